@@ -1,0 +1,302 @@
+#include "PrivateProfile.h"
+
+#include "ProgramDir.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSaveFile>
+
+Q_LOGGING_CATEGORY(lcProfile, "velmora.platform.profile")
+
+namespace profile {
+
+namespace {
+
+// One writer at a time per process: two threads changing different keys of one
+// file must not each write back a copy that lacks the other's change.
+QMutex g_writeMutex;
+
+// One line of the file as byte offsets: [begin, end) is the text without its
+// line end, next is where the following line starts.
+struct Line {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    qsizetype next = 0;
+};
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+QByteArrayView Trimmed(QByteArrayView v)
+{
+    qsizetype b = 0;
+    qsizetype e = v.size();
+    while (b < e && IsBlank(v[b]))
+        ++b;
+    while (e > b && IsBlank(v[e - 1]))
+        --e;
+    return v.sliced(b, e - b);
+}
+
+// Walks the lines of a file's bytes. A UTF-8 byte order mark is not part of
+// the first line's text.
+class LineReader {
+public:
+    explicit LineReader(const QByteArray& data) : m_data(data)
+    {
+        if (m_data.startsWith("\xEF\xBB\xBF"))
+            m_pos = 3;
+    }
+    bool Next(Line& line)
+    {
+        if (m_pos >= m_data.size())
+            return false;
+        const qsizetype nl = m_data.indexOf('\n', m_pos);
+        line.begin = m_pos;
+        line.next = nl < 0 ? m_data.size() : nl + 1;
+        line.end = nl < 0 ? m_data.size() : nl;
+        if (line.end > line.begin && m_data[line.end - 1] == '\r')
+            --line.end;
+        m_pos = line.next;
+        return true;
+    }
+
+private:
+    const QByteArray& m_data;
+    qsizetype m_pos = 0;
+};
+
+// A name as the caller gave it, prepared for matching against raw lines.
+class Name {
+public:
+    explicit Name(const QString& name) : m_text(name.trimmed()), m_utf8(m_text.toUtf8())
+    {
+        for (char c : m_utf8) {
+            if (static_cast<unsigned char>(c) >= 0x80)
+                m_ascii = false;
+        }
+    }
+    bool IsEmpty() const { return m_utf8.isEmpty(); }
+    // Case-insensitive like the system's ini functions; ASCII names (all the
+    // program uses) take a byte compare without decoding.
+    bool Matches(QByteArrayView candidate) const
+    {
+        if (m_ascii)
+            return candidate.size() == m_utf8.size()
+                && qstrnicmp(candidate.data(), candidate.size(), m_utf8.constData(), m_utf8.size()) == 0;
+        return QString::fromUtf8(candidate).compare(m_text, Qt::CaseInsensitive) == 0;
+    }
+
+private:
+    QString m_text;
+    QByteArray m_utf8;
+    bool m_ascii = true;
+};
+
+// What a scan of the file found for one section and key.
+struct Found {
+    bool section = false;
+    qsizetype insertAt = -1;  // after the section's last entry (or its header)
+    bool insertNeedsLineEnd = false;
+    bool key = false;
+    Line keyLine;
+    qsizetype valueBegin = 0;  // just after the '=' of keyLine
+};
+
+// Only the first section of a name counts, as with the system's functions.
+Found Scan(const QByteArray& data, const Name& section, const Name& key)
+{
+    Found found;
+    LineReader reader(data);
+    Line line;
+    bool inSection = false;
+    while (reader.Next(line)) {
+        const QByteArrayView text = Trimmed(QByteArrayView(data).sliced(line.begin, line.end - line.begin));
+        if (text.isEmpty() || text.front() == ';')
+            continue;
+        if (text.front() == '[') {
+            if (inSection)
+                break;
+            qsizetype close = text.indexOf(']');
+            if (close < 0)
+                close = text.size();
+            if (section.Matches(Trimmed(text.sliced(1, close - 1)))) {
+                inSection = true;
+                found.section = true;
+                found.insertAt = line.next;
+                found.insertNeedsLineEnd = line.next == line.end;
+            }
+            continue;
+        }
+        if (!inSection)
+            continue;
+        const qsizetype eq = text.indexOf('=');
+        if (eq < 0)
+            continue;
+        found.insertAt = line.next;
+        found.insertNeedsLineEnd = line.next == line.end;
+        if (key.Matches(Trimmed(text.first(eq)))) {
+            found.key = true;
+            found.keyLine = line;
+            found.valueBegin = data.indexOf('=', line.begin) + 1;
+            break;
+        }
+    }
+    return found;
+}
+
+// The value as a caller sees it: trimmed, one pair of surrounding quotes removed.
+QString ValueText(const QByteArray& data, const Found& found)
+{
+    QByteArrayView v = Trimmed(QByteArrayView(data).sliced(found.valueBegin, found.keyLine.end - found.valueBegin));
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.sliced(1, v.size() - 2);
+    return QString::fromUtf8(v);
+}
+
+// Reads the file; false when it is missing or unreadable.
+bool ReadFile(const QString& path, QByteArray& data)
+{
+    QFile file(paths::NativePath(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    data = file.readAll();
+    return true;
+}
+
+// Looks the key up; false when the file, the section or the key is missing.
+bool Lookup(const QString& section, const QString& key, const QString& path, QString& value)
+{
+    const Name sectionName(section);
+    const Name keyName(key);
+    QByteArray data;
+    if (path.isEmpty() || sectionName.IsEmpty() || keyName.IsEmpty() || !ReadFile(path, data))
+        return false;
+    const Found found = Scan(data, sectionName, keyName);
+    if (!found.key)
+        return false;
+    value = ValueText(data, found);
+    return true;
+}
+
+// Cuts to bufferChars - 1 characters without leaving half a surrogate pair.
+QString CutToBuffer(QString text, int bufferChars)
+{
+    if (bufferChars <= 0)
+        return QString();
+    qsizetype limit = bufferChars - 1;
+    if (text.size() <= limit)
+        return text;
+    if (limit > 0 && text.at(limit - 1).isHighSurrogate())
+        --limit;
+    text.truncate(limit);
+    return text;
+}
+
+QByteArray LineEndOf(const QByteArray& data)
+{
+    const qsizetype nl = data.indexOf('\n');
+    if (nl > 0 && data[nl - 1] == '\r')
+        return QByteArrayLiteral("\r\n");
+    return QByteArrayLiteral("\n");
+}
+
+}  // namespace
+
+QString GetString(const QString& section, const QString& key, const QString& defaultValue,
+                  int bufferChars, const QString& path)
+{
+    QString value;
+    if (!Lookup(section, key, path, value)) {
+        // The system drops trailing blanks of the default as well.
+        value = defaultValue;
+        while (!value.isEmpty() && value.back().isSpace())
+            value.chop(1);
+    }
+    return CutToBuffer(value, bufferChars);
+}
+
+int GetInt(const QString& section, const QString& key, int defaultValue, const QString& path)
+{
+    QString value;
+    // An empty value counts as missing, as with the system's integer read.
+    if (!Lookup(section, key, path, value) || value.isEmpty())
+        return defaultValue;
+    qsizetype i = 0;
+    while (i < value.size() && value.at(i).isSpace())
+        ++i;
+    bool negative = false;
+    if (i < value.size() && (value.at(i) == QLatin1Char('-') || value.at(i) == QLatin1Char('+'))) {
+        negative = value.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    // Wraps around on overflow like the system's conversion.
+    quint32 number = 0;
+    for (; i < value.size() && value.at(i) >= QLatin1Char('0') && value.at(i) <= QLatin1Char('9'); ++i)
+        number = number * 10u + static_cast<quint32>(value.at(i).unicode() - '0');
+    if (negative)
+        number = 0u - number;
+    return static_cast<int>(number);
+}
+
+bool WriteString(const QString& section, const QString& key, const QString& value, const QString& path)
+{
+    const Name sectionName(section);
+    const Name keyName(key);
+    if (path.isEmpty() || sectionName.IsEmpty() || keyName.IsEmpty())
+        return false;
+    const QString nativePath = paths::NativePath(path);
+
+    QMutexLocker lock(&g_writeMutex);
+    QByteArray data;
+    if (QFile::exists(nativePath) && !ReadFile(nativePath, data)) {
+        qCWarning(lcProfile) << "cannot read" << nativePath;
+        return false;
+    }
+
+    const QByteArray eol = LineEndOf(data);
+    const QByteArray valueUtf8 = value.toUtf8();
+    const Found found = Scan(data, sectionName, keyName);
+    QByteArray out = data;
+    if (found.key) {
+        // Keep the key's spelling and spacing; only the value changes.
+        qsizetype begin = found.valueBegin;
+        while (begin < found.keyLine.end && (data[begin] == ' ' || data[begin] == '\t'))
+            ++begin;
+        const qsizetype length = found.keyLine.end - begin;
+        if (QByteArrayView(data).sliced(begin, length) == QByteArrayView(valueUtf8))
+            return true;  // nothing to change
+        out.replace(begin, length, valueUtf8);
+    } else if (found.section) {
+        QByteArray entry = key.trimmed().toUtf8() + '=' + valueUtf8 + eol;
+        if (found.insertNeedsLineEnd)
+            entry.prepend(eol);
+        out.insert(found.insertAt, entry);
+    } else {
+        if (!out.isEmpty() && !out.endsWith('\n'))
+            out += eol;
+        if (!Trimmed(out).isEmpty() && !out.endsWith(eol + eol))
+            out += eol;  // a blank line before the new section
+        out += '[' + section.trimmed().toUtf8() + ']' + eol + key.trimmed().toUtf8() + '=' + valueUtf8 + eol;
+    }
+
+    // A temporary file renamed over the original: a crash leaves the old file
+    // or the new one, never half of one.
+    QSaveFile file(nativePath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCWarning(lcProfile) << "cannot write" << nativePath << file.errorString();
+        return false;
+    }
+    if (file.write(out) != out.size() || !file.commit()) {
+        qCWarning(lcProfile) << "cannot write" << nativePath << file.errorString();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace profile

@@ -1,0 +1,24 @@
+#pragma once
+#include <QString>
+
+// Ini files with the private-profile semantics the program relies on:
+// sections and keys match without regard to case; values are trimmed (and one
+// pair of surrounding quotes removed); the default is returned only when the
+// file, the section or the key is missing (an empty value is returned as
+// empty); a result is cut to bufferChars - 1 characters; every call reads the
+// file afresh, so a change made by another writer is seen at once. Files are
+// UTF-8. An empty path reads as a missing file and is never written.
+namespace profile {
+
+QString GetString(const QString& section, const QString& key, const QString& defaultValue,
+                  int bufferChars, const QString& path);
+
+// Leading blanks, an optional sign and the leading decimal digits; a value
+// without digits reads as 0; a missing key gives the default.
+int GetInt(const QString& section, const QString& key, int defaultValue, const QString& path);
+
+// Creates the file, the section or the key as needed and keeps every other line
+// as it was. Returns false when the path is empty or the file cannot be written.
+bool WriteString(const QString& section, const QString& key, const QString& value, const QString& path);
+
+}  // namespace profile

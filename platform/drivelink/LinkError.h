@@ -1,0 +1,38 @@
+#pragma once
+#include <cstdint>
+
+// Error codes of the drive link, as CModbusRTU::GetLastErrorCode returns them.
+// 1..255 are the slave's Modbus exception codes, passed through one-to-one, so
+// a message shows the number the drive manual lists. The master's own faults
+// start at 1000, far from any exception code.
+namespace drivelink {
+
+enum LinkError : uint32_t {
+    kNoError = 0,
+    // Modbus exception codes (the slave refused the request).
+    kIllegalFunction = 1,
+    kIllegalDataAddress = 2,
+    kIllegalDataValue = 3,
+    kSlaveDeviceFailure = 4,
+    kAcknowledge = 5,
+    kSlaveDeviceBusy = 6,
+    kMemoryParityError = 8,
+    kGatewayPathUnavailable = 10,
+    kGatewayTargetFailed = 11,
+    // Faults seen by the master.
+    kCrcError = 1001,         // a complete frame whose CRC does not match
+    kTimeout = 1002,          // no reply, or the reply stopped before it was complete
+    kWrongSlave = 1003,       // a reply from another slave address
+    kWrongFunction = 1004,    // a reply to another function code
+    kShortFrame = 1005,       // fewer bytes than the smallest valid reply, then silence
+    kPortNotOpen = 1006,      // the port is closed or was lost (device unplugged)
+    kNoPermission = 1007,     // the port refused a read or write (EACCES/EPERM)
+    kBadReply = 1008,         // a well-formed reply that does not echo the request
+    kInvalidArgument = 1009,  // the request itself cannot be framed (count, size)
+};
+
+// One English line per code, for logs and developer traces; the user sees the
+// number formatted into a language text.
+const char* LinkErrorText(uint32_t code);
+
+}  // namespace drivelink

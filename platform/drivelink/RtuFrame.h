@@ -1,0 +1,62 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "LinkError.h"
+
+// Modbus RTU framing without I/O: builds request frames, tells how long a reply
+// will be from its first bytes, and checks a complete reply against its request.
+// A frame is slave address, function code, data, CRC (low byte first).
+namespace drivelink::rtu {
+
+constexpr uint8_t kReadHoldingRegisters = 0x03;
+constexpr uint8_t kWriteSingleRegister = 0x06;
+constexpr uint8_t kWriteMultipleRegisters = 0x10;
+// A slave sets this bit in the function code of an exception reply.
+constexpr uint8_t kExceptionBit = 0x80;
+
+// Address, function | 0x80, exception code, CRC: the shortest reply a slave can send.
+constexpr size_t kMinReplyLength = 5;
+// Address, function, CRC: what a frame carries besides its data.
+constexpr size_t kFrameOverhead = 4;
+// The RTU line rule caps a standard frame at 256 bytes.
+constexpr size_t kMaxStandardFrame = 256;
+// 125 registers = 250 data bytes + 5 bytes of header and CRC fit the 256-byte frame.
+constexpr unsigned kMaxReadCount = 125;
+// 123 registers = 246 data bytes + 9 bytes of header and CRC fit the 256-byte frame.
+constexpr unsigned kMaxWriteCount = 123;
+
+// Full request frames (address .. CRC). Each returns an empty vector when the
+// request cannot be framed: count 0 or above the limit, or a register range
+// that runs past 0xFFFF.
+std::vector<uint8_t> BuildReadHoldingRegisters(uint8_t slave, uint16_t address, unsigned count);
+std::vector<uint8_t> BuildWriteSingleRegister(uint8_t slave, uint16_t address, uint16_t value);
+std::vector<uint8_t> BuildWriteMultipleRegisters(uint8_t slave, uint16_t address, const uint16_t* values,
+                                                 size_t count);
+// Any function: pdu is function code + data. Empty when the PDU is empty.
+std::vector<uint8_t> BuildRequest(uint8_t slave, const uint8_t* pdu, size_t n);
+
+// Total length of the reply frame whose first `received` bytes are given, from
+// the function code the reply itself carries (an exception reply is 5 bytes;
+// 0x01..0x04 carry a byte count; 0x05, 0x06, 0x0F, 0x10 are 8 bytes). Returns 0
+// while it cannot tell yet, and for a function code it does not know.
+size_t ReplyLength(const uint8_t* frame, size_t received);
+
+// Checks a complete reply against its request, in this order: fewer than 5
+// bytes -> kShortFrame; CRC -> kCrcError; slave address -> kWrongSlave;
+// exception reply to our function -> the exception code (kBadReply when it is 0
+// or the frame is not 5 bytes); other function -> kWrongFunction; then, for
+// 0x03 the byte count (2 per register asked, frame length to match), for 0x06 the
+// echo of address and value, for 0x10 the echo of address and count ->
+// kBadReply. Other functions pass once address, function and CRC are right.
+// Returns kNoError for a good reply.
+LinkError CheckReply(const uint8_t* request, size_t requestLength, const uint8_t* reply, size_t replyLength);
+
+// True when the last two bytes of the frame are the CRC of the bytes before them.
+bool CrcMatches(const uint8_t* frame, size_t n);
+
+// Big-endian 16-bit value at data[0..1], as registers travel on the wire.
+inline uint16_t Word(const uint8_t* data) { return static_cast<uint16_t>((data[0] << 8) | data[1]); }
+
+}  // namespace drivelink::rtu

@@ -1,0 +1,274 @@
+#include "SeriesPort.h"
+
+#include <cerrno>
+#include <ctime>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "LinkError.h"
+#include "SerialPortList.h"
+
+// The POSIX side of the port. A Windows build supplies its own file with the
+// same class (CreateFile, DCB, overlapped reads); nothing outside this file
+// calls the operating system for serial I/O.
+
+namespace {
+
+// Returns the speed constant of a baud rate, or B0 when the rate has none.
+speed_t SpeedOf(int baud)
+{
+    switch (baud) {
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    case 230400: return B230400;
+#ifdef B460800
+    case 460800: return B460800;
+#endif
+#ifdef B921600
+    case 921600: return B921600;
+#endif
+    default: return B0;
+    }
+}
+
+unsigned long OpenErrorOf(int err)
+{
+    switch (err) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:  // a device node without hardware behind it
+    case ENOTDIR:
+        return CSeriesPort::kErrNotFound;
+    case EACCES:
+    case EPERM:
+    case EBUSY:  // held by another program, as Windows reports a port in use
+        return CSeriesPort::kErrAccessDenied;
+    default:
+        return CSeriesPort::kErrGeneral;
+    }
+}
+
+timespec ToTimespec(int64_t ns)
+{
+    timespec ts;
+    ts.tv_sec = static_cast<time_t>(ns / 1000000000);
+    ts.tv_nsec = static_cast<long>(ns % 1000000000);
+    return ts;
+}
+
+// Errors of read and write on an open port, as link errors.
+uint32_t IoErrorOf(int err)
+{
+    if (err == EACCES || err == EPERM)
+        return drivelink::kNoPermission;
+    // EIO, ENXIO, EBADF, ENODEV: the device went away (USB adapter unplugged,
+    // pty hung up) or the descriptor is no longer valid.
+    return drivelink::kPortNotOpen;
+}
+
+}  // namespace
+
+CSeriesPort::CSeriesPort() = default;
+
+CSeriesPort::~CSeriesPort()
+{
+    Close();
+}
+
+int CSeriesPort::Open(int portNumber, int baud, int dataBits, int parity, int stopBits)
+{
+    Close();
+
+    const QString path = serialports::DevicePathForNumber(portNumber);
+    if (path.isEmpty()) {
+        m_nLastError = kErrNotFound;
+        return 0;
+    }
+    const speed_t speed = SpeedOf(baud);
+    if (speed == B0 || dataBits < 5 || dataBits > 8 || parity < 0 || parity > 2
+        || (stopBits != 0 && stopBits != 2)) {
+        // 1.5 stop bits (1), mark and space parity have no termios setting.
+        m_nLastError = kErrGeneral;
+        return 0;
+    }
+
+    // Non-blocking so a port with carrier control cannot hang the open; no
+    // controlling terminal, so a hang-up does not signal the program.
+    const QByteArray native = path.toLocal8Bit();
+    const int fd = ::open(native.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        m_nLastError = OpenErrorOf(errno);
+        return 0;
+    }
+
+    // Two programs on one port would read each other's replies. flock covers
+    // the processes with the right to ignore TIOCEXCL; TIOCEXCL covers programs
+    // that do not use flock. Both end with Close, so the port (or a pty slave)
+    // opens again afterwards.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        m_nLastError = (err == EWOULDBLOCK) ? kErrAccessDenied : kErrGeneral;
+        return 0;
+    }
+
+    termios tio{};
+    if (::tcgetattr(fd, &tio) != 0) {
+        ::close(fd);
+        m_nLastError = kErrGeneral;  // not a terminal
+        return 0;
+    }
+    ::ioctl(fd, TIOCEXCL);
+
+    ::cfmakeraw(&tio);
+    tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+    static const tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
+    tio.c_cflag |= kSizes[dataBits - 5] | CLOCAL | CREAD;
+    if (parity != 0)
+        tio.c_cflag |= PARENB | (parity == 1 ? PARODD : 0);
+    if (stopBits == 2)
+        tio.c_cflag |= CSTOPB;
+    // A byte with a parity error is passed on unchanged: the frame's CRC then
+    // rejects it as a whole, which tells more than a byte that went missing.
+    tio.c_iflag &= ~(INPCK | IGNPAR | PARMRK | ISTRIP | IXON | IXOFF | IXANY);
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    if (::cfsetspeed(&tio, speed) != 0 || ::tcsetattr(fd, TCSANOW, &tio) != 0) {
+        ::ioctl(fd, TIOCNXCL);
+        ::close(fd);
+        m_nLastError = kErrGeneral;
+        return 0;
+    }
+    ::tcflush(fd, TCIOFLUSH);
+
+    m_fd = fd;
+    m_nPort = portNumber;
+    m_nBaud = baud;
+    m_nDataBits = dataBits;
+    m_nParity = parity;
+    m_nStopBits = stopBits;
+    m_strDevice = path;
+    m_nLastError = kErrNone;
+    return 1;
+}
+
+int CSeriesPort::Close()
+{
+    if (m_fd < 0)
+        return 0;
+    // The exclusive flag can outlive the descriptor on a pty whose master stays
+    // open; clear it so the port opens again.
+    ::ioctl(m_fd, TIOCNXCL);
+    ::close(m_fd);  // also releases the flock
+    m_fd = -1;
+    m_nLastError = kErrNone;
+    return 1;
+}
+
+int CSeriesPort::BitsPerCharacter() const
+{
+    if (m_fd < 0)
+        return 0;
+    return 1 + m_nDataBits + (m_nParity != 0 ? 1 : 0) + (m_nStopBits == 2 ? 2 : 1);
+}
+
+void CSeriesPort::FlushInput()
+{
+    if (m_fd >= 0)
+        ::tcflush(m_fd, TCIFLUSH);
+}
+
+uint32_t CSeriesPort::WriteAll(const uint8_t* data, size_t n, int64_t deadlineNs)
+{
+    if (m_fd < 0)
+        return drivelink::kPortNotOpen;
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t w = ::write(m_fd, data + done, n - done);
+        if (w > 0) {
+            done += static_cast<size_t>(w);
+            continue;
+        }
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return IoErrorOf(errno);
+        // The output queue is full: wait for room until the deadline.
+        const int64_t left = deadlineNs - NowNs();
+        if (left <= 0)
+            return drivelink::kTimeout;
+        pollfd pfd{m_fd, POLLOUT, 0};
+        const timespec ts = ToTimespec(left);
+        const int r = ::ppoll(&pfd, 1, &ts, nullptr);
+        if (r < 0 && errno != EINTR)
+            return drivelink::kPortNotOpen;
+        if (r > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)))
+            return drivelink::kPortNotOpen;
+    }
+    return drivelink::kNoError;
+}
+
+uint32_t CSeriesPort::ReadSome(uint8_t* buf, size_t cap, int64_t deadlineNs, size_t* got)
+{
+    *got = 0;
+    if (m_fd < 0)
+        return drivelink::kPortNotOpen;
+    for (;;) {
+        const int64_t left = deadlineNs - NowNs();
+        if (left <= 0)
+            return drivelink::kNoError;
+        pollfd pfd{m_fd, POLLIN, 0};
+        const timespec ts = ToTimespec(left);
+        const int r = ::ppoll(&pfd, 1, &ts, nullptr);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return drivelink::kPortNotOpen;
+        }
+        if (r == 0)
+            return drivelink::kNoError;
+        if (pfd.revents & POLLNVAL)
+            return drivelink::kPortNotOpen;
+        if (pfd.revents & POLLIN) {
+            const ssize_t n = ::read(m_fd, buf, cap);
+            if (n > 0) {
+                *got = static_cast<size_t>(n);
+                return drivelink::kNoError;
+            }
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                return IoErrorOf(errno);
+            // Readable yet nothing read: with VMIN = 0 that is end of file,
+            // the other side hung up.
+            if (n == 0 && (pfd.revents & (POLLHUP | POLLERR)))
+                return drivelink::kPortNotOpen;
+            continue;
+        }
+        if (pfd.revents & (POLLHUP | POLLERR))
+            return drivelink::kPortNotOpen;
+    }
+}
+
+int64_t CSeriesPort::NowNs()
+{
+    timespec ts;
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+void CSeriesPort::SleepUntilNs(int64_t ns)
+{
+    const timespec ts = ToTimespec(ns);
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
+}

@@ -1,0 +1,71 @@
+#pragma once
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+
+// The serial port of the drive link. Ports are named by number (1 = COM1) and
+// resolved through SerialPortList, so a pseudo-terminal registered under a
+// number behaves like any other port.
+//
+// Error codes of the port (GetLastErrorCode), Windows-compatible where the
+// program tests them: 0 none, 2 the port does not exist, 5 access denied,
+// 31 the device refused the settings (baud, parity) or another I/O failure.
+class CSeriesPort {
+public:
+    enum : unsigned long { kErrNone = 0, kErrNotFound = 2, kErrAccessDenied = 5, kErrGeneral = 31 };
+
+    CSeriesPort();
+    virtual ~CSeriesPort();
+    CSeriesPort(const CSeriesPort&) = delete;
+    CSeriesPort& operator=(const CSeriesPort&) = delete;
+
+    // parity: 0 none, 1 odd, 2 even; stopBits: 0 one, 2 two. Closes an open
+    // port first. Returns non-zero when open; on failure GetLastErrorCode says why.
+    int Open(int portNumber, int baud, int dataBits, int parity, int stopBits);
+    int Close();
+    unsigned long GetLastErrorCode() const { return m_nLastError; }
+
+    bool IsOpen() const { return m_fd >= 0; }
+    int GetBaud() const { return m_nBaud; }
+    int GetDataBits() const { return m_nDataBits; }
+    int GetParity() const { return m_nParity; }
+    int GetStopBits() const { return m_nStopBits; }
+    int GetPortNumber() const { return m_nPort; }
+    QString GetDevicePath() const { return m_strDevice; }
+
+    // Low-level access for CModbusRTU (the only user).
+    int Handle() const { return m_fd; }
+    void SetLastError(unsigned long code) { m_nLastError = code; }
+
+    // Bits one character takes on the line: start, data, parity, stop.
+    // 0 while the port is closed.
+    int BitsPerCharacter() const;
+
+    // The byte I/O of the master. Results are drivelink::LinkError codes, so the
+    // operating-system calls stay inside this class. Times are NowNs() values.
+    //
+    // Drops whatever the input buffer holds. Never fails.
+    void FlushInput();
+    // Writes all n bytes. kPortNotOpen when the port is closed or lost,
+    // kNoPermission when it refuses the write, kTimeout when the bytes could not
+    // be queued by deadlineNs.
+    uint32_t WriteAll(const uint8_t* data, size_t n, int64_t deadlineNs);
+    // Waits until a byte is readable or deadlineNs passes, then reads up to cap
+    // bytes into buf. kNoError with *got = 0 when the deadline passed;
+    // kPortNotOpen when the port is closed or lost; kNoPermission when it refuses.
+    uint32_t ReadSome(uint8_t* buf, size_t cap, int64_t deadlineNs, size_t* got);
+
+    // Monotonic clock in nanoseconds, and a sleep until such a time.
+    static int64_t NowNs();
+    static void SleepUntilNs(int64_t ns);
+
+private:
+    int m_fd = -1;
+    int m_nPort = 0;
+    int m_nBaud = 0;
+    int m_nDataBits = 0;
+    int m_nParity = 0;
+    int m_nStopBits = 0;
+    QString m_strDevice;
+    unsigned long m_nLastError = kErrNone;
+};

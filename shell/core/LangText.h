@@ -1,0 +1,36 @@
+#pragma once
+#include <QString>
+
+class QWidget;
+
+// Text lookup in the active language file (theApp.m_strLangFile). Every call
+// reads the file, so an edited or switched language file is seen at once.
+// A missing key, section or file gives "Not found".
+
+// Section "String"; the escapes \t, \r and \n become TAB, CR and LF.
+QString GetLangString(const QString& key);
+// Section "MENU", same rules.
+QString GetLangMenuString(const QString& key);
+QString ReadLangValue(const QString& section, const QString& key);
+
+// Caption from "IDD<id>_DLG" (set as it stands), each direct child's text from
+// "IDD<id>_<control id>" of section DIALOG; missing or empty keys leave the
+// design-time text.
+void TranslateDialog(QWidget* dialog, int dialogId);
+// Each direct child's text from "IDD<id>_<control id>" of section VIEW.
+void TranslateView(QWidget* view, int formId);
+
+// GetLangString(key) used as a printf format with the caller's values (%s takes
+// UTF-8 char*: pass qUtf8Printable). Formats in the C locale whatever the user's.
+QString LangFormat(const char* key, ...);
+// The same for a format the caller already holds.
+QString StrFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The thread locale of the interface language: 2052 Simplified Chinese,
+// 1028 Traditional Chinese, 1033 English. It picks the database section of
+// config.ini and the "_T"/"_E" variants of data files.
+enum : int { kLocaleChineseS = 2052, kLocaleChineseT = 1028, kLocaleEnglishUS = 1033 };
+int GetThreadLocale();
+void SetThreadLocale(int lcid);
+// "" for 2052, "_T" for 1028, "_E" for 1033 (others: "").
+QString LocaleFileSuffix();

@@ -1,0 +1,247 @@
+#include "SysParam.h"
+
+#include "LangText.h"
+#include "PasswordHash.h"
+#include "ProgramDir.h"
+#include "UserPrompt.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QString kSerialPort = QStringLiteral("SerialPort");
+const QString kPath = QStringLiteral("Path");
+const QString kUserManage = QStringLiteral("UserManage");
+const QString kDialog = QStringLiteral("Dialog");
+
+// Only the database section of the current interface language is read or written.
+QString DatabaseSection()
+{
+    switch (GetThreadLocale()) {
+    case kLocaleChineseS:
+        return QStringLiteral("Database");
+    case kLocaleChineseT:
+        return QStringLiteral("DatabaseT");
+    case kLocaleEnglishUS:
+        return QStringLiteral("DatabaseE");
+    default:
+        return QString();
+    }
+}
+
+}  // namespace
+
+CSysParam::CSysParam()
+    : m_Recordset(&m_Database)
+{
+}
+
+CSysParam::~CSysParam()
+{
+    Close();
+}
+
+QString CSysParam::GetExeDir()
+{
+    return paths::ProgramDir();
+}
+
+void CSysParam::SetConfigPath()
+{
+    m_IniFile.SetPath(GetExeDir() + QStringLiteral("config.ini"));
+}
+
+int CSysParam::Init()
+{
+    m_strDataDir = GetExeDir() + paths::NativePath(QStringLiteral("data\\"));
+    SetConfigPath();
+    ReadConfig();
+
+    if (!EnsureDatabaseFile()) {
+        prompt::MessageBox(GetLangString(QStringLiteral("IDS_SysParam_1")),
+                           GetLangString(QStringLiteral("IDS_SysParam_2")), prompt::MB_OK);
+        return 0;
+    }
+
+    RunPortSearch();  // may leave the program disconnected; the user can connect later
+
+    if (!OpenDatabase()) {
+        AppendLog("Init Database Connection failed.");
+        return 0;
+    }
+    OpenSerialPort();  // a closed port shows as "disconnected" at the first refresh
+
+    if (!LoadParameters()) {
+        AppendLog("Get Data of Database Parameter failed.");
+        return 0;
+    }
+    if (!LoadGroups()) {
+        AppendLog("Get Data of Database Groups failed.");
+        return 0;
+    }
+    if (!LoadCustoms()) {
+        AppendLog("Get Data of Database Customs failed.");
+        return 0;
+    }
+    CheckRanges(m_arrParams, 1);
+
+    if (m_bConnected) {
+        uint32_t wordOrder = 0;
+        int ok;
+        {
+            QMutexLocker lock(&m_csComm);
+            ok = m_ModbusRTU.ReadSingleRegister(m_SeriesPort, m_nModAddr, 0x0C1A, &wordOrder);
+        }
+        const QString text = LangFormat("IDS_SysParam_3", m_nComNum, m_nComBaud, int(m_nModAddr));
+        AppendLog(text);
+        prompt::MessageBox(text);
+        QString orderText;
+        if (ok && wordOrder == 0)
+            orderText = GetLangString(QStringLiteral("IDS_SysParam_22"));
+        else if (ok && wordOrder == 1)
+            orderText = GetLangString(QStringLiteral("IDS_SysParam_23"));
+        prompt::MessageBox(orderText, QString(), prompt::MB_OK | prompt::MB_ICONINFORMATION);
+    } else {
+        AppendLog(LangFormat("IDS_SysParam_4", m_nComNum));
+    }
+
+    prompt::MessageBox(LangFormat("IDS_SysParam_24", qUtf8Printable(m_strDSN)), QString(),
+                       prompt::MB_OK | prompt::MB_ICONINFORMATION);
+    AppendLog(GetLangString(QStringLiteral("IDS_SysParam_5")));
+    return 1;
+}
+
+int CSysParam::Close()
+{
+    if (m_Recordset.IsOpen())
+        m_Recordset.Close();
+    if (m_Database.IsOpen())
+        m_Database.Close();
+    if (m_SeriesPort.IsOpen())
+        m_SeriesPort.Close();
+    WriteConfig();
+    return 1;
+}
+
+void CSysParam::ReadDatabaseKeys()
+{
+    const QString section = DatabaseSection();
+    if (section.isEmpty())
+        return;
+    m_strDSN = m_IniFile.GetString(section, QStringLiteral("DSN"), QString());
+    m_strDBUser = m_IniFile.GetString(section, QStringLiteral("User"), QString());
+    m_strDBPsw = m_IniFile.GetString(section, QStringLiteral("Psw"), QString());
+}
+
+int CSysParam::ReadConfig()
+{
+    ReadDatabaseKeys();
+    m_nComNum = m_IniFile.GetInt(kSerialPort, QStringLiteral("ComNum"), 1);
+    m_nComBaud = m_IniFile.GetInt(kSerialPort, QStringLiteral("ComBaud"), 57600);
+    m_nModAddr = static_cast<uint8_t>(m_IniFile.GetInt(kSerialPort, QStringLiteral("ModAddr"), 1));
+    m_strProtocol = m_IniFile.GetString(kSerialPort, QStringLiteral("Protocol"), QStringLiteral("8-N-2"));
+    m_strRecipePath = m_IniFile.GetString(kPath, QStringLiteral("RecipePath"), paths::HomeDir());
+
+    m_bLoggedIn = 0;
+    m_strLoginUser = m_IniFile.GetString(kUserManage, QStringLiteral("LoginUser"), QStringLiteral("torvu"));
+    // No built-in password: without the key nobody can log in until one is set.
+    m_strLoginPsw = m_IniFile.GetString(kUserManage, QStringLiteral("LoginPsw"), QString());
+    if (!m_strLoginPsw.isEmpty() && !passwordhash::IsHash(m_strLoginPsw)) {
+        // An older file keeps the password in the clear: accept it once, keep only its hash.
+        const QString hash = passwordhash::Hash(m_strLoginPsw);
+        if (!hash.isEmpty()) {
+            m_strLoginPsw = hash;
+            m_IniFile.WriteString(kUserManage, QStringLiteral("LoginPsw"), hash);
+        }
+    }
+    m_bClose1s = m_IniFile.GetInt(kDialog, QStringLiteral("Close1s"), 0);
+    return 1;
+}
+
+int CSysParam::WriteConfig()
+{
+    m_IniFile.WriteInt(kSerialPort, QStringLiteral("ComNum"), m_nComNum);
+    m_IniFile.WriteInt(kSerialPort, QStringLiteral("ComBaud"), m_nComBaud);
+    m_IniFile.WriteInt(kSerialPort, QStringLiteral("ModAddr"), m_nModAddr);
+    m_IniFile.WriteString(kSerialPort, QStringLiteral("Protocol"), m_strProtocol);
+    const QString section = DatabaseSection();
+    if (!section.isEmpty()) {
+        m_IniFile.WriteString(section, QStringLiteral("DSN"), m_strDSN);
+        m_IniFile.WriteString(section, QStringLiteral("User"), m_strDBUser);
+        m_IniFile.WriteString(section, QStringLiteral("Psw"), m_strDBPsw);
+    }
+    m_IniFile.WriteString(kPath, QStringLiteral("RecipePath"), m_strRecipePath);
+    m_IniFile.WriteString(kUserManage, QStringLiteral("LoginUser"), m_strLoginUser);
+    m_IniFile.WriteString(kUserManage, QStringLiteral("LoginPsw"), m_strLoginPsw);
+    m_IniFile.WriteInt(kDialog, QStringLiteral("Close1s"), m_bClose1s);
+    return 1;
+}
+
+int CSysParam::WriteClose1s()
+{
+    m_IniFile.WriteInt(kDialog, QStringLiteral("Close1s"), m_bClose1s);
+    return 1;
+}
+
+QString CSysParam::DatabasePath() const
+{
+    // The database is always a file of the data folder: a name that climbs out of
+    // it or names another folder is refused rather than followed.
+    if (m_strDSN.contains(QLatin1Char('/')) || m_strDSN.contains(QLatin1Char('\\')) || m_strDSN == QLatin1String("..")
+        || m_strDSN == QLatin1String("."))
+        return QString();
+    return m_strDataDir + m_strDSN;
+}
+
+int CSysParam::EnsureDatabaseFile()
+{
+    const QString path = DatabasePath();
+    if (path.isEmpty())
+        prompt::MessageBox(LangFormat("IDS_SysParam_25", qUtf8Printable(m_strDSN)), QString(),
+                           prompt::MB_OK | prompt::MB_ICONWARNING);
+    else if (QFileInfo(path).isFile())
+        return 1;
+
+    prompt::FileRequest request;
+    request.open = true;
+    request.defaultExt = GetLangString(QStringLiteral("IDS_SysParam_17"));
+    request.fileName = QStringLiteral("Servo");
+    request.filter = GetLangString(QStringLiteral("IDS_SysParam_18"));
+    request.title = GetLangString(QStringLiteral("IDS_SysParam_19"));
+    request.initialDir = m_strDataDir;
+    request.overwritePrompt = true;
+    const QString chosen = prompt::FileDialog(request);
+    if (chosen.isEmpty())
+        return 0;
+
+    // Only the name counts: the database must live in the data folder.
+    const QString name = QFileInfo(chosen).fileName();
+    const QString inData = m_strDataDir + name;
+    if (!name.isEmpty() && QFileInfo(inData).isFile()) {
+        m_strDSN = name;
+        WriteConfig();
+        AppendLog(GetLangString(QStringLiteral("IDS_SysParam_20")) + inData);
+        return 1;
+    }
+    AppendLog(GetLangString(QStringLiteral("IDS_SysParam_21")));
+    return 0;
+}
+
+void CSysParam::RunPortSearch()
+{
+    if (m_pfnPortSearch)
+        m_pfnPortSearch(*this);
+}
+
+bool CSysParam::AppendLog(const QString& text)
+{
+    QFile file(GetExeDir() + QStringLiteral("Velmora.log"));
+    if (!file.open(QIODevice::Append))
+        return false;
+    const QDateTime now = QDateTime::currentDateTime();
+    const QByteArray line = now.toString(QStringLiteral("(yyyy-MM-dd HH:mm:ss):")).toLatin1() + text.toUtf8() + "\r\n";
+    file.write(line);
+    return true;
+}

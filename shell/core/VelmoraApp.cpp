@@ -1,0 +1,109 @@
+#include "VelmoraApp.h"
+
+#include "LangText.h"
+#include "PrivateProfile.h"
+#include "ProgramDir.h"
+#include "SingleInstance.h"
+#include "TraceLog.h"
+#include "VersionInfo.h"
+
+#include <QWidget>
+
+// Built in this order before main() and destroyed in reverse after it: the
+// application object (with the system object) first, then the trace log.
+CVelmoraApp theApp;
+CTraceLog g_TraceLog;
+
+namespace {
+
+struct LanguageEntry {
+    const char* name;
+    const char* file;
+    int locale;
+};
+
+constexpr LanguageEntry kLanguages[] = {
+    {"ChineseS", "Language\\chinese_S.ini", kLocaleChineseS},
+    {"ChineseT", "Language\\chinese_T.ini", kLocaleChineseT},
+    {"EnglishUS", "Language\\english_US.ini", kLocaleEnglishUS},
+};
+
+}  // namespace
+
+CVelmoraApp::CVelmoraApp() = default;
+CVelmoraApp::~CVelmoraApp() = default;
+
+void CVelmoraApp::ReleaseInstance()
+{
+    m_pInstance.reset();
+}
+
+int CVelmoraApp::CheckSingleInstance()
+{
+    m_pInstance = std::make_unique<SingleInstance>();
+    if (m_pInstance->Acquire(QString::fromLatin1(kInstanceName)))
+        return 1;
+    m_pInstance.reset();
+    // Raises the running instance's main window; while that one is still
+    // starting (no main window yet) nothing is activated.
+    SingleInstance::ActivateRunning(QString::fromLatin1(kInstanceName));
+    return 0;
+}
+
+void CVelmoraApp::SelectLanguage(const QString& requested)
+{
+    QString name = requested;
+    if (name.isEmpty()) {
+        name = profile::GetString(QStringLiteral("Setting"), QStringLiteral("Language"), QStringLiteral("ChineseS"),
+                                  1000, m_strSettingFile);
+        if (name.isEmpty())
+            return;
+    }
+    for (const LanguageEntry& entry : kLanguages) {
+        if (name == QLatin1String(entry.name)) {
+            m_strLangFile = m_strExeDir + paths::NativePath(QString::fromLatin1(entry.file));
+            SetThreadLocale(entry.locale);
+        }
+    }
+    m_strLanguage = name;
+    profile::WriteString(QStringLiteral("Setting"), QStringLiteral("Language"), name, m_strSettingFile);
+}
+
+bool CVelmoraApp::GetFileVersionString(QString& text) const
+{
+    return version::GetFileVersionString(text);
+}
+
+void CVelmoraApp::OnAppAbout()
+{
+    if (m_pfnShowAbout)
+        m_pfnShowAbout();
+}
+
+int CVelmoraApp::InitInstance()
+{
+    if (!CheckSingleInstance())
+        return 0;
+
+    m_strExeDir = paths::ProgramDir();
+    m_strSettingFile = m_strExeDir + paths::NativePath(QStringLiteral("Language\\setting.ini"));
+
+    g_TraceLog.SetFile(QStringLiteral("Velmora_Sys.log"));
+    g_TraceLog.SetTimestamp(1);
+    g_TraceLog.SetEnabled(1);
+    g_TraceLog.Write("Start Velmora!");
+
+    SelectLanguage(QString());
+
+    if (!m_SysParam.Init())
+        return 0;
+
+    if (!m_pfnCreateMainFrame)
+        return 1;
+    m_pMainWnd = m_pfnCreateMainFrame();
+    if (!m_pMainWnd)
+        return 0;
+    if (m_pInstance)
+        m_pInstance->SetActivationTarget(m_pMainWnd);
+    return 1;
+}

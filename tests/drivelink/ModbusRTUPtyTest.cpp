@@ -1,0 +1,327 @@
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <string>
+#include <vector>
+
+#include "Crc16.h"
+#include "LinkError.h"
+#include "ModbusRTU.h"
+#include "RtuFrame.h"
+#include "ScriptedPeer.h"
+#include "SerialPortList.h"
+#include "SeriesPort.h"
+
+using namespace drivelink;
+using Bytes = std::vector<uint8_t>;
+using Script = ScriptedPeer::Script;
+
+namespace {
+
+constexpr int kPortNumber = 211;
+constexpr uint8_t kSlave = 1;
+constexpr uint32_t kUntouched = 0xCAFEF00D;
+// Longest a scripted exchange may take: the response time-out, the inter-byte
+// wait and the peer's own delays, with room for a loaded machine.
+constexpr int kSettleMs = 10 * CModbusRTU::kDefaultResponseTimeoutMs;
+
+Bytes WithCrc(Bytes frame)
+{
+    const uint16_t crc = Crc16(frame.data(), frame.size());
+    frame.push_back(static_cast<uint8_t>(crc & 0xFF));
+    frame.push_back(static_cast<uint8_t>(crc >> 8));
+    return frame;
+}
+
+Bytes Slice(const Bytes& b, size_t from, size_t to)
+{
+    return Bytes(b.begin() + static_cast<std::ptrdiff_t>(from), b.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
+Bytes FlipCrc(Bytes b)
+{
+    b.back() ^= 0xFF;
+    return b;
+}
+
+// A reply to a one-register read carrying value.
+Bytes ReadReply(uint16_t value, uint8_t slave = kSlave)
+{
+    return WithCrc({slave, 0x03, 0x02, static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)});
+}
+
+class MasterOnPty : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!peer.Start())
+            GTEST_SKIP() << "no pseudo-terminal available";
+        serialports::RegisterPort(kPortNumber, QString::fromStdString(peer.SlavePath()));
+        ASSERT_NE(port.Open(kPortNumber, 57600, 8, 0, 2), 0) << port.GetLastErrorCode();
+    }
+    void TearDown() override
+    {
+        port.Close();
+        peer.Stop();
+        serialports::UnregisterPort(kPortNumber);
+    }
+
+    // Blocks until the port has input waiting, at most kSettleMs.
+    bool InputWaiting()
+    {
+        pollfd pfd{port.Handle(), POLLIN, 0};
+        return ::poll(&pfd, 1, kSettleMs) == 1 && (pfd.revents & POLLIN);
+    }
+
+    ScriptedPeer peer;
+    CSeriesPort port;
+    CModbusRTU master;
+};
+
+// ---- one read against a scripted reply ---------------------------------------
+
+struct ReplyRow {
+    const char* name;
+    Script script;
+    uint32_t error;  // kNoError: the read must give 0x1234
+};
+
+class ScriptedReply : public MasterOnPty, public ::testing::WithParamInterface<ReplyRow> {};
+
+TEST_P(ScriptedReply, GivesValueOrErrorAndLeavesOutputOnFailure)
+{
+    const ReplyRow& row = GetParam();
+    peer.Enqueue(row.script);
+    uint32_t value = kUntouched;
+    const int ok = master.ReadSingleRegister(port, kSlave, 0x0100, &value);
+    EXPECT_EQ(master.GetLastErrorCode(), row.error) << LinkErrorText(master.GetLastErrorCode());
+    if (row.error == kNoError) {
+        EXPECT_NE(ok, 0);
+        EXPECT_EQ(value, 0x1234u);
+    } else {
+        EXPECT_EQ(ok, 0);
+        EXPECT_EQ(value, kUntouched);
+    }
+    ASSERT_EQ(peer.Requests().size(), 1u);
+    EXPECT_EQ(peer.Requests()[0], rtu::BuildReadHoldingRegisters(kSlave, 0x0100, 1));
+}
+
+const Bytes kGood = ReadReply(0x1234);
+// Longer than the inter-byte wait (3.5 characters + 20 ms), shorter than the response time-out.
+constexpr int kLongPauseMs = 60;
+
+INSTANTIATE_TEST_SUITE_P(
+    Pty, ScriptedReply,
+    ::testing::Values(
+        ReplyRow{"InOneWrite", {{0, kGood}}, kNoError},
+        ReplyRow{"SplitAcrossWrites",
+                 {{0, Slice(kGood, 0, 1)}, {3, Slice(kGood, 1, 3)}, {3, Slice(kGood, 3, 6)}, {3, Slice(kGood, 6, 7)}},
+                 kNoError},
+        ReplyRow{"LateButWithinTimeout", {{kLongPauseMs, kGood}}, kNoError},
+        ReplyRow{"NoReply", {}, kTimeout},
+        ReplyRow{"StopsAfterThreeBytes", {{0, Slice(kGood, 0, 3)}}, kShortFrame},
+        ReplyRow{"StopsAfterFiveBytes", {{0, Slice(kGood, 0, 5)}}, kTimeout},
+        ReplyRow{"PausesTooLongMidFrame", {{0, Slice(kGood, 0, 5)}, {kLongPauseMs, Slice(kGood, 5, 7)}}, kTimeout},
+        ReplyRow{"BadCrc", {{0, FlipCrc(ReadReply(0x1234))}}, kCrcError},
+        ReplyRow{"WrongSlave", {{0, ReadReply(0x1234, 2)}}, kWrongSlave},
+        ReplyRow{"Exception", {{0, WithCrc({kSlave, 0x83, 0x02})}}, kIllegalDataAddress},
+        ReplyRow{"ExceptionSplit", {{0, Slice(WithCrc({kSlave, 0x83, 0x06}), 0, 2)},
+                                    {3, Slice(WithCrc({kSlave, 0x83, 0x06}), 2, 5)}},
+                 kSlaveDeviceBusy},
+        ReplyRow{"KnownOtherFunction", {{0, WithCrc({kSlave, 0x04, 0x02, 0x12, 0x34})}}, kWrongFunction},
+        ReplyRow{"UnknownFunctionEndsAtSilence", {{0, WithCrc({kSlave, 0x41, 0x00, 0x12, 0x34, 0x56})}},
+                 kWrongFunction},
+        ReplyRow{"TwoRegistersForOne", {{0, WithCrc({kSlave, 0x03, 0x04, 0x12, 0x34, 0, 0})}}, kBadReply}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- stale and late bytes -----------------------------------------------------
+
+TEST_F(MasterOnPty, StaleBytesBeforeTheRequestAreDropped)
+{
+    peer.Inject(ReadReply(0xDEAD));
+    ASSERT_TRUE(InputWaiting());
+    peer.Enqueue({{0, ReadReply(0x1234)}});
+    uint32_t value = 0;
+    ASSERT_NE(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0) << master.GetLastErrorCode();
+    EXPECT_EQ(value, 0x1234u);
+}
+
+TEST_F(MasterOnPty, ReplyAfterTheTimeoutDoesNotPoisonTheNextRequest)
+{
+    master.SetResponseTimeoutMs(30);
+    peer.Enqueue({{30 + kLongPauseMs, ReadReply(0x1111)}});
+    peer.Enqueue({{0, ReadReply(0x2222)}});
+
+    uint32_t value = kUntouched;
+    EXPECT_EQ(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0);
+    EXPECT_EQ(master.GetLastErrorCode(), kTimeout);
+    EXPECT_EQ(value, kUntouched);
+
+    // The late reply lands in the input before the next request goes out.
+    ASSERT_TRUE(InputWaiting());
+    ASSERT_NE(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0) << master.GetLastErrorCode();
+    EXPECT_EQ(value, 0x2222u);
+    EXPECT_EQ(master.GetLastErrorCode(), kNoError);
+}
+
+// ---- 32-bit values --------------------------------------------------------------
+
+struct WordOrderRow {
+    const char* name;
+    int wordOrder;
+    uint16_t atAddress;  // register `address`
+    uint16_t atNext;     // register `address` + 1
+};
+
+class WordOrder : public MasterOnPty, public ::testing::WithParamInterface<WordOrderRow> {};
+
+TEST_P(WordOrder, ReadJoinsAndWriteSplitsTheSameWay)
+{
+    const WordOrderRow& row = GetParam();
+    auto hi = [](uint16_t v) { return static_cast<uint8_t>(v >> 8); };
+    auto lo = [](uint16_t v) { return static_cast<uint8_t>(v & 0xFF); };
+
+    peer.Enqueue({{0, WithCrc({kSlave, 0x03, 0x04, hi(row.atAddress), lo(row.atAddress), hi(row.atNext),
+                               lo(row.atNext)})}});
+    uint32_t value = 0;
+    ASSERT_NE(master.ReadDoubleRegister(port, kSlave, 0x0002, &value, row.wordOrder), 0)
+        << master.GetLastErrorCode();
+    EXPECT_EQ(value, 0x12345678u);
+
+    peer.Enqueue({{0, WithCrc({kSlave, 0x10, 0x00, 0x02, 0x00, 0x02})}});
+    ASSERT_NE(master.WriteDoubleRegister(port, kSlave, 0x0002, 0x12345678u, row.wordOrder), 0)
+        << master.GetLastErrorCode();
+    const auto requests = peer.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0], rtu::BuildReadHoldingRegisters(kSlave, 0x0002, 2));
+    const uint16_t written[] = {row.atAddress, row.atNext};
+    EXPECT_EQ(requests[1], rtu::BuildWriteMultipleRegisters(kSlave, 0x0002, written, 2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pty, WordOrder,
+                         ::testing::Values(WordOrderRow{"LowWordFirst", 0, 0x5678, 0x1234},
+                                           WordOrderRow{"HighWordFirst", 1, 0x1234, 0x5678},
+                                           WordOrderRow{"AnyOtherValueIsHighFirst", 7, 0x1234, 0x5678}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MasterOnPty, DoubleReadFailureLeavesValue)
+{
+    peer.Enqueue({{0, WithCrc({kSlave, 0x83, 0x02})}});
+    uint32_t value = kUntouched;
+    EXPECT_EQ(master.ReadDoubleRegister(port, kSlave, 0x0002, &value, 0), 0);
+    EXPECT_EQ(master.GetLastErrorCode(), kIllegalDataAddress);
+    EXPECT_EQ(value, kUntouched);
+}
+
+// ---- writes, block reads and the user-defined hook -------------------------------
+
+TEST_F(MasterOnPty, WriteSingleSendsLowHalfAndChecksTheEcho)
+{
+    const Bytes request = rtu::BuildWriteSingleRegister(kSlave, 0x3214, 0x0002);
+    peer.Enqueue({{0, request}});
+    ASSERT_NE(master.WriteSingleRegister(port, kSlave, 0x3214, 0xABCD0002u), 0) << master.GetLastErrorCode();
+    EXPECT_EQ(peer.Requests().back(), request);
+
+    // An echo of another value is not an acknowledgement of ours.
+    peer.Enqueue({{0, rtu::BuildWriteSingleRegister(kSlave, 0x3214, 0x0001)}});
+    EXPECT_EQ(master.WriteSingleRegister(port, kSlave, 0x3214, 2), 0);
+    EXPECT_EQ(master.GetLastErrorCode(), kBadReply);
+}
+
+TEST_F(MasterOnPty, ReadRegistersFillsTheVectorOnlyOnSuccess)
+{
+    std::vector<uint16_t> values{9, 9};
+    peer.Enqueue({{0, WithCrc({kSlave, 0x03, 0x06, 0, 1, 0, 2, 0xFF, 0xFF})}});
+    ASSERT_NE(master.ReadRegisters(port, kSlave, 0x0C00, 3, &values), 0) << master.GetLastErrorCode();
+    EXPECT_EQ(values, (std::vector<uint16_t>{1, 2, 0xFFFF}));
+
+    peer.Enqueue({});
+    values = {9, 9};
+    EXPECT_EQ(master.ReadRegisters(port, kSlave, 0x0C00, 3, &values), 0);
+    EXPECT_EQ(values, (std::vector<uint16_t>{9, 9}));
+}
+
+TEST_F(MasterOnPty, RequestsThatCannotBeFramedSendNothing)
+{
+    std::vector<uint16_t> values;
+    uint32_t value = kUntouched;
+    EXPECT_EQ(master.ReadRegisters(port, kSlave, 0, 126, &values), 0);
+    EXPECT_EQ(master.GetLastErrorCode(), kInvalidArgument);
+    EXPECT_EQ(master.WriteRegisters(port, kSlave, 0, std::vector<uint16_t>(124, 0)), 0);
+    EXPECT_EQ(master.GetLastErrorCode(), kInvalidArgument);
+    EXPECT_EQ(master.ReadSingleRegister(port, kSlave, 0x10000, &value), 0);
+    EXPECT_EQ(master.GetLastErrorCode(), kInvalidArgument);
+    EXPECT_EQ(master.ReadDoubleRegister(port, kSlave, 0xFFFF, &value, 0), 0);
+    EXPECT_EQ(master.GetLastErrorCode(), kInvalidArgument);
+    EXPECT_EQ(value, kUntouched);
+    EXPECT_TRUE(peer.Requests().empty());
+}
+
+TEST_F(MasterOnPty, TransactAssemblesAUserDefinedReplyByItsLengthRule)
+{
+    // A block read of our own: 0x41, block number; the reply carries a length byte.
+    auto lengthRule = [](const uint8_t* frame, size_t received) -> size_t {
+        return received < 3 ? 0 : 5 + frame[2];
+    };
+    Bytes reply{kSlave, 0x41, 0x06};
+    for (uint8_t i = 0; i < 6; ++i)
+        reply.push_back(static_cast<uint8_t>(0xA0 + i));
+    reply = WithCrc(reply);
+    peer.Enqueue({{0, Slice(reply, 0, 2)}, {3, Slice(reply, 2, 6)}, {3, Slice(reply, 6, reply.size())}});
+
+    std::vector<uint8_t> pdu;
+    ASSERT_NE(master.Transact(port, kSlave, {0x41, 0x00, 0x07}, lengthRule, &pdu), 0) << master.GetLastErrorCode();
+    EXPECT_EQ(pdu, Slice(reply, 1, reply.size() - 2));
+    EXPECT_EQ(peer.Requests().back(), WithCrc({kSlave, 0x41, 0x00, 0x07}));
+
+    // The drive refuses: the exception is recognised without asking the rule.
+    peer.Enqueue({{0, WithCrc({kSlave, 0xC1, 0x04})}});
+    pdu = {1, 2};
+    EXPECT_EQ(master.Transact(port, kSlave, {0x41, 0x00, 0x08}, lengthRule, &pdu), 0);
+    EXPECT_EQ(master.GetLastErrorCode(), kSlaveDeviceFailure);
+    EXPECT_EQ(pdu, (std::vector<uint8_t>{1, 2}));
+}
+
+// ---- the port itself ---------------------------------------------------------------
+
+TEST_F(MasterOnPty, ClosedPortFailsAtOnce)
+{
+    port.Close();
+    uint32_t value = kUntouched;
+    EXPECT_EQ(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0);
+    EXPECT_EQ(master.GetLastErrorCode(), kPortNotOpen);
+    EXPECT_EQ(master.WriteSingleRegister(port, kSlave, 0x3214, 2), 0);
+    EXPECT_EQ(master.GetLastErrorCode(), kPortNotOpen);
+    EXPECT_EQ(value, kUntouched);
+}
+
+TEST_F(MasterOnPty, HungUpLineIsAPortLostNotATimeout)
+{
+    peer.HangUp();
+    uint32_t value = kUntouched;
+    EXPECT_EQ(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0);
+    EXPECT_EQ(master.GetLastErrorCode(), kPortNotOpen);
+    EXPECT_EQ(value, kUntouched);
+}
+
+TEST_F(MasterOnPty, SecondOpenOfAHeldPortIsRefusedAndReopenAfterCloseWorks)
+{
+    CSeriesPort other;
+    EXPECT_EQ(other.Open(kPortNumber, 57600, 8, 0, 2), 0);
+    EXPECT_EQ(other.GetLastErrorCode(), CSeriesPort::kErrAccessDenied);
+
+    port.Close();
+    ASSERT_NE(other.Open(kPortNumber, 19200, 8, 2, 0), 0) << other.GetLastErrorCode();
+    EXPECT_EQ(other.GetBaud(), 19200);
+    EXPECT_EQ(other.BitsPerCharacter(), 11);  // start, 8 data, even parity, 1 stop
+    other.Close();
+    ASSERT_NE(port.Open(kPortNumber, 57600, 8, 0, 2), 0) << port.GetLastErrorCode();
+
+    // The reopened port still carries requests.
+    peer.Enqueue({{0, ReadReply(0x1234)}});
+    uint32_t value = 0;
+    EXPECT_NE(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0) << master.GetLastErrorCode();
+}
+
+}  // namespace

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Crc16.h"
+#include "LinkError.h"
+#include "RtuFrame.h"
+
+using namespace drivelink;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+// Appends the CRC, so the tables below can be written without hand-computed checksums
+// where the CRC itself is not what the row is about.
+Bytes WithCrc(Bytes frame)
+{
+    const uint16_t crc = Crc16(frame.data(), frame.size());
+    frame.push_back(static_cast<uint8_t>(crc & 0xFF));
+    frame.push_back(static_cast<uint8_t>(crc >> 8));
+    return frame;
+}
+
+std::string Hex(const Bytes& b)
+{
+    std::string s;
+    char buf[4];
+    for (uint8_t c : b) {
+        snprintf(buf, sizeof buf, "%02X ", c);
+        s += buf;
+    }
+    return s;
+}
+
+// ---- CRC known answers -------------------------------------------------------
+
+struct CrcRow {
+    const char* name;
+    Bytes data;
+    uint16_t crc;
+};
+
+class CrcKnownAnswer : public ::testing::TestWithParam<CrcRow> {};
+
+TEST_P(CrcKnownAnswer, MatchesPublishedValue)
+{
+    const CrcRow& row = GetParam();
+    EXPECT_EQ(Crc16(row.data.data(), row.data.size()), row.crc);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, CrcKnownAnswer,
+    ::testing::Values(
+        // Read one register at 0 from slave 1: the frame ends 84 0A.
+        CrcRow{"ReadOne", {0x01, 0x03, 0x00, 0x00, 0x00, 0x01}, 0x0A84},
+        // The standard check value of CRC-16/MODBUS.
+        CrcRow{"CheckString", {'1', '2', '3', '4', '5', '6', '7', '8', '9'}, 0x4B37},
+        // Write 0x0003 to register 1 of slave 0x11: the frame ends 9A 9B.
+        CrcRow{"WriteSingle", {0x11, 0x06, 0x00, 0x01, 0x00, 0x03}, 0x9B9A},
+        CrcRow{"Empty", {}, 0xFFFF}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- request frames ----------------------------------------------------------
+
+struct RequestRow {
+    const char* name;
+    Bytes built;
+    Bytes expected;  // empty: the request must be refused
+};
+
+class RequestBytes : public ::testing::TestWithParam<RequestRow> {};
+
+TEST_P(RequestBytes, AreExact)
+{
+    EXPECT_EQ(Hex(GetParam().built), Hex(GetParam().expected));
+}
+
+const uint16_t kTwoValues[] = {0x000A, 0x0102};
+const uint16_t kManyValues[124] = {};
+const uint8_t kCustomPdu[] = {0x41, 0x00, 0x05};
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, RequestBytes,
+    ::testing::Values(
+        RequestRow{"ReadOne", rtu::BuildReadHoldingRegisters(1, 0x0000, 1),
+                   {0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x84, 0x0A}},
+        RequestRow{"ReadTwoHighAddress", rtu::BuildReadHoldingRegisters(0x11, 0x0C1A, 2),
+                   WithCrc({0x11, 0x03, 0x0C, 0x1A, 0x00, 0x02})},
+        RequestRow{"ReadMax", rtu::BuildReadHoldingRegisters(1, 0, 125), WithCrc({0x01, 0x03, 0x00, 0x00, 0x00, 0x7D})},
+        RequestRow{"ReadTooMany", rtu::BuildReadHoldingRegisters(1, 0, 126), {}},
+        RequestRow{"ReadNone", rtu::BuildReadHoldingRegisters(1, 0, 0), {}},
+        RequestRow{"ReadPastTop", rtu::BuildReadHoldingRegisters(1, 0xFFFF, 2), {}},
+        RequestRow{"ReadTopRegister", rtu::BuildReadHoldingRegisters(1, 0xFFFF, 1),
+                   WithCrc({0x01, 0x03, 0xFF, 0xFF, 0x00, 0x01})},
+        RequestRow{"WriteSingle", rtu::BuildWriteSingleRegister(0x11, 0x0001, 0x0003),
+                   {0x11, 0x06, 0x00, 0x01, 0x00, 0x03, 0x9A, 0x9B}},
+        RequestRow{"WriteMultiple", rtu::BuildWriteMultipleRegisters(0x11, 0x0001, kTwoValues, 2),
+                   WithCrc({0x11, 0x10, 0x00, 0x01, 0x00, 0x02, 0x04, 0x00, 0x0A, 0x01, 0x02})},
+        RequestRow{"WriteMultipleTooMany", rtu::BuildWriteMultipleRegisters(1, 0, kManyValues, 124), {}},
+        RequestRow{"WriteMultipleNone", rtu::BuildWriteMultipleRegisters(1, 0, kTwoValues, 0), {}},
+        RequestRow{"Custom", rtu::BuildRequest(7, kCustomPdu, 3), WithCrc({0x07, 0x41, 0x00, 0x05})},
+        RequestRow{"CustomEmpty", rtu::BuildRequest(7, kCustomPdu, 0), {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- reply length from the first bytes ---------------------------------------
+
+struct LengthRow {
+    const char* name;
+    Bytes received;
+    size_t expected;  // 0: cannot tell yet
+};
+
+class ReplyLength : public ::testing::TestWithParam<LengthRow> {};
+
+TEST_P(ReplyLength, FollowsTheFunctionCode)
+{
+    const LengthRow& row = GetParam();
+    EXPECT_EQ(rtu::ReplyLength(row.received.data(), row.received.size()), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, ReplyLength,
+    ::testing::Values(LengthRow{"Nothing", {}, 0},
+                      LengthRow{"AddressOnly", {0x01}, 0},
+                      LengthRow{"ReadBeforeByteCount", {0x01, 0x03}, 0},
+                      LengthRow{"ReadOneRegister", {0x01, 0x03, 0x02}, 7},
+                      LengthRow{"ReadMaxRegisters", {0x01, 0x03, 0xFA}, 255},
+                      LengthRow{"ReadInputRegisters", {0x01, 0x04, 0x04, 0x00}, 9},
+                      LengthRow{"WriteSingle", {0x01, 0x06}, 8},
+                      LengthRow{"WriteMultiple", {0x01, 0x10}, 8},
+                      LengthRow{"ExceptionToRead", {0x01, 0x83}, 5},
+                      LengthRow{"ExceptionToCustom", {0x01, 0xC1}, 5},
+                      LengthRow{"UnknownFunction", {0x01, 0x41, 0x00, 0x00, 0x00, 0x00}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- checking a complete reply -----------------------------------------------
+
+struct CheckRow {
+    const char* name;
+    Bytes request;
+    Bytes reply;
+    uint32_t expected;
+};
+
+class CheckReply : public ::testing::TestWithParam<CheckRow> {};
+
+TEST_P(CheckReply, GivesTheLinkError)
+{
+    const CheckRow& row = GetParam();
+    EXPECT_EQ(static_cast<uint32_t>(rtu::CheckReply(row.request.data(), row.request.size(), row.reply.data(),
+                                                    row.reply.size())),
+              row.expected)
+        << "reply " << Hex(row.reply);
+}
+
+const Bytes kReadTwo = rtu::BuildReadHoldingRegisters(1, 0x0100, 2);
+const Bytes kWrite = rtu::BuildWriteSingleRegister(1, 0x3214, 2);
+const Bytes kWriteTwo = rtu::BuildWriteMultipleRegisters(1, 0x0200, kTwoValues, 2);
+const Bytes kCustom = rtu::BuildRequest(1, kCustomPdu, 3);
+
+Bytes FlipLastByte(Bytes b)
+{
+    b.back() ^= 0x01;
+    return b;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, CheckReply,
+    ::testing::Values(
+        CheckRow{"ReadGood", kReadTwo, WithCrc({0x01, 0x03, 0x04, 0x12, 0x34, 0x56, 0x78}), kNoError},
+        CheckRow{"ReadBadCrc", kReadTwo, FlipLastByte(WithCrc({0x01, 0x03, 0x04, 0x12, 0x34, 0x56, 0x78})),
+                 kCrcError},
+        CheckRow{"ReadWrongSlave", kReadTwo, WithCrc({0x02, 0x03, 0x04, 0x12, 0x34, 0x56, 0x78}), kWrongSlave},
+        CheckRow{"ReadWrongFunction", kReadTwo, WithCrc({0x01, 0x04, 0x04, 0x12, 0x34, 0x56, 0x78}),
+                 kWrongFunction},
+        CheckRow{"ReadFewerRegisters", kReadTwo, WithCrc({0x01, 0x03, 0x02, 0x12, 0x34}), kBadReply},
+        CheckRow{"ReadCountDisagreesWithLength", kReadTwo, WithCrc({0x01, 0x03, 0x04, 0x12, 0x34, 0x56}),
+                 kBadReply},
+        CheckRow{"Exception2", kReadTwo, WithCrc({0x01, 0x83, 0x02}), kIllegalDataAddress},
+        CheckRow{"Exception6", kWrite, WithCrc({0x01, 0x86, 0x06}), kSlaveDeviceBusy},
+        CheckRow{"ExceptionCodeZero", kReadTwo, WithCrc({0x01, 0x83, 0x00}), kBadReply},
+        CheckRow{"ExceptionToOtherFunction", kReadTwo, WithCrc({0x01, 0x86, 0x02}), kWrongFunction},
+        CheckRow{"ExceptionBadCrc", kReadTwo, FlipLastByte(WithCrc({0x01, 0x83, 0x02})), kCrcError},
+        CheckRow{"ExceptionFromOtherSlave", kReadTwo, WithCrc({0x09, 0x83, 0x02}), kWrongSlave},
+        CheckRow{"Short", kReadTwo, {0x01, 0x03, 0x04}, kShortFrame},
+        CheckRow{"Empty", kReadTwo, {}, kShortFrame},
+        CheckRow{"WriteEcho", kWrite, kWrite, kNoError},
+        CheckRow{"WriteEchoOtherValue", kWrite, WithCrc({0x01, 0x06, 0x32, 0x14, 0x00, 0x03}), kBadReply},
+        CheckRow{"WriteEchoOtherAddress", kWrite, WithCrc({0x01, 0x06, 0x32, 0x15, 0x00, 0x02}), kBadReply},
+        CheckRow{"WriteMultipleGood", kWriteTwo, WithCrc({0x01, 0x10, 0x02, 0x00, 0x00, 0x02}), kNoError},
+        CheckRow{"WriteMultipleOtherCount", kWriteTwo, WithCrc({0x01, 0x10, 0x02, 0x00, 0x00, 0x01}), kBadReply},
+        CheckRow{"WriteMultipleOtherAddress", kWriteTwo, WithCrc({0x01, 0x10, 0x02, 0x01, 0x00, 0x02}),
+                 kBadReply},
+        CheckRow{"CustomGood", kCustom, WithCrc({0x01, 0x41, 0xAA, 0xBB, 0xCC}), kNoError},
+        CheckRow{"CustomException", kCustom, WithCrc({0x01, 0xC1, 0x04}), kSlaveDeviceFailure},
+        // Line noise that happens to be long enough: its CRC fails before anything else is read from it.
+        CheckRow{"Noise", kReadTwo, {0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}, kCrcError}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LinkErrorText, EveryCodeHasItsOwnLine)
+{
+    const uint32_t codes[] = {kNoError,        kIllegalFunction,     kIllegalDataAddress, kIllegalDataValue,
+                              kSlaveDeviceFailure, kAcknowledge,     kSlaveDeviceBusy,    kMemoryParityError,
+                              kGatewayPathUnavailable, kGatewayTargetFailed, kCrcError,   kTimeout,
+                              kWrongSlave,     kWrongFunction,       kShortFrame,         kPortNotOpen,
+                              kNoPermission,   kBadReply,            kInvalidArgument};
+    std::set<std::string> texts;
+    for (uint32_t code : codes) {
+        const std::string text = LinkErrorText(code);
+        EXPECT_FALSE(text.empty()) << code;
+        EXPECT_EQ(text.find('\n'), std::string::npos) << code;
+        texts.insert(text);
+    }
+    EXPECT_EQ(texts.size(), std::size(codes));
+    EXPECT_STRNE(LinkErrorText(77), LinkErrorText(5000));
+}
+
+}  // namespace

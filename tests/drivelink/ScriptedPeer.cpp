@@ -1,0 +1,135 @@
+#include "ScriptedPeer.h"
+
+#include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+
+ScriptedPeer::~ScriptedPeer()
+{
+    Stop();
+}
+
+bool ScriptedPeer::Start()
+{
+    if (!m_pty.Open())
+        return false;
+    if (::pipe2(m_wakePipe, O_CLOEXEC) != 0)
+        return false;
+    m_thread = std::thread(&ScriptedPeer::Run, this);
+    return true;
+}
+
+void ScriptedPeer::Stop()
+{
+    if (m_thread.joinable()) {
+        const char c = 'q';
+        (void)!::write(m_wakePipe[1], &c, 1);
+        m_thread.join();
+    }
+    for (int& fd : m_wakePipe) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+    m_pty.CloseMaster();
+}
+
+void ScriptedPeer::Enqueue(Script script)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_scripts.push_back(std::move(script));
+}
+
+void ScriptedPeer::Inject(const Bytes& bytes)
+{
+    (void)!::write(m_pty.MasterFd(), bytes.data(), bytes.size());
+}
+
+void ScriptedPeer::HangUp()
+{
+    Stop();
+}
+
+std::vector<ScriptedPeer::Bytes> ScriptedPeer::Requests() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_requests;
+}
+
+bool ScriptedPeer::WaitUntilPlayed(int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                              [this] { return m_scripts.empty() && m_playing == 0; });
+}
+
+// Reads one request frame: the length follows from the function code for the
+// standard requests; anything else ends at 5 ms of silence.
+bool ScriptedPeer::ReadRequest(Bytes* frame)
+{
+    frame->clear();
+    uint8_t buf[512];
+    for (;;) {
+        pollfd fds[2] = {{m_pty.MasterFd(), POLLIN, 0}, {m_wakePipe[0], POLLIN, 0}};
+        const int timeout = frame->empty() ? -1 : 5;
+        const int r = ::poll(fds, 2, timeout);
+        if (r < 0 || (fds[1].revents & POLLIN))
+            return false;
+        if (r == 0)
+            return true;
+        if (fds[0].revents & POLLIN) {
+            const ssize_t n = ::read(m_pty.MasterFd(), buf, sizeof buf);
+            if (n > 0)
+                frame->insert(frame->end(), buf, buf + n);
+        } else if (fds[0].revents & (POLLHUP | POLLERR)) {
+            // No one holds the slave end yet (or any more): wait for the next open.
+            pollfd wake{m_wakePipe[0], POLLIN, 0};
+            if (::poll(&wake, 1, 2) > 0)
+                return false;
+            continue;
+        }
+        if (frame->size() >= 2) {
+            size_t want = 0;
+            if ((*frame)[1] == 0x03 || (*frame)[1] == 0x06)
+                want = 8;
+            else if ((*frame)[1] == 0x10 && frame->size() >= 7)
+                want = 9 + (*frame)[6];
+            if (want != 0 && frame->size() >= want)
+                return true;
+        }
+    }
+}
+
+void ScriptedPeer::Run()
+{
+    Bytes request;
+    while (ReadRequest(&request)) {
+        Script script;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_requests.push_back(request);
+            if (!m_scripts.empty()) {
+                script = std::move(m_scripts.front());
+                m_scripts.pop_front();
+                m_playing = 1;
+            }
+        }
+        m_changed.notify_all();
+        for (const Chunk& chunk : script) {
+            if (chunk.delayMs > 0) {
+                // The delay is the slave's own behaviour; the wake pipe ends it early on Stop.
+                pollfd wake{m_wakePipe[0], POLLIN, 0};
+                if (::poll(&wake, 1, chunk.delayMs) > 0)
+                    return;
+            }
+            (void)!::write(m_pty.MasterFd(), chunk.bytes.data(), chunk.bytes.size());
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_playing = 0;
+        }
+        m_changed.notify_all();
+    }
+}

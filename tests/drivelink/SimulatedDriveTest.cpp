@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "DriveSimulator.h"
+#include "LinkError.h"
+#include "ModbusRTU.h"
+#include "SerialPortList.h"
+#include "SeriesPort.h"
+
+// The master against the simulated drive: every fault the simulator can
+// inject, and what the caller sees of it.
+
+using namespace drivelink;
+using drivesim::Fault;
+using drivesim::FaultSpec;
+
+namespace {
+
+constexpr int kPortNumber = 221;
+constexpr uint8_t kSlave = 1;
+constexpr uint16_t kRegister = 0x0100;
+constexpr uint16_t kPair = 0x0200;
+constexpr uint32_t kUntouched = 0xCAFEF00D;
+// Longer than the master's wait between two bytes of a reply (3.5 characters + 20 ms).
+constexpr int kLongGapMs = 40;
+constexpr int kTimeoutMs = CModbusRTU::kDefaultResponseTimeoutMs;
+
+enum class Op { Read, Write, ReadDouble, WriteDouble };
+
+struct FaultRow {
+    const char* name;
+    FaultSpec fault;
+    Op op;
+    uint32_t error;      // kNoError: the request succeeds despite the fault
+    int portBaud = 57600;
+    int portStop = 2;
+};
+
+class SimulatedDrive : public ::testing::TestWithParam<FaultRow> {
+protected:
+    void SetUp() override
+    {
+        drivesim::Options options;
+        options.slave = kSlave;
+        options.baud = 57600;
+        options.stopBits = 2;
+        sim = std::make_unique<drivesim::DriveSimulator>(options);
+        if (!sim->Start())
+            GTEST_SKIP() << "the simulated drive cannot start: " << sim->ErrorText();
+        sim->SetRegister(kRegister, 0x1234);
+        sim->SetRegister32(kPair, 0x12345678u, 0);
+        serialports::RegisterPort(kPortNumber, QString::fromStdString(sim->SlavePath()));
+    }
+    void TearDown() override
+    {
+        port.Close();
+        if (sim)
+            sim->Stop();
+        serialports::UnregisterPort(kPortNumber);
+    }
+
+    // Runs one request; returns the master's result and leaves *value as the request left it.
+    int Run(Op op, uint32_t* value)
+    {
+        switch (op) {
+        case Op::Read: return master.ReadSingleRegister(port, kSlave, kRegister, value);
+        case Op::Write: return master.WriteSingleRegister(port, kSlave, kRegister, 0x0042);
+        case Op::ReadDouble: return master.ReadDoubleRegister(port, kSlave, kPair, value, 0);
+        case Op::WriteDouble: return master.WriteDoubleRegister(port, kSlave, kPair, 0x00420043u, 0);
+        }
+        return 0;
+    }
+
+    // Waits for what the drive still sends after the master gave up. A late
+    // reply arrives whole and is left for the next request's flush; a reply
+    // sent byte by byte is read and dropped until the line is quiet, since its
+    // tail would still be arriving after that flush. Bounded by the response
+    // time-out and the fault's own delays.
+    void SettleAfter(const FaultSpec& fault)
+    {
+        const int boundMs = 2 * kTimeoutMs + 20 * fault.delayMs;
+        pollfd pfd{port.Handle(), POLLIN, 0};
+        if (fault.kind == Fault::Delay && fault.delayMs > kTimeoutMs) {
+            EXPECT_EQ(::poll(&pfd, 1, boundMs), 1) << "the late reply never came";
+            return;
+        }
+        if (fault.kind != Fault::ByteGaps)
+            return;
+        const int64_t limit = CSeriesPort::NowNs() + int64_t(boundMs) * 1000000;
+        uint8_t buf[256];
+        while (CSeriesPort::NowNs() < limit && ::poll(&pfd, 1, 2 * fault.delayMs) == 1) {
+            if (::read(port.Handle(), buf, sizeof buf) <= 0)
+                break;
+        }
+    }
+
+    std::unique_ptr<drivesim::DriveSimulator> sim;
+    CSeriesPort port;
+    CModbusRTU master;
+};
+
+FaultSpec Spec(Fault kind, int delayMs = 0, int exceptionCode = 4)
+{
+    FaultSpec f;
+    f.kind = kind;
+    f.delayMs = delayMs;
+    f.exceptionCode = exceptionCode;
+    return f;
+}
+
+TEST_P(SimulatedDrive, FaultGivesItsErrorLeavesTheValueAndTheLinkRecovers)
+{
+    const FaultRow& row = GetParam();
+    ASSERT_NE(port.Open(kPortNumber, row.portBaud, 8, 0, row.portStop), 0) << port.GetLastErrorCode();
+    sim->InjectFault(row.fault);
+
+    uint32_t value = kUntouched;
+    const int ok = Run(row.op, &value);
+    EXPECT_EQ(master.GetLastErrorCode(), row.error) << LinkErrorText(master.GetLastErrorCode());
+    EXPECT_EQ(ok != 0, row.error == kNoError);
+    if (row.error != kNoError || row.op == Op::Write || row.op == Op::WriteDouble) {
+        EXPECT_EQ(value, kUntouched);
+    } else {
+        EXPECT_EQ(value, row.op == Op::Read ? 0x1234u : 0x12345678u);
+    }
+
+    if (row.error == kPortNotOpen)
+        return;  // the drive hung up; nothing answers any more
+    // The fault was for one request; the line is clean for the next.
+    SettleAfter(row.fault);
+    if (row.portBaud != 57600 || row.portStop != 2) {
+        ASSERT_NE(port.Open(kPortNumber, 57600, 8, 0, 2), 0) << port.GetLastErrorCode();
+    }
+    value = kUntouched;
+    ASSERT_NE(master.ReadSingleRegister(port, kSlave, kRegister, &value), 0)
+        << LinkErrorText(master.GetLastErrorCode());
+    // Whether a failed write took effect depends on the fault; the read shows what the drive holds.
+    EXPECT_EQ(value, sim->Register(kRegister).value_or(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SimulatedDrive,
+    ::testing::Values(
+        FaultRow{"NoFault", Spec(Fault::None), Op::Read, kNoError},
+        FaultRow{"NoReply", Spec(Fault::NoReply), Op::Read, kTimeout},
+        FaultRow{"NoReplyToWrite", Spec(Fault::NoReply), Op::Write, kTimeout},
+        FaultRow{"BadCrc", Spec(Fault::BadCrc), Op::Read, kCrcError},
+        FaultRow{"BadCrcOnDouble", Spec(Fault::BadCrc), Op::ReadDouble, kCrcError},
+        FaultRow{"Exception2", Spec(Fault::Exception, 0, 2), Op::Read, kIllegalDataAddress},
+        FaultRow{"Exception6OnWrite", Spec(Fault::Exception, 0, 6), Op::Write, kSlaveDeviceBusy},
+        FaultRow{"Exception4OnDoubleWrite", Spec(Fault::Exception, 0, 4), Op::WriteDouble, kSlaveDeviceFailure},
+        FaultRow{"WrongSlave", Spec(Fault::WrongSlave), Op::Read, kWrongSlave},
+        FaultRow{"WrongSlaveOnDouble", Spec(Fault::WrongSlave), Op::ReadDouble, kWrongSlave},
+        FaultRow{"WrongFunction", Spec(Fault::WrongFunction), Op::Read, kWrongFunction},
+        FaultRow{"WrongFunctionOnWrite", Spec(Fault::WrongFunction), Op::Write, kWrongFunction},
+        FaultRow{"ShortFrame", Spec(Fault::ShortFrame), Op::Read, kShortFrame},
+        FaultRow{"SmallByteGaps", Spec(Fault::ByteGaps, 2), Op::ReadDouble, kNoError},
+        FaultRow{"ByteGapsPastTheInterByteWait", Spec(Fault::ByteGaps, kLongGapMs), Op::Read, kShortFrame},
+        FaultRow{"DelayWithinTimeout", Spec(Fault::Delay, kTimeoutMs / 2), Op::Read, kNoError},
+        FaultRow{"DelayPastTimeout", Spec(Fault::Delay, kTimeoutMs + 50), Op::Read, kTimeout},
+        FaultRow{"DelayPastTimeoutOnWrite", Spec(Fault::Delay, kTimeoutMs + 50), Op::Write, kTimeout},
+        FaultRow{"LinkLost", Spec(Fault::LinkLost), Op::Read, kPortNotOpen},
+        FaultRow{"BaudMismatch", Spec(Fault::None), Op::Read, kTimeout, 19200, 2},
+        FaultRow{"StopBitsMismatch", Spec(Fault::None), Op::Read, kTimeout, 57600, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The callers' retry convention: a lost first reply costs one time-out.
+TEST_F(SimulatedDrive, RetryGetsTheAnswerTheFirstTryLost)
+{
+    ASSERT_NE(port.Open(kPortNumber, 57600, 8, 0, 2), 0);
+    sim->InjectFault(Spec(Fault::ReplyOnlyToRetry));
+    uint32_t value = kUntouched;
+    EXPECT_EQ(master.ReadSingleRegister(port, kSlave, kRegister, &value), 0);
+    EXPECT_EQ(master.GetLastErrorCode(), kTimeout);
+    EXPECT_EQ(value, kUntouched);
+    ASSERT_NE(master.ReadSingleRegister(port, kSlave, kRegister, &value), 0) << master.GetLastErrorCode();
+    EXPECT_EQ(value, 0x1234u);
+}
+
+// After the drive hung up, every request reports the lost port at once rather
+// than a time-out per request.
+TEST_F(SimulatedDrive, LostLinkStaysLost)
+{
+    ASSERT_NE(port.Open(kPortNumber, 57600, 8, 0, 2), 0);
+    sim->InjectFault(Spec(Fault::LinkLost));
+    uint32_t value = kUntouched;
+    EXPECT_EQ(master.ReadSingleRegister(port, kSlave, kRegister, &value), 0);
+    EXPECT_EQ(master.GetLastErrorCode(), kPortNotOpen);
+    EXPECT_EQ(master.WriteSingleRegister(port, kSlave, kRegister, 1), 0);
+    EXPECT_EQ(master.GetLastErrorCode(), kPortNotOpen);
+    EXPECT_EQ(value, kUntouched);
+}
+
+}  // namespace

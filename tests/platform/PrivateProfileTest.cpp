@@ -1,0 +1,200 @@
+#include "PrivateProfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gmock/gmock.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+class ProfileFile : public ::testing::Test {
+protected:
+    QString Path(const QString& name = QStringLiteral("test.ini")) const { return m_dir.filePath(name); }
+    void Put(const QByteArray& bytes, const QString& name = QStringLiteral("test.ini")) const
+    {
+        QFile f(Path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray Bytes(const QString& name = QStringLiteral("test.ini")) const
+    {
+        QFile f(Path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir m_dir;
+};
+
+// ---- reading ---------------------------------------------------------------
+
+const QByteArray kSample =
+    "; settings written by hand\n"
+    "[Setting]\n"
+    "Language = ChineseS  \n"
+    "  Spaced Key\t=  value with spaces \t\n"
+    "Quoted=\"  quoted  \"\n"
+    "Single='x'\n"
+    "HalfQuoted=\"abc\n"
+    "Empty=\n"
+    "Equals=a=b\n"
+    ";Commented=yes\n"
+    "[Other]\n"
+    "Other=1\n";
+
+struct ReadRow {
+    const char* name;
+    const char* section;
+    const char* key;
+    const char* defaultValue;
+    int buffer;
+    const char* expected;
+};
+
+class ProfileRead : public ProfileFile, public ::testing::WithParamInterface<ReadRow> {};
+
+TEST_P(ProfileRead, ReturnsValueAsTheSystemWould)
+{
+    Put(kSample);
+    const ReadRow& r = GetParam();
+    EXPECT_EQ(profile::GetString(QString::fromUtf8(r.section), QString::fromUtf8(r.key),
+                                 QString::fromUtf8(r.defaultValue), r.buffer, Path()),
+              QString::fromUtf8(r.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProfileRead,
+    ::testing::Values(
+        ReadRow{"SectionAndKeyIgnoreCase", "SETTING", "language", "d", 260, "ChineseS"},
+        ReadRow{"KeyAndValueTrimmed", "Setting", "spaced key", "d", 260, "value with spaces"},
+        ReadRow{"OnePairOfQuotesRemoved", "Setting", "Quoted", "d", 260, "  quoted  "},
+        ReadRow{"SingleQuotesRemoved", "Setting", "Single", "d", 260, "x"},
+        ReadRow{"UnmatchedQuoteKept", "Setting", "HalfQuoted", "d", 260, "\"abc"},
+        ReadRow{"EmptyValueIsNotTheDefault", "Setting", "Empty", "d", 260, ""},
+        ReadRow{"ValueMayHoldEquals", "Setting", "Equals", "d", 260, "a=b"},
+        ReadRow{"MissingKeyGivesDefault", "Setting", "Nothing", "dflt", 260, "dflt"},
+        ReadRow{"CommentIsNoKey", "Setting", ";Commented", "dflt", 260, "dflt"},
+        ReadRow{"KeyOfAnotherSectionMissing", "Setting", "Other", "dflt", 260, "dflt"},
+        ReadRow{"MissingSectionGivesDefault", "Nowhere", "Language", "dflt", 260, "dflt"},
+        ReadRow{"DefaultLosesTrailingBlanks", "Setting", "Nothing", "dflt  ", 260, "dflt"},
+        ReadRow{"ValueCutToBuffer", "Setting", "Language", "d", 4, "Chi"},
+        ReadRow{"DefaultCutToBuffer", "Setting", "Nothing", "abcdef", 3, "ab"},
+        ReadRow{"BufferOfOneGivesNothing", "Setting", "Language", "d", 1, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProfileFile, MissingFileOrEmptyPathGivesDefault)
+{
+    EXPECT_EQ(profile::GetString("Setting", "Language", "dflt", 260, Path("absent.ini")), "dflt");
+    EXPECT_EQ(profile::GetString("Setting", "Language", "dflt", 260, QString()), "dflt");
+    EXPECT_EQ(profile::GetInt("Setting", "Language", 7, Path("absent.ini")), 7);
+    EXPECT_EQ(profile::GetInt("Setting", "Language", 7, QString()), 7);
+}
+
+TEST_F(ProfileFile, ByteOrderMarkAndWindowsLineEndsAreNotPartOfTheText)
+{
+    Put("\xEF\xBB\xBF[Setting]\r\nLanguage=EnglishUS\r\n");
+    EXPECT_EQ(profile::GetString("Setting", "Language", "d", 260, Path()), "EnglishUS");
+}
+
+TEST_F(ProfileFile, IntegersFromLeadingDigits)
+{
+    Put("[N]\na=12abc\nb=-5\nc=abc\nd=  7\ne=+3\nf=\"42\"\ng=\nh=-\n");
+    const struct {
+        const char* key;
+        int expected;
+    } rows[] = {{"a", 12}, {"b", -5}, {"c", 0}, {"d", 7}, {"e", 3}, {"f", 42}, {"h", 0},
+                {"g", 99},  // an empty value reads as missing
+                {"missing", 99}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.key);
+        EXPECT_EQ(profile::GetInt("n", row.key, 99, Path()), row.expected);
+    }
+}
+
+// ---- writing ---------------------------------------------------------------
+
+TEST_F(ProfileFile, WriteCreatesFileWithSectionAndKey)
+{
+    ASSERT_TRUE(profile::WriteString("SerialPort", "ComNum", "3", Path()));
+    EXPECT_EQ(Bytes(), "[SerialPort]\nComNum=3\n");
+}
+
+TEST_F(ProfileFile, WriteAddsKeyAfterSectionEntriesAndKeepsEveryOtherLine)
+{
+    Put("; head\r\n[A]\r\nx=1\r\n; about y\r\ny = 2\r\n\r\n[B]\r\nz=3\r\n");
+    ASSERT_TRUE(profile::WriteString("a", "New", "v", Path()));
+    EXPECT_EQ(Bytes(), "; head\r\n[A]\r\nx=1\r\n; about y\r\ny = 2\r\nNew=v\r\n\r\n[B]\r\nz=3\r\n");
+}
+
+TEST_F(ProfileFile, WriteReplacesOnlyTheValueOfAnExistingKey)
+{
+    Put("[A]\n  Key = old ; not a comment\nother=1\n");
+    ASSERT_TRUE(profile::WriteString("a", "KEY", "new", Path()));
+    EXPECT_EQ(Bytes(), "[A]\n  Key = new\nother=1\n");
+}
+
+TEST_F(ProfileFile, WriteAppendsMissingSection)
+{
+    Put("[A]\nx=1");  // no final line end
+    ASSERT_TRUE(profile::WriteString("B", "y", "2", Path()));
+    EXPECT_EQ(Bytes(), "[A]\nx=1\n\n[B]\ny=2\n");
+    ASSERT_TRUE(profile::WriteString("A", "w", "0", Path()));
+    EXPECT_EQ(Bytes(), "[A]\nx=1\nw=0\n\n[B]\ny=2\n");
+}
+
+TEST_F(ProfileFile, WriteToEmptySectionAtEndOfFile)
+{
+    Put("[A]");
+    ASSERT_TRUE(profile::WriteString("A", "k", "v", Path()));
+    EXPECT_EQ(Bytes(), "[A]\nk=v\n");
+}
+
+TEST_F(ProfileFile, EmptyPathOrMissingFolderIsNeverWritten)
+{
+    EXPECT_FALSE(profile::WriteString("A", "k", "v", QString()));
+    EXPECT_FALSE(profile::WriteString("A", "k", "v", Path("no/such/folder/x.ini")));
+    EXPECT_THAT(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), ::testing::IsEmpty());
+}
+
+TEST_F(ProfileFile, ChangeByAnotherWriterIsSeenAtOnce)
+{
+    Put("[A]\nk=1\n");
+    EXPECT_EQ(profile::GetString("A", "k", "", 260, Path()), "1");
+    Put("[A]\nk=2\n");
+    EXPECT_EQ(profile::GetString("A", "k", "", 260, Path()), "2");
+    ASSERT_TRUE(profile::WriteString("A", "k", "3", Path()));
+    EXPECT_EQ(profile::GetInt("A", "k", 0, Path()), 3);
+}
+
+TEST_F(ProfileFile, ChineseValueRoundTripsAsUtf8)
+{
+    const QString value = QStringLiteral("伺服驱动器 参数");
+    ASSERT_TRUE(profile::WriteString(QStringLiteral("字符串"), "Text", value, Path()));
+    EXPECT_EQ(profile::GetString(QStringLiteral("字符串"), "text", "", 260, Path()), value);
+    EXPECT_TRUE(Bytes().contains(value.toUtf8()));
+}
+
+TEST_F(ProfileFile, ConcurrentWritersLoseNoKey)
+{
+    constexpr int kThreads = 4;
+    constexpr int kKeys = 25;
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back(QThread::create([this, t] {
+            for (int k = 0; k < kKeys; ++k)
+                profile::WriteString("S", QStringLiteral("k%1_%2").arg(t).arg(k), QString::number(k), Path());
+        }));
+        threads.back()->start();
+    }
+    for (auto& thread : threads)
+        thread->wait();
+    for (int t = 0; t < kThreads; ++t) {
+        for (int k = 0; k < kKeys; ++k)
+            ASSERT_EQ(profile::GetInt("S", QStringLiteral("k%1_%2").arg(t).arg(k), -1, Path()), k) << t << "/" << k;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,277 @@
+#include "ScriptedPrompts.h"
+#include "UserPrompt.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <gmock/gmock.h>
+#include <gtest/gtest-spi.h>
+
+#include <atomic>
+#include <functional>
+
+using ::testing::ElementsAre;
+
+namespace {
+
+// A worker's box needs the GUI thread's event loop; the scripted handler
+// answers at once, so one event-loop turn is all it takes. The bound only
+// keeps a broken build from hanging the run.
+constexpr int kWorkerBoundMs = 5000;
+
+TEST(ToQtFilter, ConvertsCallerFiltersToQtForm)
+{
+    const struct {
+        const char* caller;
+        const char* qt;
+    } rows[] = {
+        {"Text (*.txt)|*.txt|All files (*.*)|*.*||", "Text (*.txt *.TXT);;All files (*)"},
+        {"ACCESS Files(*.MDB)|*.MDB||", "ACCESS Files (*.MDB *.mdb)"},
+        {"Velmora ECam Files(*.ecam)|*.ecam|All Files(*.*)|*.*||", "Velmora ECam Files (*.ecam *.ECAM);;All Files (*)"},
+        {"Recordings|*.csv;*.Txt", "Recordings (*.csv *.CSV *.Txt *.txt *.TXT)"},
+        {"|*.msf||", "*.msf *.MSF"},
+        {"", ""},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(prompt::ToQtFilter(QString::fromUtf8(row.caller)), QString::fromUtf8(row.qt)) << row.caller;
+}
+
+// ---- the seam between threads ----------------------------------------------
+
+class RecordingHandler : public prompt::Handler {
+public:
+    int Message(QWidget*, const prompt::MessageRequest& request) override
+    {
+        ranOnGuiThread = QThread::currentThread() == qApp->thread();
+        workerHadReturned = workerReturned->load();
+        text = request.text;
+        return prompt::IDYES;
+    }
+    QString File(QWidget*, const prompt::FileRequest& request) override
+    {
+        fileOnGuiThread = QThread::currentThread() == qApp->thread();
+        return request.initialDir + "chosen.txt";
+    }
+
+    std::atomic<bool>* workerReturned = nullptr;
+    bool ranOnGuiThread = false;
+    bool fileOnGuiThread = false;
+    bool workerHadReturned = true;
+    QString text;
+};
+
+TEST(PromptSeam, WorkerBlocksUntilTheGuiThreadHasAnswered)
+{
+    std::atomic<bool> workerReturned{false};
+    auto handler = std::make_shared<RecordingHandler>();
+    handler->workerReturned = &workerReturned;
+    const auto previous = prompt::SetHandler(handler);
+
+    int answer = 0;
+    QString path;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        answer = prompt::MessageBox("Overwrite?", QString(), prompt::MB_YESNO);
+        workerReturned = true;
+        prompt::FileRequest request;
+        request.initialDir = "/tmp/";
+        path = prompt::FileDialog(request);
+    }));
+    QSignalSpy finished(worker.get(), &QThread::finished);
+    worker->start();
+    ASSERT_TRUE(finished.wait(kWorkerBoundMs));
+    prompt::SetHandler(previous);
+
+    EXPECT_TRUE(handler->ranOnGuiThread);
+    EXPECT_TRUE(handler->fileOnGuiThread);
+    EXPECT_FALSE(handler->workerHadReturned);
+    EXPECT_EQ(handler->text, "Overwrite?");
+    EXPECT_EQ(answer, prompt::IDYES);
+    EXPECT_EQ(path, "/tmp/chosen.txt");
+}
+
+TEST(PromptSeam, SetHandlerReturnsThePreviousOne)
+{
+    auto first = std::make_shared<RecordingHandler>();
+    const auto original = prompt::SetHandler(first);
+    EXPECT_EQ(prompt::SetHandler(nullptr), first);
+    prompt::SetHandler(original);
+}
+
+// ---- the scripted handler tests use ----------------------------------------
+
+TEST(ScriptedPrompts, AnswersExpectedBoxesAndRecordsEveryOne)
+{
+    ScopedPrompts prompts;
+    prompts.Expect("Database", prompt::IDOK).Expect("Save the changes?", prompt::IDNO);
+    prompts.ExpectFile("/data/Servo.db");
+
+    EXPECT_EQ(prompt::MessageBox("Save the changes?", "Velmora", prompt::MB_YESNOCANCEL), prompt::IDNO);
+    EXPECT_EQ(prompt::MessageBox("Database file missing", "", prompt::MB_OK | prompt::MB_ICONERROR), prompt::IDOK);
+    prompt::FileRequest pick;
+    pick.title = "Pick";
+    EXPECT_EQ(prompt::FileDialog(pick), "/data/Servo.db");
+
+    EXPECT_THAT(prompts.Texts(), ElementsAre("Save the changes?", "Database file missing"));
+    EXPECT_THAT(prompts.Captions(), ElementsAre("Velmora", ""));
+    EXPECT_EQ(prompts.Shown().at(1).type, prompt::MB_OK | prompt::MB_ICONERROR);
+    ASSERT_EQ(prompts.FileRequests().size(), 1);
+    EXPECT_EQ(prompts.FileRequests().front().title, "Pick");
+}
+
+TEST(ScriptedPrompts, UnexpectedBoxFailsAndGetsAHarmlessAnswer)
+{
+    ScopedPrompts prompts;
+    int answer = 0;
+    EXPECT_NONFATAL_FAILURE(answer = prompt::MessageBox("Really delete?", "", prompt::MB_YESNO), "Really delete?");
+    EXPECT_EQ(answer, prompt::IDNO);
+    QString path = "x";
+    EXPECT_NONFATAL_FAILURE(path = prompt::FileDialog({}), "unexpected file dialog");
+    EXPECT_TRUE(path.isEmpty());
+    EXPECT_THAT(prompts.Texts(), ElementsAre("Really delete?"));
+}
+
+TEST(ScriptedPrompts, AllowUnexpectedAnswersOkWithoutFailing)
+{
+    ScopedPrompts prompts;
+    prompts.AllowUnexpected();
+    EXPECT_EQ(prompt::MessageBox("Connected", "", prompt::MB_OKCANCEL), prompt::IDOK);
+    EXPECT_THAT(prompts.Texts(), ElementsAre("Connected"));
+}
+
+TEST(ScriptedPrompts, ExpectationNeverMetFailsAtTheEnd)
+{
+    EXPECT_NONFATAL_FAILURE(
+        {
+            ScopedPrompts prompts;
+            prompts.Expect("Port COM3 cannot be opened", prompt::IDOK);
+        },
+        "Port COM3 cannot be opened");
+}
+
+TEST(ScriptedPrompts, ScopeRestoresThePreviousHandler)
+{
+    auto outer = std::make_shared<RecordingHandler>();
+    const auto original = prompt::SetHandler(outer);
+    {
+        ScopedPrompts prompts;
+        prompts.AllowUnexpected();
+    }
+    EXPECT_EQ(prompt::SetHandler(original), outer);
+}
+
+// ---- the Qt dialogs --------------------------------------------------------
+
+// Runs act on the first modal dialog of type T that the code under test opens;
+// if none appears within the bound, any modal window is closed so the test
+// fails instead of hanging.
+template <typename T>
+void WhenModalAppears(std::function<void(T*)> act)
+{
+    auto* timer = new QTimer(qApp);
+    auto* tries = new int(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, tries, act] {
+        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            delete tries;
+            act(dialog);
+        } else if (++*tries * timer->interval() > kWorkerBoundMs) {
+            timer->stop();
+            timer->deleteLater();
+            delete tries;
+            ADD_FAILURE() << "no dialog appeared";
+            if (QWidget* w = QApplication::activeModalWidget())
+                w->close();
+        }
+    });
+    timer->start(10);
+}
+
+struct BoxRow {
+    const char* name;
+    unsigned type;
+    const char* caption;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::Icon icon;
+    QMessageBox::StandardButton first;  // the default button, as on the system's boxes
+    QMessageBox::StandardButton press;
+    int expected;
+};
+
+class QtMessageBox : public ::testing::TestWithParam<BoxRow> {};
+
+TEST_P(QtMessageBox, ShowsTheTypesButtonsAndMapsTheAnswer)
+{
+    const BoxRow& row = GetParam();
+    const auto previous = prompt::SetHandler(nullptr);
+    QString title;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    WhenModalAppears<QMessageBox>([&](QMessageBox* box) {
+        title = box->windowTitle();
+        buttons = box->standardButtons();
+        icon = box->icon();
+        defaultButton = box->standardButton(box->defaultButton());
+        box->button(row.press)->click();
+    });
+    const int answer = prompt::MessageBox("text", QString::fromUtf8(row.caption), row.type);
+    prompt::SetHandler(previous);
+
+    EXPECT_EQ(title, *row.caption ? QString::fromUtf8(row.caption) : QStringLiteral("Velmora"));
+    EXPECT_EQ(buttons, row.buttons);
+    EXPECT_EQ(icon, row.icon);
+    EXPECT_EQ(defaultButton, row.first);
+    EXPECT_EQ(answer, row.expected);
+}
+
+using MB = QMessageBox;
+INSTANTIATE_TEST_SUITE_P(
+    Table, QtMessageBox,
+    ::testing::Values(
+        BoxRow{"PlainOk", prompt::MB_OK, "", MB::Ok, MB::NoIcon, MB::Ok, MB::Ok, prompt::IDOK},
+        BoxRow{"OkCancelError", prompt::MB_OKCANCEL | prompt::MB_ICONERROR, "Port", MB::Ok | MB::Cancel, MB::Critical,
+               MB::Ok, MB::Cancel, prompt::IDCANCEL},
+        BoxRow{"YesNoQuestion", prompt::MB_YESNO | prompt::MB_ICONQUESTION, "", MB::Yes | MB::No, MB::Question, MB::Yes, MB::No,
+               prompt::IDNO},
+        BoxRow{"YesNoCancelWarning", prompt::MB_YESNOCANCEL | prompt::MB_ICONWARNING, "", MB::Yes | MB::No | MB::Cancel,
+               MB::Warning, MB::Yes, MB::Yes, prompt::IDYES},
+        BoxRow{"RetryCancelInformation", prompt::MB_RETRYCANCEL | prompt::MB_ICONINFORMATION, "", MB::Retry | MB::Cancel,
+               MB::Information, MB::Retry, MB::Retry, prompt::IDRETRY}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(QtFileDialog, SaveAppendsTheDefaultExtensionAndHonoursTheOverwriteFlag)
+{
+    QTemporaryDir dir;
+    const auto previous = prompt::SetHandler(nullptr);
+    QStringList filters;
+    QString title;
+    bool confirmsOverwrite = false;
+    WhenModalAppears<QFileDialog>([&](QFileDialog* dialog) {
+        filters = dialog->nameFilters();
+        title = dialog->windowTitle();
+        confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+        dialog->selectFile(dir.filePath("motor"));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    prompt::FileRequest request;
+    request.open = false;
+    request.defaultExt = "txt";
+    request.filter = "Text (*.txt)|*.txt||";
+    request.title = "Save motor parameters";
+    request.initialDir = dir.path();
+    const QString chosen = prompt::FileDialog(request);
+    prompt::SetHandler(previous);
+
+    EXPECT_EQ(chosen, dir.filePath("motor.txt"));
+    EXPECT_THAT(filters, ElementsAre("Text (*.txt *.TXT)"));
+    EXPECT_EQ(title, "Save motor parameters");
+    EXPECT_FALSE(confirmsOverwrite);
+}
+
+}  // namespace

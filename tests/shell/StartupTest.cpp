@@ -1,0 +1,105 @@
+// Start-up of the system object on a copy of the shipped program folder.
+#include "DriveSimulator.h"
+#include "LangText.h"
+#include "LanguageScope.h"
+#include "PrivateProfile.h"
+#include "ProgramFolder.h"
+#include "ScriptedPrompts.h"
+#include "SerialPortList.h"
+#include "SysParam.h"
+
+#include <gmock/gmock.h>
+
+using ::testing::ElementsAre;
+using ::testing::Gt;
+
+namespace {
+
+void SetConfig(const ProgramFolder& folder, const QString& section, const QString& key, const QString& value)
+{
+    profile::WriteString(section, key, value, folder.File(QStringLiteral("config.ini")));
+}
+
+class Startup : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override { SetConfig(m_folder, QStringLiteral("SerialPort"), QStringLiteral("ComNum"), QStringLiteral("99")); }
+    ProgramFolder m_folder;
+};
+
+TEST_P(Startup, ShippedDatabaseLoadsWithoutRangeMessages)
+{
+    LanguageScope language(m_folder, QString::fromLatin1(GetParam()));
+    CSysParam sys;
+    ScopedPrompts prompts;
+    prompts.AllowUnexpected();
+    ASSERT_EQ(sys.Init(), 1);
+    EXPECT_THAT(prompts.Texts(), ElementsAre(LangFormat("IDS_SysParam_24", qUtf8Printable(sys.m_strDSN))));
+    EXPECT_THAT(sys.m_arrParams.size(), Gt(300));
+    EXPECT_THAT(sys.m_arrGroups.size(), Gt(10));
+    EXPECT_FALSE(sys.m_arrCustoms.isEmpty());
+    EXPECT_EQ(sys.m_bConnected, 0);
+    EXPECT_THAT(m_folder.Read(QStringLiteral("Velmora.log")).toStdString(),
+                ::testing::HasSubstr(LangFormat("IDS_SysParam_4", 99).toStdString()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, Startup, ::testing::Values("ChineseS", "ChineseT", "EnglishUS"));
+
+TEST(StartupConnected, ReportsTheConnectionAndTheWordOrder)
+{
+    ProgramFolder folder;
+    LanguageScope language(folder, QStringLiteral("EnglishUS"));
+    drivesim::DriveSimulator sim;
+    ASSERT_TRUE(sim.Start());
+    sim.SetRegister(0x0C1A, 1);
+    serialports::RegisterPort(43, QString::fromStdString(sim.SlavePath()));
+    SetConfig(folder, QStringLiteral("SerialPort"), QStringLiteral("ComNum"), QStringLiteral("43"));
+
+    CSysParam sys;
+    sys.m_pfnPortSearch = [](CSysParam& s) { s.m_bConnected = 1; };  // as a search that found the drive
+    ScopedPrompts prompts;
+    prompts.AllowUnexpected();
+    ASSERT_EQ(sys.Init(), 1);
+    EXPECT_THAT(prompts.Texts(),
+                ElementsAre(QStringLiteral("Drive connected on COM43 at 57600 baud, slave address 1."),
+                            GetLangString(QStringLiteral("IDS_SysParam_23")),
+                            QStringLiteral("Parameter database in use: Servo_E.mdb")));
+    serialports::UnregisterPort(43);
+}
+
+TEST(StartupDatabaseChoice, MissingDatabaseAndCancelEndsTheProgram)
+{
+    ProgramFolder folder;
+    LanguageScope language(folder, QStringLiteral("EnglishUS"));
+    SetConfig(folder, QStringLiteral("DatabaseE"), QStringLiteral("DSN"), QStringLiteral("Missing.mdb"));
+    CSysParam sys;
+    ScopedPrompts prompts;
+    prompts.ExpectFile(QString());
+    prompts.Expect(GetLangString(QStringLiteral("IDS_SysParam_1")), prompt::IDOK);
+    EXPECT_EQ(sys.Init(), 0);
+    ASSERT_EQ(prompts.FileRequests().size(), 1);
+    EXPECT_EQ(prompts.FileRequests()[0].initialDir, sys.m_strDataDir);
+    EXPECT_EQ(prompts.FileRequests()[0].fileName, QStringLiteral("Servo"));
+    EXPECT_EQ(prompts.Captions(), QStringList{GetLangString(QStringLiteral("IDS_SysParam_2"))});
+}
+
+TEST(StartupDatabaseChoice, OnlyTheChosenNameCountsAndMustBeInTheDataFolder)
+{
+    ProgramFolder folder;
+    LanguageScope language(folder, QStringLiteral("EnglishUS"));
+    SetConfig(folder, QStringLiteral("SerialPort"), QStringLiteral("ComNum"), QStringLiteral("99"));
+    SetConfig(folder, QStringLiteral("DatabaseE"), QStringLiteral("DSN"), QString());
+    CSysParam sys;
+    ScopedPrompts prompts;
+    prompts.ExpectFile(QStringLiteral("/somewhere/else/Servo_T.mdb"));
+    prompts.AllowUnexpected();
+    ASSERT_EQ(sys.Init(), 1);
+    EXPECT_EQ(sys.m_strDSN, QStringLiteral("Servo_T.mdb"));
+    EXPECT_EQ(profile::GetString(QStringLiteral("DatabaseE"), QStringLiteral("DSN"), QString(), 260,
+                                 folder.File(QStringLiteral("config.ini"))),
+              QStringLiteral("Servo_T.mdb"));
+    EXPECT_THAT(folder.Read(QStringLiteral("Velmora.log")).toStdString(),
+                ::testing::HasSubstr((GetLangString(QStringLiteral("IDS_SysParam_20")) + sys.m_strDataDir +
+                                      QStringLiteral("Servo_T.mdb")).toStdString()));
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+#pragma once
+#include "DriveSimulator.h"
+#include "SysParam.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+// A simulated drive on a pseudo-terminal, registered as serial port
+// kPortNumber, and a system object whose port is open on it.
+class DriveFixture : public ::testing::Test {
+protected:
+    static constexpr int kPortNumber = 42;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // Restarts nothing: changes the simulator's options for the next requests.
+    drivesim::DriveSimulator& Sim() { return *m_sim; }
+    CSysParam& Sys() { return *m_sys; }
+    // The requests the simulator logged since the last call, as "R0C1A", "W3214=2", "D0002" (double read).
+    std::vector<std::string> TakeRequests();
+
+    drivesim::Options m_options;  // set before SetUp() runs to change the simulator's line
+    std::unique_ptr<drivesim::DriveSimulator> m_sim;
+    std::unique_ptr<CSysParam> m_sys;
+};

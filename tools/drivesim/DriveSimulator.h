@@ -1,0 +1,141 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A simulated servo drive: a Modbus RTU slave on the master end of a
+// pseudo-terminal. The program opens the slave end (SlavePath) like any serial
+// port. The simulator answers only at its own slave address and only while the
+// port's baud rate and stop bits (which it reads from the pty's terminal
+// settings) match its own, as a real drive on a mismatched line would hear
+// only noise. It shares no framing code with the master beyond the CRC.
+namespace drivesim {
+
+enum class Generation { Old, New };
+
+// Faults, selected per request (the next `count` requests, optionally only
+// those touching `address`). Only requests the simulator would answer (its own
+// address, a matching line, a sound CRC) meet faults. One request takes at
+// most one spec of each kind (the first that matches, in injection order), so
+// two NoReply specs swallow two requests while NoReply and Delay act together.
+// A swallowed or refused request (NoReply, the first of ReplyOnlyToRetry,
+// Exception, LinkLost) is not executed; the others corrupt or delay the reply
+// of a request that was executed.
+enum class Fault {
+    None,
+    NoReply,           // swallow the request
+    ReplyOnlyToRetry,  // swallow the first of two identical requests in a row, answer the repeat
+    BadCrc,            // answer with the CRC's last byte flipped
+    Exception,         // answer with exception `exceptionCode`
+    WrongSlave,        // answer from slave address + 1
+    WrongFunction,     // answer with another function code (its lowest bit flipped)
+    ShortFrame,        // answer with the first 3 bytes only
+    ByteGaps,          // send the reply byte by byte with `delayMs` between bytes
+    Delay,             // answer after `delayMs`
+    LinkLost,          // hang up the pty (the master sees the port lost); the simulator stops answering
+};
+
+struct FaultSpec {
+    Fault kind = Fault::None;
+    int count = 1;           // requests it applies to; -1: until cleared
+    int address = -1;        // -1: any request; else only requests whose register range covers it
+    int exceptionCode = 4;   // for Fault::Exception
+    int delayMs = 0;         // for Delay and ByteGaps
+};
+
+struct LoggedRequest {
+    uint8_t slave = 0;
+    uint8_t function = 0;
+    uint16_t address = 0;             // first register (standard functions)
+    uint16_t count = 0;               // registers (0x03, 0x10); 1 for 0x06
+    std::vector<uint16_t> values;     // written values (0x06, 0x10)
+    std::vector<uint8_t> frame;       // the raw request frame, CRC included
+    bool answered = false;            // a reply (normal or exception) was sent
+    bool matchedLine = true;          // baud and stop bits matched the simulator's
+};
+
+struct Options {
+    uint8_t slave = 1;
+    int baud = 57600;
+    int stopBits = 2;                 // 1 or 2
+    int parity = 0;                   // 0 none, 1 odd, 2 even; recorded only (pty drops parity)
+    Generation generation = Generation::New;
+    bool pace = false;                // answer at the line time of the baud rate
+};
+
+class DriveSimulator {
+public:
+    explicit DriveSimulator(const Options& options = Options());
+    ~DriveSimulator();  // Stop()
+    DriveSimulator(const DriveSimulator&) = delete;
+    DriveSimulator& operator=(const DriveSimulator&) = delete;
+
+    // Opens the pty and starts serving. False (with ErrorText) when no pty could be had.
+    bool Start();
+    void Stop();
+    bool IsRunning() const;
+    std::string SlavePath() const;
+    std::string ErrorText() const;
+
+    // Line settings; changes take effect with the next request.
+    void SetSlaveAddress(uint8_t slave);
+    void SetBaud(int baud);
+    void SetStopBits(int stopBits);
+    void SetParity(int parity);
+    void SetPacing(bool pace);
+    Options CurrentOptions() const;
+
+    // Register map. A register that was never defined answers exception 2.
+    void SetRegister(uint16_t address, uint16_t value);
+    void SetRegister32(uint16_t address, uint32_t value, int wordOrder);  // same rule as the master
+    std::optional<uint16_t> Register(uint16_t address) const;
+    void RemoveRegister(uint16_t address);
+    // Loads the link registers of a generation (0x0000, 0x0002, 0x0100, 0x0101,
+    // 0x0C1A, 0x3209, 0x3214, 0x0D05...) over the current map.
+    void LoadGeneration(Generation generation);
+    // Sets every parameter of a parameter table (tab-separated, '#' comments,
+    // a header line naming the columns NUM, Width, Default...) to its default;
+    // 32-bit parameters in the word order held in 0x0C1A. The link registers
+    // keep their values. On failure returns false with *error naming the line,
+    // and leaves the map unchanged.
+    bool LoadParameterTable(const std::string& tsvPath, std::string* error);
+
+    // Called (on the simulator's thread, without its lock) after a register was
+    // written by the master; lets later features model command registers.
+    using WriteHook = std::function<void(DriveSimulator& sim, uint16_t address, uint16_t value)>;
+    void SetWriteHook(uint16_t address, WriteHook hook);
+
+    // User-defined function codes (capture transfers). requestLength returns the
+    // total request frame length (address .. CRC) from the bytes so far, or 0
+    // while it cannot tell. handler gets the request PDU (function + data) and
+    // returns the reply PDU; an empty optional means no reply. Both run on the
+    // simulator's thread without its lock. A handler for 0x03, 0x06 or 0x10
+    // replaces the built-in one.
+    using LengthFn = std::function<size_t(const uint8_t* frame, size_t received)>;
+    using FunctionHandler = std::function<std::optional<std::vector<uint8_t>>(DriveSimulator& sim,
+                                                                               const std::vector<uint8_t>& pdu)>;
+    void SetFunctionHandler(uint8_t function, LengthFn requestLength, FunctionHandler handler);
+
+    // Writes bytes to the program's end as they stand, from any thread (a drive
+    // that streams data unasked). False when the simulator is not serving or
+    // the bytes could not all be written.
+    bool SendRaw(const std::vector<uint8_t>& bytes);
+
+    void InjectFault(const FaultSpec& fault);
+    void ClearFaults();
+
+    std::vector<LoggedRequest> RequestLog() const;
+    void ClearLog();
+    // Blocks until the log holds at least n entries or timeoutMs passed; returns the log size.
+    size_t WaitForRequests(size_t n, int timeoutMs) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace drivesim
