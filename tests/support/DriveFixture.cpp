@@ -1,6 +1,7 @@
 #include "DriveFixture.h"
 
 #include "SerialPortList.h"
+#include "VelmoraApp.h"
 
 #include <QString>
 #include <cstdio>
@@ -11,7 +12,7 @@ void DriveFixture::SetUp()
     ASSERT_TRUE(m_sim->Start()) << m_sim->ErrorText();
     serialports::RegisterPort(kPortNumber, QString::fromStdString(m_sim->SlavePath()));
 
-    m_sys = std::make_unique<CSysParam>();
+    m_sys = &theApp.m_SysParam;
     m_sys->m_nComNum = kPortNumber;
     m_sys->m_nComBaud = m_options.baud;
     m_sys->m_nModAddr = m_options.slave;
@@ -22,7 +23,23 @@ void DriveFixture::SetUp()
 
 void DriveFixture::TearDown()
 {
-    m_sys.reset();
+    if (m_sys) {
+        CSysParam& sys = *m_sys;
+        sys.m_SeriesPort.Close();
+        sys.m_bConnected = 0;
+        sys.m_nFuncCodeVersion = sys.m_nFpgaVersion = sys.m_nWordOrder = 0;
+        sys.m_bBusy = sys.m_nExclusiveMode = sys.m_bScopeSampling = sys.m_bKeepAliveWriting = 0;
+        sys.m_bNewDrive = 0;
+        sys.m_strNonStdNo.clear();
+        sys.m_nModAddr = 1;
+        sys.m_arrParams.clear();
+        sys.m_arrSelParams.clear();
+        sys.m_arrReadResults.clear();
+        sys.m_arrRecipeParams.clear();
+        sys.m_arrGroups.clear();
+        sys.m_arrCustoms.clear();
+        m_sys = nullptr;
+    }
     if (m_sim)
         m_sim->Stop();
     serialports::UnregisterPort(kPortNumber);

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
+#include <vector>
 
 // A simulated drive on a pseudo-terminal, registered as serial port
-// kPortNumber, and a system object whose port is open on it.
+// kPortNumber, and the program's system object (theApp.m_SysParam) with its
+// port open on it. Tear-down closes the port and puts the system object's
+// link fields, flags and tables back to their start state.
 class DriveFixture : public ::testing::Test {
 protected:
     static constexpr int kPortNumber = 42;
@@ -22,5 +26,5 @@ protected:
 
     drivesim::Options m_options;  // set before SetUp() runs to change the simulator's line
     std::unique_ptr<drivesim::DriveSimulator> m_sim;
-    std::unique_ptr<CSysParam> m_sys;
+    CSysParam* m_sys = nullptr;
 };

@@ -344,7 +344,7 @@ DriveSimulator::Impl::Outcome DriveSimulator::Impl::Handle(const std::vector<uin
         // The line carries the request, then the slave keeps its turnaround
         // silence, then the line carries the reply: its last byte is due then.
         const int bits = BitsPerChar(opts.parity, opts.stopBits);
-        deadlineNs += LineTimeNs(requestBytes + reply.size(), opts.baud, bits) + FrameSilenceNs(opts.baud, bits);
+        deadlineNs += LineTimeNs(requestBytes + reply.size(), opts.baud, bits) + TurnaroundNs(opts.baud, bits);
     }
     deadlineNs += plan.delayMs * kNsPerMs;
     if (plan.gapMs >= 0) {

@@ -23,10 +23,15 @@ int64_t LineTimeNs(size_t chars, int baud, int bitsPerChar)
 
 int64_t FrameSilenceNs(int baud, int bitsPerChar)
 {
-    if (baud <= 0)
-        return 0;
     if (baud > kFixedSilenceAboveBaud)
         return kFixedSilenceNs;
+    return TurnaroundNs(baud, bitsPerChar);
+}
+
+int64_t TurnaroundNs(int baud, int bitsPerChar)
+{
+    if (baud <= 0)
+        return 0;
     // 3.5 characters: seven half characters.
     return 7 * static_cast<int64_t>(bitsPerChar) * kNsPerSecond / (2 * static_cast<int64_t>(baud));
 }

@@ -19,6 +19,11 @@ int64_t LineTimeNs(size_t chars, int baud, int bitsPerChar);
 // not rely on sub-millisecond timers). 0 for a baud rate <= 0.
 int64_t FrameSilenceNs(int baud, int bitsPerChar);
 
+// The slave's turnaround before a paced answer: 3.5 characters at the actual
+// rate. It knows where the request ends from its length, so the fixed 1.75 ms
+// that detects a frame's end by silence does not apply. 0 for a baud rate <= 0.
+int64_t TurnaroundNs(int baud, int bitsPerChar);
+
 // The termios speed constant of a baud rate; B0 for a rate without one.
 speed_t SpeedConstant(int baud);
 
