@@ -8,6 +8,11 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The built program folder and the source tree, unless the caller points elsewhere.
+    if (qEnvironmentVariableIsEmpty("VELMORA_PROGRAM_DIR"))
+        qputenv("VELMORA_PROGRAM_DIR", VELMORA_BUILD_PROGRAM_DIR);
+    if (qEnvironmentVariableIsEmpty("VELMORA_SOURCE_DIR"))
+        qputenv("VELMORA_SOURCE_DIR", VELMORA_SOURCE_TREE);
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");  // as the program does: a decimal point in every file
     ::testing::InitGoogleMock(&argc, argv);
