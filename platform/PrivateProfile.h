@@ -14,11 +14,16 @@ QString GetString(const QString& section, const QString& key, const QString& def
                   int bufferChars, const QString& path);
 
 // Leading blanks, an optional sign and the leading decimal digits; a value
-// without digits reads as 0; a missing key gives the default.
+// without digits reads as 0; a missing key, section or file gives the default,
+// and so does an empty value (as with the system's integer read).
 int GetInt(const QString& section, const QString& key, int defaultValue, const QString& path);
 
 // Creates the file, the section or the key as needed and keeps every other line
-// as it was. Returns false when the path is empty or the file cannot be written.
+// (comments, line ends, byte order mark) as it was; a new file gets "\n" line
+// ends. The file is replaced in one step, never left half written, and writers
+// in different threads of the process take turns. Returns false when the path,
+// the section or the key is empty, or the file cannot be read or written (a
+// missing folder is not created).
 bool WriteString(const QString& section, const QString& key, const QString& value, const QString& path);
 
 }  // namespace profile

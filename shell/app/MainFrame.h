@@ -1,23 +1,184 @@
 #pragma once
-#include <QMainWindow>
+#include "EmergencyStop.h"
 
+#include <QEvent>
+#include <QMainWindow>
+#include <QMap>
+#include <QPointer>
+
+class QAction;
 class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QStatusBar;
 class QTimer;
+class QToolBar;
 
-// The main MDI frame. For now it shows the drive's identity, refreshed every
-// second; the command table and the child windows come with their features.
+// The main MDI frame: menu, toolbar with the connection indicator, the
+// seven-pane status bar and the 1-second poll of the drive's identity. It owns
+// the pointers to the single-instance children (parameter editor, two
+// oscilloscopes, three cam designers) and to the modeless tool dialogs, runs
+// every command of the menu, and switches the interface language at run time.
+//
+// Its implementation is split by area: MainFrame.cpp (window, status bar,
+// poll, children's bookkeeping), MainFrameCommands.cpp (commands, enabling,
+// launching), MainFrameDatabase.cpp (database commands), MainFrameLanguage.cpp
+// (translation and the language switch). The windows it opens come from
+// CWindowRegistry.
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
+    // A child frame reports its end with one of these events (posted or sent to
+    // theApp.m_pMainWnd); the frame also notices it by itself when the child is
+    // destroyed, so a child that forgets cannot leave a dangling pointer.
+    enum : int {
+        WM_NEWSCOPE_CLOSED = QEvent::User + 200,
+        WM_WAVE_CLOSED = QEvent::User + 201,
+        WM_PARAEDIT_CLOSED = QEvent::User + 202,
+        WM_FEIJIAN_CLOSED = QEvent::User + 203,
+        WM_ZHUIJIAN_CLOSED = QEvent::User + 204,
+        WM_UNIECAM_CLOSED = QEvent::User + 205,
+    };
+
+    static constexpr int kPollIntervalMs = 1000;  // the status poll: once a second, as the drive's state changes
+    // Where a test-run dialog stands below the centre of the frame, so it does not hide the editor's header.
+    static constexpr int kTestRunOffsetY = 20;
+
     explicit CMainFrame(QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // --- window, status bar, poll (MainFrame.cpp) -------------------------------
+    // One poll: refresh the identity unless a long exchange holds m_bBusy, then
+    // the panes, the indicator, the editor's drive buttons and the emergency-stop
+    // button. Runs every kPollIntervalMs.
+    void OnTimer();
+    // Shows the connection indicator for the current m_bConnected.
+    void UpdateConnectButton();
+    // One read of 0x0D05; Unknown when the drive did not answer.
+    EStopState ReadEmergencyStop();
+    // The emergency-stop button's present look.
+    EStopState EmergencyStopLook() const { return m_nEStopLook; }
+
+    void OnNewScopeClosed();
+    void OnWaveClosed();
+    void OnParaEditClosed();
+    void OnFeiJianClosed();
+    void OnZhuiJianClosed();
+    void OnUniECamClosed();
 
     QMdiArea* MdiArea() const { return m_pMdiArea; }
+    // The text of status pane id (2500..2505); empty for another id.
+    QString PaneText(int paneId) const;
+    // The open child frame of a child command (ID_PARA_EDIT, ID_SCOPE...), or nullptr.
+    QWidget* ChildFrame(int commandId) const;
+    QWidget* ParaFrame() const { return m_pParaFrame; }
+    QWidget* RealDataDlg() const { return m_pRealDataDlg; }
+
+    // --- commands and enabling (MainFrameCommands.cpp) ----------------------------
+    // Runs a command as the menu, toolbar or accelerator would; refused when the
+    // command is disabled right now (by its rule, or because its window is not built yet).
+    void ExecuteCommand(int id);
+    bool IsCommandEnabled(int id) const;
+    // Enables and checks every action from the current state.
+    void UpdateCommandUI();
+    // The action of a command (menu and toolbar share it), or nullptr.
+    QAction* CommandAction(int id) const;
+    QAction* ConnectionIndicator() const { return m_pConnectionAction; }
+    QToolBar* ToolBar() const { return m_wndToolBar; }
+
+    void OnComConnect();
+    void OnComDisconn();
+    void OnConnectionInfo() {}
+    void OnParaEdit();
+    void OnScope();
+    void OnNewScope();
+    void OnEcamF();
+    void OnEcamP();
+    void OnUniECam();
+    void OnMainRdy();
+    void OnServoOnlineHelp();
+    void OnParaRealdataDisplay();
+    void OnPosAdjust();
+    void OnUsabilityJog();
+    void OnUsabilityAdjust();
+    void OnUsabilityMechanical();
+    void OnInertialIdentify();
+    void OnChineseRpc();
+    void OnChineseTw();
+    void OnEnglishUs();
+    // Reads the drive's mode word 0x3000 (10 tries): TRUE when bits 12-13 read 1,
+    // the only state for cam work. FALSE after a message: read failed, or state 0, 2 or 3.
+    bool CheckDriveMode();
+
+    // --- database commands (MainFrameDatabase.cpp) --------------------------------
+    void OnOpenDatabase();
+    void OnNewDatabase();
+    void OnParaRestoreDb();
+    // Moves to database file name (inside the data folder): port closed, database
+    // reopened, tables reloaded, port reopened, selection emptied, editor
+    // refilled. Failures only go to the event log; the program goes on with
+    // what loaded.
+    void SetDatabase(const QString& name);
+
+    // --- language (MainFrameLanguage.cpp) -----------------------------------------
+    void TranslateMenu();
+    void TranslateToolTips();
+    // Selects the language ("ChineseS", "ChineseT", "EnglishUS"), moves to its
+    // database and re-labels the frame and every open window. Ends the program
+    // when the new language's database neither exists nor can be chosen.
+    void SwitchLanguage(const QString& name);
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    void OnTimer();
+    void CreateActions();
+    void CreateMenu();
+    void CreateToolBar();
+    void CreateStatusBar();
+    void SetPaneText(int paneId, const QString& text);
+    void SetEmergencyStopLook(EStopState state);
+    void ApplyEmergencyStopTip();
+    void EnableEditorDriveButtons(bool enable);
+    void ResizeChildren();
+
+    QPointer<QWidget>& ChildSlot(int commandId);
+    // The frame of a child is the MDI subwindow itself or the widget inside one.
+    static QMdiSubWindow* SubWindowOf(QWidget* frame);
+    void OpenChild(int commandId, int titleKey);
+    void ActivateChild(QWidget* frame);
+    void CloseChild(int commandId);
+    void RunModal(int commandId);
+    void RunLoginGuarded(int commandId);
+    void RelabelChildren();
+    void RefreshEditorTables();
+    void ApplyCommandPrompts();
+    void ArrangeIcons();
+    bool IsTextFieldFocused() const;
+
+    // Child frames, cleared when they end.
+    QPointer<QWidget> m_pParaFrame;
+    QPointer<QWidget> m_pWaveFrame;
+    QPointer<QWidget> m_pNewScopeFrame;
+    QPointer<QWidget> m_pFeiJianFrame;
+    QPointer<QWidget> m_pZhuiJianFrame;
+    QPointer<QWidget> m_pUniECamFrame;
+    // Modeless tool dialogs, children of the frame (so deleted with it).
+    QPointer<QWidget> m_pUsabilityJogDlg;
+    QPointer<QWidget> m_pAdjustmentDlg;
+    QStatusBar* m_wndStatusBar = nullptr;
+    QToolBar* m_wndToolBar = nullptr;
+    QPointer<QWidget> m_pRealDataDlg;
+    int m_bLastConnected = 0;
 
     QMdiArea* m_pMdiArea = nullptr;
-    QLabel* m_pStatus = nullptr;
     QTimer* m_pTimer = nullptr;
+    QMap<int, QAction*> m_actions;
+    QList<QMenu*> m_popups;
+    QAction* m_pConnectionAction = nullptr;
+    QLabel* m_pIdleLabel = nullptr;  // pane 0 while no prompt shows
+    QMap<int, QLabel*> m_panes;
+    EStopState m_nEStopLook = EStopState::Unknown;
 };

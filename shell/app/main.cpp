@@ -1,5 +1,6 @@
 #include "AboutDlg.h"
 #include "MainFrame.h"
+#include "ProgramWindows.h"
 #include "VelmoraApp.h"
 
 #include <QApplication>
@@ -13,10 +14,14 @@ int main(int argc, char** argv)
     // numbers must use a decimal point whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
 
-    theApp.m_pfnCreateMainFrame = []() -> QWidget* {
-        auto* frame = new CMainFrame;
-        frame->showMaximized();
-        return frame;
+    // The port search hook is in place before start-up runs it.
+    RegisterProgramWindows();
+    theApp.m_pfnCreateMainFrame = []() -> QWidget* { return new CMainFrame; };
+    theApp.m_pfnTranslateMainFrame = [](QWidget* window) {
+        if (auto* frame = qobject_cast<CMainFrame*>(window)) {
+            frame->TranslateMenu();
+            frame->TranslateToolTips();
+        }
     };
     theApp.m_pfnShowAbout = [] {
         CAboutDlg dialog(theApp.m_pMainWnd);

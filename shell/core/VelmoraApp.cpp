@@ -98,11 +98,17 @@ int CVelmoraApp::InitInstance()
     if (!m_SysParam.Init())
         return 0;
 
+    // The program keeps no documents, so it has no recent-file list to load.
     if (!m_pfnCreateMainFrame)
         return 1;
     m_pMainWnd = m_pfnCreateMainFrame();
     if (!m_pMainWnd)
         return 0;
+    // The program defines no command-line options; Qt has taken its own.
+    if (m_pfnTranslateMainFrame)
+        m_pfnTranslateMainFrame(m_pMainWnd);
+    m_pMainWnd->setWindowTitle(QString::fromLatin1(kTitle));
+    m_pMainWnd->showMaximized();
     if (m_pInstance)
         m_pInstance->SetActivationTarget(m_pMainWnd);
     return 1;

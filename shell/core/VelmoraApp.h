@@ -41,7 +41,8 @@ public:
     void OnAppAbout();
 
     // Hooks of the application layer.
-    std::function<QWidget*()> m_pfnCreateMainFrame;  // nullptr result: start-up fails
+    std::function<QWidget*()> m_pfnCreateMainFrame;  // creates the main frame; nullptr: start-up fails
+    std::function<void(QWidget*)> m_pfnTranslateMainFrame;  // menu texts and toolbar tooltips of the new frame
     std::function<void()> m_pfnShowAbout;
     QWidget* m_pMainWnd = nullptr;
 
@@ -51,6 +52,8 @@ public:
 
     // Name of the single-instance lock and of the activation channel.
     static constexpr const char* kInstanceName = "Velmora";
+    // The main window's title.
+    static constexpr const char* kTitle = "Velmora 3.15";
 
 private:
     std::unique_ptr<SingleInstance> m_pInstance;

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -166,30 +167,36 @@ TEST(ScriptedPrompts, ScopeRestoresThePreviousHandler)
 
 // ---- the Qt dialogs --------------------------------------------------------
 
-// Runs act on the first modal dialog of type T that the code under test opens;
-// if none appears within the bound, any modal window is closed so the test
-// fails instead of hanging.
+// Runs act on the first modal dialog of type T that the code under test opens.
+// A dialog that has not appeared, or is still open, when the bound is reached
+// fails the test and is closed, so the test cannot hang.
 template <typename T>
 void WhenModalAppears(std::function<void(T*)> act)
 {
+    constexpr int kPollMs = 10;
     auto* timer = new QTimer(qApp);
-    auto* tries = new int(0);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, tries, act] {
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
+    auto ticks = std::make_shared<int>(0);
+    auto acted = std::make_shared<bool>(false);
+    QObject::connect(timer, &QTimer::timeout, timer, [=] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!*acted) {
+            if (auto* dialog = qobject_cast<T*>(modal)) {
+                *acted = true;
+                act(dialog);
+                return;
+            }
+        } else if (!modal) {
             timer->deleteLater();
-            delete tries;
-            act(dialog);
-        } else if (++*tries * timer->interval() > kWorkerBoundMs) {
-            timer->stop();
+            return;
+        }
+        if (++*ticks * kPollMs > kWorkerBoundMs) {
+            ADD_FAILURE() << (*acted ? "the dialog did not close" : "no dialog appeared");
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
             timer->deleteLater();
-            delete tries;
-            ADD_FAILURE() << "no dialog appeared";
-            if (QWidget* w = QApplication::activeModalWidget())
-                w->close();
         }
     });
-    timer->start(10);
+    timer->start(kPollMs);
 }
 
 struct BoxRow {
@@ -256,7 +263,10 @@ TEST(QtFileDialog, SaveAppendsTheDefaultExtensionAndHonoursTheOverwriteFlag)
         filters = dialog->nameFilters();
         title = dialog->windowTitle();
         confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
-        dialog->selectFile(dir.filePath("motor"));
+        // Typed by the user: a name without its extension.
+        auto* nameEdit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(nameEdit, nullptr);
+        nameEdit->setText("motor");
         static_cast<QDialog*>(dialog)->accept();
     });
     prompt::FileRequest request;

@@ -1,0 +1,144 @@
+#include "EditUsability.h"
+
+#include "LangText.h"
+#include "RegisterIo.h"
+#include "TraceLog.h"
+#include "UserPrompt.h"
+#include "ValueCheck.h"
+#include "VelmoraApp.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QScopedValueRollback>
+
+namespace {
+
+bool IsEnter(const QKeyEvent* event)
+{
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+}  // namespace
+
+CEditUsability::CEditUsability(const QString& name, int address, int lowLimit, int highLimit, int width,
+                               QWidget* parent)
+    : QLineEdit(parent)
+    , m_lowLimit(lowLimit)
+    , m_highLimit(highLimit)
+    , m_name(name)
+    , m_address(address)
+    , m_width(width)
+{
+}
+
+bool CEditUsability::ReadDataFromRegister()
+{
+    uint32_t value = 0;
+    if (!regio::Read(theApp.m_SysParam, m_address, IsDoubleRegister(), 1, &value, &m_nLastError))
+        return false;
+    m_currentValue = QString::number(static_cast<int>(value));
+    setText(m_currentValue);
+    return true;
+}
+
+bool CEditUsability::WriteDataToRegister()
+{
+    int value = 0;
+    valuecheck::TextValue(m_currentValue, &value);
+    g_TraceLog.Write("CEditUsability::WriteDataToRegister:m_currentValue:%s,m_address:0x%x",
+                     qUtf8Printable(m_currentValue), static_cast<unsigned>(m_address));
+    return regio::Write(theApp.m_SysParam, m_address, IsDoubleRegister(), static_cast<uint32_t>(value), 1,
+                        &m_nLastError);
+}
+
+bool CEditUsability::CheckValue(QString text)
+{
+    const valuecheck::TextFault fault = valuecheck::CheckRegisterText(text, m_lowLimit, m_highLimit);
+    return valuecheck::ReportTextFault(fault, m_lowLimit, m_highLimit, {"IDS_EditUsability_5", "IDS_EditUsability_6"},
+                                       this);
+}
+
+void CEditUsability::UpdateRegisterValue()
+{
+    const QString typed = text();
+    bool accepted = false;
+    {
+        const QScopedValueRollback<bool> boxGuard(m_bShowingBox, true);
+        accepted = CheckValue(typed);
+    }
+    if (!accepted) {
+        setText(m_currentValue);
+        return;
+    }
+
+    const QString before = m_currentValue;
+    int value = 0;
+    valuecheck::TextValue(typed, &value);
+    // The number that was taken, so "5abc" reads back as 5.
+    m_currentValue = QString::number(value);
+    setText(m_currentValue);
+    hide();
+
+    bool written = false;
+    for (int attempt = 0; attempt < kEnterTries && !written; ++attempt) {
+        g_TraceLog.Write("CEditUsability::UpdateRegisterValue ADDRESS: %X, Value: %s", static_cast<unsigned>(m_address),
+                         qUtf8Printable(typed));
+        written = regio::Write(theApp.m_SysParam, m_address, IsDoubleRegister(), static_cast<uint32_t>(value), 1,
+                               &m_nLastError);
+        if (written)
+            g_TraceLog.Write("CEditUsability::UpdateRegisterValue Success!");
+    }
+
+    if (!written) {
+        // Never leave the unwritten value on show as if the drive held it.
+        uint32_t held = 0;
+        unsigned long readError = 0;
+        if (regio::Read(theApp.m_SysParam, m_address, IsDoubleRegister(), 1, &held, &readError))
+            m_currentValue = QString::number(static_cast<int>(held));
+        else
+            m_currentValue = before;
+        setText(m_currentValue);
+        prompt::MessageBox(LangFormat("IDS_EditUsability_7", qUtf8Printable(m_name), qUtf8Printable(typed),
+                                      static_cast<int>(m_nLastError), qUtf8Printable(m_currentValue)),
+                           GetLangString(QStringLiteral("IDS_EditUsability_8")), prompt::MB_ICONERROR,
+                           parentWidget());
+    }
+    QMetaObject::invokeMethod(this, [this, written] { emit UsabilityEditDone(written); }, Qt::QueuedConnection);
+}
+
+bool CEditUsability::event(QEvent* event)
+{
+    // Enter and Esc belong to the editor, not to a shortcut or the dialog's buttons.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (IsEnter(key) || key->key() == Qt::Key_Escape) {
+            event->accept();
+            return true;
+        }
+    }
+    return QLineEdit::event(event);
+}
+
+void CEditUsability::keyPressEvent(QKeyEvent* event)
+{
+    if (IsEnter(event)) {
+        g_TraceLog.Write("CEditUsability::PreTranslateMessag");
+        UpdateRegisterValue();
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void CEditUsability::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    if (event->reason() == Qt::PopupFocusReason || m_bShowingBox)
+        return;
+    hide();
+    setText(m_currentValue);
+}

@@ -1,0 +1,59 @@
+#pragma once
+#include <QLineEdit>
+#include <QString>
+
+// The editor of one row of a CUsabilityListCtrl, bound to one drive register
+// (width 1) or a 32-bit pair in the drive's word order (any other width). It
+// opens over the row's value cell; Enter checks the text and writes it, Esc
+// does nothing, and losing the focus closes it with the last known value.
+class CEditUsability : public QLineEdit {
+    Q_OBJECT
+public:
+    // An Enter writes at once; a few tries ride out a line glitch without
+    // holding the window long on a dead link.
+    static constexpr int kEnterTries = 5;
+
+    CEditUsability(const QString& name, int address, int lowLimit, int highLimit, int width,
+                   QWidget* parent = nullptr);
+
+    // One read. True: m_currentValue and the text are the value as "%d" (a
+    // 16-bit register shows 0..65535). False: nothing changed.
+    bool ReadDataFromRegister();
+    // One write of the value of m_currentValue. Returns false when it failed.
+    bool WriteDataToRegister();
+    // The typed-number checks in order (empty, decimal point, a text other than
+    // "0" that reads as 0, range); shows the box of the first that fails and
+    // returns false. The text is not changed.
+    bool CheckValue(QString text);
+    // Enter: a refused text goes back to m_currentValue and the editor stays
+    // open. Else the editor closes and the value is written with up to five
+    // tries. When all fail, the editor and m_currentValue show the value the
+    // drive still holds (read back once, else the value before the edit) and
+    // a box says so. Either way UsabilityEditDone(written) follows.
+    void UpdateRegisterValue();
+
+    bool IsDoubleRegister() const { return m_width != 1; }
+    // The link error of the last failed request (0 before any).
+    unsigned long LastErrorCode() const { return m_nLastError; }
+
+    int m_lowLimit = 0;
+    int m_highLimit = 0;
+    QString m_name;
+    int m_address = 0;
+    QString m_currentValue;  // the last value known to be in the drive, or typed and accepted
+    int m_width = 1;         // 1: one 16-bit register; else a 32-bit pair
+
+signals:
+    // Queued to the owning list after an Enter that passed the checks; written
+    // is false when the value did not reach the drive.
+    void UsabilityEditDone(bool written);
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    bool m_bShowingBox = false;  // our own message box has the focus; the edit stays open
+    unsigned long m_nLastError = 0;
+};

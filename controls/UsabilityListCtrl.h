@@ -1,0 +1,70 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QTableWidget>
+
+class CEditUsability;
+
+// A four-column list of drive register rows (0 name, 1 value, 2 range,
+// 3 unit). Each row owns a hidden CEditUsability that opens on a double-click
+// of its value and writes the register when Enter is pressed; a written value
+// goes into the cell and ticks the row. The owner creates the four columns and
+// may give the list check boxes. Rows are only appended.
+class CUsabilityListCtrl : public QTableWidget {
+    Q_OBJECT
+public:
+    // Row i's editor has the control id kFirstEditorId + i.
+    static constexpr int kFirstEditorId = 2078;
+
+    explicit CUsabilityListCtrl(QWidget* parent = nullptr);
+    ~CUsabilityListCtrl() override;
+
+    // Appends a row: name, value ("%d"), range ("%d ～ %d") and unit, with its
+    // hidden editor holding value. width 1 is one 16-bit register, any other a
+    // 32-bit pair.
+    void AddRow(const QString& name, int value, int address, int lower, int upper, const QString& unit, int width);
+    // Reads every row in order into its value cell. False at the first failure
+    // (that row and the later ones keep their texts).
+    bool ReadAll();
+    // Writes every row's value in order. False at the first failure (the later
+    // rows are not written).
+    bool WriteAll();
+    // Whether a double-click may open an editor; an open editor stays open.
+    void EnableEditing(bool editable) { m_bEditable = editable; }
+    bool IsEditingEnabled() const { return m_bEditable; }
+    // Places row's editor on its value cell, hidden, or shows it there with the
+    // cell's text selected and the focus. Nothing for a row that does not exist.
+    void ShowRowEditor(int row, bool show);
+    // Begins an edit at a viewport point, as a double-click there does. Returns
+    // false when editing is off or no row was hit.
+    bool BeginEdit(const QPoint& viewportPos);
+    // The end of row's edit (its editor's UsabilityEditDone): the cell takes the
+    // editor's text; the row is ticked only when the value was written.
+    void OnUsabilityEditDone(int row, bool written);
+
+    // Cells, as the owners create and read them.
+    int InsertColumn(int column, const QString& heading, Qt::Alignment align = Qt::AlignLeft, int width = -1);
+    QString GetItemText(int row, int column) const;
+    bool SetItemText(int row, int column, const QString& text);
+    int GetItemCount() const { return rowCount(); }
+    // Check boxes in column 0; off after construction.
+    void SetCheckBoxes(bool on);
+    bool SetCheck(int row, bool checked = true);
+    bool GetCheck(int row) const;
+
+    CEditUsability* Editor(int row) const;
+
+    int m_nEditRow = -1;      // row of the last double-click; -1 when it hit no row
+    int m_nEditSubItem = -1;  // column of the last double-click; -1 when it hit no row
+    QList<CEditUsability*> m_arrEditors;  // one per row, in row order; the list owns them
+    QString m_strEditText;    // text of the double-clicked value cell
+    bool m_bEditable = true;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    QTableWidgetItem* CellItem(int row, int column);
+
+    bool m_bCheckBoxes = false;
+};

@@ -1,0 +1,190 @@
+#include "CommSettingDlg.h"
+
+#include "CommSettings.h"
+#include "ControlId.h"
+#include "ImageButton.h"
+#include "LangText.h"
+#include "PortSearch.h"
+#include "SerialPortList.h"
+#include "SysParam.h"
+#include "UserPrompt.h"
+#include "VelmoraApp.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMutexLocker>
+
+namespace {
+
+constexpr unsigned kRegWordOrder = 0x0C1A;  // H0C26: the word order the success message reports
+constexpr int16_t kHotColourShift = 30;     // a lighter face shows that the button is under the mouse
+
+}  // namespace
+
+CDlgCommSetting::CDlgCommSetting(QWidget* parent)
+    : CDlgCommSetting(theApp.m_SysParam, parent)
+{
+}
+
+CDlgCommSetting::CDlgCommSetting(CSysParam& sys, QWidget* parent)
+    : QDialog(parent)
+    , m_sys(sys)
+{
+    setWindowTitle(QStringLiteral("Communication settings"));
+    m_cbPort = new QComboBox(this);
+    m_cbBaud = new QComboBox(this);
+    m_cbSlave = new QComboBox(this);
+    m_cbProtocol = new QComboBox(this);
+    m_btnOpen = new CImageButton(this);
+    m_btnReturn = new CImageButton(this);
+    m_btnOpen->setText(QStringLiteral("Open"));
+    m_btnReturn->setText(QStringLiteral("Return"));
+    m_btnOpen->setMinimumSize(80, 28);
+    m_btnReturn->setMinimumSize(80, 28);
+    SetDlgCtrlID(m_cbPort, IDC_PORT);
+    SetDlgCtrlID(m_cbBaud, IDC_BAUD);
+    SetDlgCtrlID(m_cbSlave, IDC_SLAVE);
+    SetDlgCtrlID(m_cbProtocol, IDC_PROTOCOL);
+    SetDlgCtrlID(m_btnOpen, IDC_OPEN);
+    SetDlgCtrlID(m_btnReturn, IDC_RETURN);
+
+    auto* grid = new QGridLayout(this);
+    const struct {
+        int id;
+        const char* text;
+        QComboBox* box;
+    } rows[] = {
+        {IDC_LABEL_PORT, "Port", m_cbPort},
+        {IDC_LABEL_BAUD, "Baud rate", m_cbBaud},
+        {IDC_LABEL_SLAVE, "Station number", m_cbSlave},
+        {IDC_LABEL_PROTOCOL, "Protocol", m_cbProtocol},
+    };
+    int row = 0;
+    for (const auto& r : rows) {
+        auto* label = new QLabel(QString::fromLatin1(r.text), this);
+        SetDlgCtrlID(label, r.id);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(r.box, row, 1);
+        ++row;
+    }
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_btnOpen);
+    buttons->addWidget(m_btnReturn);
+    grid->addLayout(buttons, row, 0, 1, 2);
+
+    connect(m_btnOpen, &QPushButton::clicked, this, &CDlgCommSetting::OnConnect);
+    OnInitDialog();
+}
+
+CDlgCommSetting::~CDlgCommSetting() = default;
+
+bool CDlgCommSetting::OnInitDialog()
+{
+    for (CImageButton* button : {m_btnOpen, m_btnReturn}) {
+        button->SetFlat(false, true);
+        button->ShiftColor(CImageButton::kColorBackHot, kHotColourShift, true);
+    }
+
+    FillPortList();
+
+    const QStringList bauds = CCommSettings::BaudChoices();
+    m_cbBaud->addItems(bauds);
+    m_cbBaud->setCurrentIndex(CCommSettings::PrefixIndex(bauds, QString::number(m_sys.m_nComBaud)));
+
+    m_cbSlave->addItems(CCommSettings::SlaveChoices());
+    m_cbSlave->setCurrentIndex(int(m_sys.m_nModAddr) - 1);
+
+    const QStringList protocols = CCommSettings::ProtocolChoices();
+    m_cbProtocol->addItems(protocols);
+    m_cbProtocol->setCurrentIndex(CCommSettings::PrefixIndex(protocols, m_sys.m_strProtocol));
+
+    TranslateDialog(this, IDD);
+    return true;
+}
+
+void CDlgCommSetting::FillPortList()
+{
+    QStringList names;
+    for (const serialports::PortInfo& port : serialports::AvailablePorts()) {
+        if (!CPortSearch::IsSkippedPort(port))
+            names << port.name;
+    }
+    m_cbPort->clear();
+    m_cbPort->addItems(names);
+    m_cbPort->setCurrentIndex(CCommSettings::PortIndex(names, m_sys.m_nComNum));
+}
+
+void CDlgCommSetting::OnConnect()
+{
+    const CCommSettings chosen = CCommSettings::FromChoices(m_cbPort->currentText(), m_cbBaud->currentText(),
+                                                            m_cbSlave->currentText(), m_cbProtocol->currentText());
+    chosen.StoreIn(m_sys);
+
+    int opened;
+    unsigned long portError;
+    {
+        QMutexLocker lock(&m_sys.m_csComm);
+        m_sys.m_SeriesPort.Close();
+        opened = m_sys.OpenSerialPort();
+        portError = m_sys.m_SeriesPort.GetLastErrorCode();
+    }
+
+    if (!opened) {
+        // Every failure is reported: the port is closed now, so the program is
+        // not connected, whatever it was before.
+        const CCommSettings::OpenFailure failure = CCommSettings::DescribeOpenError(portError, m_sys.m_nComNum);
+        m_sys.AppendLog(failure.text);
+        prompt::MessageBox(failure.text, failure.caption, prompt::MB_OK | prompt::MB_ICONERROR, this);
+        m_sys.m_bConnected = 0;
+        return;
+    }
+
+    const QString caption = GetLangString(QStringLiteral("IDS_DlgCommSetting_5"));
+    if (!m_sys.ConnectCheck()) {
+        prompt::MessageBox(GetLangString(QStringLiteral("IDS_DlgCommSetting_7")),
+                           GetLangString(QStringLiteral("IDS_DlgCommSetting_8")),
+                           prompt::MB_OK | prompt::MB_ICONINFORMATION, this);
+        m_sys.AppendLog(GetLangString(QStringLiteral("IDS_DlgCommSetting_6")));
+        return;
+    }
+
+    // The message below names the word order, so it must be this drive's.
+    uint32_t order = 0;
+    int ok;
+    {
+        QMutexLocker lock(&m_sys.m_csComm);
+        ok = m_sys.m_ModbusRTU.ReadSingleRegister(m_sys.m_SeriesPort, m_sys.m_nModAddr, kRegWordOrder, &order);
+    }
+    if (ok)
+        m_sys.m_nWordOrder = static_cast<int>(order);
+
+    prompt::MessageBox(GetLangString(QStringLiteral("IDS_DlgCommSetting_4")), caption,
+                       prompt::MB_OK | prompt::MB_ICONINFORMATION, this);
+    m_sys.AppendLog(GetLangString(QStringLiteral("IDS_DlgCommSetting_3")));
+    prompt::MessageBox(GetLangString(m_sys.m_nWordOrder == 0 ? QStringLiteral("IDS_SysParam_22")
+                                                             : QStringLiteral("IDS_SysParam_23")),
+                       caption, prompt::MB_OK | prompt::MB_ICONINFORMATION, this);
+    accept();
+}
+
+void CDlgCommSetting::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && event->modifiers() == Qt::NoModifier) {
+        // A focused push button takes Enter as its click; elsewhere Enter ends
+        // the dialog as OK without storing anything.
+        for (const QPushButton* button : findChildren<QPushButton*>()) {
+            if (button->isDefault() && button->isVisible()) {
+                QDialog::keyPressEvent(event);
+                return;
+            }
+        }
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,512 @@
+// The main frame's commands: enabling, connect and disconnect, the emergency
+// stop, help, the drive-mode check of the cam designers, and the launching of
+// the single-instance children and of the modal and modeless dialogs.
+#include "MainFrame.h"
+
+#include "CommandTable.h"
+#include "LangText.h"
+#include "UserPrompt.h"
+#include "VelmoraApp.h"
+#include "WindowRegistry.h"
+
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QUrl>
+
+namespace {
+
+constexpr unsigned kRegDriveMode = 0x3000;  // H3000 drive status; bits 12-13 hold the run state
+constexpr unsigned kRegCamMode = 0x1300;    // H1300 cam mode: 1 flying shear, 2 chasing shear
+constexpr uint32_t kCamModeFlyingShear = 1;
+constexpr uint32_t kCamModeChasingShear = 2;
+constexpr int kDriveModeTries = 10;         // the program's usual persistence for one read
+constexpr int kRunStateShift = 12;
+constexpr uint32_t kRunStateMask = 0x3;
+constexpr uint32_t kRunStateCamReady = 1;   // the only run state in which the drive takes cam work
+
+QString MainFrmText(int n)
+{
+    return GetLangString(QStringLiteral("IDS_MainFrm_%1").arg(n));
+}
+
+}  // namespace
+
+// --- enabling ------------------------------------------------------------------
+
+bool CMainFrame::IsCommandEnabled(int id) const
+{
+    const CommandInfo* info = FindCommand(id);
+    if (!info)
+        return false;
+    if (info->kind != CommandKind::Shell && !CWindowRegistry::Instance().HasWindow(id))
+        return false;
+    return IsRuleEnabled(info->rule, DriveState::From(theApp.m_SysParam));
+}
+
+void CMainFrame::UpdateCommandUI()
+{
+    for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it)
+        it.value()->setEnabled(IsCommandEnabled(it.key()));
+    const int locale = GetThreadLocale();
+    m_actions.value(ID_CHINESE_RPC)->setChecked(locale == kLocaleChineseS);
+    m_actions.value(ID_CHINESE_TW)->setChecked(locale == kLocaleChineseT);
+    m_actions.value(ID_ENGLISH_US)->setChecked(locale == kLocaleEnglishUS);
+    m_actions.value(ID_VIEW_TOOLBAR)->setChecked(!m_wndToolBar->isHidden());
+    m_actions.value(ID_VIEW_STATUS_BAR)->setChecked(!m_wndStatusBar->isHidden());
+    // A checkable action flips itself when triggered; the button shows the drive's state only.
+    m_actions.value(ID_MAINRDY)->setChecked(m_nEStopLook == EStopState::Engaged);
+}
+
+QAction* CMainFrame::CommandAction(int id) const
+{
+    if (id == ID_CONNECTION_INFO)
+        return m_pConnectionAction;
+    return m_actions.value(id);
+}
+
+bool CMainFrame::IsTextFieldFocused() const
+{
+    const QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return false;
+    if (qobject_cast<const QLineEdit*>(focus) || qobject_cast<const QTextEdit*>(focus)
+        || qobject_cast<const QPlainTextEdit*>(focus) || qobject_cast<const QAbstractSpinBox*>(focus))
+        return true;
+    const auto* combo = qobject_cast<const QComboBox*>(focus);
+    return combo && combo->isEditable();
+}
+
+void CMainFrame::ExecuteCommand(int id)
+{
+    // The state may have changed since the last poll: a disabled command is
+    // refused however it arrives (menu, toolbar or accelerator).
+    if (!IsCommandEnabled(id)) {
+        UpdateCommandUI();
+        return;
+    }
+    switch (id) {
+    case ID_COM_CONNECT: OnComConnect(); break;
+    case ID_COM_DISCONN: OnComDisconn(); break;
+    case ID_APP_EXIT: close(); break;
+    case ID_PARA_EDIT: OnParaEdit(); break;
+    case ID_PARA_DISCONN_VIEW: OnOpenDatabase(); break;
+    case ID_PARA_FUNCTION_ADD: OnNewDatabase(); break;
+    case ID_PARA_RESTORE_DB: OnParaRestoreDb(); break;
+    case ID_PARA_REALDATA_DISPLAY: OnParaRealdataDisplay(); break;
+    case ID_INERTIAL_INDENTIFY: OnInertialIdentify(); break;
+    case ID_POS_ADJUST: OnPosAdjust(); break;
+    case ID_UVBALANCE:
+    case IDM_NEWMTSET: RunLoginGuarded(id); break;
+    case ID_JOG:
+    case ID_50PINDIDO:
+    case ID_SERVO_H0D00_RESET:
+    case ID_SERVO_SOFT_WARNING:
+    case ID_MTSET:
+    case ID_NEWJOG:
+    case ID_NEWIDENTIFY:
+    case ID_SERVOINFORMATION: RunModal(id); break;
+    case ID_MAINRDY: OnMainRdy(); break;
+    case ID_SCOPE: OnScope(); break;
+    case IDM_NEWSCOPE: OnNewScope(); break;
+    case ID_ECAM_F: OnEcamF(); break;
+    case ID_ECAM_P: OnEcamP(); break;
+    case ID_UNIECAM: OnUniECam(); break;
+    case USABILITY_JOG: OnUsabilityJog(); break;
+    case USABILITY_ADJUST: OnUsabilityAdjust(); break;
+    case UASBILITY_MECHANICAL: OnUsabilityMechanical(); break;
+    case ID_VIEW_TOOLBAR: m_wndToolBar->setVisible(m_wndToolBar->isHidden()); break;
+    case ID_VIEW_STATUS_BAR: m_wndStatusBar->setVisible(m_wndStatusBar->isHidden()); break;
+    case ID_WINDOW_CASCADE: m_pMdiArea->cascadeSubWindows(); break;
+    case ID_WINDOW_TILE_HORZ: m_pMdiArea->tileSubWindows(); break;
+    case ID_WINDOW_ARRANGE: ArrangeIcons(); break;
+    case ID_APP_ABOUT: theApp.OnAppAbout(); break;
+    case ID_SERVOONLINEHELP: OnServoOnlineHelp(); break;
+    case ID_CHINESE_RPC: OnChineseRpc(); break;
+    case ID_CHINESE_TW: OnChineseTw(); break;
+    case ID_ENGLISH_US: OnEnglishUs(); break;
+    default: break;
+    }
+    UpdateCommandUI();
+}
+
+// --- connect and disconnect ------------------------------------------------------
+
+void CMainFrame::OnComConnect()
+{
+    CSysParam& sys = theApp.m_SysParam;
+    const int answer = prompt::MessageBox(MainFrmText(11), MainFrmText(12), prompt::MB_YESNO | prompt::MB_ICONQUESTION,
+                                          this);
+    if (answer != prompt::IDYES) {
+        if (const CWindowRegistry::Modal settings = CWindowRegistry::Instance().CommSetting())
+            settings(this);
+        return;
+    }
+    sys.RunPortSearch();
+    sys.OpenSerialPort();
+    sys.ConnectCheck();
+    if (!sys.m_bConnected)
+        return;  // the search showed its own progress; the poll shows the state
+    prompt::MessageBox(MainFrmText(13), QString(), prompt::MB_OK, this);
+    const QString order = GetLangString(QString::fromLatin1(sys.m_nWordOrder == 0 ? "IDS_SysParam_22" : "IDS_SysParam_23"));
+    prompt::MessageBox(order, QString(), prompt::MB_OK | prompt::MB_ICONINFORMATION, this);
+}
+
+void CMainFrame::OnComDisconn()
+{
+    CSysParam& sys = theApp.m_SysParam;
+    if (prompt::MessageBox(MainFrmText(14), QString(), prompt::MB_YESNO | prompt::MB_ICONQUESTION, this)
+        != prompt::IDYES)
+        return;
+    int baud = 0;
+    {
+        // A request another thread has under way finishes first.
+        QMutexLocker lock(&sys.m_csComm);
+        if (!sys.m_SeriesPort.IsOpen())
+            return;
+        baud = sys.m_SeriesPort.GetBaud();
+        sys.m_SeriesPort.Close();
+    }
+    // m_bConnected stays until the next poll finds the drive silent.
+    prompt::MessageBox(LangFormat("IDS_MainFrm_15", sys.m_nComNum, baud), MainFrmText(16), prompt::MB_OK, this);
+}
+
+// --- emergency stop ----------------------------------------------------------------
+
+void CMainFrame::OnMainRdy()
+{
+    CSysParam& sys = theApp.m_SysParam;
+    // Decided from the drive, not from the button: an unreadable state engages
+    // the stop, and only a stop known to be engaged is released.
+    const EStopState before = ReadEmergencyStop();
+    const uint16_t value = EmergencyStopCommandValue(before);
+    if (!WriteEmergencyStop(sys, value)) {
+        SetEmergencyStopLook(before);
+        return;
+    }
+    SetEmergencyStopLook(value ? EStopState::Engaged : EStopState::Released);
+}
+
+// --- help ---------------------------------------------------------------------------
+
+void CMainFrame::OnServoOnlineHelp()
+{
+    CSysParam& sys = theApp.m_SysParam;
+    QString path;
+    switch (GetThreadLocale()) {
+    case kLocaleChineseS:
+    case kLocaleChineseT:
+        path = CSysParam::GetExeDir() + QStringLiteral("Velmora.chm");
+        break;
+    case kLocaleEnglishUS:
+        path = CSysParam::GetExeDir() + QStringLiteral("Velmora(En).chm");
+        break;
+    default:
+        break;
+    }
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        const QString text = MainFrmText(34) + path;
+        sys.AppendLog(text);
+        prompt::MessageBox(text, QString(), prompt::MB_OK | prompt::MB_ICONWARNING, this);
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        prompt::MessageBox(LangFormat("IDS_MainFrm_76", qUtf8Printable(path)), QString(),
+                           prompt::MB_OK | prompt::MB_ICONWARNING, this);
+}
+
+// --- single-instance children ---------------------------------------------------------
+
+void CMainFrame::ActivateChild(QWidget* frame)
+{
+    if (QMdiSubWindow* sub = SubWindowOf(frame))
+        m_pMdiArea->setActiveSubWindow(sub);
+}
+
+void CMainFrame::OpenChild(int commandId, int titleKey)
+{
+    QPointer<QWidget>& slot = ChildSlot(commandId);
+    if (slot) {
+        ActivateChild(slot);
+        return;
+    }
+    const CWindowRegistry::Child entry = CWindowRegistry::Instance().ChildOf(commandId);
+    if (!entry.create)
+        return;
+    QWidget* frame = entry.create(this);
+    if (!frame)
+        return;
+    slot = frame;
+
+    const QString title = MainFrmText(titleKey);
+    frame->setWindowTitle(title);
+    QMdiSubWindow* sub = m_pMdiArea->addSubWindow(frame);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(title);
+    switch (commandId) {
+    case ID_PARA_EDIT: connect(frame, &QObject::destroyed, this, &CMainFrame::OnParaEditClosed); break;
+    case ID_SCOPE: connect(frame, &QObject::destroyed, this, &CMainFrame::OnWaveClosed); break;
+    case IDM_NEWSCOPE: connect(frame, &QObject::destroyed, this, &CMainFrame::OnNewScopeClosed); break;
+    case ID_ECAM_F: connect(frame, &QObject::destroyed, this, &CMainFrame::OnFeiJianClosed); break;
+    case ID_ECAM_P: connect(frame, &QObject::destroyed, this, &CMainFrame::OnZhuiJianClosed); break;
+    case ID_UNIECAM: connect(frame, &QObject::destroyed, this, &CMainFrame::OnUniECamClosed); break;
+    default: break;
+    }
+    const QSize client = m_pMdiArea->viewport()->size();
+    sub->setGeometry(0, 0, client.width(), client.height());
+    sub->show();
+    m_pMdiArea->setActiveSubWindow(sub);
+    if (commandId == ID_PARA_EDIT)
+        EnableEditorDriveButtons(theApp.m_SysParam.m_bConnected != 0);
+}
+
+void CMainFrame::CloseChild(int commandId)
+{
+    QPointer<QWidget>& slot = ChildSlot(commandId);
+    QMdiSubWindow* sub = slot ? SubWindowOf(slot) : nullptr;
+    if (!sub)
+        return;
+    // A closed subwindow is deleted later; it is gone for the frame at once.
+    if (sub->close())
+        slot = nullptr;
+}
+
+void CMainFrame::OnParaEdit()
+{
+    OpenChild(ID_PARA_EDIT, ChildTitleKeyNumber(ID_PARA_EDIT));
+}
+
+void CMainFrame::OnScope()
+{
+    OpenChild(ID_SCOPE, ChildTitleKeyNumber(ID_SCOPE));
+}
+
+void CMainFrame::OnNewScope()
+{
+    OpenChild(IDM_NEWSCOPE, ChildTitleKeyNumber(IDM_NEWSCOPE));
+}
+
+bool CMainFrame::CheckDriveMode()
+{
+    CSysParam& sys = theApp.m_SysParam;
+    uint32_t value = 0;
+    bool read = false;
+    for (int attempt = 0; attempt < kDriveModeTries && !read; ++attempt) {
+        QMutexLocker lock(&sys.m_csComm);
+        read = sys.m_ModbusRTU.ReadSingleRegister(sys.m_SeriesPort, sys.m_nModAddr, kRegDriveMode, &value) != 0;
+    }
+    int textKey;
+    if (!read) {
+        textKey = 40;
+    } else {
+        switch ((value >> kRunStateShift) & kRunStateMask) {
+        case kRunStateCamReady: return true;
+        case 0: textKey = 42; break;
+        case 2: textKey = 44; break;
+        default: textKey = 46; break;
+        }
+    }
+    prompt::MessageBox(MainFrmText(textKey), MainFrmText(textKey + 1), prompt::MB_OK, this);
+    return false;
+}
+
+void CMainFrame::OnEcamF()
+{
+    if (m_pZhuiJianFrame) {
+        if (prompt::MessageBox(MainFrmText(53), MainFrmText(54), prompt::MB_YESNO | prompt::MB_ICONINFORMATION, this)
+            != prompt::IDYES)
+            return;
+        CloseChild(ID_ECAM_P);
+    }
+    if (CheckDriveMode()) {
+        CSysParam& sys = theApp.m_SysParam;
+        QMutexLocker lock(&sys.m_csComm);
+        sys.m_ModbusRTU.WriteSingleRegister(sys.m_SeriesPort, sys.m_nModAddr, kRegCamMode, kCamModeFlyingShear);
+    }
+    OpenChild(ID_ECAM_F, ChildTitleKeyNumber(ID_ECAM_F));
+}
+
+void CMainFrame::OnEcamP()
+{
+    if (m_pFeiJianFrame) {
+        if (prompt::MessageBox(MainFrmText(55), MainFrmText(56), prompt::MB_YESNO | prompt::MB_ICONINFORMATION, this)
+            != prompt::IDYES)
+            return;
+        CloseChild(ID_ECAM_F);
+    }
+    if (CheckDriveMode()) {
+        CSysParam& sys = theApp.m_SysParam;
+        QMutexLocker lock(&sys.m_csComm);
+        sys.m_ModbusRTU.WriteSingleRegister(sys.m_SeriesPort, sys.m_nModAddr, kRegCamMode, kCamModeChasingShear);
+    }
+    OpenChild(ID_ECAM_P, ChildTitleKeyNumber(ID_ECAM_P));
+}
+
+void CMainFrame::OnUniECam()
+{
+    CheckDriveMode();  // its messages warn; the designer opens either way
+    OpenChild(ID_UNIECAM, ChildTitleKeyNumber(ID_UNIECAM));
+}
+
+void CMainFrame::ArrangeIcons()
+{
+    int x = 0;
+    const int bottom = m_pMdiArea->viewport()->height();
+    for (QMdiSubWindow* sub : m_pMdiArea->subWindowList()) {
+        if (!sub->isMinimized())
+            continue;
+        sub->move(x, bottom - sub->height());
+        x += sub->width();
+    }
+}
+
+// --- dialogs ---------------------------------------------------------------------------
+
+void CMainFrame::RunModal(int commandId)
+{
+    if (const CWindowRegistry::Modal run = CWindowRegistry::Instance().ModalOf(commandId))
+        run(this);
+}
+
+void CMainFrame::RunLoginGuarded(int commandId)
+{
+    CSysParam& sys = theApp.m_SysParam;
+    if (!sys.m_bLoggedIn) {
+        if (const CWindowRegistry::Modal login = CWindowRegistry::Instance().Login())
+            login(this);
+        if (!sys.m_bLoggedIn)
+            return;
+    }
+    RunModal(commandId);
+}
+
+void CMainFrame::OnInertialIdentify()
+{
+    if (!theApp.m_SysParam.m_bConnected) {
+        prompt::MessageBox(MainFrmText(17), MainFrmText(18), prompt::MB_OK, this);
+        return;
+    }
+    RunModal(ID_INERTIAL_INDENTIFY);
+}
+
+namespace {
+
+// Builds a modeless dialog as a window of its own (a plain widget with a
+// parent would otherwise sit inside the frame).
+QWidget* CreateModeless(int commandId, QWidget* mainFrame)
+{
+    const CWindowRegistry::Modeless entry = CWindowRegistry::Instance().ModelessOf(commandId);
+    QWidget* dialog = entry.create ? entry.create(mainFrame) : nullptr;
+    if (dialog && !dialog->isWindow())
+        dialog->setWindowFlag(Qt::Window);
+    return dialog;
+}
+
+}  // namespace
+
+void CMainFrame::OnParaRealdataDisplay()
+{
+    if (!m_pRealDataDlg)
+        m_pRealDataDlg = CreateModeless(ID_PARA_REALDATA_DISPLAY, this);
+    if (!m_pRealDataDlg)
+        return;
+    m_pRealDataDlg->showNormal();
+    m_pRealDataDlg->raise();
+    m_pRealDataDlg->activateWindow();
+}
+
+void CMainFrame::OnPosAdjust()
+{
+    // A new dialog each time; it deletes itself when closed.
+    if (QWidget* dialog = CreateModeless(ID_POS_ADJUST, this))
+        dialog->show();
+}
+
+namespace {
+
+void PlaceOnClientArea(QWidget* dialog, const QWidget* area, int offsetY)
+{
+    dialog->adjustSize();
+    const QPoint centre = area->mapToGlobal(area->rect().center());
+    dialog->move(centre.x() - dialog->width() / 2, centre.y() - dialog->height() / 2 + offsetY);
+}
+
+}  // namespace
+
+void CMainFrame::OnUsabilityJog()
+{
+    if (theApp.m_SysParam.m_nExclusiveMode == 2) {
+        // The new oscilloscope streams and holds the drive; this pair has its caption first.
+        prompt::MessageBox(GetLangString(QStringLiteral("IDS_UsabilityJog_98")),
+                           GetLangString(QStringLiteral("IDS_UsabilityJog_97")), prompt::MB_OK, this);
+        return;
+    }
+    if (m_pUsabilityJogDlg) {
+        if (m_pUsabilityJogDlg->isVisible())
+            return;
+        delete m_pUsabilityJogDlg;
+    }
+    m_pUsabilityJogDlg = CreateModeless(USABILITY_JOG, this);
+    if (!m_pUsabilityJogDlg)
+        return;
+    PlaceOnClientArea(m_pUsabilityJogDlg, m_pMdiArea, kTestRunOffsetY);
+    m_pUsabilityJogDlg->show();
+}
+
+void CMainFrame::OnUsabilityAdjust()
+{
+    if (m_pAdjustmentDlg) {
+        if (m_pAdjustmentDlg->isVisible())
+            return;
+        delete m_pAdjustmentDlg;
+    }
+    m_pAdjustmentDlg = CreateModeless(USABILITY_ADJUST, this);
+    if (!m_pAdjustmentDlg)
+        return;
+    PlaceOnClientArea(m_pAdjustmentDlg, m_pMdiArea, 0);
+    m_pAdjustmentDlg->show();
+}
+
+void CMainFrame::OnUsabilityMechanical()
+{
+    // The analysis needs the drive's capture buffer that these tools use.
+    int refusal = 0;
+    if (m_pUsabilityJogDlg && m_pUsabilityJogDlg->isVisible() && m_pUsabilityJogDlg->isEnabled())
+        refusal = 50;
+    else if (m_pWaveFrame && m_pWaveFrame->isEnabled())
+        refusal = 51;
+    else if (m_pNewScopeFrame && m_pNewScopeFrame->isEnabled())
+        refusal = 52;
+    if (refusal) {
+        prompt::MessageBox(MainFrmText(refusal), QString(), prompt::MB_OK, this);
+        return;
+    }
+    RunModal(UASBILITY_MECHANICAL);
+}
+
+// --- languages ----------------------------------------------------------------------------
+
+void CMainFrame::OnChineseRpc()
+{
+    SwitchLanguage(QStringLiteral("ChineseS"));
+}
+
+void CMainFrame::OnChineseTw()
+{
+    SwitchLanguage(QStringLiteral("ChineseT"));
+}
+
+void CMainFrame::OnEnglishUs()
+{
+    SwitchLanguage(QStringLiteral("EnglishUS"));
+}

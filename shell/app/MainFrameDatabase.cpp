@@ -1,0 +1,174 @@
+// The main frame's database commands: open another database, make a new one
+// as a copy of the current one, restore the defaults, and the switch itself.
+#include "MainFrame.h"
+
+#include "CommandTable.h"
+#include "LangText.h"
+#include "UserPrompt.h"
+#include "VelmoraApp.h"
+#include "WindowRegistry.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+// Copies in blocks so a large database is not held in memory at once.
+constexpr qint64 kCopyBlockBytes = 1 << 20;
+
+// The port goes while the database changes under the parameter tables; a
+// request another thread has under way finishes first.
+void ClosePort(CSysParam& sys)
+{
+    QMutexLocker lock(&sys.m_csComm);
+    if (sys.m_SeriesPort.IsOpen())
+        sys.m_SeriesPort.Close();
+}
+
+// True when both paths name one file: equal up to case (a file system that
+// ignores case holds one file under both spellings), or equal once links and
+// dots are resolved.
+bool SameFile(const QString& a, const QString& b)
+{
+    if (QString::compare(a, b, Qt::CaseInsensitive) == 0)
+        return true;
+    const QFileInfo fa(a);
+    const QFileInfo fb(b);
+    return fa.exists() && fb.exists() && fa.canonicalFilePath() == fb.canonicalFilePath();
+}
+
+// Writes a complete copy of from over to; to is replaced only once the copy is
+// whole, so a failure leaves whatever stood there. False on any failure.
+bool CopyWhole(const QString& from, const QString& to)
+{
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile target(to);
+    if (!target.open(QIODevice::WriteOnly))
+        return false;
+    while (!source.atEnd()) {
+        const QByteArray block = source.read(kCopyBlockBytes);
+        if (block.isEmpty() && source.error() != QFileDevice::NoError) {
+            target.cancelWriting();
+            break;
+        }
+        if (target.write(block) != block.size()) {
+            target.cancelWriting();
+            break;
+        }
+    }
+    return target.commit();
+}
+
+}  // namespace
+
+void CMainFrame::RefreshEditorTables()
+{
+    if (!m_pParaFrame)
+        return;
+    if (const auto refill = CWindowRegistry::Instance().ChildOf(ID_PARA_EDIT).tablesReloaded)
+        refill(m_pParaFrame);
+}
+
+void CMainFrame::SetDatabase(const QString& name)
+{
+    CSysParam& sys = theApp.m_SysParam;
+    ClosePort(sys);
+    sys.m_strDSN = name;
+    sys.AppendLog(QStringLiteral("Set the local Database to : ") + name);
+    sys.OpenAndLoadDatabase();  // logs each failed step and goes on
+    sys.OpenSerialPort();
+    sys.m_arrSelParams.clear();
+    RefreshEditorTables();
+}
+
+void CMainFrame::OnOpenDatabase()
+{
+    CSysParam& sys = theApp.m_SysParam;
+    prompt::FileRequest request;
+    request.open = true;
+    request.filter = QStringLiteral("ACCESS Files(*.MDB)|*.MDB||");
+    request.fileName = sys.m_strDSN;
+    request.initialDir = sys.m_strDataDir;
+    request.overwritePrompt = true;
+    const QString chosen = prompt::FileDialog(request, this);
+    if (chosen.isEmpty())
+        return;
+    // The database is known by its name in the data folder: a file elsewhere
+    // would not be the one opened, so it is refused before anything closes.
+    const QString name = QFileInfo(chosen).fileName();
+    const QFileInfo inData(sys.m_strDataDir + name);
+    if (name.isEmpty() || !inData.isFile() || inData.canonicalFilePath() != QFileInfo(chosen).canonicalFilePath()) {
+        prompt::MessageBox(LangFormat("IDS_MainFrm_77", qUtf8Printable(chosen)), QString(),
+                           prompt::MB_OK | prompt::MB_ICONWARNING, this);
+        return;
+    }
+    SetDatabase(name);
+}
+
+void CMainFrame::OnNewDatabase()
+{
+    CSysParam& sys = theApp.m_SysParam;
+    prompt::FileRequest request;
+    request.open = false;
+    request.defaultExt = GetLangString(QStringLiteral("IDS_MainFrm_20"));
+    request.fileName = QStringLiteral("Servo");
+    request.filter = GetLangString(QStringLiteral("IDS_MainFrm_21"));
+    request.title = LangFormat("IDS_MainFrm_22", qUtf8Printable(sys.m_strDSN));
+    request.initialDir = sys.m_strDataDir;
+    request.overwritePrompt = true;
+    const QString chosen = prompt::FileDialog(request, this);
+    if (chosen.isEmpty())
+        return;
+
+    const QString name = QFileInfo(chosen).fileName();
+    const QString newPath = sys.m_strDataDir + name;
+    const QString currentPath = sys.DatabasePath();
+    // The open database is never the target: copying it onto itself would first destroy it.
+    if (name.isEmpty() || currentPath.isEmpty() || SameFile(newPath, currentPath))
+        return;
+
+    ClosePort(sys);
+    if (sys.m_Recordset.IsOpen())
+        sys.m_Recordset.Close();
+    if (sys.m_Database.IsOpen())
+        sys.m_Database.Close();
+
+    const bool replaced = QFileInfo::exists(newPath);
+    if (!CopyWhole(currentPath, newPath)) {
+        const QString text = LangFormat("IDS_MainFrm_75", qUtf8Printable(newPath));
+        sys.AppendLog(text);
+        // The current database stays in use; its tables are still loaded.
+        if (!sys.OpenDatabase())
+            sys.AppendLog("Init Database Connection failed.");
+        sys.OpenSerialPort();
+        prompt::MessageBox(text, QString(), prompt::MB_OK | prompt::MB_ICONERROR, this);
+        return;
+    }
+    if (replaced)
+        sys.AppendLog(GetLangString(QStringLiteral("IDS_MainFrm_23")) + newPath);
+    sys.AppendLog(GetLangString(QStringLiteral("IDS_MainFrm_24")) + newPath);
+
+    sys.m_strDSN = name;
+    sys.OpenAndLoadDatabase();
+    sys.OpenSerialPort();
+    RefreshEditorTables();
+    prompt::MessageBox(GetLangString(QStringLiteral("IDS_MainFrm_25")) + name, QString(), prompt::MB_OK, this);
+}
+
+void CMainFrame::OnParaRestoreDb()
+{
+    CSysParam& sys = theApp.m_SysParam;
+    if (prompt::MessageBox(GetLangString(QStringLiteral("IDS_MainFrm_26")), sys.m_strDSN,
+                           prompt::MB_OKCANCEL | prompt::MB_ICONQUESTION, this)
+        != prompt::IDOK)
+        return;
+    ClosePort(sys);
+    sys.RestoreDatabase();  // reports its own failures and keeps the current file then
+    sys.m_arrSelParams.clear();
+    RefreshEditorTables();
+    sys.AppendLog(GetLangString(QStringLiteral("IDS_MainFrm_28")) + sys.m_strDSN);
+    sys.OpenSerialPort();
+}

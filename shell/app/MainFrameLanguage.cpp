@@ -1,0 +1,111 @@
+// The main frame's texts: menu, prompts and tooltips, and the run-time
+// language switch that re-labels every open window.
+#include "MainFrame.h"
+
+#include "CommandTable.h"
+#include "LangText.h"
+#include "StatusPanes.h"
+#include "UserPrompt.h"
+#include "VelmoraApp.h"
+#include "WindowRegistry.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+
+void CMainFrame::TranslateMenu()
+{
+    const auto keys = PopupKeys();
+    for (qsizetype pos = 0; pos < m_popups.size() && pos < qsizetype(keys.size()); ++pos)
+        m_popups[pos]->setTitle(GetLangMenuString(QString::fromLatin1(keys[pos])));
+    for (const CommandInfo& info : CommandTable()) {
+        if (QAction* action = m_actions.value(info.id))
+            action->setText(GetLangMenuString(QString::fromLatin1(info.key)));
+    }
+    ApplyCommandPrompts();
+}
+
+void CMainFrame::ApplyCommandPrompts()
+{
+    // Each command's String entry reads "prompt\ntooltip": the prompt shows in
+    // status pane 0 while the item is highlighted, the tooltip on the toolbar.
+    for (const CommandInfo& info : CommandTable()) {
+        QAction* action = m_actions.value(info.id);
+        const QString text = GetLangString(QString::fromLatin1(info.key));
+        action->setStatusTip(text.section(QLatin1Char('\n'), 0, 0));
+        const QString tip = text.section(QLatin1Char('\n'), 1);
+        if (!tip.isEmpty())
+            action->setToolTip(tip);
+    }
+    m_pIdleLabel->setText(GetLangString(QStringLiteral("AFX_IDS_IDLEMESSAGE")));
+    for (auto it = m_panes.cbegin(); it != m_panes.cend(); ++it)
+        it.value()->setToolTip(StatusPaneName(it.key()));
+    ApplyEmergencyStopTip();
+}
+
+void CMainFrame::ApplyEmergencyStopTip()
+{
+    QAction* action = m_actions.value(ID_MAINRDY);
+    if (m_nEStopLook == EStopState::Unknown)
+        action->setToolTip(GetLangString(QStringLiteral("IDS_MainFrm_78")));
+    else
+        action->setToolTip(GetLangString(QStringLiteral("ID_MAINRDY")).section(QLatin1Char('\n'), 1));
+}
+
+void CMainFrame::TranslateToolTips()
+{
+    for (int id : ToolbarLayout()) {
+        if (const int n = ToolTipKeyNumber(id))
+            m_actions.value(id)->setToolTip(GetLangString(QStringLiteral("IDS_MainFrm_%1").arg(n)));
+    }
+}
+
+void CMainFrame::RelabelChildren()
+{
+    const CWindowRegistry& registry = CWindowRegistry::Instance();
+    for (int id : ChildCommands()) {
+        QWidget* frame = ChildSlot(id);
+        if (!frame)
+            continue;
+        const CWindowRegistry::Child entry = registry.ChildOf(id);
+        if (entry.relabelView)
+            entry.relabelView(frame);
+        const QString title = GetLangString(QStringLiteral("IDS_MainFrm_%1").arg(ChildTitleKeyNumber(id)));
+        frame->setWindowTitle(title);
+        if (QMdiSubWindow* sub = SubWindowOf(frame))
+            sub->setWindowTitle(title);
+        if (entry.relabelFrame)
+            entry.relabelFrame(frame);
+        frame->update();
+    }
+    if (m_pRealDataDlg) {
+        // Rebuilt from the reloaded tables and re-labelled, shown or hidden as it was.
+        if (const auto relabel = registry.ModelessOf(ID_PARA_REALDATA_DISPLAY).relabel)
+            relabel(m_pRealDataDlg);
+    }
+}
+
+void CMainFrame::SwitchLanguage(const QString& name)
+{
+    CSysParam& sys = theApp.m_SysParam;
+    theApp.SelectLanguage(name);
+    sys.ReadDatabaseKeys();
+    if (!sys.EnsureDatabaseFile()) {
+        prompt::MessageBox(GetLangString(QStringLiteral("IDS_SysParam_1")), GetLangString(QStringLiteral("IDS_SysParam_2")),
+                           prompt::MB_OK, this);
+        QCoreApplication::exit(0);
+        return;
+    }
+    SetDatabase(sys.m_strDSN);
+
+    TranslateMenu();
+    TranslateToolTips();
+    // Every pane at once in the new language, from the values the last poll left.
+    for (const StatusPane& pane : StatusPanes())
+        SetPaneText(pane.id, StatusPaneText(pane.id, sys));
+    m_pConnectionAction->setToolTip(ConnectionToolTip(sys.m_bConnected != 0));
+    RelabelChildren();
+    UpdateCommandUI();
+}

@@ -1,0 +1,193 @@
+#include "PortSearchDlg.h"
+
+#include "ControlId.h"
+#include "LangText.h"
+#include "SysParam.h"
+#include "VelmoraApp.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMutexLocker>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QTimerEvent>
+#include <QVBoxLayout>
+
+std::atomic<int> g_bPortSearchDone{0};
+
+namespace {
+
+// How long the destructor blocks at a time while it waits for a worker, before
+// it lets a message box of that worker be answered.
+constexpr int kWorkerWaitSliceMs = 10;
+
+}  // namespace
+
+int AUTODETECTCOMM(PortSearchArgs* args)
+{
+    args->search->SearchSerialPorts();
+    g_bPortSearchDone = 1;
+    return 1;
+}
+
+CBaudAutoDetectDlg::CBaudAutoDetectDlg(QWidget* parent)
+    : CBaudAutoDetectDlg(theApp.m_SysParam, parent)
+{
+}
+
+CBaudAutoDetectDlg::CBaudAutoDetectDlg(CSysParam& sys, QWidget* parent)
+    : QDialog(parent)
+    , m_sys(sys)
+{
+    setWindowTitle(QStringLiteral("Searching for the drive"));
+    auto* hint = new QLabel(QStringLiteral("The search may take a while. Cancel it to set the connection by hand."),
+                            this);
+    hint->setWordWrap(true);
+    m_ctlProgress = new QProgressBar(this);
+    m_ctlProgress->setTextVisible(false);
+    m_pStatus = new QLabel(this);
+    auto* start = new QPushButton(QStringLiteral("Start"), this);
+    m_pCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    start->setAutoDefault(false);
+    m_pCancel->setAutoDefault(false);
+    SetDlgCtrlID(hint, IDC_HINT);
+    SetDlgCtrlID(m_ctlProgress, IDC_PROGRESS);
+    SetDlgCtrlID(m_pStatus, IDC_STATUS);
+    SetDlgCtrlID(start, IDC_START);
+    SetDlgCtrlID(m_pCancel, IDC_CANCEL);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(start);
+    buttons->addWidget(m_pCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(hint);
+    layout->addWidget(m_ctlProgress);
+    layout->addWidget(m_pStatus);
+    layout->addLayout(buttons);
+
+    connect(m_pCancel, &QPushButton::clicked, this, &CBaudAutoDetectDlg::OnCancel);
+    // Reports come from the worker's thread; the widgets change on this one.
+    connect(this, &CBaudAutoDetectDlg::SearchProgress, this, &CBaudAutoDetectDlg::OnSearchProgress,
+            Qt::QueuedConnection);
+    OnInitDialog();
+}
+
+CBaudAutoDetectDlg::~CBaudAutoDetectDlg()
+{
+    if (!m_pWorker)
+        return;
+    g_bPortSearchDone = 1;
+    // The worker may be waiting for a message box, which this thread answers.
+    while (!m_pWorker->wait(QDeadlineTimer(kWorkerWaitSliceMs)))
+        QCoreApplication::processEvents();
+    delete m_pWorker;
+}
+
+void CBaudAutoDetectDlg::RunSearch(CSysParam& sys)
+{
+    CBaudAutoDetectDlg dlg(sys, nullptr);
+    dlg.exec();
+}
+
+bool CBaudAutoDetectDlg::OnInitDialog()
+{
+    m_ctlProgress->setRange(1, CPortSearch::kMaxSlave);
+    m_ctlProgress->setValue(1);
+    m_startTimer.start(kStartDelayMs, this);
+    m_doneTimer.start(kDonePollMs, this);
+    TranslateDialog(this, IDD);
+    return true;
+}
+
+bool CBaudAutoDetectDlg::IsSearching() const
+{
+    return m_pWorker && !m_pWorker->isFinished();
+}
+
+void CBaudAutoDetectDlg::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == m_startTimer.timerId())
+        OnTimer(kTimerStart);
+    else if (event->timerId() == m_doneTimer.timerId())
+        OnTimer(kTimerDone);
+    else
+        QDialog::timerEvent(event);
+}
+
+void CBaudAutoDetectDlg::OnTimer(int id)
+{
+    if (id == kTimerStart) {
+        m_startTimer.stop();
+        StartWorker();
+        return;
+    }
+    // The dialog ends only once the worker has stopped, so the caller never
+    // opens the port while the worker still holds it.
+    if (id == kTimerDone && g_bPortSearchDone && m_pWorker && m_pWorker->isFinished()) {
+        m_doneTimer.stop();
+        m_pSearch->ApplyTo(m_sys);
+        done(QDialog::Rejected);
+    }
+}
+
+void CBaudAutoDetectDlg::StartWorker()
+{
+    g_bPortSearchDone = 0;
+    {
+        QMutexLocker lock(&m_sys.m_csComm);
+        m_sys.m_SeriesPort.Close();
+    }
+    m_pSearch = std::make_unique<CPortSearch>(m_sys, g_bPortSearchDone);
+    m_pSearch->SetPortList(m_fnPorts);
+    m_pSearch->SetProgressReport([this](int port, int position, int shownSlave, int baud) {
+        emit SearchProgress(port, position, shownSlave, baud);
+    });
+    m_args.sys = &m_sys;
+    m_args.search = m_pSearch.get();
+    m_pWorker = QThread::create([args = &m_args] { AUTODETECTCOMM(args); });
+    m_pWorker->start();
+}
+
+void CBaudAutoDetectDlg::OnSearchProgress(int port, int position, int shownSlave, int baud)
+{
+    m_ctlProgress->setValue(position);
+    m_strStatus = LangFormat("IDS_BaudAutoDetectDlg_8", port, baud, shownSlave);
+    m_pStatus->setText(m_strStatus);
+}
+
+void CBaudAutoDetectDlg::OnCancel()
+{
+    g_bPortSearchDone = 1;
+    if (!m_pWorker) {
+        // Cancelled before the search began: nothing was touched.
+        m_startTimer.stop();
+        m_doneTimer.stop();
+        done(QDialog::Rejected);
+        return;
+    }
+    // The worker stops after the request in progress; the done timer then ends the dialog.
+    m_pCancel->setEnabled(false);
+}
+
+void CBaudAutoDetectDlg::reject()
+{
+    OnCancel();
+}
+
+void CBaudAutoDetectDlg::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Enter:
+    case Qt::Key_Return:
+    case Qt::Key_Escape:
+        event->accept();  // only the cancel button ends the search
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
