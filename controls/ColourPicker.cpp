@@ -61,10 +61,10 @@ void CColourPicker::SetWindowSize()
 {
     const int thumb = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     m_nArrowSize = pickergeometry::ArrowSize(kEdge, kEdge, thumb, thumb);
-    const QSize fitted = pickergeometry::FittedSize(size(), kEdge, kEdge, m_nArrowSize);
-    setMinimumWidth(fitted.width());
-    setFixedHeight(fitted.height());
-    resize(fitted);
+    const QSize least = pickergeometry::FittedSize(QSize(0, 0), kEdge, kEdge, m_nArrowSize);
+    setMinimumWidth(least.width());
+    setFixedHeight(least.height());
+    resize(pickergeometry::FittedSize(size(), kEdge, kEdge, m_nArrowSize));
     m_ArrowRect = pickergeometry::ArrowRect(rect(), kEdge, kEdge, m_nArrowSize);
     updateGeometry();
 }

@@ -19,9 +19,11 @@ QStringList TopLevelFolders();
 // The full paths of path's subfolders, hidden ones included, sorted by
 // SortStringArrayNoCase. Empty when path cannot be read.
 QStringList SubfolderPaths(const QString& path);
-// The full paths of path's files (no folders), sorted the same way.
+// The full paths of path's files (no folders), sorted the same way. Empty
+// when path cannot be read.
 QStringList FilePaths(const QString& path);
-// True as soon as one subfolder (hidden ones included) is found.
+// True as soon as one subfolder (hidden ones included) is found; false for a
+// folder that cannot be read.
 bool HasSubfolders(const QString& path);
 
 // Joins item texts from the top level down: "/" + "home" gives "/home",

@@ -2,9 +2,7 @@
 
 #include <QPaintDevice>
 #include <QPaintEngine>
-#include <QtMath>
 
-#include <algorithm>
 
 namespace {
 
@@ -12,12 +10,6 @@ bool IsPrinting(const QPainter* painter)
 {
     return painter && painter->isActive() && painter->device()
         && painter->device()->devType() == QInternal::Printer;
-}
-
-qreal DeviceRatio(const QPainter* painter)
-{
-    const QPaintDevice* device = painter ? painter->device() : nullptr;
-    return device ? std::max<qreal>(1.0, device->devicePixelRatioF()) : 1.0;
 }
 
 }  // namespace
@@ -29,20 +21,18 @@ QRect CMemoryDC::ClipBox(const QPainter& painter)
     if (painter.hasClipping())
         return painter.clipBoundingRect().toAlignedRect();
 
-    const QTransform toLogical = painter.combinedTransform().inverted();
     // A widget's paint event clips to its update region through the engine's
-    // system clip, which is kept in physical pixels.
+    // system clip, kept in the engine's own pixels: the device transform (which
+    // also holds the offset of a widget painted inside its window, and the
+    // pixel ratio) brings it back to logical coordinates.
+    const QTransform toLogical = painter.deviceTransform().inverted();
     if (const QPaintEngine* engine = painter.paintEngine()) {
         const QRegion system = engine->systemClip();
-        if (!system.isEmpty()) {
-            const qreal ratio = DeviceRatio(&painter);
-            const QRectF bounds(system.boundingRect());
-            const QRectF scaled(bounds.topLeft() / ratio, bounds.size() / ratio);
-            return toLogical.mapRect(scaled).toAlignedRect();
-        }
+        if (!system.isEmpty())
+            return toLogical.mapRect(QRectF(system.boundingRect())).toAlignedRect();
     }
     const QPaintDevice* device = painter.device();
-    return device ? toLogical.mapRect(QRect(0, 0, device->width(), device->height())) : QRect();
+    return device ? QRect(0, 0, device->width(), device->height()) : QRect();
 }
 
 CMemoryDC::CMemoryDC(QPainter* target, const QRect& rect)
@@ -53,17 +43,17 @@ CMemoryDC::CMemoryDC(QPainter* target, const QRect& rect)
     m_rect = rect.isNull() && targetActive ? ClipBox(*target) : rect;
 
     if (m_bMemDC) {
-        const qreal ratio = DeviceRatio(target);
+        // The target's logical-to-pixel mapping, without the offset of a widget
+        // inside its window: the pixmap is in the target's own pixels.
+        const QTransform toPixels = targetActive ? target->combinedTransform() : QTransform();
         if (targetActive)
-            m_deviceRect = target->combinedTransform().mapRect(m_rect);
-        // The pixmap spans the device area from (0, 0) to the far corner, so a
-        // device position is the same on screen and off it.
+            m_deviceRect = toPixels.mapRect(m_rect);
+        // The pixmap spans the pixels from (0, 0) to the area's far corner, so
+        // a position is the same on the target and off it.
         const int width = m_deviceRect.x() + m_deviceRect.width();
         const int height = m_deviceRect.y() + m_deviceRect.height();
-        if (targetActive && width > 0 && height > 0) {
-            m_bitmap = QPixmap(qCeil(width * ratio), qCeil(height * ratio));
-            m_bitmap.setDevicePixelRatio(ratio);
-        }
+        if (targetActive && width > 0 && height > 0)
+            m_bitmap = QPixmap(width, height);
         if (m_bitmap.isNull()) {
             // Nothing can be shown: a scrap pixmap keeps the drawing calls
             // harmless and the destructor copies nothing.
@@ -72,7 +62,7 @@ CMemoryDC::CMemoryDC(QPainter* target, const QRect& rect)
         }
         m_memPainter.begin(&m_bitmap);
         if (targetActive && !m_deviceRect.isNull()) {
-            m_memPainter.setTransform(target->combinedTransform());
+            m_memPainter.setTransform(toPixels);
             m_memPainter.setFont(target->font());
             m_memPainter.setPen(target->pen());
             m_memPainter.setBrush(target->brush());
@@ -93,11 +83,11 @@ CMemoryDC::~CMemoryDC()
     m_memPainter.end();
     if (!m_pDC || !m_pDC->isActive() || m_deviceRect.isNull())
         return;
-    const qreal ratio = m_bitmap.devicePixelRatio();
-    const QRectF source(QPointF(m_deviceRect.topLeft()) * ratio, QSizeF(m_deviceRect.size()) * ratio);
     m_pDC->save();
+    // Undo the target's own mapping so that one pixmap pixel is one target pixel.
     m_pDC->resetTransform();
+    m_pDC->setWorldTransform(m_pDC->combinedTransform().inverted());
     m_pDC->setCompositionMode(QPainter::CompositionMode_Source);  // a straight copy, no blending
-    m_pDC->drawPixmap(QRectF(m_deviceRect), m_bitmap, source);
+    m_pDC->drawPixmap(m_deviceRect, m_bitmap, m_deviceRect);
     m_pDC->restore();
 }

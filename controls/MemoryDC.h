@@ -15,8 +15,9 @@
 //     }
 //
 // The rectangle is in the target painter's logical coordinates; the pixmap
-// covers the device area from (0, 0) to the rectangle's far corner and carries
-// the target's transform, so a logical point lands on the same device pixel.
+// covers the target's pixels from (0, 0) to the rectangle's far corner and
+// carries the target's transform, so a logical point lands on the same pixel
+// (pixel ratio included).
 // Only the rectangle is copied back: the rest of the target stays untouched.
 // When the target paints on a printer the object draws straight through it.
 class CMemoryDC {
@@ -51,6 +52,6 @@ private:
     QPainter m_memPainter;   // draws into m_bitmap
     QPainter* m_pDC;         // the target (paint) painter
     QRect m_rect;            // the area drawn, target logical coordinates
-    QRect m_deviceRect;      // the same area in the target's device coordinates
+    QRect m_deviceRect;      // the same area in the target's pixels
     bool m_bMemDC = false;   // drawing goes off-screen (target is not printing)
 };

@@ -16,6 +16,9 @@ CPercentProgressCtrl::CPercentProgressCtrl(QWidget* parent)
     : QProgressBar(parent)
 {
     setValue(0);  // a fresh bar reads 0%, not QProgressBar's "reset" state
+    // QProgressBar repaints only for changes its own drawing would show; this
+    // bar draws differently, so every new value repaints.
+    connect(this, &QProgressBar::valueChanged, this, [this] { update(); });
 }
 
 PercentBarLayout CPercentProgressCtrl::Layout(int lower, int upper, int pos, int clientWidth)

@@ -22,7 +22,10 @@ void CTipListBox::mouseMoveEvent(QMouseEvent* event)
     } else if (const QModelIndex index = indexAt(pos); index.isValid()) {
         const QString text = index.data(Qt::DisplayRole).toString();
         const QRect item = visualRect(index);
-        if (TextOverflows(item.width(), fontMetrics().horizontalAdvance(text))) {
+        // The part of the item the list shows: a view lays its items out as
+        // wide as the widest one, but the list clips them at its edge.
+        const int shownWidth = item.intersected(viewport()->rect()).width();
+        if (TextOverflows(shownWidth, fontMetrics().horizontalAdvance(text))) {
             m_hWndToolTip->setFont(font());
             m_hWndToolTip->Track(text, viewport()->mapToGlobal(item.topLeft()));
             m_timer.start(kTipPollMs, this);

@@ -94,13 +94,17 @@ TEST(PickerGeometry, HeightIsTheArrowAndTwoEdgesWhateverItWas)
 
 TEST(PickerGeometry, WidgetKeepsItsHeightAndMinimumWidth)
 {
-    CColourPicker picker;
+    QWidget host;
+    CColourPicker picker(&host);
     const int height = picker.height();
     picker.resize(200, 90);
     EXPECT_EQ(picker.height(), height);
     EXPECT_EQ(picker.width(), 200);
     picker.resize(1, 1);
-    EXPECT_GE(picker.width(), 2 * (height - 4 + 2)) << "room for two arrows and their edges";
+    EXPECT_EQ(picker.width(), 2 * (height - 2)) << "room for two arrows and their edges, no more";
+
+    CColourPicker alone;  // a window before it is shown is 640 wide; that is no minimum
+    EXPECT_EQ(alone.minimumWidth(), 2 * (alone.height() - 2));
 }
 
 // ---- The pop-up's layout -------------------------------------------------------------
@@ -493,6 +497,7 @@ TEST_F(ColourPickerFlow, PickerDestroyedWhileTheColourDialogIsOpen)
     Send(popup, QEvent::MouseButtonRelease, custom);  // must touch neither the picker nor a deleted pop-up
     colourdialog::SetHandler(scripted);
     EXPECT_EQ(m_colourDialog.Asked().size(), 1);
+    EXPECT_FALSE(popup.isNull()) << "deleted inside its own event handler";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(popup.isNull());
 }

@@ -234,10 +234,11 @@ TEST(BitmapWriter, EachFailureShowsItsMessageAndWritesNothing)
 const QColor kScreen(0, 0, 255);
 const QColor kInk(255, 0, 0);
 
-// A target "screen" of 60 x 40 in one colour.
-QImage Screen()
+// A target "screen" of 60 x 40 logical pixels in one colour.
+QImage Screen(qreal ratio = 1)
 {
-    QImage screen(60, 40, QImage::Format_RGB32);
+    QImage screen(int(60 * ratio), int(40 * ratio), QImage::Format_RGB32);
+    screen.setDevicePixelRatio(ratio);
     screen.fill(kScreen);
     return screen;
 }
@@ -260,16 +261,18 @@ TEST(MemoryDC, CopiesBackOnlyTheAreaDrawn)
         QRect rect;       // given to the memory context (null: the clip box)
         QRect clip;       // set on the target first (null: none)
         QPoint origin;    // the target's translation
-        QRect expected;   // changed device pixels
+        qreal ratio;      // the target's pixel ratio
+        QRect expected;   // changed pixels of the target
     } rows[] = {
-        {"given rectangle", QRect(10, 5, 20, 10), QRect(), QPoint(), QRect(10, 5, 20, 10)},
-        {"clip box", QRect(), QRect(30, 20, 15, 12), QPoint(), QRect(30, 20, 15, 12)},
-        {"whole device", QRect(), QRect(), QPoint(), QRect(0, 0, 60, 40)},
-        {"translated target", QRect(0, 0, 10, 10), QRect(), QPoint(7, 3), QRect(7, 3, 10, 10)},
+        {"given rectangle", QRect(10, 5, 20, 10), QRect(), QPoint(), 1, QRect(10, 5, 20, 10)},
+        {"clip box", QRect(), QRect(30, 20, 15, 12), QPoint(), 1, QRect(30, 20, 15, 12)},
+        {"whole device", QRect(), QRect(), QPoint(), 1, QRect(0, 0, 60, 40)},
+        {"translated target", QRect(0, 0, 10, 10), QRect(), QPoint(7, 3), 1, QRect(7, 3, 10, 10)},
+        {"high-density target", QRect(10, 5, 20, 10), QRect(), QPoint(), 2, QRect(20, 10, 40, 20)},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        QImage screen = Screen();
+        QImage screen = Screen(row.ratio);
         {
             QPainter painter(&screen);
             painter.translate(row.origin);
@@ -314,12 +317,16 @@ protected:
 
 TEST(MemoryDC, WidgetPaintOfPartOfTheWindowTouchesOnlyThatPart)
 {
+    // render() draws the region's top-left at the offset given, as a window
+    // paints a child widget away from its own origin.
     InkWidget widget;
     widget.resize(60, 40);
-    QImage screen = Screen();
-    widget.render(&screen, QPoint(), QRegion(20, 10, 15, 8), QWidget::RenderFlags());
-    EXPECT_EQ(ChangedArea(screen), QRect(20, 10, 15, 8));
-    EXPECT_EQ(screen.pixelColor(25, 12), kInk);
+    for (qreal ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        QImage screen = Screen(ratio);
+        widget.render(&screen, QPoint(5, 5), QRegion(20, 10, 15, 8), QWidget::RenderFlags());
+        EXPECT_EQ(ChangedArea(screen), QRectF(5 * ratio, 5 * ratio, 15 * ratio, 8 * ratio).toRect());
+    }
 }
 
 // ---- progress bars and gauge -----------------------------------------------

@@ -210,6 +210,11 @@ struct TypedCase {
     bool ticked;
 };
 
+void PrintTo(const TypedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ListTypedValue : public ParamList, public ::testing::WithParamInterface<TypedCase> {};
 
 TEST_P(ListTypedValue, IsCheckedRangeFirstThenEmptyThenDecimalPoint)
@@ -222,6 +227,7 @@ TEST_P(ListTypedValue, IsCheckedRangeFirstThenEmptyThenDecimalPoint)
     ScopedPrompts prompts;
     prompts.AllowUnexpected();
     TypeIntoValue(QStringLiteral("H0001"), QString::fromLatin1(c.text));
+    LoseFocus(m_list->m_editInPlace);  // the second end of an Enter changes nothing
 
     if (c.boxKey) {
         ASSERT_EQ(prompts.Shown().size(), 1);

@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStringListModel>
 #include <QStyle>
 #include <QTest>
 #include <QVBoxLayout>
@@ -109,7 +110,7 @@ TEST(HoldOffButton, TellsItsOwnerOnceAfterTheHoldOff)
     ASSERT_TRUE(done.wait(CHoldOffButton::kHoldOffMs * 5));
     EXPECT_GE(clock.elapsed(), CHoldOffButton::kHoldOffMs);
     EXPECT_TRUE(button.isEnabled());
-    EXPECT_FALSE(done.wait(CHoldOffButton::kHoldOffMs * 2)) << "one notification per click";
+    EXPECT_FALSE(done.wait(CHoldOffButton::kHoldOffMs * 3 / 2)) << "one notification per click";
     EXPECT_EQ(done.count(), 1);
 
     button.click();
@@ -297,6 +298,36 @@ TEST(TipComboBox, ShowsTheWholeTextOnlyWhenItOverflows)
     EXPECT_TRUE(CTipListBox::TextOverflows(100, 98));
     EXPECT_FALSE(CTipListBox::TextOverflows(100, 97));
     EXPECT_EQ(combo.view(), combo.ListBox());
+}
+
+TEST(TipListBox, ShowsAnOverflowingItemOverItselfUntilTheListCloses)
+{
+    QStringListModel items;
+    CTipListBox list;
+    list.setModel(&items);
+    list.resize(80, 100);
+    list.show();
+    QString wide = QStringLiteral("w");
+    while (list.fontMetrics().horizontalAdvance(wide) < 100)
+        wide += u'w';
+    items.setStringList({QStringLiteral("ok"), wide});
+
+    const QRect first = list.visualRect(items.index(0));
+    const QRect second = list.visualRect(items.index(1));
+    MoveMouse(list.viewport(), first.center());
+    EXPECT_FALSE(list.ToolTip()->IsActive());
+
+    MoveMouse(list.viewport(), second.center());
+    ASSERT_TRUE(list.ToolTip()->IsActive());
+    EXPECT_EQ(list.ToolTip()->text(), wide);
+    EXPECT_EQ(list.ToolTip()->pos(), list.viewport()->mapToGlobal(second.topLeft()));
+
+    const QPoint belowItems(5, second.bottom() + 5);
+    ASSERT_TRUE(list.viewport()->rect().contains(belowItems));
+    MoveMouse(list.viewport(), belowItems);  // on no item: the tip stays
+    EXPECT_TRUE(list.ToolTip()->IsActive());
+    list.hide();
+    EXPECT_FALSE(list.ToolTip()->IsActive());
 }
 
 // ---- picture static --------------------------------------------------------

@@ -19,6 +19,7 @@ constexpr LinkRow kLinkRows[] = {
     {kWordOrderRegister, 0, 0},// H0C26 word order: 0 puts the low word at the lower address
     {0x0229, 0, 0},            // access/unlock register: written before protected commands
     {0x0D05, 0, 0},            // H0D05 emergency stop state: 0 released; the toolbar mirrors it
+    {0x1300, 0, 0},            // H1300 cam mode: the cam commands write 1 (flying) or 2 (chasing shear)
     {0x3000, 0x1000, 0x1000},  // drive mode word: bits 12-13 select the mode, bit 12 set here
     {0x3209, 500, 8000},       // capture sample rate: 1000 or more marks a new-generation drive
     {0x3214, 0, 0},            // capture control: the program writes 2 to stop a capture

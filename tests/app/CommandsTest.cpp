@@ -1,0 +1,298 @@
+// The main frame's commands: connect, the emergency stop, the single-instance
+// children, the two shears and the drive-mode check, the guards in front of
+// dialogs, help, and the accelerators that share keys with copy and paste.
+#include "CommandTable.h"
+#include "MainFrameFixture.h"
+#include "WindowRegistry.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
+
+#include <gmock/gmock.h>
+
+using drivesim::Fault;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+// --- emergency stop ----------------------------------------------------------------
+
+TEST_F(MainFrameTest, EmergencyStopCommandDecidesFromTheDriveNotFromTheButton)
+{
+    const struct {
+        const char* name;
+        int drive;         // 0x0D05 before the command; -1: it is 1 but the read fails
+        EStopState shown;  // what the button showed before
+        const char* write;
+        EStopState look;
+    } rows[] = {
+        {"released drive is stopped", 0, EStopState::Engaged, "W0D05=1", EStopState::Engaged},
+        {"engaged drive is released", 1, EStopState::Released, "W0D05=0", EStopState::Released},
+        {"unreadable drive is stopped, never released", -1, EStopState::Engaged, "W0D05=1", EStopState::Engaged},
+    };
+    CMainFrame& frame = Frame();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Sim().SetRegister(0x0D05, row.shown == EStopState::Engaged ? 1 : 0);
+        Poll();
+        ASSERT_EQ(frame.EmergencyStopLook(), row.shown);
+        Sim().SetRegister(0x0D05, row.drive == 0 ? 0 : 1);
+        if (row.drive < 0)
+            Sim().InjectFault({Fault::Exception, 1, 0x0D05, 4, 0});
+        TakeRequests();
+
+        frame.ExecuteCommand(ID_MAINRDY);
+        EXPECT_THAT(TakeRequests(), ElementsAre("R0D05", row.write));
+        EXPECT_EQ(frame.EmergencyStopLook(), row.look);
+        EXPECT_EQ(frame.CommandAction(ID_MAINRDY)->isChecked(), row.look == EStopState::Engaged);
+    }
+}
+
+TEST_F(MainFrameTest, EmergencyStopThatCannotBeWrittenShowsNoState)
+{
+    CMainFrame& frame = Frame();
+    Poll();
+    ASSERT_EQ(frame.EmergencyStopLook(), EStopState::Released);
+    Sim().InjectFault({Fault::Exception, 1 + kEmergencyStopTries, 0x0D05, 4, 0});
+    TakeRequests();
+    frame.ExecuteCommand(ID_MAINRDY);
+    const auto requests = TakeRequests();
+    ASSERT_EQ(requests.size(), size_t(1 + kEmergencyStopTries));
+    EXPECT_EQ(requests.back(), "W0D05=1");
+    EXPECT_EQ(Sim().Register(0x0D05).value_or(0xFFFF), 0);
+    EXPECT_EQ(frame.EmergencyStopLook(), EStopState::Unknown);
+    EXPECT_FALSE(frame.CommandAction(ID_MAINRDY)->isChecked());
+}
+
+// --- connect -------------------------------------------------------------------------
+
+TEST_F(MainFrameTest, ConnectSearchesReopensThePortAndReportsTheWordOrder)
+{
+    Sim().SetRegister(0x0C1A, 1);
+    Sys().m_SeriesPort.Close();
+    int searches = 0;
+    Sys().m_pfnPortSearch = [&searches](CSysParam& sys) {
+        ++searches;
+        sys.m_nWordOrder = 1;  // as the search reads it from the drive it found
+    };
+    CMainFrame& frame = Frame();
+    m_prompts.Expect(Text("IDS_MainFrm_11"), prompt::IDYES);
+    m_prompts.Expect(QStringLiteral("The drive is connected."), prompt::IDOK);
+    m_prompts.Expect(Text("IDS_SysParam_23"), prompt::IDOK);
+    frame.ExecuteCommand(ID_COM_CONNECT);
+    EXPECT_EQ(searches, 1);
+    EXPECT_TRUE(Sys().m_SeriesPort.IsOpen());
+    EXPECT_EQ(Sys().m_bConnected, 1);
+    EXPECT_THAT(TakeRequests(), ElementsAre("W3214=2", "R0100"));
+    EXPECT_EQ(m_prompts.Captions().first(), Text("IDS_MainFrm_12"));
+}
+
+TEST_F(MainFrameTest, ConnectAnsweredNoOpensTheCommunicationSettings)
+{
+    int settings = 0;
+    CWindowRegistry::Instance().SetCommSetting([&settings](QWidget*) { ++settings; });
+    m_prompts.Expect(Text("IDS_MainFrm_11"), prompt::IDNO);
+    Frame().ExecuteCommand(ID_COM_CONNECT);
+    EXPECT_EQ(settings, 1);
+    EXPECT_TRUE(TakeRequests().empty());
+}
+
+// --- single-instance children -----------------------------------------------------------
+
+TEST_F(MainFrameTest, ChildrenAreActivatedWhileOpenAndCreatedAgainAfterClosing)
+{
+    CMainFrame& frame = Frame();
+    ASSERT_EQ(m_created[ID_PARA_EDIT], 1);  // opened with the frame
+    EXPECT_EQ(SubWindow(ID_PARA_EDIT)->windowTitle(), QStringLiteral("Parameter editor"));
+
+    frame.ExecuteCommand(ID_SCOPE);
+    EXPECT_EQ(frame.MdiArea()->activeSubWindow(), SubWindow(ID_SCOPE));
+    frame.ExecuteCommand(ID_PARA_EDIT);
+    EXPECT_EQ(m_created[ID_PARA_EDIT], 1);
+    EXPECT_EQ(frame.MdiArea()->activeSubWindow(), SubWindow(ID_PARA_EDIT));
+    EXPECT_EQ(frame.MdiArea()->subWindowList().size(), 2);
+
+    SubWindow(ID_PARA_EDIT)->close();
+    QTRY_VERIFY(frame.ParaFrame() == nullptr);
+    frame.ExecuteCommand(ID_PARA_EDIT);
+    EXPECT_EQ(m_created[ID_PARA_EDIT], 2);
+    EXPECT_NE(frame.ParaFrame(), nullptr);
+
+    // A child's own close message makes the frame forget it as well.
+    QEvent closed(QEvent::Type(CMainFrame::WM_WAVE_CLOSED));
+    QCoreApplication::sendEvent(&frame, &closed);
+    EXPECT_EQ(frame.ChildFrame(ID_SCOPE), nullptr);
+}
+
+// --- shears and the drive mode ---------------------------------------------------------
+
+TEST_F(MainFrameTest, FlyingShearOpensOnlyAfterTheChasingShearMayClose)
+{
+    Sim().SetRegister(0x1300, 0);
+    CMainFrame& frame = Frame();
+    frame.ExecuteCommand(ID_ECAM_P);
+    ASSERT_NE(frame.ChildFrame(ID_ECAM_P), nullptr);
+    EXPECT_EQ(Sim().Register(0x1300).value_or(0xFFFF), 2);
+    TakeRequests();
+
+    m_prompts.Expect(Text("IDS_MainFrm_53"), prompt::IDNO);
+    frame.ExecuteCommand(ID_ECAM_F);
+    EXPECT_NE(frame.ChildFrame(ID_ECAM_P), nullptr);
+    EXPECT_EQ(m_created[ID_ECAM_F], 0);
+    EXPECT_TRUE(TakeRequests().empty());
+
+    m_prompts.Expect(Text("IDS_MainFrm_53"), prompt::IDYES);
+    frame.ExecuteCommand(ID_ECAM_F);
+    EXPECT_EQ(frame.ChildFrame(ID_ECAM_P), nullptr);
+    EXPECT_NE(frame.ChildFrame(ID_ECAM_F), nullptr);
+    EXPECT_THAT(TakeRequests(), ElementsAre("R3000", "W1300=1"));
+    EXPECT_EQ(m_prompts.Captions(), QStringList{Text("IDS_MainFrm_54")});
+}
+
+TEST_F(MainFrameTest, DriveModeCheckAcceptsOnlyRunStateOne)
+{
+    const struct {
+        const char* name;
+        int status;           // 0x3000; -1: unreadable
+        bool accepted;
+        const char* text;     // message and caption keys, nullptr for no message
+        const char* caption;
+    } rows[] = {
+        {"state 1", 0x1000, true, nullptr, nullptr},
+        {"state 1 with other bits", 0xCFFF, true, nullptr, nullptr},
+        {"state 0", 0x0000, false, "IDS_MainFrm_42", "IDS_MainFrm_43"},
+        {"state 2", 0x2000, false, "IDS_MainFrm_44", "IDS_MainFrm_45"},
+        {"state 3", 0x3000, false, "IDS_MainFrm_46", "IDS_MainFrm_47"},
+        {"unreadable", -1, false, "IDS_MainFrm_40", "IDS_MainFrm_41"},
+    };
+    CMainFrame& frame = Frame();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScopedPrompts prompts;
+        if (row.status >= 0)
+            Sim().SetRegister(0x3000, uint16_t(row.status));
+        else
+            Sim().InjectFault({Fault::Exception, 10, 0x3000, 4, 0});
+        if (row.text)
+            prompts.Expect(Text(row.text), prompt::IDOK);
+        TakeRequests();
+        EXPECT_EQ(frame.CheckDriveMode(), row.accepted);
+        EXPECT_EQ(TakeRequests().size(), row.status >= 0 ? 1u : 10u);  // reads only, never a write
+        EXPECT_EQ(prompts.Captions(), row.caption ? QStringList{Text(row.caption)} : QStringList());
+    }
+}
+
+TEST_F(MainFrameTest, UniversalCamOpensEvenWhenTheDriveModeRefuses)
+{
+    Sim().SetRegister(0x3000, 0x2000);
+    m_prompts.Expect(Text("IDS_MainFrm_44"), prompt::IDOK);
+    Frame().ExecuteCommand(ID_UNIECAM);
+    EXPECT_NE(Frame().ChildFrame(ID_UNIECAM), nullptr);
+    EXPECT_THAT(TakeRequests(), ElementsAre("R3000"));
+}
+
+// --- guards in front of dialogs ----------------------------------------------------------
+
+TEST_F(MainFrameTest, LoginGuardsTheUvBalance)
+{
+    bool grantLogin = false;
+    int logins = 0;
+    CWindowRegistry::Instance().SetLogin([&](QWidget*) {
+        ++logins;
+        Sys().m_bLoggedIn = grantLogin;
+    });
+    Sys().m_bConnected = 1;
+    CMainFrame& frame = Frame();
+    frame.ExecuteCommand(ID_UVBALANCE);
+    EXPECT_EQ(m_created[ID_UVBALANCE], 0);
+    grantLogin = true;
+    frame.ExecuteCommand(ID_UVBALANCE);
+    frame.ExecuteCommand(ID_UVBALANCE);  // logged in: no second login
+    EXPECT_EQ(m_created[ID_UVBALANCE], 2);
+    EXPECT_EQ(logins, 2);
+}
+
+TEST_F(MainFrameTest, AnalysisWaitsForTheToolsThatUseTheCapture)
+{
+    CMainFrame& frame = Frame();
+    frame.ExecuteCommand(ID_SCOPE);
+    m_prompts.Expect(Text("IDS_MainFrm_51"), prompt::IDOK);
+    frame.ExecuteCommand(UASBILITY_MECHANICAL);
+    EXPECT_EQ(m_created[UASBILITY_MECHANICAL], 0);
+
+    SubWindow(ID_SCOPE)->close();
+    QTRY_VERIFY(frame.ChildFrame(ID_SCOPE) == nullptr);
+    frame.ExecuteCommand(UASBILITY_MECHANICAL);
+    EXPECT_EQ(m_created[UASBILITY_MECHANICAL], 1);
+}
+
+TEST_F(MainFrameTest, TestRunIsRefusedWhileTheOscilloscopeStreams)
+{
+    Sys().m_nExclusiveMode = 2;
+    m_prompts.Expect(Text("IDS_UsabilityJog_98"), prompt::IDOK);
+    Frame().ExecuteCommand(USABILITY_JOG);
+    EXPECT_EQ(m_created[USABILITY_JOG], 0);
+    EXPECT_EQ(m_prompts.Captions(), QStringList{Text("IDS_UsabilityJog_97")});
+
+    Sys().m_nExclusiveMode = 0;
+    Frame().ExecuteCommand(USABILITY_JOG);
+    Frame().ExecuteCommand(USABILITY_JOG);  // open and shown: no second one
+    EXPECT_EQ(m_created[USABILITY_JOG], 1);
+}
+
+// --- help -------------------------------------------------------------------------------------
+
+TEST_F(MainFrameTest, MissingHelpFileIsReported)
+{
+    m_prompts.Expect(Text("IDS_MainFrm_34") + m_folder.Path() + QStringLiteral("Velmora(En).chm"), prompt::IDOK);
+    Frame().ExecuteCommand(ID_SERVOONLINEHELP);
+    EXPECT_THAT(m_folder.Read(QStringLiteral("Velmora.log")).toStdString(), HasSubstr("Velmora(En).chm"));
+}
+
+// --- accelerators that share keys with copy and paste ------------------------------------------
+
+TEST_F(MainFrameTest, CtrlCAndCtrlVStayWithTheTextFieldThatHasTheFocus)
+{
+    CMainFrame& frame = Frame();
+    frame.resize(900, 600);
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    auto* edit = frame.ParaFrame()->findChild<QLineEdit*>(QStringLiteral("edit"));
+    ASSERT_NE(edit, nullptr);
+
+    // In a text field both keys copy and paste; an unexpected question or file
+    // dialog would fail the test.
+    QGuiApplication::clipboard()->setText(QStringLiteral("H0100"));
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), QStringLiteral("H0100"));
+    edit->selectAll();
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("H0100"));
+    edit->setReadOnly(true);
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(m_prompts.FileRequests().isEmpty());
+
+    // Elsewhere they are the connect and open-database commands.
+    auto* button = frame.ParaFrame()->findChild<QPushButton*>();
+    button->setFocus();
+    QTRY_VERIFY(button->hasFocus());
+    m_prompts.ExpectFile(QString());
+    QTest::keyClick(button, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(m_prompts.FileRequests().size(), 1);
+    m_prompts.Expect(Text("IDS_MainFrm_11"), prompt::IDNO);
+    QTest::keyClick(button, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(m_prompts.Texts(), QStringList{Text("IDS_MainFrm_11")});
+}
+
+}  // namespace

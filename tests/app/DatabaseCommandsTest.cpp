@@ -1,0 +1,115 @@
+// The database commands of the main frame: a new database as a copy of the
+// open one, and opening another database of the data folder.
+#include "CommandTable.h"
+#include "MainFrameFixture.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+
+using ::testing::HasSubstr;
+
+namespace {
+
+QByteArray FileHash(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+class DatabaseCommands : public MainFrameTest {
+protected:
+    QString DataFile(const QString& name) const { return m_folder.File(QStringLiteral("data/") + name); }
+    std::string Log() const { return m_folder.Read(QStringLiteral("Velmora.log")).toStdString(); }
+};
+
+TEST_F(DatabaseCommands, NewDatabaseNamedLikeTheOpenOneLeavesItAlone)
+{
+    const QString open = DataFile(QStringLiteral("Servo_E.mdb"));
+    const QByteArray before = FileHash(open);
+    ASSERT_FALSE(before.isEmpty());
+    QTemporaryDir elsewhere;
+    // The open file under its own name, in other letter case, and chosen from another folder.
+    for (const QString& chosen : {open, DataFile(QStringLiteral("SERVO_E.MDB")), elsewhere.filePath(QStringLiteral("Servo_E.mdb"))}) {
+        SCOPED_TRACE(qPrintable(chosen));
+        m_prompts.ExpectFile(chosen);
+        Frame().ExecuteCommand(ID_PARA_FUNCTION_ADD);
+        EXPECT_EQ(FileHash(open), before);
+        EXPECT_EQ(Sys().m_strDSN, QStringLiteral("Servo_E.mdb"));
+        EXPECT_TRUE(Sys().m_Database.IsOpen());
+        EXPECT_TRUE(Sys().m_SeriesPort.IsOpen());
+    }
+    EXPECT_FALSE(QFile::exists(DataFile(QStringLiteral("SERVO_E.MDB"))));
+    EXPECT_TRUE(m_prompts.Texts().isEmpty());  // no success announced
+}
+
+TEST_F(DatabaseCommands, NewDatabaseCopiesTheOpenOneAndMovesToIt)
+{
+    const QString copy = DataFile(QStringLiteral("Copy.mdb"));
+    ASSERT_TRUE(m_folder.Write(QStringLiteral("data/Copy.mdb"), QStringLiteral("an older file")));
+    Sys().m_arrSelParams.append(Sys().m_arrParams.first());
+    m_prompts.ExpectFile(copy);
+    m_prompts.Expect(Text("IDS_MainFrm_25") + QStringLiteral("Copy.mdb"), prompt::IDOK);
+    Frame().ExecuteCommand(ID_PARA_FUNCTION_ADD);
+
+    EXPECT_EQ(FileHash(copy), FileHash(DataFile(QStringLiteral("Servo_E.mdb"))));
+    EXPECT_EQ(Sys().m_strDSN, QStringLiteral("Copy.mdb"));
+    EXPECT_TRUE(Sys().m_Database.IsOpen());
+    EXPECT_FALSE(Sys().m_arrParams.isEmpty());
+    EXPECT_EQ(Sys().m_arrSelParams.size(), 1);  // the selection is kept
+    EXPECT_TRUE(Sys().m_SeriesPort.IsOpen());
+    EXPECT_THAT(m_calls, ::testing::Contains(QStringLiteral("tables 32773")));
+    const prompt::FileRequest request = m_prompts.FileRequests().first();
+    EXPECT_FALSE(request.open);
+    EXPECT_EQ(request.title, QStringLiteral("Save a copy of Servo_E.mdb as a new database"));
+    EXPECT_THAT(Log(), HasSubstr((Text("IDS_MainFrm_23") + copy).toStdString()));
+    EXPECT_THAT(Log(), HasSubstr((Text("IDS_MainFrm_24") + copy).toStdString()));
+}
+
+TEST_F(DatabaseCommands, FailedCopyIsReportedAndTheOpenDatabaseStays)
+{
+    // A folder where the copy should go: no file can be written there.
+    ASSERT_TRUE(QDir().mkpath(DataFile(QStringLiteral("Blocked.mdb"))));
+    const qsizetype params = Sys().m_arrParams.size();
+    m_prompts.ExpectFile(DataFile(QStringLiteral("Blocked.mdb")));
+    m_prompts.Expect(QStringLiteral("could not be copied"), prompt::IDOK);
+    Frame().ExecuteCommand(ID_PARA_FUNCTION_ADD);
+
+    EXPECT_EQ(Sys().m_strDSN, QStringLiteral("Servo_E.mdb"));
+    EXPECT_TRUE(Sys().m_Database.IsOpen());
+    EXPECT_EQ(Sys().m_arrParams.size(), params);
+    EXPECT_TRUE(Sys().m_SeriesPort.IsOpen());
+    EXPECT_EQ(m_prompts.Texts().size(), 1);
+    EXPECT_THAT(Log(), HasSubstr("could not be copied"));
+    EXPECT_THAT(Log(), ::testing::Not(HasSubstr(Text("IDS_MainFrm_24").toStdString())));
+}
+
+TEST_F(DatabaseCommands, OpenDatabaseTakesOnlyFilesOfTheDataFolder)
+{
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath(QStringLiteral("Servo_T.mdb"));
+    ASSERT_TRUE(QFile::copy(DataFile(QStringLiteral("Servo_E.mdb")), outside));
+    m_prompts.ExpectFile(outside);
+    m_prompts.Expect(outside, prompt::IDOK);
+    Frame().ExecuteCommand(ID_PARA_DISCONN_VIEW);
+    EXPECT_EQ(Sys().m_strDSN, QStringLiteral("Servo_E.mdb"));
+
+    Sys().m_arrSelParams.append(Sys().m_arrParams.first());
+    m_prompts.ExpectFile(DataFile(QStringLiteral("Servo_T.mdb")));
+    Frame().ExecuteCommand(ID_PARA_DISCONN_VIEW);
+    EXPECT_EQ(Sys().m_strDSN, QStringLiteral("Servo_T.mdb"));
+    EXPECT_TRUE(Sys().m_Database.IsOpen());
+    EXPECT_TRUE(Sys().m_arrSelParams.isEmpty());
+    EXPECT_TRUE(Sys().m_SeriesPort.IsOpen());
+    CParamRecord record;
+    ASSERT_EQ(Sys().FindParameterByCode(QStringLiteral("H0002"), record), 1);
+    EXPECT_EQ(record.m_strName, QStringLiteral("非標編號"));  // the Traditional Chinese table
+    EXPECT_THAT(Log(), HasSubstr("Set the local Database to : Servo_T.mdb"));
+}
+
+}  // namespace

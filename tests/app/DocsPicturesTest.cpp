@@ -1,0 +1,41 @@
+// Draws the pictures of the main window for the documentation:
+// VELMORA_WRITE_DOCS_PICTURES=1 writes docs/main-window.png (English) and
+// docs/main-window-zh.png (Simplified Chinese) into the source tree.
+#include "CommandTable.h"
+#include "MainFrameFixture.h"
+#include "WindowRegistry.h"
+
+#include <QPixmap>
+#include <QTest>
+
+namespace {
+
+constexpr int kPictureWidth = 1100;   // wide enough for the toolbar and all status panes
+constexpr int kPictureHeight = 620;
+
+TEST_F(MainFrameTest, DocsPictures)
+{
+    if (qEnvironmentVariable("VELMORA_WRITE_DOCS_PICTURES") != QLatin1String("1"))
+        GTEST_SKIP() << "set VELMORA_WRITE_DOCS_PICTURES=1 to write docs/main-window*.png";
+    // The program as it stands: only the windows built so far.
+    CWindowRegistry::Instance().Clear();
+    Sim().SetRegister(0x0101, 0x0215);
+    CMainFrame& frame = Frame();
+    frame.resize(kPictureWidth, kPictureHeight);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+
+    const QString docs = qEnvironmentVariable("VELMORA_SOURCE_DIR") + QStringLiteral("/docs/");
+    const struct {
+        const char* language;
+        const char* file;
+    } pictures[] = {{"EnglishUS", "main-window.png"}, {"ChineseS", "main-window-zh.png"}};
+    for (const auto& picture : pictures) {
+        frame.SwitchLanguage(QString::fromLatin1(picture.language));
+        Poll();
+        QCoreApplication::processEvents();  // lets the layout follow the new texts
+        EXPECT_TRUE(frame.grab().save(docs + QString::fromLatin1(picture.file))) << picture.file;
+    }
+}
+
+}  // namespace

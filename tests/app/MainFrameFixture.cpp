@@ -1,0 +1,108 @@
+#include "MainFrameFixture.h"
+
+#include "CommandTable.h"
+#include "ControlId.h"
+#include "LangText.h"
+#include "VelmoraApp.h"
+#include "WindowRegistry.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+void MainFrameTest::SetUp()
+{
+    ASSERT_TRUE(m_folder.IsValid());
+    DriveFixture::SetUp();
+    m_language = std::make_unique<LanguageScope>(m_folder, QStringLiteral("EnglishUS"));
+    Sys().m_strDataDir = m_folder.File(QStringLiteral("data/"));
+    Sys().SetConfigPath();
+    Sys().ReadDatabaseKeys();
+    ASSERT_EQ(Sys().OpenAndLoadDatabase(), 1) << qPrintable(Sys().m_strDSN);
+    RegisterStandIns();
+}
+
+void MainFrameTest::TearDown()
+{
+    m_frame.reset();
+    CWindowRegistry::Instance().Clear();
+    CSysParam& sys = Sys();
+    sys.m_Recordset.Close();
+    sys.m_Database.Close();
+    sys.m_strDSN.clear();
+    sys.m_bLoggedIn = 0;
+    sys.m_pfnPortSearch = nullptr;
+    m_language.reset();
+    DriveFixture::TearDown();
+}
+
+CMainFrame& MainFrameTest::Frame()
+{
+    if (!m_frame)
+        m_frame = std::make_unique<CMainFrame>();
+    return *m_frame;
+}
+
+QMdiSubWindow* MainFrameTest::SubWindow(int commandId)
+{
+    QWidget* frame = Frame().ChildFrame(commandId);
+    return frame ? qobject_cast<QMdiSubWindow*>(frame->parentWidget()) : nullptr;
+}
+
+QString MainFrameTest::Text(const char* key) const
+{
+    return GetLangString(QString::fromLatin1(key));
+}
+
+void MainFrameTest::RegisterStandIns()
+{
+    CWindowRegistry& registry = CWindowRegistry::Instance();
+    for (const CommandInfo& info : CommandTable()) {
+        const int id = info.id;
+        switch (info.kind) {
+        case CommandKind::Child:
+            registry.SetChild(id, {
+                .create = [this, id](QWidget*) -> QWidget* {
+                    ++m_created[id];
+                    auto* frame = new QWidget;
+                    frame->setObjectName(QStringLiteral("child %1").arg(id));
+                    auto* layout = new QVBoxLayout(frame);
+                    auto* edit = new QLineEdit(frame);
+                    edit->setObjectName(QStringLiteral("edit"));
+                    layout->addWidget(edit);
+                    if (id == ID_PARA_EDIT) {
+                        for (int button : kEditorDriveButtons) {
+                            auto* b = new QPushButton(QString::number(button), frame);
+                            SetDlgCtrlID(b, button);
+                            layout->addWidget(b);
+                        }
+                    }
+                    return frame;
+                },
+                .relabelView = [this, id](QWidget* f) { m_calls << QStringLiteral("view %1 %2").arg(id).arg(f->windowTitle()); },
+                .relabelFrame = [this, id](QWidget* f) { m_calls << QStringLiteral("frame %1 %2").arg(id).arg(f->windowTitle()); },
+                .tablesReloaded = [this, id](QWidget*) { m_calls << QStringLiteral("tables %1").arg(id); },
+            });
+            break;
+        case CommandKind::Modal:
+            registry.SetModal(id, [this, id](QWidget*) { ++m_created[id]; });
+            break;
+        case CommandKind::Modeless:
+            registry.SetModeless(id, {
+                .create = [this, id](QWidget* main) -> QWidget* {
+                    ++m_created[id];
+                    auto* dialog = new QDialog(main);
+                    dialog->setObjectName(QStringLiteral("dialog %1").arg(id));
+                    return dialog;
+                },
+                .relabel = [this](QWidget*) { m_calls << QStringLiteral("realdata"); },
+            });
+            break;
+        case CommandKind::Shell:
+            break;
+        }
+    }
+}

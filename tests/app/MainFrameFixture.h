@@ -1,0 +1,47 @@
+#pragma once
+#include "DriveFixture.h"
+#include "LanguageScope.h"
+#include "MainFrame.h"
+#include "ProgramFolder.h"
+#include "ScriptedPrompts.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+
+class QMdiSubWindow;
+
+// The main frame on a copy of the program folder, in English, with the
+// simulated drive as port 42 and the English database loaded. Every window a
+// command opens is a stand-in that records what happens to it; message boxes
+// and file dialogs are answered by m_prompts (an unexpected one fails).
+class MainFrameTest : public DriveFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The frame, created on first use (it opens the parameter editor stand-in at once).
+    CMainFrame& Frame();
+    // Registers a stand-in under every window command of the table.
+    void RegisterStandIns();
+    // The MDI subwindow of an open child, or nullptr.
+    QMdiSubWindow* SubWindow(int commandId);
+    // One poll as the timer would run it.
+    void Poll() { Frame().OnTimer(); }
+    QString Text(const char* key) const;
+
+    ProgramFolder m_folder;
+    std::unique_ptr<LanguageScope> m_language;
+    ScopedPrompts m_prompts;
+    std::unique_ptr<CMainFrame> m_frame;
+
+    // What the stand-ins saw: windows created and run per command, and the
+    // re-labelling calls in order ("view 32773 <title>", "frame 32773 <title>", "realdata").
+    std::map<int, int> m_created;
+    QStringList m_calls;
+};
+
+// The parameter editor's drive buttons the frame enables while connected.
+constexpr int kEditorDriveButtons[] = {2003, 2004, 2005, 2006, 2007};

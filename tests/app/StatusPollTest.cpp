@@ -1,0 +1,136 @@
+// The 1-second poll: status panes, the connection indicator, the editor's
+// drive buttons and the emergency-stop mirror.
+#include "CommandTable.h"
+#include "ControlId.h"
+#include "LinkError.h"
+#include "MainFrameFixture.h"
+#include "StatusPanes.h"
+
+#include <QAction>
+#include <QTest>
+
+#include <gmock/gmock.h>
+
+using drivesim::Fault;
+using ::testing::ElementsAre;
+
+namespace {
+
+class StatusPoll : public MainFrameTest {
+protected:
+    int IndicatorImage() { return Frame().ConnectionIndicator()->property("image").toInt(); }
+
+    // The editor's drive buttons all enabled (1), all disabled (0), or mixed (-1).
+    int EditorButtonsEnabled()
+    {
+        int enabled = 0;
+        for (QWidget* w : Frame().ParaFrame()->findChildren<QWidget*>()) {
+            for (int id : kEditorDriveButtons)
+                enabled += GetDlgCtrlID(w) == id && w->isEnabled();
+        }
+        return enabled == int(std::size(kEditorDriveButtons)) ? 1 : enabled == 0 ? 0 : -1;
+    }
+};
+
+TEST_F(StatusPoll, PanesShowTheDriveAfterAPoll)
+{
+    Sim().SetRegister(0x0100, 6123);
+    Sim().SetRegister(0x0101, 0x0215);
+    Sim().SetRegister32(0x0002, 0x1A2B, 0);
+    CMainFrame& frame = Frame();
+    EXPECT_EQ(frame.PaneText(ID_INDICATOR_STATE), QStringLiteral("Not connected"));
+    EXPECT_EQ(IndicatorImage(), 162);
+
+    Poll();
+    EXPECT_EQ(frame.PaneText(ID_INDICATOR_STATION), QStringLiteral("Slave 1"));
+    EXPECT_EQ(frame.PaneText(ID_INDICATOR_STATE), QStringLiteral("Connected"));
+    EXPECT_EQ(frame.PaneText(ID_INDICATOR_VERSION), QStringLiteral("Function codes V6123"));
+    EXPECT_EQ(frame.PaneText(ID_INDICATOR_FPGA), QStringLiteral("FPGA 0215"));
+    EXPECT_EQ(frame.PaneText(ID_INDICATOR_NONSTD), QStringLiteral("Non-standard no. 1A2B"));
+    EXPECT_EQ(frame.PaneText(ID_INDICATOR_COMPANY), QStringLiteral("Velmora servo commissioning"));
+    EXPECT_EQ(IndicatorImage(), 163);
+    EXPECT_EQ(frame.ConnectionIndicator()->toolTip(), QStringLiteral("The drive is connected"));
+    EXPECT_EQ(EditorButtonsEnabled(), 1);
+}
+
+TEST_F(StatusPoll, IndicatorFallsBackWhenTheDriveStopsAnswering)
+{
+    CMainFrame& frame = Frame();
+    Poll();
+    ASSERT_EQ(IndicatorImage(), 163);
+    Sim().InjectFault({Fault::NoReply, -1});
+    // The frame's own timer finds the silence: one tick plus the time-outs of its reads.
+    QTRY_COMPARE_WITH_TIMEOUT(IndicatorImage(), 162, 2 * CMainFrame::kPollIntervalMs + 1000);
+    EXPECT_EQ(frame.PaneText(ID_INDICATOR_STATE), QStringLiteral("Not connected"));
+    EXPECT_EQ(frame.ConnectionIndicator()->toolTip(), QStringLiteral("No drive is connected"));
+    EXPECT_EQ(frame.PaneText(ID_INDICATOR_VERSION), QStringLiteral("Function codes V6123"));
+    EXPECT_EQ(EditorButtonsEnabled(), 0);
+    EXPECT_EQ(frame.EmergencyStopLook(), EStopState::Unknown);
+    EXPECT_TRUE(frame.CommandAction(ID_COM_CONNECT)->isEnabled());
+    EXPECT_FALSE(frame.CommandAction(ID_COM_DISCONN)->isEnabled());
+}
+
+TEST_F(StatusPoll, DisconnectClosesThePortAndTheNextPollShowsIt)
+{
+    CMainFrame& frame = Frame();
+    Poll();
+    m_prompts.Expect(Text("IDS_MainFrm_14"), prompt::IDYES);
+    m_prompts.Expect(QStringLiteral("COM42 (57600 baud) is closed."), prompt::IDOK);
+    frame.ExecuteCommand(ID_COM_DISCONN);
+    EXPECT_FALSE(Sys().m_SeriesPort.IsOpen());
+    EXPECT_EQ(Sys().m_bConnected, 1);  // until the drive is found silent
+
+    Poll();
+    EXPECT_EQ(frame.PaneText(ID_INDICATOR_STATE), QStringLiteral("Not connected"));
+    EXPECT_EQ(IndicatorImage(), 162);
+    EXPECT_EQ(EditorButtonsEnabled(), 0);
+
+    // Yes again with the port already closed: nothing more is shown.
+    Sys().m_bConnected = 1;
+    frame.UpdateCommandUI();
+    m_prompts.Expect(Text("IDS_MainFrm_14"), prompt::IDYES);
+    frame.ExecuteCommand(ID_COM_DISCONN);
+}
+
+TEST_F(StatusPoll, BusyLinkIsLeftAloneAndTheLastStateStays)
+{
+    Sim().SetRegister(0x0D05, 1);
+    CMainFrame& frame = Frame();
+    Poll();
+    ASSERT_EQ(frame.EmergencyStopLook(), EStopState::Engaged);
+    TakeRequests();
+
+    Sys().m_bBusy = 1;
+    Sim().SetRegister(0x0D05, 0);
+    Sim().SetRegister(0x0100, 5123);
+    Poll();
+    EXPECT_TRUE(TakeRequests().empty());
+    EXPECT_EQ(frame.EmergencyStopLook(), EStopState::Engaged);
+    EXPECT_TRUE(frame.CommandAction(ID_MAINRDY)->isChecked());
+    EXPECT_EQ(frame.PaneText(ID_INDICATOR_VERSION), QStringLiteral("Function codes V6123"));
+}
+
+TEST_F(StatusPoll, EmergencyStopButtonShowsOnlyWhatTheDriveSaid)
+{
+    // Polls in a row; a failed read follows both a released and an engaged stop.
+    const struct {
+        int registerValue;  // -1: this poll's read of 0x0D05 fails
+        EStopState look;
+    } polls[] = {
+        {0, EStopState::Released}, {-1, EStopState::Unknown}, {1, EStopState::Engaged},
+        {-1, EStopState::Unknown}, {5, EStopState::Engaged},
+    };
+    CMainFrame& frame = Frame();
+    for (size_t i = 0; i < std::size(polls); ++i) {
+        SCOPED_TRACE(i);
+        if (polls[i].registerValue >= 0)
+            Sim().SetRegister(0x0D05, uint16_t(polls[i].registerValue));
+        else
+            Sim().InjectFault({Fault::Exception, 1, 0x0D05, 4, 0});
+        Poll();
+        EXPECT_EQ(frame.EmergencyStopLook(), polls[i].look);
+        EXPECT_EQ(frame.CommandAction(ID_MAINRDY)->isChecked(), polls[i].look == EStopState::Engaged);
+    }
+}
+
+}  // namespace

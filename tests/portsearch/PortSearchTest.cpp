@@ -1,0 +1,321 @@
+// The port search against simulated drives registered as serial ports: the
+// order over ports, rates and slaves, its progress reports, what it logs and
+// shows, the word order it keeps, stopping, and the dialog that runs it in a
+// worker thread.
+#include "ControlId.h"
+#include "LanguageScope.h"
+#include "PortSearch.h"
+#include "PortSearchDlg.h"
+#include "ProgramFolder.h"
+#include "ScriptedPrompts.h"
+#include "SimulatedPorts.h"
+#include "VelmoraApp.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <tuple>
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+using Report = std::tuple<int, int, int, int>;  // port, position, shown slave, baud
+
+constexpr int kDrivePort = 61;
+constexpr int kOtherPort = 62;
+constexpr int kNotAPort = 63;
+constexpr int kModemPort = 64;
+// The simulated drive answers in well under a millisecond, so a short wait
+// keeps a scan of a thousand unanswered reads at a few seconds.
+constexpr int kScanTimeoutMs = 4;
+// Room for the scheduler of a loaded machine on top of the product's own times.
+constexpr int kMarginMs = 400;
+
+drivesim::Options DriveAt(uint8_t slave, int baud)
+{
+    drivesim::Options options;
+    options.slave = slave;
+    options.baud = baud;
+    options.stopBits = 2;
+    return options;
+}
+
+class PortSearchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folder.IsValid());
+        m_sys.m_nComNum = kDrivePort;
+        m_sys.m_nComBaud = 57600;
+        m_sys.m_nModAddr = 1;
+        m_sys.m_strProtocol = QStringLiteral("8-N-2");
+        m_sys.m_nWordOrder = 0;
+        m_sys.m_bConnected = 0;
+        m_sys.m_ModbusRTU.SetResponseTimeoutMs(kScanTimeoutMs);
+    }
+
+    // A search over this test's ports that records its reports and stops
+    // itself after m_stopAfter reports (0: never).
+    std::unique_ptr<CPortSearch> MakeSearch()
+    {
+        auto search = std::make_unique<CPortSearch>(m_sys, m_stop);
+        search->SetPortList([this] { return m_ports.List(); });
+        search->SetProgressReport([this](int port, int position, int shown, int baud) {
+            m_reports.emplace_back(port, position, shown, baud);
+            if (m_stopAfter != 0 && m_reports.size() == m_stopAfter)
+                m_stop = 1;
+        });
+        return search;
+    }
+
+    std::string Log() const { return m_folder.Read(QStringLiteral("Velmora.log")).toStdString(); }
+
+    // The longest one request may take at 57600 baud: the time-out plus the
+    // request's line time and the gap before it.
+    int RequestBoundMs() const { return m_sys.m_ModbusRTU.GetResponseTimeoutMs() + 5; }
+
+    CSysParam& m_sys = theApp.m_SysParam;
+    ProgramFolder m_folder;
+    LanguageScope m_language{m_folder, QStringLiteral("EnglishUS")};
+    SimulatedPorts m_ports{theApp.m_SysParam};
+    ScopedPrompts m_prompts;
+    std::atomic<int> m_stop{0};
+    size_t m_stopAfter = 0;
+    std::vector<Report> m_reports;
+};
+
+// --- the search ---------------------------------------------------------------
+
+TEST_F(PortSearchTest, DriveAtTheConfiguredSettingsAnswersWithoutAReport)
+{
+    drivesim::DriveSimulator* drive = m_ports.AddDrive(kDrivePort, DriveAt(1, 57600));
+    ASSERT_TRUE(drive);
+    drive->SetRegister(0x0C1A, 1);
+
+    auto search = MakeSearch();
+    EXPECT_EQ(search->SearchSerialPorts(), 1);
+    EXPECT_TRUE(m_reports.empty());
+    EXPECT_THAT(SimulatedPorts::TakeRequests(*drive), ElementsAre("W3214=2", "R0100", "R0C1A"));
+
+    search->ApplyTo(m_sys);
+    EXPECT_EQ(m_sys.m_bConnected, 1);
+    EXPECT_EQ(m_sys.m_nComNum, kDrivePort);
+    EXPECT_EQ(m_sys.m_nComBaud, 57600);
+    EXPECT_EQ(m_sys.m_nModAddr, 1);
+    EXPECT_EQ(m_sys.m_nWordOrder, 1);
+    EXPECT_THAT(Log(), HasSubstr("drive found on COM61 at 57600 baud, slave address 1. High word first (word order 1)."));
+    EXPECT_THAT(Log(), HasSubstr("Word order 1, parameter database " + m_sys.m_strDSN.toStdString() + "."));
+}
+
+TEST_F(PortSearchTest, DriveAtAnotherSlaveIsFoundByTheSlaveScanAtTheConfiguredRate)
+{
+    drivesim::DriveSimulator* drive = m_ports.AddDrive(kDrivePort, DriveAt(5, 57600));
+    ASSERT_TRUE(drive);
+
+    auto search = MakeSearch();
+    EXPECT_EQ(search->SearchSerialPorts(), 1);
+
+    std::vector<Report> expected = {{kDrivePort, 1, 0, 57600}};
+    for (int k = 1; k <= 5; ++k)
+        expected.emplace_back(kDrivePort, k, k, 57600);
+    EXPECT_EQ(m_reports, expected);
+    EXPECT_EQ(search->Found().slave, 5);
+    EXPECT_EQ(search->Found().baud, 57600);
+    for (const drivesim::LoggedRequest& r : drive->RequestLog())
+        EXPECT_TRUE(r.matchedLine) << "no other rate was tried";
+}
+
+TEST_F(PortSearchTest, DriveAtAnotherRateIsFoundAfterTheFasterRatesWereScanned)
+{
+    drivesim::DriveSimulator* drive = m_ports.AddDrive(kDrivePort, DriveAt(1, 9600));
+    ASSERT_TRUE(drive);
+
+    auto search = MakeSearch();
+    EXPECT_EQ(search->SearchSerialPorts(), 1);
+
+    // Each of 57600 (the configured rate), 115200, 38400 and 19200: a report
+    // after the read at the configured slave, then one per slave 1..247. At
+    // 9600 the first read answers.
+    constexpr size_t kPerRate = 1 + CPortSearch::kMaxSlave;
+    ASSERT_EQ(m_reports.size(), 4 * kPerRate);
+    const int rates[] = {57600, 115200, 38400, 19200};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(m_reports[i * kPerRate], Report(kDrivePort, 1, 0, rates[i]));
+        EXPECT_EQ(m_reports[i * kPerRate + 1], Report(kDrivePort, 1, 1, rates[i]));
+        EXPECT_EQ(m_reports[i * kPerRate + kPerRate - 1], Report(kDrivePort, 247, 247, rates[i]));
+    }
+    EXPECT_EQ(search->Found().baud, 9600);
+    EXPECT_EQ(search->Found().slave, 1);
+}
+
+TEST_F(PortSearchTest, ConfiguredPortComesFirstAndNoPortIsProbedTwiceOrAsASoftModem)
+{
+    // The port list: a soft modem (with a drive behind it that must never be
+    // asked), the configured port (a file that does not open as a port), and
+    // a port with a drive.
+    drivesim::DriveSimulator* behindModem =
+        m_ports.AddDrive(kModemPort, DriveAt(1, 57600), m_folder.File(QStringLiteral("Winachsf0")));
+    ASSERT_TRUE(behindModem);
+    ASSERT_TRUE(m_folder.Write(QStringLiteral("not-a-port"), QStringLiteral("x")));
+    m_ports.AddPort(kNotAPort, m_folder.File(QStringLiteral("not-a-port")));
+    drivesim::DriveSimulator* drive = m_ports.AddDrive(kDrivePort, DriveAt(1, 57600));
+    ASSERT_TRUE(drive);
+    m_sys.m_nComNum = kNotAPort;
+    m_prompts.Expect(QStringLiteral("COM63 cannot be opened"), prompt::IDOK);
+
+    auto search = MakeSearch();
+    EXPECT_EQ(search->SearchSerialPorts(), 1);
+    EXPECT_EQ(search->Found().comNum, kDrivePort);
+    EXPECT_EQ(m_prompts.Texts().size(), 1) << "the configured port is opened once";
+    EXPECT_TRUE(behindModem->RequestLog().empty());
+}
+
+TEST_F(PortSearchTest, NoPortAtAllIsShownAndLeavesTheConnectedFlag)
+{
+    ASSERT_TRUE(m_ports.AddDrive(kModemPort, DriveAt(1, 57600), m_folder.File(QStringLiteral("Winachsf0"))));
+    m_sys.m_bConnected = 1;
+    m_prompts.Expect(QStringLiteral("No serial port was found on this computer"), prompt::IDOK);
+
+    auto search = MakeSearch();
+    EXPECT_EQ(search->SearchSerialPorts(), 0);
+    search->ApplyTo(m_sys);
+    EXPECT_EQ(m_sys.m_bConnected, 1);
+    EXPECT_THAT(Log(), HasSubstr("Port search: no serial port was found."));
+}
+
+TEST_F(PortSearchTest, UnreadableWordOrderKeepsThePreviousOne)
+{
+    drivesim::DriveSimulator* drive = m_ports.AddDrive(kDrivePort, DriveAt(1, 57600));
+    ASSERT_TRUE(drive);
+    drive->InjectFault({drivesim::Fault::NoReply, 1, 0x0C1A, 0, 0});
+    m_sys.m_nWordOrder = 1;
+
+    auto search = MakeSearch();
+    EXPECT_EQ(search->SearchSerialPorts(), 1);
+    search->ApplyTo(m_sys);
+    EXPECT_EQ(m_sys.m_nWordOrder, 1);
+    EXPECT_THAT(Log(), HasSubstr("COM61 at 57600 baud, slave address 1. \r\n")) << "no word-order text";
+    EXPECT_THAT(Log(), HasSubstr("Word order 1, parameter database"));
+}
+
+TEST_F(PortSearchTest, StopTakesEffectBeforeTheNextRequest)
+{
+    drivesim::DriveSimulator* drive = m_ports.AddDrive(kDrivePort, DriveAt(1, 9600));
+    drivesim::DriveSimulator* other = m_ports.AddDrive(kOtherPort, DriveAt(1, 57600));
+    ASSERT_TRUE(drive && other);
+    m_stopAfter = 10;
+
+    auto search = MakeSearch();
+    EXPECT_EQ(search->SearchSerialPorts(), 0);
+    // 20 unanswered capture stops, the read at the configured slave (report
+    // 1), then slaves 1 to 9 (reports 2 to 10); nothing after the stop.
+    EXPECT_EQ(drive->RequestLog().size(), 20u + 1 + 9);
+    EXPECT_TRUE(other->RequestLog().empty());
+
+    search->ApplyTo(m_sys);
+    EXPECT_EQ(m_sys.m_nComNum, kDrivePort);
+    EXPECT_EQ(m_sys.m_nComBaud, 57600);
+    EXPECT_EQ(m_sys.m_nModAddr, 1);
+    EXPECT_EQ(m_sys.m_bConnected, 0);
+    EXPECT_THAT(Log(), HasSubstr("no drive answered on COM61."));
+    EXPECT_THAT(Log(), Not(HasSubstr("on any serial port")));
+}
+
+// --- the dialog ---------------------------------------------------------------
+
+TEST_F(PortSearchTest, DialogHandsTheFindOverOnceTheWorkerHasStopped)
+{
+    drivesim::DriveSimulator* drive = m_ports.AddDrive(kDrivePort, DriveAt(3, 57600));
+    ASSERT_TRUE(drive);
+    drive->SetRegister(0x0C1A, 1);
+    ASSERT_TRUE(m_sys.OpenSerialPort());  // as the program has it before a search
+
+    CBaudAutoDetectDlg dlg(m_sys, nullptr);
+    dlg.SetPortList([this] { return m_ports.List(); });
+    QSignalSpy progress(&dlg, &CBaudAutoDetectDlg::SearchProgress);
+    QSignalSpy finished(&dlg, &QDialog::finished);
+    dlg.open();
+
+    // 20 capture stops, the read at slave 1, slaves 1 to 3, the word order.
+    constexpr int kRequests = 20 + 1 + 3 + 1;
+    ASSERT_TRUE(finished.wait(CBaudAutoDetectDlg::kStartDelayMs + kRequests * RequestBoundMs()
+                              + CBaudAutoDetectDlg::kDonePollMs + kMarginMs));
+    EXPECT_FALSE(dlg.IsSearching());
+    EXPECT_EQ(progress.count(), 4);
+    EXPECT_EQ(dlg.m_strStatus, QStringLiteral("Searching COM61 at 57600 baud, slave address 3"));
+    EXPECT_EQ(m_sys.m_nModAddr, 3);
+    EXPECT_EQ(m_sys.m_nComBaud, 57600);
+    EXPECT_EQ(m_sys.m_bConnected, 1);
+    EXPECT_EQ(m_sys.m_nWordOrder, 1);
+    EXPECT_FALSE(m_sys.m_SeriesPort.IsOpen()) << "the search closed the program's port";
+    EXPECT_TRUE(m_sys.OpenSerialPort()) << "the search's own port is released";
+}
+
+TEST_F(PortSearchTest, CancelEndsTheDialogAfterTheWorkerStoppedAndChangesNothing)
+{
+    // Long enough to tell one request from the many a slow cancel would wait for.
+    constexpr int kCancelTimeoutMs = 50;
+    m_sys.m_ModbusRTU.SetResponseTimeoutMs(kCancelTimeoutMs);
+    drivesim::DriveSimulator* drive = m_ports.AddDrive(kDrivePort, DriveAt(1, 9600));
+    ASSERT_TRUE(drive);
+
+    CBaudAutoDetectDlg dlg(m_sys, nullptr);
+    dlg.SetPortList([this] { return m_ports.List(); });
+    auto* cancel = qobject_cast<QPushButton*>(GetDlgItem(&dlg, CBaudAutoDetectDlg::IDC_CANCEL));
+    ASSERT_TRUE(cancel);
+    QSignalSpy cancelled(cancel, &QPushButton::clicked);
+    QSignalSpy finished(&dlg, &QDialog::finished);
+    bool stillOpenAfterEsc = false;
+    QObject::connect(&dlg, &CBaudAutoDetectDlg::SearchProgress, &dlg, [&] {
+        if (!cancelled.isEmpty())
+            return;
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        stillOpenAfterEsc = dlg.isVisible() && finished.isEmpty();
+        cancel->click();
+    });
+    dlg.open();
+
+    // The first report comes after the 20 capture stops and one read.
+    ASSERT_TRUE(cancelled.wait(CBaudAutoDetectDlg::kStartDelayMs + 21 * RequestBoundMs() + kMarginMs));
+    EXPECT_TRUE(stillOpenAfterEsc) << "Esc does not end the search";
+    // The request in progress, then at most one look of the dialog.
+    ASSERT_TRUE(!finished.isEmpty()
+                || finished.wait(RequestBoundMs() + CBaudAutoDetectDlg::kDonePollMs + kMarginMs));
+    EXPECT_FALSE(dlg.IsSearching());
+    EXPECT_EQ(m_sys.m_nComNum, kDrivePort);
+    EXPECT_EQ(m_sys.m_nComBaud, 57600);
+    EXPECT_EQ(m_sys.m_nModAddr, 1);
+    EXPECT_EQ(m_sys.m_bConnected, 0);
+    EXPECT_TRUE(m_sys.OpenSerialPort()) << "the search's own port is released";
+    EXPECT_THAT(Log(), HasSubstr("no drive answered on COM61."));
+}
+
+TEST_F(PortSearchTest, CancelBeforeTheSearchBeganTouchesNothing)
+{
+    drivesim::DriveSimulator* drive = m_ports.AddDrive(kDrivePort, DriveAt(1, 57600));
+    ASSERT_TRUE(drive);
+    ASSERT_TRUE(m_sys.OpenSerialPort());
+
+    CBaudAutoDetectDlg dlg(m_sys, nullptr);
+    dlg.SetPortList([this] { return m_ports.List(); });
+    QSignalSpy finished(&dlg, &QDialog::finished);
+    dlg.open();
+    qobject_cast<QPushButton*>(GetDlgItem(&dlg, CBaudAutoDetectDlg::IDC_CANCEL))->click();
+
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_FALSE(dlg.IsSearching());
+    QTest::qWait(CBaudAutoDetectDlg::kStartDelayMs * 2);  // the start timer is gone: no search begins
+    EXPECT_FALSE(dlg.IsSearching());
+    EXPECT_TRUE(m_sys.m_SeriesPort.IsOpen());
+    EXPECT_TRUE(drive->RequestLog().empty());
+}
+
+}  // namespace
