@@ -46,6 +46,12 @@ bool CEditAdjust::WriteRegister()
     // The drive kept its value; show that one, not the typed text.
     uint32_t held = 0;
     unsigned long readError = 0;
+    if (regio::Read(theApp.m_SysParam, m_nRegister, false, 1, &held, &readError))
+        ShowDriveValue(static_cast<int>(held));
+    else if (m_bDriveValueKnown)
+        ShowDriveValue(m_nDriveValue);
+    else
+        setText(QString());
     return false;
 }
 

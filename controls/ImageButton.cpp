@@ -2,7 +2,6 @@
 
 #include "ButtonIcons.h"
 
-#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>

@@ -81,10 +81,12 @@ CBaudAutoDetectDlg::~CBaudAutoDetectDlg()
 {
     if (!m_pWorker)
         return;
-    g_bPortSearchDone = 1;
-    // The worker may be waiting for a message box, which this thread answers.
-    while (!m_pWorker->wait(QDeadlineTimer(kWorkerWaitSliceMs)))
-        QCoreApplication::processEvents();
+    if (!m_pWorker->isFinished()) {
+        g_bPortSearchDone = 1;
+        // The worker may be waiting for a message box, which this thread answers.
+        while (!m_pWorker->wait(QDeadlineTimer(kWorkerWaitSliceMs)))
+            QCoreApplication::processEvents();
+    }
     delete m_pWorker;
 }
 
@@ -138,6 +140,8 @@ void CBaudAutoDetectDlg::OnTimer(int id)
 void CBaudAutoDetectDlg::StartWorker()
 {
     g_bPortSearchDone = 0;
+    // The program's port stays closed while the search probes the ports; it
+    // is closed here, on the thread that owns it, so no request is cut short.
     {
         QMutexLocker lock(&m_sys.m_csComm);
         m_sys.m_SeriesPort.Close();
@@ -147,7 +151,6 @@ void CBaudAutoDetectDlg::StartWorker()
     m_pSearch->SetProgressReport([this](int port, int position, int shownSlave, int baud) {
         emit SearchProgress(port, position, shownSlave, baud);
     });
-    m_args.sys = &m_sys;
     m_args.search = m_pSearch.get();
     m_pWorker = QThread::create([args = &m_args] { AUTODETECTCOMM(args); });
     m_pWorker->start();

@@ -20,12 +20,12 @@ extern std::atomic<int> g_bPortSearchDone;
 
 // What the worker of one search is handed.
 struct PortSearchArgs {
-    CSysParam* sys = nullptr;
     CPortSearch* search = nullptr;
 };
 
-// The worker of the port search: closes the program's port, runs the search,
-// sets g_bPortSearchDone. Returns 1.
+// The worker of the port search: runs the search, then sets
+// g_bPortSearchDone. Returns 1. The dialog has closed the program's port
+// before it starts the worker.
 int AUTODETECTCOMM(PortSearchArgs* args);
 
 // The small modal dialog behind which the port search runs in a worker

@@ -134,6 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedCase{"DoubleZero", "00", 0, 100, "zero", "00"},
                       TypedCase{"Letters", "abc", 0, 100, "zero", "abc"},
                       TypedCase{"SignedZero", "-0", -10, 10, "zero", "-0"},
+                      TypedCase{"LettersBeforeRange", "abc", 50, 4000, "zero", "abc"},
                       TypedCase{"ZeroItself", "0", 0, 100, nullptr, "0"},
                       TypedCase{"ZeroOutOfRange", "0", 50, 4000, "range", "50"},
                       TypedCase{"BelowLower", "20", 50, 4000, "range", "50"},
