@@ -357,8 +357,8 @@ void CMyListCtrl::ParkEditor(QWidget* editor)
     const bool hadFocus = editor->hasFocus();
     editor->hide();
     editor->setGeometry(0, 0, 0, 0);
-    if (hadFocus && editor->parentWidget())
-        editor->parentWidget()->setFocus(Qt::OtherFocusReason);
+    if (hadFocus)
+        setFocus(Qt::OtherFocusReason);
 }
 
 void CMyListCtrl::FinishOpenEdit()

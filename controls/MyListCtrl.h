@@ -115,8 +115,9 @@ private:
     bool FindRowRecord(int row, CParamRecord& record) const;
     void OpenNumberEdit();
     void OpenOptionEdit();
-    // Hides an editor on an empty rectangle, as between edits.
-    static void ParkEditor(QWidget* editor);
+    // Hides an editor on an empty rectangle, as between edits; a focused editor
+    // hands the focus back to the list.
+    void ParkEditor(QWidget* editor);
     // Ends an open editor at once, before the state describes another cell.
     void FinishOpenEdit();
     // True while the row of the last double-click still shows the edited record.

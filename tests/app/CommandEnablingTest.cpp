@@ -94,8 +94,9 @@ TEST_F(MainFrameTest, WindowCommandsStayDisabledUntilTheirWindowExists)
     Sys().m_bNewDrive = 1;
     frame.UpdateCommandUI();
     for (const CommandInfo& info : CommandTable()) {
-        if (info.kind != CommandKind::Shell)
+        if (info.kind != CommandKind::Shell) {
             EXPECT_FALSE(frame.CommandAction(info.id)->isEnabled()) << info.key;
+        }
     }
     EXPECT_TRUE(frame.CommandAction(ID_COM_DISCONN)->isEnabled());
     EXPECT_TRUE(frame.CommandAction(ID_MAINRDY)->isEnabled());

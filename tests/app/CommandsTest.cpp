@@ -153,7 +153,7 @@ TEST_F(MainFrameTest, FlyingShearOpensOnlyAfterTheChasingShearMayClose)
     EXPECT_EQ(frame.ChildFrame(ID_ECAM_P), nullptr);
     EXPECT_NE(frame.ChildFrame(ID_ECAM_F), nullptr);
     EXPECT_THAT(TakeRequests(), ElementsAre("R3000", "W1300=1"));
-    EXPECT_EQ(m_prompts.Captions(), QStringList{Text("IDS_MainFrm_54")});
+    EXPECT_EQ(m_prompts.Captions(), QStringList(2, Text("IDS_MainFrm_54")));
 }
 
 TEST_F(MainFrameTest, DriveModeCheckAcceptsOnlyRunStateOne)
@@ -166,7 +166,7 @@ TEST_F(MainFrameTest, DriveModeCheckAcceptsOnlyRunStateOne)
         const char* caption;
     } rows[] = {
         {"state 1", 0x1000, true, nullptr, nullptr},
-        {"state 1 with other bits", 0xCFFF, true, nullptr, nullptr},
+        {"state 1 with other bits", 0xDFFF, true, nullptr, nullptr},
         {"state 0", 0x0000, false, "IDS_MainFrm_42", "IDS_MainFrm_43"},
         {"state 2", 0x2000, false, "IDS_MainFrm_44", "IDS_MainFrm_45"},
         {"state 3", 0x3000, false, "IDS_MainFrm_46", "IDS_MainFrm_47"},

@@ -79,7 +79,7 @@ TEST_F(MainFrameTest, SwitchToALanguageWithoutItsDatabaseEndsTheProgram)
     // Nothing was switched: the English database stays open and the menu untouched.
     EXPECT_TRUE(Sys().m_Database.IsOpen());
     EXPECT_EQ(frame.CommandAction(ID_COM_CONNECT)->text(), QStringLiteral("&Connect"));
-    EXPECT_THAT(m_calls, ::testing::Not(::testing::Contains(HasSubstr("view"))));
+    EXPECT_TRUE(m_calls.filter(QStringLiteral("view")).isEmpty()) << qPrintable(m_calls.join(QLatin1Char(',')));
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ void MainFrameTest::TearDown()
     sys.m_strDSN.clear();
     sys.m_bLoggedIn = 0;
     sys.m_pfnPortSearch = nullptr;
+    sys.m_IniFile.SetPath(QString());  // the folder goes with the test; nothing is written back there
     m_language.reset();
     DriveFixture::TearDown();
 }

@@ -496,4 +496,23 @@ TEST_F(ParamList, KeyColumnTwoLeftOfAnotherEditColumn)
     EXPECT_THAT(Codes(Sys().m_arrSelParams), ElementsAre("Mt_07"));
 }
 
+TEST_F(ParamList, CustomDrawColoursTheRowsTheOwnerAsksFor)
+{
+    const QColor back(100, 100, 100);
+    m_list->SetCustomDraw([&](int row, QColor& text, QColor& background) {
+        if (row != 1)
+            return false;
+        text = QColor(255, 255, 0);
+        background = back;
+        return true;
+    });
+    const QImage image = m_list->viewport()->grab().toImage();
+    auto pixelNearRightEdge = [&](int row) {
+        const QRect cell = m_list->visualRect(m_list->model()->index(row, 4));
+        return image.pixelColor(cell.right() - 3, cell.center().y());
+    };
+    EXPECT_EQ(pixelNearRightEdge(1), back);
+    EXPECT_NE(pixelNearRightEdge(0), back);
+}
+
 }  // namespace
