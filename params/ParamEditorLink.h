@@ -11,6 +11,9 @@ public:
     // m_arrReadResults into its rows, refreshes its list, the selection and
     // the full parameter table, in that order, and repaints.
     virtual void AfterRead() = 0;
+    // When the custom group dialog closes: the editor selects the custom group
+    // and lists its parameters.
+    virtual void ShowCustomGroup() = 0;
 };
 
 // The editor view that is open, or nullptr.
