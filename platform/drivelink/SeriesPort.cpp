@@ -7,6 +7,8 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -18,6 +20,16 @@
 // calls the operating system for serial I/O.
 
 namespace {
+
+// Unix98 pseudo-terminal slaves have the character-device majors 136 to 143.
+bool IsPseudoTerminal(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode))
+        return false;
+    const unsigned major = major(st.st_rdev);
+    return major >= 136 && major <= 143;
+}
 
 // Returns the speed constant of a baud rate, or B0 when the rate has none.
 speed_t SpeedOf(int baud)
@@ -144,7 +156,14 @@ int CSeriesPort::Open(int portNumber, int baud, int dataBits, int parity, int st
     tio.c_iflag &= ~(INPCK | IGNPAR | PARMRK | ISTRIP | IXON | IXOFF | IXANY);
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
-    if (::cfsetspeed(&tio, speed) != 0 || ::tcsetattr(fd, TCSANOW, &tio) != 0) {
+    bool applied = ::cfsetspeed(&tio, speed) == 0 && ::tcsetattr(fd, TCSANOW, &tio) == 0;
+    if (!applied && errno == EINVAL && parity != 0 && IsPseudoTerminal(fd)) {
+        // A pseudo-terminal carries no parity: the kernel drops PARENB and the C
+        // library reports that as EINVAL. The line itself is fine without it.
+        tio.c_cflag &= ~(PARENB | PARODD);
+        applied = ::tcsetattr(fd, TCSANOW, &tio) == 0;
+    }
+    if (!applied) {
         ::ioctl(fd, TIOCNXCL);
         ::close(fd);
         m_nLastError = kErrGeneral;

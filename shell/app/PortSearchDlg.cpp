@@ -153,6 +153,7 @@ void CBaudAutoDetectDlg::StartWorker()
     });
     m_args.search = m_pSearch.get();
     m_pWorker = QThread::create([args = &m_args] { AUTODETECTCOMM(args); });
+    m_pWorker->setObjectName(QStringLiteral("AUTODETECTCOMM"));
     m_pWorker->start();
 }
 

@@ -41,6 +41,18 @@ CParamRecord ReadParameterRow(CADORecordset& rs)
     return record;
 }
 
+// Rebuilds the shared recordset on the connection and runs a loader's query.
+// A failed query shows the loader's own (untranslated) text and closes it.
+bool OpenLoaderQuery(CADODataBase& database, CADORecordset& recordset, const QString& sql, const char* failText)
+{
+    recordset = CADORecordset(&database);
+    if (recordset.Open(sql))
+        return true;
+    prompt::MessageBox(QString::fromLatin1(failText));
+    recordset.Close();
+    return false;
+}
+
 }  // namespace
 
 int CSysParam::OpenDatabase()
@@ -61,12 +73,9 @@ int CSysParam::LoadParameters()
     if (!m_Database.IsOpen())
         return 0;
     m_arrParams.clear();
-    m_Recordset = CADORecordset(&m_Database);
-    if (!m_Recordset.Open(QStringLiteral("select * from parameter order by address asc"))) {
-        prompt::MessageBox(QStringLiteral("table parameter open failed."));
-        m_Recordset.Close();
+    if (!OpenLoaderQuery(m_Database, m_Recordset, QStringLiteral("select * from parameter order by address asc"),
+                         "table parameter open failed."))
         return 0;
-    }
     for (; !m_Recordset.IsEOF(); m_Recordset.MoveNext()) {
         CParamRecord record = ReadParameterRow(m_Recordset);
         if (record.m_nInput == 1) {
@@ -93,12 +102,9 @@ int CSysParam::LoadGroups()
     if (!m_Database.IsOpen())
         return 0;
     m_arrGroups.clear();
-    m_Recordset = CADORecordset(&m_Database);
-    if (!m_Recordset.Open(QStringLiteral("select * from GROUPS order by GROUPNO"))) {
-        prompt::MessageBox(QStringLiteral("Open table Groups failed"));
-        m_Recordset.Close();
+    if (!OpenLoaderQuery(m_Database, m_Recordset, QStringLiteral("select * from GROUPS order by GROUPNO"),
+                         "Open table Groups failed"))
         return 0;
-    }
     for (; !m_Recordset.IsEOF(); m_Recordset.MoveNext()) {
         CGroupRecord group;
         m_Recordset.GetFieldValue(QStringLiteral("GroupNO"), group.m_strGroupNo);
@@ -115,12 +121,8 @@ int CSysParam::LoadCustoms()
     if (!m_Database.IsOpen())
         return 0;
     m_arrCustoms.clear();
-    m_Recordset = CADORecordset(&m_Database);
-    if (!m_Recordset.Open(QStringLiteral("select * from CUSTOMS"))) {
-        prompt::MessageBox(QStringLiteral("Open table CUSTOMS failed"));
-        m_Recordset.Close();
+    if (!OpenLoaderQuery(m_Database, m_Recordset, QStringLiteral("select * from CUSTOMS"), "Open table CUSTOMS failed"))
         return 0;
-    }
     for (; !m_Recordset.IsEOF(); m_Recordset.MoveNext()) {
         QString num;
         m_Recordset.GetFieldValue(QStringLiteral("NUM"), num);
@@ -202,22 +204,22 @@ int CSysParam::HasDriveAndMotorModel(const QList<CParamRecord>& params) const
 
 int CSysParam::OpenAndLoadDatabase()
 {
+    struct Step {
+        int (CSysParam::*run)();
+        const char* failLine;
+    };
+    static constexpr Step kSteps[] = {
+        {&CSysParam::OpenDatabase, "Init Database Connection failed."},
+        {&CSysParam::LoadParameters, "Get Data of Database Parameter failed."},
+        {&CSysParam::LoadGroups, "Get Data of Database Groups failed."},
+        {&CSysParam::LoadCustoms, "Get Data of Database Customs failed."},
+    };
     int ok = 1;
-    if (!OpenDatabase()) {
-        AppendLog("Init Database Connection failed.");
-        ok = 0;
-    }
-    if (!LoadParameters()) {
-        AppendLog("Get Data of Database Parameter failed.");
-        ok = 0;
-    }
-    if (!LoadGroups()) {
-        AppendLog("Get Data of Database Groups failed.");
-        ok = 0;
-    }
-    if (!LoadCustoms()) {
-        AppendLog("Get Data of Database Customs failed.");
-        ok = 0;
+    for (const Step& step : kSteps) {
+        if (!(this->*step.run)()) {  // a failed step is logged and the next still runs
+            AppendLog(step.failLine);
+            ok = 0;
+        }
     }
     return ok;
 }

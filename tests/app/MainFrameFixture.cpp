@@ -1,3 +1,5 @@
+#include <QDateTime>
+#include <cstdio>
 #include "MainFrameFixture.h"
 
 #include "CommandTable.h"
@@ -15,6 +17,7 @@
 
 void MainFrameTest::SetUp()
 {
+    fprintf(stderr, "su0 %lld\n", (long long)QDateTime::currentMSecsSinceEpoch());
     ASSERT_TRUE(m_folder.IsValid());
     DriveFixture::SetUp();
     m_language = std::make_unique<LanguageScope>(m_folder, QStringLiteral("EnglishUS"));
@@ -23,6 +26,7 @@ void MainFrameTest::SetUp()
     Sys().ReadDatabaseKeys();
     ASSERT_EQ(Sys().OpenAndLoadDatabase(), 1) << qPrintable(Sys().m_strDSN);
     RegisterStandIns();
+    fprintf(stderr, "su1 %lld\n", (long long)QDateTime::currentMSecsSinceEpoch());
 }
 
 void MainFrameTest::TearDown()

@@ -110,6 +110,15 @@ INSTANTIATE_TEST_SUITE_P(
         OpenFailRow{"OneAndAHalfStopBits", 0, nullptr, 57600, 0, 1, CSeriesPort::kErrGeneral}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(SeriesPortOnPty, ReopenWithOnlyTheParityChangedSucceeds)
+{
+    // The C library reports a dropped parity bit on a pseudo-terminal as an error.
+    ASSERT_NE(port.Open(kPortNumber, 57600, 8, 0, 0), 0);
+    ASSERT_NE(port.Open(kPortNumber, 57600, 8, 2, 0), 0) << port.GetLastErrorCode();
+    EXPECT_EQ(port.GetParity(), 2);
+    EXPECT_EQ(port.BitsPerCharacter(), 11);
+}
+
 TEST_F(SeriesPortOnPty, FailedReopenLeavesThePortClosed)
 {
     ASSERT_NE(port.Open(kPortNumber, 57600, 8, 0, 2), 0);

@@ -13,6 +13,7 @@
 
 #include "DriveSimulator.h"
 #include "LineTiming.h"
+#include "LinkSettings.h"
 
 namespace {
 
@@ -145,6 +146,7 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     drivesim::DriveSimulator sim(options);
+    drivesim::InstallLinkSettingHooks(sim);  // a written H0C00, H0C02 or H0C03 moves the drive, as on a real one
     if (!paramsPath.empty()) {
         std::string error;
         if (!sim.LoadParameterTable(paramsPath, &error)) {
