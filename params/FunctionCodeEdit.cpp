@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int kCodeLength = 5;          // "H" + two group digits + two index digits
+constexpr int kCodeChars = 5;           // "H" + two group digits + two index digits
 constexpr int kMaxNumberChars = 11;     // longer number texts are refused before they could wrap
 constexpr int kMax16BitValue = 65535;   // the largest value one register holds
 constexpr int kMaxOptionChars = 5;      // an option value text of more characters is refused
@@ -94,7 +94,7 @@ QString CFunctionCodeEdit::AddressToCode(int address)
 
 bool CFunctionCodeEdit::IsHggiiCode(const QString& code)
 {
-    return code.size() == kCodeLength && (code[0] == QLatin1Char('H') || code[0] == QLatin1Char('h'))
+    return code.size() == kCodeChars && (code[0] == QLatin1Char('H') || code[0] == QLatin1Char('h'))
            && IsHexDigit(code[1]) && IsHexDigit(code[2]) && IsDecimalDigit(code[3]) && IsDecimalDigit(code[4]);
 }
 
@@ -113,7 +113,7 @@ CFunctionCodeEdit::Check CFunctionCodeEdit::CheckFields(int addMode, const CFunc
                                 &f.m_strMax, &f.m_strUnit})
         if (text->isEmpty())
             return kEmptyField;
-    if (f.m_strCode.size() != kCodeLength)
+    if (f.m_strCode.size() != kCodeChars)
         return kCodeLength;
     // Anything else would be stored with a made-up register address.
     if (!IsHggiiCode(f.m_strCode))

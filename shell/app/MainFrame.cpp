@@ -7,10 +7,8 @@
 #include "LangText.h"
 #include "StatusPanes.h"
 #include "VelmoraApp.h"
-#include "WindowRegistry.h"
 
 #include <QAction>
-#include <algorithm>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,6 +19,8 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+
+#include <algorithm>
 
 namespace {
 
@@ -81,7 +81,7 @@ CMainFrame::CMainFrame(QWidget* parent)
     : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("CMainFrame"));
-    setWindowTitle(QStringLiteral("Velmora 3.15"));
+    setWindowTitle(QString::fromLatin1(CVelmoraApp::kTitle));
     setWindowIcon(QIcon(QStringLiteral(":/res/velmora.svg")));
     setProperty(kSpecialString, kSpecialStringValue);
 
@@ -106,6 +106,7 @@ CMainFrame::CMainFrame(QWidget* parent)
     m_pTimer->start();
 
     UpdateConnectButton();
+    m_pConnectionAction->setToolTip(ConnectionToolTip(sys.m_bConnected != 0));
     m_bLastConnected = 0;
 
     // Copy and paste keep working in text fields although Ctrl+C and Ctrl+V are commands.

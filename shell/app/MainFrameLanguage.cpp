@@ -39,6 +39,8 @@ void CMainFrame::ApplyCommandPrompts()
         if (!tip.isEmpty())
             action->setToolTip(tip);
     }
+    m_pConnectionAction->setStatusTip(
+        GetLangString(QStringLiteral("ID_CONNECTION_INFO")).section(QLatin1Char('\n'), 0, 0));
     m_pIdleLabel->setText(GetLangString(QStringLiteral("AFX_IDS_IDLEMESSAGE")));
     for (auto it = m_panes.cbegin(); it != m_panes.cend(); ++it)
         it.value()->setToolTip(StatusPaneName(it.key()));

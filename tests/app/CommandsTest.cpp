@@ -119,8 +119,8 @@ TEST_F(MainFrameTest, ChildrenAreActivatedWhileOpenAndCreatedAgainAfterClosing)
     EXPECT_EQ(frame.MdiArea()->activeSubWindow(), SubWindow(ID_PARA_EDIT));
     EXPECT_EQ(frame.MdiArea()->subWindowList().size(), 2);
 
-    SubWindow(ID_PARA_EDIT)->close();
-    QTRY_VERIFY(frame.ParaFrame() == nullptr);
+    SubWindow(ID_PARA_EDIT)->close();  // deleted on the next pass of the event loop
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame.ParaFrame() == nullptr; }, CMainFrame::kPollIntervalMs));
     frame.ExecuteCommand(ID_PARA_EDIT);
     EXPECT_EQ(m_created[ID_PARA_EDIT], 2);
     EXPECT_NE(frame.ParaFrame(), nullptr);
@@ -228,7 +228,7 @@ TEST_F(MainFrameTest, AnalysisWaitsForTheToolsThatUseTheCapture)
     EXPECT_EQ(m_created[UASBILITY_MECHANICAL], 0);
 
     SubWindow(ID_SCOPE)->close();
-    QTRY_VERIFY(frame.ChildFrame(ID_SCOPE) == nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame.ChildFrame(ID_SCOPE) == nullptr; }, CMainFrame::kPollIntervalMs));
     frame.ExecuteCommand(UASBILITY_MECHANICAL);
     EXPECT_EQ(m_created[UASBILITY_MECHANICAL], 1);
 }
@@ -272,7 +272,7 @@ TEST_F(MainFrameTest, CtrlCAndCtrlVStayWithTheTextFieldThatHasTheFocus)
     // dialog would fail the test.
     QGuiApplication::clipboard()->setText(QStringLiteral("H0100"));
     edit->setFocus();
-    QTRY_VERIFY(edit->hasFocus());
+    ASSERT_TRUE(edit->hasFocus());
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(edit->text(), QStringLiteral("H0100"));
     edit->selectAll();
@@ -284,9 +284,10 @@ TEST_F(MainFrameTest, CtrlCAndCtrlVStayWithTheTextFieldThatHasTheFocus)
     EXPECT_TRUE(m_prompts.FileRequests().isEmpty());
 
     // Elsewhere they are the connect and open-database commands.
-    auto* button = frame.ParaFrame()->findChild<QPushButton*>();
+    auto* button = new QPushButton(QStringLiteral("Other"), frame.ParaFrame());
+    button->show();
     button->setFocus();
-    QTRY_VERIFY(button->hasFocus());
+    ASSERT_TRUE(button->hasFocus());
     m_prompts.ExpectFile(QString());
     QTest::keyClick(button, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(m_prompts.FileRequests().size(), 1);

@@ -20,6 +20,7 @@ TEST_F(MainFrameTest, DocsPictures)
     // The program as it stands: only the windows built so far.
     CWindowRegistry::Instance().Clear();
     Sim().SetRegister(0x0101, 0x0215);
+    Sim().SetRegister32(0x0002, 0, 0);  // H0002 is a 32-bit parameter in the shipped tables
     CMainFrame& frame = Frame();
     frame.resize(kPictureWidth, kPictureHeight);
     frame.show();

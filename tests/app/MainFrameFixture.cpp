@@ -1,5 +1,3 @@
-#include <QDateTime>
-#include <cstdio>
 #include "MainFrameFixture.h"
 
 #include "CommandTable.h"
@@ -17,7 +15,6 @@
 
 void MainFrameTest::SetUp()
 {
-    fprintf(stderr, "su0 %lld\n", (long long)QDateTime::currentMSecsSinceEpoch());
     ASSERT_TRUE(m_folder.IsValid());
     DriveFixture::SetUp();
     m_language = std::make_unique<LanguageScope>(m_folder, QStringLiteral("EnglishUS"));
@@ -26,7 +23,6 @@ void MainFrameTest::SetUp()
     Sys().ReadDatabaseKeys();
     ASSERT_EQ(Sys().OpenAndLoadDatabase(), 1) << qPrintable(Sys().m_strDSN);
     RegisterStandIns();
-    fprintf(stderr, "su1 %lld\n", (long long)QDateTime::currentMSecsSinceEpoch());
 }
 
 void MainFrameTest::TearDown()

@@ -60,7 +60,7 @@ TEST_F(StatusPoll, IndicatorFallsBackWhenTheDriveStopsAnswering)
     ASSERT_EQ(IndicatorImage(), 163);
     Sim().InjectFault({Fault::NoReply, -1});
     // The frame's own timer finds the silence: one tick plus the time-outs of its reads.
-    QTRY_COMPARE_WITH_TIMEOUT(IndicatorImage(), 162, 2 * CMainFrame::kPollIntervalMs + 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return IndicatorImage() == 162; }, 2 * CMainFrame::kPollIntervalMs + 1000));
     EXPECT_EQ(frame.PaneText(ID_INDICATOR_STATE), QStringLiteral("Not connected"));
     EXPECT_EQ(frame.ConnectionIndicator()->toolTip(), QStringLiteral("No drive is connected"));
     EXPECT_EQ(frame.PaneText(ID_INDICATOR_VERSION), QStringLiteral("Function codes V6123"));

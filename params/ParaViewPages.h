@@ -1,0 +1,59 @@
+#pragma once
+#include "ParamRecord.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// The parameter editor's rules without its windows: which records a page
+// shows and what its cells say, how ticking a page changes the selection,
+// which rows are drawn as changed, and how read results and recipe values
+// reach the record tables. Codes compare exactly; a look-up takes the first
+// equal record.
+namespace paraview {
+
+// Index of the first record with the code, or -1.
+int IndexOfCode(const QList<CParamRecord>& records, const QString& code);
+
+// The records of one group, in array order.
+QList<CParamRecord> GroupPage(const QList<CParamRecord>& records, const QString& groupNo);
+// The records of the custom group, in the order of customs; a code without a
+// record gives no row.
+QList<CParamRecord> CustomPage(const QList<CParamRecord>& records, const QStringList& customs);
+
+// The value cell: the text of the first option whose value equals the current
+// value for a record chosen from options (empty when none does), else the
+// value in decimal.
+QString ValueText(const CParamRecord& record);
+// Columns 1 to 7 of a row: code, name, value, default, unit, minimum, maximum.
+QStringList RowCells(const CParamRecord& record);
+
+// True when a row is drawn as changed: a typed value whose cell text differs
+// from the default's cell text, or an option whose value (that of the first
+// option with the cell's text, 0 when none has it) differs from the default.
+bool IsChangedRow(const CParamRecord& record, const QString& valueCell, const QString& defaultCell);
+
+// Ticking a whole page. rowCodes are the codes of the page's rows in order.
+// A page that shows every record (as many rows as records) replaces the
+// selection by all records in order; any other page adds its rows' records
+// (replacing records of the same code) and keeps the rest of the selection.
+void SelectPage(const QStringList& rowCodes, const QList<CParamRecord>& records, QList<CParamRecord>& selection);
+// Clearing a whole page: the page of every record empties the selection, any
+// other page removes its rows' records.
+void DeselectPage(const QStringList& rowCodes, const QList<CParamRecord>& records, QList<CParamRecord>& selection);
+
+// Takes successful read values (results without an error) into records: a value outside the record's
+// limits is passed to outOfRange (code, minimum, maximum, value) and not
+// taken. Returns 1.
+int ApplyReadResults(QList<CParamRecord>& records, const QList<CParamReadResult>& results,
+                     const std::function<void(const CParamRecord&, int value)>& outOfRange);
+// Takes successful read values into every record of the code, without a
+// range test. Returns 0 when there are no results or no records, else 1.
+int ApplyReadResultsUnchecked(QList<CParamRecord>& records, const QList<CParamReadResult>& results);
+
+// Each recipe record replaces, as a whole, the first record of the same code;
+// a code without a record changes nothing. Returns 1.
+int ApplyRecipeValues(QList<CParamRecord>& records, const QList<CParamRecord>& recipe);
+
+}  // namespace paraview

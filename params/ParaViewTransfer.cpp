@@ -1,0 +1,50 @@
+#include "ParaViewTransfer.h"
+
+#include "ParaViewPages.h"
+#include "SysParam.h"
+
+namespace paraview {
+
+QList<CParamRecord> RecordsOfCodes(const QStringList& codes, const QList<CParamRecord>& records)
+{
+    QList<CParamRecord> out;
+    for (const QString& code : codes) {
+        const int i = IndexOfCode(records, code);
+        if (i >= 0)
+            out.append(records.at(i));
+    }
+    return out;
+}
+
+QList<CParamRecord> RecordsOutsideGroups(const QList<CParamRecord>& records, const QStringList& groups)
+{
+    QList<CParamRecord> out;
+    for (const CParamRecord& record : records)
+        if (!groups.contains(record.m_strGroupNo))
+            out.append(record);
+    return out;
+}
+
+QList<CParamRecord> GuardProtected(CSysParam& sys, QList<CParamRecord> records, const std::function<void()>& login)
+{
+    if (!sys.HasProtectedParams(records) || sys.m_bLoggedIn)
+        return records;
+    if (login)
+        login();
+    if (sys.m_bLoggedIn)
+        return records;
+    return RecordsOutsideGroups(records, {kMotorGroup, kDriveGroup});
+}
+
+bool MotorModelAllows(CSysParam& sys, const QList<CParamRecord>& records)
+{
+    if (!sys.HasMotorParamsBeyondModel(records))
+        return true;
+    int error = 0;
+    int model = 0;
+    if (!sys.ReadMotorModel(error, model))
+        return true;
+    return model == kFreeMotorModel || model == kUnsetMotorModel;
+}
+
+}  // namespace paraview

@@ -1,0 +1,138 @@
+// The compare dialog against the simulated drive: drive values beside the
+// defaults, in the defaults' units, and the failure text for a parameter that
+// does not answer.
+#include "DlgParamCompare.h"
+#include "DriveFixture.h"
+#include "LanguageScope.h"
+#include "LinkError.h"
+#include "ProgramFolder.h"
+#include "ScriptedPrompts.h"
+
+#include <QTableWidget>
+#include <gmock/gmock.h>
+
+using ::testing::ElementsAre;
+
+namespace {
+
+CParamRecord Record(const char* code, int address, int width, int sign, int defaultValue)
+{
+    CParamRecord record;
+    record.m_strNum = QString::fromLatin1(code);
+    record.m_strGroupNo = record.m_strNum.left(3);
+    record.m_strName = QStringLiteral("Name of ") + record.m_strNum;
+    record.m_nAddress = address;
+    record.m_nWidth = width;
+    record.m_nSign = sign;
+    record.m_nDefaultValue = defaultValue;
+    record.m_nMin = -2147483647 - 1;
+    record.m_nMax = 2147483647;
+    return record;
+}
+
+class CompareDialog : public DriveFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folder.IsValid());
+        DriveFixture::SetUp();
+    }
+
+    // The texts of one row of the list, column by column.
+    static QStringList Row(const CDlgParamCompare& dlg, int row)
+    {
+        QStringList texts;
+        for (int column = 0; column < dlg.m_listCompare->columnCount(); ++column) {
+            const QTableWidgetItem* item = dlg.m_listCompare->item(row, column);
+            texts << (item ? item->text() : QStringLiteral("<none>"));
+        }
+        return texts;
+    }
+
+    std::vector<unsigned long> Errors()
+    {
+        std::vector<unsigned long> errors;
+        for (const CParamReadResult& r : Sys().m_arrReadResults)
+            errors.push_back(r.m_nErrorCode);
+        return errors;
+    }
+
+    ProgramFolder m_folder;
+    LanguageScope m_language{m_folder, QStringLiteral("EnglishUS")};
+    ScopedPrompts m_prompts;  // the dialog shows no box
+};
+
+// Both word orders: a 32-bit value is put together the way the drive reports.
+class CompareDialogWordOrder : public CompareDialog, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CompareDialogWordOrder, ListsDriveValuesBesideDefaultsInTheirUnits)
+{
+    const int wordOrder = GetParam();
+    Sys().m_nWordOrder = wordOrder;
+    Sim().SetRegister(0x020A, 0xFFFF);
+    Sim().SetRegister(0x020B, 0xFFFF);
+    // Two different words, so a swapped pair reads as another number.
+    Sim().SetRegister32(0x0506, static_cast<uint32_t>(-100000), wordOrder);
+    Sys().m_arrSelParams = {Record("H0210", 0x020A, 16, 1, -1), Record("H0211", 0x020B, 16, 0, 0),
+                            Record("H0506", 0x0506, 32, 1, 1)};
+
+    CDlgParamCompare dlg;
+
+    EXPECT_THAT(TakeRequests(), ElementsAre("R020A", "R020B", "D0506"));  // one try each
+    ASSERT_EQ(dlg.m_listCompare->rowCount(), 3);
+    const QStringList headings = {dlg.m_listCompare->horizontalHeaderItem(0)->text(),
+                                  dlg.m_listCompare->horizontalHeaderItem(3)->text()};
+    EXPECT_THAT(headings, ElementsAre("Code", "Drive value"));
+    EXPECT_THAT(Row(dlg, 0), ElementsAre("H0210", "Name of H0210", "-1", "-1"));  // signed: sign-extended
+    EXPECT_THAT(Row(dlg, 1), ElementsAre("H0211", "Name of H0211", "0", "65535"));
+    EXPECT_THAT(Row(dlg, 2), ElementsAre("H0506", "Name of H0506", "1", "-100000"));
+
+    // The results stay in the table, matched to the rows by position only.
+    const QList<CParamReadResult>& results = Sys().m_arrReadResults;
+    ASSERT_EQ(results.size(), 3);
+    EXPECT_EQ(results[0].m_nValue, -1);
+    EXPECT_EQ(results[2].m_nValue, -100000);
+    for (const CParamReadResult& r : results) {
+        EXPECT_EQ(r.m_nErrorCode, 0u);
+        EXPECT_TRUE(r.m_strNum.isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, CompareDialogWordOrder, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param ? "HighWordFirst" : "LowWordFirst"; });
+
+TEST_F(CompareDialog, ParameterThatFailsShowsItsErrorAndTheNextStillReads)
+{
+    // 0x0300 is no register of the drive (exception 2); 0x0301 does not answer.
+    Sim().SetRegister(0x0301, 5);
+    Sim().SetRegister(0x0303, 7);
+    Sim().InjectFault({drivesim::Fault::NoReply, -1, 0x0301});
+    Sys().m_arrSelParams = {Record("H0300", 0x0300, 16, 0, 1), Record("H0301", 0x0301, 16, 0, 2),
+                            Record("H0302", 0x0302, 8, 0, 3), Record("H0303", 0x0303, 16, 0, 4)};
+
+    CDlgParamCompare dlg;
+
+    // One try per parameter, and nothing is asked for a width the link cannot carry.
+    EXPECT_THAT(TakeRequests(), ElementsAre("R0300", "R0301", "R0303"));
+    ASSERT_EQ(dlg.m_listCompare->rowCount(), 4);
+    EXPECT_THAT(Row(dlg, 0), ElementsAre("H0300", "Name of H0300", "1", "Read failed"));
+    EXPECT_THAT(Row(dlg, 1), ElementsAre("H0301", "Name of H0301", "2", "Read failed"));
+    EXPECT_THAT(Row(dlg, 2), ElementsAre("H0302", "Name of H0302", "3", "Read failed"));
+    EXPECT_THAT(Row(dlg, 3), ElementsAre("H0303", "Name of H0303", "4", "7"));
+    EXPECT_THAT(Errors(), ElementsAre(drivelink::kIllegalDataAddress, drivelink::kTimeout,
+                                      drivelink::kInvalidArgument, 0u));
+}
+
+TEST_F(CompareDialog, NoSelectionGivesAnEmptyListAndClearsOldResults)
+{
+    Sys().m_arrReadResults = {CParamReadResult{42, 0, QStringLiteral("H0200")}};
+
+    CDlgParamCompare dlg;
+
+    EXPECT_TRUE(TakeRequests().empty());
+    EXPECT_EQ(dlg.m_listCompare->rowCount(), 0);
+    EXPECT_EQ(dlg.m_listCompare->columnCount(), 4);
+    EXPECT_TRUE(Sys().m_arrReadResults.isEmpty());
+}
+
+}  // namespace

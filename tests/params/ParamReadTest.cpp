@@ -1,0 +1,379 @@
+// Reading parameters from the simulated drive (loaded with the shipped
+// parameter table): the read job's values, failures and texts, and the read
+// dialog's worker, stop, hand-over to the editor and auto-close.
+#include "ControlId.h"
+#include "DlgParamDownload.h"
+#include "DriveFixture.h"
+#include "LangText.h"
+#include "LanguageScope.h"
+#include "LinkError.h"
+#include "ParamEditorLink.h"
+#include "ParamReadJob.h"
+#include "ProgramFolder.h"
+#include "ScriptedPrompts.h"
+#include "VelmoraApp.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+#include <gmock/gmock.h>
+
+#include <algorithm>
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+// The parameter table as the program loads it from the shipped English database.
+const QList<CParamRecord>& ShippedParameters()
+{
+    static const QList<CParamRecord> params = [] {
+        ProgramFolder folder;
+        LanguageScope language(folder, QStringLiteral("EnglishUS"));
+        CSysParam sys;
+        sys.m_strDataDir = folder.File(QStringLiteral("data/"));
+        sys.m_strDSN = QStringLiteral("Servo_E.mdb");
+        QList<CParamRecord> out;
+        if (sys.OpenDatabase() && sys.LoadParameters())
+            out = sys.m_arrParams;
+        sys.m_Database.Close();
+        return out;
+    }();
+    return params;
+}
+
+QList<CParamRecord> Group(const QString& group)
+{
+    QList<CParamRecord> out;
+    for (const CParamRecord& r : ShippedParameters())
+        if (r.m_strGroupNo == group)
+            out << r;
+    return out;
+}
+
+CParamRecord Record(const QString& code)
+{
+    for (const CParamRecord& r : ShippedParameters())
+        if (r.m_strNum == code)
+            return r;
+    ADD_FAILURE() << "no parameter " << qPrintable(code);
+    return CParamRecord();
+}
+
+// A value in the record's range that is not its default: negative where the
+// range allows it, beyond 16 bits for wide 32-bit records.
+int Sample(const CParamRecord& r, int i)
+{
+    const long long lo = r.m_nMin;
+    const long long hi = r.m_nMax;
+    long long v;
+    if (r.m_nWidth == 32 && hi >= 0x20000)
+        v = 0x10000 + 0x135LL * (i + 1);
+    else if (lo < 0)
+        v = lo + i;
+    else
+        v = lo + (i + 1) % (hi - lo + 1);
+    return static_cast<int>(std::clamp(v, lo, hi));
+}
+
+// What one run of a read job reported, in order.
+struct ReadRun {
+    bool complete = false;
+    QStringList messages;
+    QStringList statuses;
+    QList<int> progress;
+};
+
+// The editor as the read dialog sees it.
+class FakeEditor : public IParamEditorView {
+public:
+    FakeEditor() { SetOpenParamEditorView(this); }
+    ~FakeEditor() override { SetOpenParamEditorView(nullptr); }
+    void AfterRead() override
+    {
+        ++calls;
+        resultsSeen = static_cast<int>(theApp.m_SysParam.m_arrReadResults.size());
+        onGuiThread = QThread::currentThread() == qApp->thread();
+    }
+    int calls = 0;
+    int resultsSeen = -1;
+    bool onGuiThread = false;
+};
+
+class ParamRead : public DriveFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(ShippedParameters().isEmpty()) << "the shipped database did not load";
+        DriveFixture::SetUp();
+        std::string error;
+        const QString table = qEnvironmentVariable("VELMORA_PROGRAM_DIR") + QStringLiteral("/data/parameters.tsv");
+        ASSERT_TRUE(Sim().LoadParameterTable(table.toStdString(), &error)) << error;
+    }
+
+    // Runs a read job on this thread and collects its reports.
+    ReadRun Read(const QList<CParamRecord>& records)
+    {
+        ReadRun run;
+        CParamReadJob job(Sys(), records, m_stop);
+        QObject::connect(&job, &CParamReadJob::MessageAdded, [&](const QString& s) { run.messages << s; });
+        QObject::connect(&job, &CParamReadJob::StatusChanged, [&](const QString& s) { run.statuses << s; });
+        QObject::connect(&job, &CParamReadJob::ProgressChanged, [&](int p) { run.progress << p; });
+        run.complete = job.Run();
+        return run;
+    }
+
+    // Puts value into the drive the way the record's width and the word order say.
+    void SetInDrive(const CParamRecord& r, int value, int wordOrder)
+    {
+        if (r.m_nWidth == 32)
+            Sim().SetRegister32(static_cast<uint16_t>(r.m_nAddress), static_cast<uint32_t>(value), wordOrder);
+        else
+            Sim().SetRegister(static_cast<uint16_t>(r.m_nAddress), static_cast<uint16_t>(value));
+    }
+
+    ProgramFolder m_folder;
+    LanguageScope m_language{m_folder, QStringLiteral("EnglishUS")};
+    std::atomic<int> m_stop{0};
+};
+
+class ParamReadWordOrder : public ParamRead, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ParamReadWordOrder, ReadsTwoPagesWithSignedAnd32BitValues)
+{
+    const int order = GetParam();
+    Sys().m_nWordOrder = order;
+    const QList<CParamRecord> records = Group(QStringLiteral("H05")) + Group(QStringLiteral("H0B"));
+    std::vector<std::string> expectedRequests;
+    QList<int> expected;
+    int negative16 = 0, wide32 = 0;
+    for (int i = 0; i < records.size(); ++i) {
+        const CParamRecord& r = records[i];
+        expected << Sample(r, i);
+        SetInDrive(r, expected.back(), order);
+        negative16 += r.m_nWidth == 16 && expected.back() < 0;
+        wide32 += r.m_nWidth == 32 && (expected.back() > 0xFFFF || expected.back() < 0);
+        char text[16];
+        std::snprintf(text, sizeof text, "%s%04X", r.m_nWidth == 32 ? "D" : "R", unsigned(r.m_nAddress));
+        expectedRequests.emplace_back(text);
+    }
+    ASSERT_GT(negative16, 0) << "the pages hold no signed 16-bit value";
+    ASSERT_GT(wide32, 0) << "the pages hold no wide 32-bit value";
+
+    const ReadRun run = Read(records);
+
+    EXPECT_TRUE(run.complete);
+    EXPECT_TRUE(run.messages.isEmpty()) << qPrintable(run.messages.join('\n'));
+    EXPECT_EQ(TakeRequests(), expectedRequests);
+    ASSERT_EQ(Sys().m_arrReadResults.size(), records.size());
+    for (int i = 0; i < records.size(); ++i) {
+        const CParamReadResult& result = Sys().m_arrReadResults[i];
+        EXPECT_EQ(result.m_strNum, records[i].m_strNum);
+        EXPECT_EQ(result.m_nErrorCode, 0u) << qPrintable(result.m_strNum);
+        EXPECT_EQ(result.m_nValue, expected[i]) << qPrintable(result.m_strNum);
+    }
+    ASSERT_EQ(run.progress.size(), records.size());
+    EXPECT_EQ(run.progress.front(), 1);
+    EXPECT_EQ(run.progress.back(), records.size());
+    EXPECT_EQ(run.statuses.front(), LangFormat("IDS_DlgParamDownload_1", int(records.size())));
+    EXPECT_EQ(run.statuses.back(), LangFormat("IDS_DlgParamDownload_8", int(records.size())));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothOrders, ParamReadWordOrder, ::testing::Values(0, 1));
+
+TEST_F(ParamRead, SixteenBitValuesAreSignExtendedOnlyForSignedParameters)
+{
+    CParamRecord sign = Record(QStringLiteral("H0503"));  // -9999..9999
+    CParamRecord plain = Record(QStringLiteral("H0000"));
+    ASSERT_EQ(sign.m_nSign, 1);
+    ASSERT_EQ(plain.m_nSign, 0);
+    plain.m_nMax = 65535;
+    Sim().SetRegister(static_cast<uint16_t>(sign.m_nAddress), 0xFFFF);
+    Sim().SetRegister(static_cast<uint16_t>(plain.m_nAddress), 0xFFFF);
+
+    Read({sign, plain});
+
+    ASSERT_EQ(Sys().m_arrReadResults.size(), 2);
+    EXPECT_EQ(Sys().m_arrReadResults[0].m_nValue, -1);
+    EXPECT_EQ(Sys().m_arrReadResults[1].m_nValue, 65535);
+}
+
+// A record in the middle that never reads: its result carries the reason, the
+// list names it and the status counts it even after a good record follows.
+struct FailCase {
+    const char* name;
+    int width;                    // the failing record's width
+    bool removeRegister;          // the drive does not have it
+    unsigned long error;          // in its result
+    size_t requestsForIt;
+};
+
+class ParamReadFailure : public ParamRead, public ::testing::WithParamInterface<FailCase> {};
+
+TEST_P(ParamReadFailure, RecordThatFailsEveryTryShowsItsErrorAndTheReadGoesOn)
+{
+    const FailCase c = GetParam();
+    const CParamRecord first = Record(QStringLiteral("H0501"));
+    CParamRecord failing = Record(QStringLiteral("H0503"));
+    const CParamRecord last = Record(QStringLiteral("H0506"));
+    failing.m_nWidth = c.width;
+    if (c.removeRegister)
+        Sim().RemoveRegister(static_cast<uint16_t>(failing.m_nAddress));
+
+    const ReadRun run = Read({first, failing, last});
+
+    EXPECT_TRUE(run.complete);
+    ASSERT_EQ(Sys().m_arrReadResults.size(), 3);
+    EXPECT_EQ(Sys().m_arrReadResults[0].m_nErrorCode, 0u);
+    EXPECT_EQ(Sys().m_arrReadResults[1].m_nErrorCode, c.error);
+    EXPECT_EQ(Sys().m_arrReadResults[2].m_nErrorCode, 0u);
+    const std::vector<std::string> requests = TakeRequests();
+    EXPECT_EQ(requests.size(), 2 + c.requestsForIt);
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "R0503"), static_cast<long>(c.requestsForIt));
+    EXPECT_THAT(run.messages, ElementsAre(LangFormat("IDS_DlgParamDownload_3", "H0503", qUtf8Printable(failing.m_strName))));
+    // After the third record: the failure count, not the third record's success text.
+    ASSERT_GE(run.statuses.size(), 2);
+    EXPECT_EQ(run.statuses[run.statuses.size() - 2], LangFormat("IDS_DlgParamDownload_7", 3, 1, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParamReadFailure,
+    ::testing::Values(FailCase{"MissingRegister", 16, true, drivelink::kIllegalDataAddress, CParamReadJob::kTries},
+                      FailCase{"WidthTheLinkCannotCarry", 8, false, drivelink::kInvalidArgument, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ParamRead, ValueOutOfRangeIsListedButCountsAsRead)
+{
+    const CParamRecord r = Record(QStringLiteral("H0503"));
+    Sim().SetRegister(static_cast<uint16_t>(r.m_nAddress), static_cast<uint16_t>(r.m_nMax + 1));
+
+    const ReadRun run = Read({r});
+
+    ASSERT_EQ(Sys().m_arrReadResults.size(), 1);
+    EXPECT_EQ(Sys().m_arrReadResults[0].m_nErrorCode, 0u);
+    EXPECT_EQ(Sys().m_arrReadResults[0].m_nValue, r.m_nMax + 1);
+    EXPECT_THAT(run.messages,
+                ElementsAre(LangFormat("IDS_DlgParamDownload_4", "H0503", r.m_nMin, r.m_nMax, r.m_nMax + 1)));
+    EXPECT_THAT(run.statuses, ::testing::Contains(LangFormat("IDS_DlgParamDownload_6", 1, 1)));
+}
+
+// --- the dialog ------------------------------------------------------------------
+
+// Bound of a dialog's whole read of a few records: each may take its tries.
+constexpr int kReadBoundMs = 3 * CParamReadJob::kTries * CModbusRTU::kDefaultResponseTimeoutMs + 2000;
+
+TEST_F(ParamRead, DialogHandsACompleteReadToTheEditorAndThenClosesWithoutAQuestion)
+{
+    FakeEditor editor;
+    ScopedPrompts prompts;  // no box is expected
+    CDlgParamDownload dlg;
+    dlg.m_arrRecords = Group(QStringLiteral("H05"));
+    dlg.show();
+
+    QTRY_VERIFY_WITH_TIMEOUT(dlg.m_bDone, kReadBoundMs);
+    EXPECT_EQ(editor.calls, 1);
+    EXPECT_EQ(editor.resultsSeen, dlg.m_arrRecords.size());
+    EXPECT_TRUE(editor.onGuiThread);
+    EXPECT_EQ(dlg.StatusText(), LangFormat("IDS_DlgParamDownload_8", int(dlg.m_arrRecords.size())));
+    EXPECT_EQ(dlg.m_ctlProgress->value(), dlg.m_arrRecords.size());
+
+    // Enter and Esc never close it; the button does, now without asking.
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    QTest::keyClick(&dlg, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dlg.isVisible());
+    dlg.StopButton()->click();
+    QTRY_VERIFY(!dlg.isVisible());
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    EXPECT_TRUE(prompts.Texts().isEmpty());
+}
+
+// A drive slow enough that a stop arrives while records remain.
+class ParamReadStop : public ParamRead {
+protected:
+    void SetUp() override
+    {
+        ParamRead::SetUp();
+        Sim().InjectFault({drivesim::Fault::Delay, -1, -1, 4, kDelayMs});
+    }
+    static constexpr int kDelayMs = 20;  // per request: 40 records take most of a second
+};
+
+TEST_F(ParamReadStop, ConfirmedStopEndsTheWorkerAndNoTableTakesTheValues)
+{
+    FakeEditor editor;
+    ScopedPrompts prompts;
+    prompts.Expect(GetLangString(QStringLiteral("IDS_DlgParamDownload_9")), prompt::IDOK);
+    CDlgParamDownload dlg;
+    dlg.m_arrRecords = Group(QStringLiteral("H05")) + Group(QStringLiteral("H06"));
+    dlg.show();
+    QTRY_VERIFY_WITH_TIMEOUT(dlg.m_ctlProgress->value() >= 2, kReadBoundMs);
+
+    dlg.StopButton()->click();
+
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg.isVisible(), CModbusRTU::kDefaultResponseTimeoutMs + kDelayMs + 1000);
+    EXPECT_TRUE(dlg.m_hThread->isFinished());
+    EXPECT_EQ(dlg.m_bDone, 0);
+    EXPECT_EQ(editor.calls, 0);
+    const qsizetype read = Sys().m_arrReadResults.size();
+    EXPECT_GE(read, 2);
+    EXPECT_LT(read, dlg.m_arrRecords.size());
+    EXPECT_EQ(prompts.Captions(), QStringList{GetLangString(QStringLiteral("IDS_DlgParamDownload_10"))});
+}
+
+TEST_F(ParamReadStop, StopAnsweredWithCancelLetsTheReadFinish)
+{
+    FakeEditor editor;
+    ScopedPrompts prompts;
+    prompts.Expect(GetLangString(QStringLiteral("IDS_DlgParamDownload_9")), prompt::IDCANCEL);
+    CDlgParamDownload dlg;
+    dlg.m_arrRecords = Group(QStringLiteral("H05"));
+    dlg.show();
+    QTRY_VERIFY_WITH_TIMEOUT(dlg.m_ctlProgress->value() >= 1, kReadBoundMs);
+
+    dlg.StopButton()->click();  // the close box takes the same way
+    QTRY_VERIFY_WITH_TIMEOUT(dlg.m_bDone, kReadBoundMs);
+
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.m_bStop.load(), 0);
+    EXPECT_EQ(editor.calls, 1);
+    EXPECT_EQ(Sys().m_arrReadResults.size(), dlg.m_arrRecords.size());
+}
+
+TEST_F(ParamRead, EmptyListSendsNothingAndTheCheckBoxClosesTheDialogAtTheSecondTick)
+{
+    FakeEditor editor;
+    ScopedPrompts prompts;
+    const QString configPath = Sys().m_IniFile.GetPath();
+    Sys().m_IniFile.SetPath(m_folder.File(QStringLiteral("config.ini")));
+    Sys().m_bClose1s = 0;
+    CDlgParamDownload dlg;
+    dlg.show();
+    auto* close1s = qobject_cast<QCheckBox*>(GetDlgItem(&dlg, CDlgParamDownload::IDC_CLOSE1S));
+    ASSERT_NE(close1s, nullptr);
+    EXPECT_FALSE(close1s->isChecked());
+
+    close1s->click();
+
+    EXPECT_EQ(Sys().m_bClose1s, 1);
+    EXPECT_TRUE(close1s->isChecked());
+    EXPECT_EQ(Sys().m_IniFile.GetInt(QStringLiteral("Dialog"), QStringLiteral("Close1s"), 0), 1);
+    QTRY_VERIFY(dlg.m_bDone);
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg.isVisible(), 3 * CDlgParamDownload::kTimerPeriodMs);
+    EXPECT_GE(clock.elapsed(), CDlgParamDownload::kTimerPeriodMs);  // not before the second tick
+    EXPECT_EQ(dlg.StopButton()->text(), GetLangString(QStringLiteral("IDS_DlgParamDownload_12")));
+    EXPECT_TRUE(TakeRequests().empty());
+    EXPECT_EQ(editor.calls, 0);
+    EXPECT_TRUE(prompts.Texts().isEmpty());
+    Sys().m_bClose1s = 0;
+    Sys().m_IniFile.SetPath(configPath);
+}
+
+}  // namespace
