@@ -58,11 +58,20 @@ QList<QPair<QString, QString>> CCustomGroupEdit::CustomRows() const
 
 void CCustomGroupEdit::RunForEach(const QString& statement, int bindings, const QStringList& codes)
 {
+    if (codes.isEmpty())
+        return;
+    // One transaction for the whole list: each statement on its own waits for
+    // the disk, which makes adding every parameter take many seconds. Without
+    // it the statements still run one by one.
+    CADODataBase& db = m_sys.m_Database;
+    const bool inTransaction = codes.size() > 1 && db.Execute(QStringLiteral("begin"));
     for (const QString& code : codes) {
         QList<QVariant> values;
         for (int i = 0; i < bindings; ++i)
             values.append(QVariant(code));
         // A rejected statement changes nothing; the reload that follows shows the table as it is.
-        m_sys.m_Database.Execute(statement, values);
+        db.Execute(statement, values);
     }
+    if (inTransaction && !db.Execute(QStringLiteral("commit")))
+        db.Execute(QStringLiteral("rollback"));
 }

@@ -9,10 +9,13 @@ class QWidget;
 // (RegisterProgramWindows, ProgramWindows.h); until then the command stays in the menu, disabled.
 //
 //     CWindowRegistry::Instance().SetChild(ID_SCOPE, {
-//         .create = [](QWidget* main) { return new CWaveFrame(main); },
+//         .create = [](QWidget*) { return new CWaveFrame; },
 //         .relabelView = [](QWidget* f) { ... TranslateView(view, 102); view->FillChannelCombos(); },
 //         .relabelFrame = [](QWidget* f) { static_cast<CWaveFrame*>(f)->SetToolTipTexts(); },
 //     });
+//
+// A child frame that closes itself closes its MDI subwindow (its parent
+// widget); the main frame forgets it when it is destroyed.
 class CWindowRegistry {
 public:
     // A single-instance MDI child (parameter editor, oscilloscopes, cam designers).

@@ -9,6 +9,7 @@
 #include "LinkError.h"
 #include "ParamEditorLink.h"
 #include "ParamReadJob.h"
+#include "PercentProgressCtrl.h"
 #include "ProgramFolder.h"
 #include "ScriptedPrompts.h"
 #include "VelmoraApp.h"
@@ -100,6 +101,7 @@ public:
         resultsSeen = static_cast<int>(theApp.m_SysParam.m_arrReadResults.size());
         onGuiThread = QThread::currentThread() == qApp->thread();
     }
+    void ShowCustomGroup() override {}
     int calls = 0;
     int resultsSeen = -1;
     bool onGuiThread = false;

@@ -1,0 +1,562 @@
+// The parameter editor's form: controls and layout, the group tree, filling
+// and ticking the list, page commands, context menus and drawing.
+#include "ParaView.h"
+
+#include "ControlId.h"
+#include "LangText.h"
+#include "MyListCtrl.h"
+#include "ParaViewPages.h"
+#include "SplitterBar.h"
+#include "TableEdits.h"
+#include "VelmoraApp.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+
+namespace {
+
+// The list's columns: title key number, alignment, width.
+struct ListColumn {
+    int key;
+    Qt::Alignment align;
+    int width;
+};
+constexpr ListColumn kColumns[] = {
+    {1, Qt::AlignHCenter, 30},  {2, Qt::AlignHCenter, 70}, {3, Qt::AlignLeft, 150},   {4, Qt::AlignHCenter, 200},
+    {5, Qt::AlignHCenter, 60},  {6, Qt::AlignHCenter, 60}, {7, Qt::AlignHCenter, 60}, {8, Qt::AlignHCenter, 60},
+};
+constexpr int kCodeColumn = 1;
+constexpr int kValueColumn = 3;    // edited in place
+constexpr int kDefaultColumn = 4;
+
+// Layout margins of the form, in pixels.
+constexpr int kMarginLeft = 1;
+constexpr int kMarginTop = 2;
+constexpr int kMarginRight = 1;
+constexpr int kMarginBottom = 10;
+constexpr int kSplitterGap = 2;     // between the tree's right edge and the list
+constexpr int kButtonArea = 60;     // under the list
+constexpr int kButtonHeight = 50;
+constexpr int kDriveButtons = 5;
+
+// The root label: the database name, then blanks that keep the bold text clear of the edge.
+const QString kRootPadding = QStringLiteral("         ");
+
+// A changed value: yellow text on dark grey.
+const QColor kChangedText(255, 255, 0);
+const QColor kChangedBackground(100, 100, 100);
+
+// Ends a group rename: the view judges the edited label; only an accepted
+// one reaches the tree.
+class GroupLabelDelegate : public QStyledItemDelegate {
+public:
+    explicit GroupLabelDelegate(CParaView* view)
+        : QStyledItemDelegate(view->m_treeGroups)
+        , m_view(view)
+    {
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::setEditorData(editor, index);
+        if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+            // The name is what a rename changes; select it.
+            const int start = CTableEdits::kNameStart;
+            edit->setSelection(start, qMax(0, int(edit->text().size()) - start));
+        }
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        auto* edit = qobject_cast<QLineEdit*>(editor);
+        // A message box shown while the edit ends may commit the editor again.
+        if (!edit || m_bEnding)
+            return;
+        const QScopedValueRollback<bool> guard(m_bEnding, true);
+        const QString text = edit->text();
+        if (m_view->OnEndLabelEditTree(text))
+            model->setData(index, text, Qt::EditRole);
+    }
+
+private:
+    CParaView* m_view;
+    mutable bool m_bEnding = false;
+};
+
+}  // namespace
+
+CParaView::CParaView(QWidget* parent, CParaViewDialogs dialogs)
+    : QWidget(parent)
+    , m_dialogs(std::move(dialogs))
+{
+    SetDlgCtrlID(this, IDD);
+    OnInitialUpdate();
+    SetOpenParamEditorView(this);
+}
+
+CParaView::~CParaView()
+{
+    Sys().m_bLoggedIn = 0;
+    if (OpenParamEditorView() == this)
+        SetOpenParamEditorView(nullptr);
+}
+
+CSysParam& CParaView::Sys() const
+{
+    return theApp.m_SysParam;
+}
+
+void CParaView::OnInitialUpdate()
+{
+    CreateControls();
+    RefreshGroupTree();
+    m_listParams->horizontalHeader()->setHighlightSections(true);
+    TranslateView(this, IDD);
+    EnableDriveButtons(Sys().m_bConnected != 0);
+}
+
+// --- controls and layout ---------------------------------------------------------------
+
+QPushButton* CParaView::MakeButton(int id, const char* key)
+{
+    auto* button = new QPushButton(GetLangString(QString::fromLatin1(key)), this);
+    SetDlgCtrlID(button, id);
+    button->show();
+    return button;
+}
+
+void CParaView::InsertListColumns()
+{
+    for (const ListColumn& column : kColumns)
+        m_listParams->InsertColumn(m_listParams->columnCount(),
+                                   GetLangString(QStringLiteral("IDS_ParaView_%1").arg(column.key)), column.align,
+                                   column.width);
+}
+
+void CParaView::CreateControls()
+{
+    const QRect client = rect();
+    const int left = client.left() + kMarginLeft;
+    const int top = client.top() + kMarginTop;
+    const int right = client.left() + client.width() - kMarginRight;
+    const int bottom = client.top() + client.height() - kMarginBottom;
+    const int width = right - left - kSplitterGap;
+    const int edge = static_cast<int>(width / (double(m_fListTreeRatio) + 1.0));
+    const int buttonWidth = (right - (edge + kSplitterGap)) / kDriveButtons;
+    auto box = [](int l, int t, int r, int b) { return QRect(l, t, qMax(0, r - l), qMax(0, b - t)); };
+
+    const QRect splitterRect = box(edge, top, edge + kSplitterGap, bottom);
+    const QRect treeRect = box(left, top, edge, bottom);
+    const QRect listRect = box(edge + kSplitterGap, top, right, bottom - kButtonArea);
+
+    if (!m_splitter) {
+        m_splitter = new CSplitterBar(this);
+        // The bar is created narrower than tall, so it is a vertical bar.
+        m_splitter->Create(QRect(splitterRect.left(), splitterRect.top(), kSplitterGap, qMax(kSplitterGap + 1, splitterRect.height())), this, IDC_SPLITTER);
+        connect(m_splitter, &CSplitterBar::SplitterMoved, this, &CParaView::OnSplitterMoved);
+    }
+    m_splitter->setGeometry(splitterRect.left(), splitterRect.top(), CSplitterBar::kThickness, splitterRect.height());
+
+    if (!m_treeGroups) {
+        m_treeGroups = new QTreeWidget(this);
+        SetDlgCtrlID(m_treeGroups, IDC_TREE);
+        m_treeGroups->setHeaderHidden(true);
+        m_treeGroups->setRootIsDecorated(true);
+        m_treeGroups->setDragDropMode(QAbstractItemView::NoDragDrop);
+        m_treeGroups->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        m_treeGroups->setSelectionMode(QAbstractItemView::SingleSelection);
+        m_treeGroups->setContextMenuPolicy(Qt::CustomContextMenu);
+        auto* delegate = new GroupLabelDelegate(this);
+        m_treeGroups->setItemDelegate(delegate);
+        // However a label edit ends, label editing is off again.
+        connect(delegate, &QAbstractItemDelegate::closeEditor, this, [this] {
+            for (int i = 0; m_hRootItem && i < m_hRootItem->childCount(); ++i) {
+                QTreeWidgetItem* item = m_hRootItem->child(i);
+                item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+            }
+        });
+        connect(m_treeGroups, &QTreeWidget::itemSelectionChanged, this, &CParaView::OnSelChangedTree);
+        connect(m_treeGroups, &QWidget::customContextMenuRequested, this, &CParaView::OnRClickTree);
+        m_treeGroups->show();
+    }
+    m_treeGroups->setGeometry(treeRect);
+
+    if (!m_listParams) {
+        m_listParams = new CMyListCtrl(this);
+        SetDlgCtrlID(m_listParams, IDC_LIST);
+        m_listParams->m_nEditColumn = kValueColumn;
+        InsertListColumns();
+        m_listParams->SetCustomDraw(
+            [this](int row, QColor& text, QColor& background) { return DrawChangedRow(row, text, background); });
+        connect(m_listParams, &CMyListCtrl::CheckBoxClicked, this, &CParaView::OnClickList);
+        connect(m_listParams, &CMyListCtrl::RightClicked, this, &CParaView::OnRClickList);
+        m_listParams->show();
+    }
+    m_listParams->setGeometry(listRect);
+
+    if (!m_btnRead) {
+        m_btnRead = MakeButton(IDC_READ, "IDS_ParaView_9");
+        m_btnWrite = MakeButton(IDC_WRITE, "IDS_ParaView_10");
+        m_btnReadNonMotor = MakeButton(IDC_READ_NONMOTOR, "IDS_ParaView_86");
+        m_btnWriteNonMotor = MakeButton(IDC_WRITE_NONMOTOR, "IDS_ParaView_11");
+        m_btnWriteNonDrive = MakeButton(IDC_WRITE_NONDRIVE, "IDS_ParaView_12");
+        connect(m_btnRead, &QPushButton::clicked, this, &CParaView::OnReadButton);
+        connect(m_btnWrite, &QPushButton::clicked, this, &CParaView::OnWriteButton);
+        connect(m_btnReadNonMotor, &QPushButton::clicked, this, &CParaView::OnReadNonMotorParams);
+        connect(m_btnWriteNonMotor, &QPushButton::clicked, this, &CParaView::OnWriteNonMotorParams);
+        connect(m_btnWriteNonDrive, &QPushButton::clicked, this, &CParaView::OnWriteNonDriveParams);
+        // The main frame's poll enables the buttons; commands 2010 and 2011 follow.
+        m_btnRead->installEventFilter(this);
+    }
+    QPushButton* const buttons[kDriveButtons] = {m_btnRead, m_btnWrite, m_btnReadNonMotor, m_btnWriteNonMotor,
+                                                 m_btnWriteNonDrive};
+    for (int i = 0; i < kDriveButtons; ++i) {
+        const int x = edge + kSplitterGap + i * buttonWidth;
+        buttons[i]->setGeometry(box(x, bottom - kButtonHeight, x + buttonWidth, bottom));
+    }
+
+    m_splitter->SetRange(edge - left, right - edge - 4, -1);
+}
+
+void CParaView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    CreateControls();
+}
+
+bool CParaView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_btnRead && event->type() == QEvent::EnabledChange)
+        emit DriveCommandsEnabled(m_btnRead->isEnabled());
+    return QWidget::eventFilter(watched, event);
+}
+
+void CParaView::OnSplitterMoved(int delta)
+{
+    CSplitterBar::ResizeControl(m_treeGroups, delta, CSplitterBar::kMoveRightEdge);
+    CSplitterBar::ResizeControl(m_listParams, -delta, CSplitterBar::kMoveLeftEdge);
+    if (m_treeGroups->width() > 0)
+        m_fListTreeRatio = float(m_listParams->width()) / float(m_treeGroups->width());
+    CreateControls();
+    update();
+}
+
+void CParaView::EnableDriveButtons(bool enable)
+{
+    for (QPushButton* button : {m_btnRead, m_btnWrite, m_btnReadNonMotor, m_btnWriteNonMotor, m_btnWriteNonDrive})
+        if (button)
+            button->setEnabled(enable);
+}
+
+bool CParaView::IsCommandEnabled(int id) const
+{
+    if (id == ID_READ_PARAMS || id == ID_WRITE_PARAMS)
+        return Sys().m_bConnected != 0;
+    return true;
+}
+
+void CParaView::RunCommand(int id)
+{
+    if (!IsCommandEnabled(id))
+        return;
+    switch (id) {
+    case ID_WRITE_PARAMS: OnWriteParams(); break;
+    case ID_READ_PARAMS: OnReadParams(); break;
+    case ID_COMPARE_PARAMS: OnCompareParams(); break;
+    case ID_CUSTOM_GROUP: OnCustomGroup(); break;
+    case ID_SELECT_PAGE: OnSelectPage(); break;
+    case ID_DESELECT_PAGE: OnDeselectPage(); break;
+    case ID_OPEN_RECIPE: OnOpenRecipe(); break;
+    case ID_SAVE_RECIPE: OnSaveRecipe(); break;
+    case ID_CLEAR_RECIPE: OnClearRecipe(); break;
+    case ID_ADD_FUNCTION: OnAddFunctionCode(); break;
+    case ID_DELETE_PARAMETER: OnDeleteParameter(); break;
+    case ID_MODIFY_FUNCTION: OnModifyFunctionCode(); break;
+    case ID_DELETE_GROUP: OnDeleteGroup(); break;
+    case ID_RENAME_GROUP: OnRenameGroup(); break;
+    default: break;
+    }
+}
+
+// --- the group tree -------------------------------------------------------------------
+
+int CParaView::RefreshGroupTree()
+{
+    if (!m_treeGroups)
+        return 0;
+    {
+        const QSignalBlocker blocker(m_treeGroups);
+        m_treeGroups->clear();
+        m_hRootItem = new QTreeWidgetItem(m_treeGroups, {Sys().m_strDSN + kRootPadding});
+        m_hRootItem->setData(0, kKindRole, kRootItem);
+        QFont font(QStringLiteral("SimSun"));
+        font.setStyleHint(QFont::SansSerif);
+        font.setPixelSize(12);
+        font.setWeight(QFont::Black);
+        m_hRootItem->setFont(0, font);
+        for (const CGroupRecord& group : Sys().m_arrGroups) {
+            auto* item = new QTreeWidgetItem(m_hRootItem, {LangFormat("IDS_ParaView_13",
+                                                                      qUtf8Printable(group.m_strGroupNo),
+                                                                      qUtf8Printable(group.m_strGroupName))});
+            item->setData(0, kKindRole, kGroupItem);
+            item->setData(0, kGroupRole, group.m_strGroupNo);
+        }
+        auto* custom = new QTreeWidgetItem(m_hRootItem, {GetLangString(QStringLiteral("IDS_ParaView_14"))});
+        custom->setData(0, kKindRole, kCustomItem);
+    }
+    // With no groups there is no first group: the list stays empty.
+    if (Sys().m_arrGroups.isEmpty()) {
+        if (m_listParams)
+            m_listParams->DeleteAllItems();
+    } else {
+        FillParameterList(Sys().m_arrGroups.first().m_strGroupNo);
+    }
+    m_hRootItem->setExpanded(true);
+    return 1;
+}
+
+QTreeWidgetItem* CParaView::CustomItem() const
+{
+    for (int i = 0; m_hRootItem && i < m_hRootItem->childCount(); ++i)
+        if (m_hRootItem->child(i)->data(0, kKindRole).toInt() == kCustomItem)
+            return m_hRootItem->child(i);
+    return nullptr;
+}
+
+QTreeWidgetItem* CParaView::SelectedGroupItem() const
+{
+    const QList<QTreeWidgetItem*> selected = m_treeGroups ? m_treeGroups->selectedItems() : QList<QTreeWidgetItem*>();
+    QTreeWidgetItem* item = selected.value(0);
+    return item && item->data(0, kKindRole).toInt() == kGroupItem ? item : nullptr;
+}
+
+void CParaView::OnSelChangedTree()
+{
+    QTreeWidgetItem* item = m_treeGroups->selectedItems().value(0);
+    const int kind = item ? item->data(0, kKindRole).toInt() : 0;
+    if (kind == kGroupItem)
+        FillParameterList(item->data(0, kGroupRole).toString());
+    else if (kind == kCustomItem)
+        FillParameterList(kCustomPage);
+    else if (kind == kRootItem)
+        FillAllParameters();
+}
+
+int CParaView::RefreshList()
+{
+    QTreeWidgetItem* item = m_treeGroups ? m_treeGroups->selectedItems().value(0) : nullptr;
+    const int kind = item ? item->data(0, kKindRole).toInt() : 0;
+    if (kind == kGroupItem)
+        FillParameterList(item->data(0, kGroupRole).toString());
+    else if (kind == kCustomItem)
+        FillParameterList(kCustomPage);
+    else
+        FillAllParameters();
+    return 1;
+}
+
+int CParaView::OnShowCustomGroup()
+{
+    QTreeWidgetItem* custom = CustomItem();
+    if (!custom)
+        return 0;
+    FillParameterList(kCustomPage);
+    m_treeGroups->setFocus(Qt::OtherFocusReason);
+    m_treeGroups->setCurrentItem(custom);
+    return 0;
+}
+
+void CParaView::ShowCustomGroup()
+{
+    OnShowCustomGroup();
+}
+
+void CParaView::OnCustomGroup()
+{
+    if (m_dialogs.customGroups)
+        m_dialogs.customGroups(this);
+}
+
+// --- the list ------------------------------------------------------------------------
+
+void CParaView::ShowRecords(const QList<CParamRecord>& records)
+{
+    m_listParams->setUpdatesEnabled(false);
+    m_listParams->DeleteAllItems();
+    m_listParams->setRowCount(int(records.size()));
+    for (int row = 0; row < records.size(); ++row) {
+        m_listParams->SetItemText(row, 0, QString());
+        const QStringList cells = paraview::RowCells(records.at(row));
+        for (int i = 0; i < cells.size(); ++i)
+            m_listParams->SetItemText(row, kCodeColumn + i, cells.at(i));
+    }
+    m_listParams->setUpdatesEnabled(true);
+    CheckSelectedRows();
+}
+
+int CParaView::FillParameterList(const QString& code)
+{
+    if (!m_listParams)
+        return 0;
+    m_listParams->DeleteAllItems();
+    const QList<CParamRecord>& records = m_listParams->m_arrListParams;
+    if (records.isEmpty())
+        return 0;
+    QList<CParamRecord> page;
+    if (code == kCustomPage)
+        page = paraview::CustomPage(records, Sys().m_arrCustoms);
+    page += paraview::GroupPage(records, code);
+    ShowRecords(page);
+    return 1;
+}
+
+int CParaView::FillAllParameters()
+{
+    if (!m_listParams)
+        return 0;
+    m_listParams->DeleteAllItems();
+    if (m_listParams->m_arrListParams.isEmpty())
+        return 0;
+    ShowRecords(m_listParams->m_arrListParams);
+    return 1;
+}
+
+QStringList CParaView::RowCodes() const
+{
+    QStringList codes;
+    for (int row = 0; m_listParams && row < m_listParams->GetItemCount(); ++row)
+        codes << m_listParams->GetItemText(row, kCodeColumn);
+    return codes;
+}
+
+QStringList CParaView::TickedCodes() const
+{
+    QStringList codes;
+    for (int row = 0; m_listParams && row < m_listParams->GetItemCount(); ++row)
+        if (m_listParams->GetCheck(row))
+            codes << m_listParams->GetItemText(row, kCodeColumn);
+    return codes;
+}
+
+int CParaView::CheckSelectedRows()
+{
+    if (!m_listParams || m_listParams->GetItemCount() == 0)
+        return 0;
+    const QList<CParamRecord>& selection = Sys().m_arrSelParams;
+    for (int row = 0; row < m_listParams->GetItemCount(); ++row)
+        if (paraview::IndexOfCode(selection, m_listParams->GetItemText(row, kCodeColumn)) >= 0)
+            m_listParams->SetCheck(row, true);
+    return 1;
+}
+
+void CParaView::OnClickList(int row, bool checked)
+{
+    Q_UNUSED(row);
+    if (checked)
+        CMyListCtrl::AddSelectedParameter(m_listParams->m_recClicked);
+    else
+        CMyListCtrl::RemoveSelectedParameter(m_listParams->m_recClicked);
+}
+
+void CParaView::OnSelectPage()
+{
+    if (!m_listParams || m_listParams->GetItemCount() == 0)
+        return;
+    paraview::SelectPage(RowCodes(), m_listParams->m_arrListParams, Sys().m_arrSelParams);
+    for (int row = 0; row < m_listParams->GetItemCount(); ++row)
+        m_listParams->SetCheck(row, true);
+}
+
+void CParaView::OnDeselectPage()
+{
+    if (!m_listParams || m_listParams->GetItemCount() == 0)
+        return;
+    paraview::DeselectPage(RowCodes(), m_listParams->m_arrListParams, Sys().m_arrSelParams);
+    for (int row = 0; row < m_listParams->GetItemCount(); ++row)
+        m_listParams->SetCheck(row, false);
+}
+
+void CParaView::UpdateColumnTexts()
+{
+    for (int column = 0; m_listParams && column < m_listParams->columnCount(); ++column)
+        if (QTableWidgetItem* header = m_listParams->horizontalHeaderItem(column))
+            header->setText(GetLangString(QStringLiteral("IDS_ParaView_%1").arg(column + 1)));
+}
+
+bool CParaView::DrawChangedRow(int row, QColor& text, QColor& background) const
+{
+    const QList<CParamRecord>& records = m_listParams->m_arrListParams;
+    const int i = paraview::IndexOfCode(records, m_listParams->GetItemText(row, kCodeColumn));
+    if (i < 0)
+        return false;
+    if (!paraview::IsChangedRow(records.at(i), m_listParams->GetItemText(row, kValueColumn),
+                                m_listParams->GetItemText(row, kDefaultColumn)))
+        return false;
+    text = kChangedText;
+    background = kChangedBackground;
+    return true;
+}
+
+// --- context menus ---------------------------------------------------------------------
+
+QMenu* CParaView::BuildListMenu()
+{
+    struct Item {
+        int key;  // 0: separator
+        int id;
+    };
+    static constexpr Item kItems[] = {
+        {18, ID_SELECT_PAGE}, {19, ID_DESELECT_PAGE}, {0, 0},  {20, ID_READ_PARAMS},
+        {21, ID_WRITE_PARAMS}, {0, 0},                 {22, ID_OPEN_RECIPE}, {23, ID_SAVE_RECIPE},
+        {0, 0},               {26, ID_ADD_FUNCTION},  {27, ID_DELETE_PARAMETER}, {28, ID_MODIFY_FUNCTION},
+        {0, 0},               {29, ID_CUSTOM_GROUP},
+    };
+    auto* menu = new QMenu(this);
+    for (const Item& item : kItems) {
+        if (!item.key) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(GetLangString(QStringLiteral("IDS_ParaView_%1").arg(item.key)));
+        action->setData(item.id);
+        action->setEnabled(IsCommandEnabled(item.id));
+        connect(action, &QAction::triggered, this, [this, id = item.id] { RunCommand(id); });
+    }
+    return menu;
+}
+
+QMenu* CParaView::BuildTreeMenu()
+{
+    auto* menu = new QMenu(this);
+    for (const auto& [key, id] : {std::pair{30, int(ID_DELETE_GROUP)}, std::pair{31, int(ID_RENAME_GROUP)}}) {
+        QAction* action = menu->addAction(GetLangString(QStringLiteral("IDS_ParaView_%1").arg(key)));
+        action->setData(id);
+        connect(action, &QAction::triggered, this, [this, id = id] { RunCommand(id); });
+    }
+    return menu;
+}
+
+void CParaView::OnRClickList(int row, int column, const QPoint& globalPos)
+{
+    Q_UNUSED(row);
+    Q_UNUSED(column);
+    QMenu* menu = BuildListMenu();
+    menu->exec(globalPos);
+    delete menu;
+}
+
+void CParaView::OnRClickTree(const QPoint& pos)
+{
+    if (QTreeWidgetItem* item = m_treeGroups->itemAt(pos))
+        m_treeGroups->setCurrentItem(item);
+    QMenu* menu = BuildTreeMenu();
+    menu->exec(m_treeGroups->viewport()->mapToGlobal(pos));
+    delete menu;
+}

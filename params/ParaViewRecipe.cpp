@@ -1,0 +1,107 @@
+// The parameter editor's recipe commands: open a recipe into the editor's
+// records and the selection, save the selection, clear the recipe.
+#include "ParaView.h"
+
+#include "LangText.h"
+#include "MyListCtrl.h"
+#include "ParaViewPages.h"
+#include "RecipeFile.h"
+#include "UserPrompt.h"
+#include "VelmoraApp.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+QString Text(const char* key)
+{
+    return GetLangString(QString::fromLatin1(key));
+}
+
+// The folder of a chosen file, with its trailing separator.
+QString FolderOf(const QString& path)
+{
+    return QFileInfo(path).absolutePath() + QLatin1Char('/');
+}
+
+}  // namespace
+
+void CParaView::OnOpenRecipe()
+{
+    CSysParam& sys = Sys();
+    prompt::FileRequest request;
+    request.open = true;
+    request.defaultExt = Text("IDS_ParaView_63");
+    request.filter = Text("IDS_ParaView_64");
+    request.initialDir = sys.m_strRecipePath;
+    request.overwritePrompt = true;
+    const QString path = prompt::FileDialog(request, this);
+    if (path.isEmpty())
+        return;
+
+    sys.m_arrRecipeParams.clear();
+    sys.m_arrSelParams.clear();
+    sys.m_strRecipePath = FolderOf(path);
+    // A file that cannot be opened leaves the recipe and the selection empty.
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const recipe::ReadResult result = recipe::Read(file, m_listParams->m_arrListParams);
+        sys.AppendLog(Text("IDS_ParaView_65") + path + Text("IDS_ParaView_66") + result.firstLine);
+        sys.m_arrRecipeParams = result.params;
+    }
+    emit FrameTitleChanged(LangFormat("IDS_ParaView_85", qUtf8Printable(path)));
+
+    // Values out of range are reported and used all the same.
+    sys.CheckRanges(sys.m_arrRecipeParams, 1);
+    ApplyRecipeValues();
+    for (const CParamRecord& record : sys.m_arrRecipeParams)
+        CMyListCtrl::AddSelectedParameter(record);
+    RefreshList();
+}
+
+void CParaView::OnSaveRecipe()
+{
+    CSysParam& sys = Sys();
+    const QString name = recipe::DefaultName(QDateTime::currentDateTime(), sys.m_strDSN);
+    if (sys.m_arrSelParams.isEmpty()) {
+        prompt::MessageBox(Text("IDS_ParaView_70"), QString(), prompt::MB_OK, this);
+        return;
+    }
+    prompt::FileRequest request;
+    request.open = false;
+    request.fileName = name;
+    request.defaultExt = Text("IDS_ParaView_68");
+    request.filter = Text("IDS_ParaView_69");
+    request.initialDir = sys.m_strRecipePath;
+    request.overwritePrompt = true;
+    const QString path = prompt::FileDialog(request, this);
+    if (path.isEmpty())
+        return;
+
+    // The file is replaced only by a complete recipe; a failed write keeps
+    // the old file and says so instead of reporting a save.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !recipe::Write(file, sys.m_strDSN, sys.m_arrSelParams)
+        || !file.commit()) {
+        prompt::MessageBox(LangFormat("IDS_ParaView_87", qUtf8Printable(path)), QString(),
+                           prompt::MB_OK | prompt::MB_ICONWARNING, this);
+        return;
+    }
+    sys.m_strRecipePath = FolderOf(path);
+    sys.AppendLog(Text("IDS_ParaView_71") + path);
+    prompt::MessageBox(Text("IDS_ParaView_72"), QString(), prompt::MB_OK, this);
+}
+
+void CParaView::OnClearRecipe()
+{
+    Sys().m_arrRecipeParams.clear();
+    FillAllParameters();
+}
+
+int CParaView::ApplyRecipeValues()
+{
+    return paraview::ApplyRecipeValues(m_listParams->m_arrListParams, Sys().m_arrRecipeParams);
+}
