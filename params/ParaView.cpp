@@ -63,16 +63,6 @@ public:
     {
     }
 
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::setEditorData(editor, index);
-        if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
-            // The name is what a rename changes; select it.
-            const int start = CTableEdits::kNameStart;
-            edit->setSelection(start, qMax(0, int(edit->text().size()) - start));
-        }
-    }
-
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
         auto* edit = qobject_cast<QLineEdit*>(editor);

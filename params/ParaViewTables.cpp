@@ -9,6 +9,7 @@
 #include "UserPrompt.h"
 #include "VelmoraApp.h"
 
+#include <QLineEdit>
 #include <QMutexLocker>
 #include <QTreeWidget>
 
@@ -131,6 +132,11 @@ void CParaView::OnRenameGroup()
     item->setFlags(item->flags() | Qt::ItemIsEditable);
     m_treeGroups->scrollToItem(item);
     m_treeGroups->editItem(item, 0);
+    // The name is what a rename changes: it is selected for typing over.
+    if (auto* edit = qobject_cast<QLineEdit*>(m_treeGroups->itemWidget(item, 0))) {
+        const int start = CTableEdits::kNameStart;
+        edit->setSelection(start, qMax(0, int(edit->text().size()) - start));
+    }
 }
 
 bool CParaView::OnEndLabelEditTree(const QString& newText)

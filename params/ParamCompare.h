@@ -2,6 +2,7 @@
 #include "ParamRecord.h"
 
 #include <QStringList>
+#include <cstdint>
 
 class CSysParam;
 

@@ -86,7 +86,7 @@ bool CParamReadJob::Run()
         } else {
             result.m_nErrorCode = error;
             ++failures;
-            status = LangFormat("IDS_DlgParamDownload_3", code.constData(), name.constData());
+            status = LangFormat("IDS_DlgParamDownload_3", code.constData(), name.constData(), error);
             emit MessageAdded(status);
         }
         m_sys.m_arrReadResults.append(result);

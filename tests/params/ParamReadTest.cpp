@@ -237,7 +237,9 @@ TEST_P(ParamReadFailure, RecordThatFailsEveryTryShowsItsErrorAndTheReadGoesOn)
     const std::vector<std::string> requests = TakeRequests();
     EXPECT_EQ(requests.size(), 2 + c.requestsForIt);
     EXPECT_EQ(std::count(requests.begin(), requests.end(), "R0503"), static_cast<long>(c.requestsForIt));
-    EXPECT_THAT(run.messages, ElementsAre(LangFormat("IDS_DlgParamDownload_3", "H0503", qUtf8Printable(failing.m_strName))));
+    EXPECT_THAT(run.messages,
+                ElementsAre(LangFormat("IDS_DlgParamDownload_3", "H0503", qUtf8Printable(failing.m_strName), c.error)));
+    EXPECT_THAT(run.messages.front().toStdString(), HasSubstr(std::to_string(c.error)));
     // After the third record: the failure count, not the third record's success text.
     ASSERT_GE(run.statuses.size(), 2);
     EXPECT_EQ(run.statuses[run.statuses.size() - 2], LangFormat("IDS_DlgParamDownload_7", 3, 1, 0));

@@ -1,0 +1,131 @@
+#include "ParaFrame.h"
+
+#include "ButtonIcons.h"
+#include "LangText.h"
+#include "MyListCtrl.h"
+#include "ParaView.h"
+#include "VelmoraApp.h"
+
+#include <QAction>
+#include <QMdiSubWindow>
+#include <QPixmap>
+#include <QStyle>
+#include <QToolBar>
+
+namespace {
+
+// A standard picture for a command whose icon resource is not installed.
+QStyle::StandardPixmap FallbackPixmap(int id)
+{
+    switch (id) {
+    case CParaView::ID_SELECT_PAGE: return QStyle::SP_DialogYesButton;
+    case CParaView::ID_DESELECT_PAGE: return QStyle::SP_DialogNoButton;
+    case CParaView::ID_READ_PARAMS: return QStyle::SP_ArrowDown;
+    case CParaView::ID_WRITE_PARAMS: return QStyle::SP_ArrowUp;
+    case CParaView::ID_OPEN_RECIPE: return QStyle::SP_DialogOpenButton;
+    case CParaView::ID_SAVE_RECIPE: return QStyle::SP_DialogSaveButton;
+    case CParaView::ID_ADD_FUNCTION: return QStyle::SP_FileIcon;
+    default: return QStyle::SP_FileDialogDetailedView;
+    }
+}
+
+}  // namespace
+
+CParaFrame::CParaFrame(QWidget* parent, CParaViewDialogs dialogs)
+    : QMainWindow(parent)
+{
+    m_pView = new CParaView(this, std::move(dialogs));
+    setCentralWidget(m_pView);
+    CreateToolBar();
+    SetToolTipTexts();
+    connect(m_pView, &CParaView::NewDatabaseRequested, this, &CParaFrame::NewDatabaseRequested);
+    connect(m_pView, &CParaView::FrameTitleChanged, this, &CParaFrame::SetFrameTitle);
+    connect(m_pView, &CParaView::DriveCommandsEnabled, this, [this](bool enable) {
+        for (int id : {int(CParaView::ID_READ_PARAMS), int(CParaView::ID_WRITE_PARAMS)})
+            if (QAction* action = CommandAction(id))
+                action->setEnabled(enable);
+    });
+    EnableDriveButtons(theApp.m_SysParam.m_bConnected != 0);
+}
+
+CParaFrame::~CParaFrame()
+{
+    emit ParaEditClosed();
+}
+
+CParaFrame* CParaFrame::Create(QWidget* parent)
+{
+    return new CParaFrame(parent);
+}
+
+void CParaFrame::CreateToolBar()
+{
+    m_wndToolBar = new QToolBar(QStringLiteral("Param Bar"), this);
+    m_wndToolBar->setObjectName(QStringLiteral("Param Bar"));
+    m_wndToolBar->setIconSize(QSize(16, 16));
+    m_wndToolBar->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+    addToolBar(Qt::TopToolBarArea, m_wndToolBar);
+    for (const ToolButton& button : kToolButtons) {
+        if (!button.id) {
+            m_wndToolBar->addSeparator();
+            continue;
+        }
+        QImage image;
+        const QIcon icon = buttonicons::Load(button.iconId, &image) == buttonicons::Status::Loaded
+                               ? QIcon(QPixmap::fromImage(image))
+                               : style()->standardIcon(FallbackPixmap(button.id));
+        QAction* action = m_wndToolBar->addAction(icon, QString());
+        action->setData(button.id);
+        action->setShortcut(QKeySequence(QString::fromLatin1(button.shortcut)));
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);  // the accelerator works wherever the focus is in the editor
+        connect(action, &QAction::triggered, m_pView, [this, id = button.id] { m_pView->RunCommand(id); });
+    }
+}
+
+QAction* CParaFrame::CommandAction(int id) const
+{
+    for (QAction* action : m_wndToolBar->actions())
+        if (action->data().toInt() == id && id != 0)
+            return action;
+    return nullptr;
+}
+
+void CParaFrame::SetToolTipTexts()
+{
+    for (const ToolButton& button : kToolButtons) {
+        if (QAction* action = CommandAction(button.id)) {
+            const QString tip = GetLangString(QStringLiteral("IDS_ParaFrame_%1").arg(button.tipKey));
+            action->setText(tip);
+            action->setToolTip(tip);
+        }
+    }
+}
+
+void CParaFrame::RelabelView()
+{
+    TranslateView(m_pView, CParaView::IDD);
+    m_pView->UpdateColumnTexts();
+    m_pView->update();
+}
+
+void CParaFrame::RefreshTables()
+{
+    m_pView->m_listParams->SetParameters(theApp.m_SysParam.m_arrParams);
+    m_pView->RefreshGroupTree();
+}
+
+void CParaFrame::EnableDriveButtons(bool connected)
+{
+    m_pView->EnableDriveButtons(connected);
+    for (int id : {int(CParaView::ID_READ_PARAMS), int(CParaView::ID_WRITE_PARAMS)})
+        if (QAction* action = CommandAction(id))
+            action->setEnabled(connected);
+}
+
+void CParaFrame::SetFrameTitle(const QString& title)
+{
+    setWindowTitle(title);
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->setWindowTitle(title);
+}

@@ -1,0 +1,419 @@
+// The parameter editor's form: the tree and its pages, ticks that follow the
+// selection across pages, page commands, the drawing of changed values, the
+// splitter, the commands that need a drive, the values a read brings back,
+// and the frame the main frame opens, relabels and hears closing.
+#include "FunctionCodeEdit.h"
+#include "LanguageScope.h"
+#include "ListInPlaceEdit.h"
+#include "MyListCtrl.h"
+#include "ParaFrame.h"
+#include "ParaView.h"
+#include "ProgramFolder.h"
+#include "ScriptedPrompts.h"
+#include "SplitterBar.h"
+#include "VelmoraApp.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <gmock/gmock.h>
+#include <memory>
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+CSysParam& Sys()
+{
+    return theApp.m_SysParam;
+}
+
+CParamRecord Rec(const char* code, int min, int max, int def, int width = 16, int sign = 0)
+{
+    CParamRecord r;
+    r.m_strNum = QString::fromLatin1(code);
+    r.m_strGroupNo = r.m_strNum.left(3);
+    r.m_strName = QStringLiteral("Name of ") + r.m_strNum;
+    r.m_nAddress = CFunctionCodeEdit::CodeToAddress(r.m_strNum.mid(1));
+    r.m_nMin = min;
+    r.m_nMax = max;
+    r.m_nDefaultValue = r.m_nCurValue = def;
+    r.m_nWidth = width;
+    r.m_nSign = sign;
+    return r;
+}
+
+// A small parameter table in address order: motor, drive, position and
+// communication groups, an empty auxiliary group, a custom group naming a
+// code without record.
+void FillTables()
+{
+    CParamRecord baud = Rec("H0C02", 0, 7, 5);
+    baud.m_nInput = 1;
+    baud.m_nCurValue = 9;  // matches no option
+    baud.m_arrOptions = {{2, QStringLiteral("2-9600")}, {5, QStringLiteral("5-57600")}, {7, QStringLiteral("7-115200")}};
+    Sys().m_arrParams = {Rec("H0000", 0, 65535, 14000), Rec("H0010", 1, 65535, 75),   Rec("H0102", 0, 65535, 5),
+                         Rec("H0503", -9999, 9999, 50, 16, 1), Rec("H0504", 0, 1048576, 0, 32), Rec("H0506", 0, 65535, 0),
+                         baud,                   Rec("H0C26", 0, 1, 0),         Rec("H0C27", 0, 10, 3)};
+    Sys().m_arrGroups = {{QStringLiteral("H00"), QStringLiteral("Motor")},
+                         {QStringLiteral("H01"), QStringLiteral("Drive")},
+                         {QStringLiteral("H05"), QStringLiteral("Position")},
+                         {QStringLiteral("H0C"), QStringLiteral("Communication")},
+                         {QStringLiteral("H0D"), QStringLiteral("Auxiliary")}};
+    Sys().m_arrCustoms = {QStringLiteral("H0C02"), QStringLiteral("H9999"), QStringLiteral("H0503")};
+    Sys().m_strDSN = QStringLiteral("Servo_E.mdb");
+}
+
+QStringList Codes(const QList<CParamRecord>& records)
+{
+    QStringList codes;
+    for (const CParamRecord& r : records)
+        codes << r.m_strNum;
+    return codes;
+}
+
+class ParaViewTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_folder = std::make_unique<ProgramFolder>();
+        s_language = std::make_unique<LanguageScope>(*s_folder, QStringLiteral("EnglishUS"));
+    }
+    static void TearDownTestSuite()
+    {
+        s_language.reset();
+        s_folder.reset();
+    }
+
+    void SetUp() override
+    {
+        FillTables();
+        m_view = std::make_unique<CParaView>(nullptr, Dialogs());
+        m_view->resize(900, 600);
+        m_view->show();
+    }
+
+    void TearDown() override
+    {
+        m_view.reset();
+        CSysParam& sys = Sys();
+        sys.m_arrParams.clear();
+        sys.m_arrSelParams.clear();
+        sys.m_arrReadResults.clear();
+        sys.m_arrGroups.clear();
+        sys.m_arrCustoms.clear();
+        sys.m_bConnected = 0;
+        sys.m_bLoggedIn = 0;
+    }
+
+    // Records what the editor hands to its dialogs instead of running them.
+    CParaViewDialogs Dialogs()
+    {
+        CParaViewDialogs dialogs;
+        dialogs.read = [this](const QList<CParamRecord>& records) { m_reads << Codes(records); };
+        dialogs.customGroups = [](QWidget*) { OpenParamEditorView()->ShowCustomGroup(); };
+        return dialogs;
+    }
+
+    CMyListCtrl& List() { return *m_view->m_listParams; }
+    QTreeWidgetItem* Root() { return m_view->m_hRootItem; }
+    QTreeWidgetItem* GroupItem(const QString& group)
+    {
+        for (int i = 0; i < Root()->childCount(); ++i)
+            if (Root()->child(i)->data(0, CParaView::kGroupRole).toString() == group)
+                return Root()->child(i);
+        return nullptr;
+    }
+    void Show(QTreeWidgetItem* item) { m_view->m_treeGroups->setCurrentItem(item); }
+    int RowOf(const QString& code) { return int(m_view->RowCodes().indexOf(code)); }
+    // The user's tick: the space key on the row, as a click on its box.
+    void Toggle(const QString& code)
+    {
+        const int row = RowOf(code);
+        ASSERT_GE(row, 0) << qPrintable(code);
+        List().setCurrentCell(row, 0);
+        QTest::keyClick(&List(), Qt::Key_Space);
+    }
+
+    static std::unique_ptr<ProgramFolder> s_folder;
+    static std::unique_ptr<LanguageScope> s_language;
+    std::unique_ptr<CParaView> m_view;
+    QList<QStringList> m_reads;
+};
+
+std::unique_ptr<ProgramFolder> ParaViewTest::s_folder;
+std::unique_ptr<LanguageScope> ParaViewTest::s_language;
+
+// --- tree and pages ---------------------------------------------------------------
+
+TEST_F(ParaViewTest, TreeHoldsRootGroupsAndCustomAndTheListShowsTheFirstGroup)
+{
+    EXPECT_EQ(Root()->text(0), QStringLiteral("Servo_E.mdb         "));
+    QStringList labels;
+    for (int i = 0; i < Root()->childCount(); ++i)
+        labels << Root()->child(i)->text(0);
+    EXPECT_THAT(labels, ElementsAre("H00 - Motor", "H01 - Drive", "H05 - Position", "H0C - Communication",
+                                    "H0D - Auxiliary", "Custom group"));
+    EXPECT_TRUE(Root()->isExpanded());
+    EXPECT_THAT(m_view->m_treeGroups->selectedItems(), IsEmpty());
+    EXPECT_THAT(m_view->RowCodes(), ElementsAre("H0000", "H0010"));
+
+    QStringList titles;
+    for (int c = 0; c < List().columnCount(); ++c)
+        titles << List().horizontalHeaderItem(c)->text();
+    EXPECT_THAT(titles, ElementsAre("", "Code", "Name", "Value", "Default", "Unit", "Minimum", "Maximum"));
+}
+
+TEST_F(ParaViewTest, EachTreeItemShowsItsPage)
+{
+    const struct {
+        QTreeWidgetItem* item;
+        QStringList rows;
+    } cases[] = {
+        {Root(), Codes(Sys().m_arrParams)},
+        {GroupItem("H05"), {"H0503", "H0504", "H0506"}},
+        {m_view->CustomItem(), {"H0C02", "H0503"}},  // custom order; a code without record gives no row
+        {GroupItem("H0D"), {}},
+    };
+    for (const auto& c : cases) {
+        Show(c.item);
+        EXPECT_EQ(m_view->RowCodes(), c.rows) << qPrintable(c.item->text(0));
+    }
+
+    // A refresh keeps the page of the selected item.
+    Show(GroupItem("H05"));
+    m_view->RefreshList();
+    EXPECT_THAT(m_view->RowCodes(), ElementsAre("H0503", "H0504", "H0506"));
+}
+
+TEST_F(ParaViewTest, RowsShowTheRecordsCells)
+{
+    Show(GroupItem("H0C"));
+    const int row = RowOf("H0C27");
+    QStringList cells;
+    for (int c = 1; c < List().columnCount(); ++c)
+        cells << List().GetItemText(row, c);
+    EXPECT_THAT(cells, ElementsAre("H0C27", "Name of H0C27", "3", "3", "", "0", "10"));
+    EXPECT_EQ(List().GetItemText(RowOf("H0C02"), 3), QString());  // value 9 matches no option
+}
+
+// --- ticking ---------------------------------------------------------------------------
+
+TEST_F(ParaViewTest, TicksFollowTheSelectionAcrossPagesWithOneRecordPerCode)
+{
+    Show(GroupItem("H05"));
+    Toggle("H0503");
+    Show(m_view->CustomItem());
+    EXPECT_TRUE(List().GetCheck(RowOf("H0503")));
+    Toggle("H0C02");
+    Show(GroupItem("H0C"));
+    EXPECT_TRUE(List().GetCheck(RowOf("H0C02")));
+    EXPECT_FALSE(List().GetCheck(RowOf("H0C26")));
+    EXPECT_THAT(Codes(Sys().m_arrSelParams), ElementsAre("H0503", "H0C02"));
+
+    Show(GroupItem("H05"));
+    Toggle("H0503");
+    EXPECT_THAT(Codes(Sys().m_arrSelParams), ElementsAre("H0C02"));
+    Show(m_view->CustomItem());
+    EXPECT_FALSE(List().GetCheck(RowOf("H0503")));
+}
+
+TEST_F(ParaViewTest, SelectPageAddsOnAGroupPageAndReplacesOnThePageOfAll)
+{
+    Show(GroupItem("H0C"));
+    Toggle("H0C26");
+    Show(GroupItem("H05"));
+    m_view->RunCommand(CParaView::ID_SELECT_PAGE);
+    EXPECT_THAT(Codes(Sys().m_arrSelParams), ElementsAre("H0C26", "H0503", "H0504", "H0506"));
+    EXPECT_TRUE(List().GetCheck(0) && List().GetCheck(1) && List().GetCheck(2));
+
+    m_view->RunCommand(CParaView::ID_DESELECT_PAGE);
+    EXPECT_THAT(Codes(Sys().m_arrSelParams), ElementsAre("H0C26"));
+    EXPECT_FALSE(List().GetCheck(0) || List().GetCheck(1) || List().GetCheck(2));
+
+    Show(Root());
+    m_view->RunCommand(CParaView::ID_SELECT_PAGE);
+    EXPECT_EQ(Codes(Sys().m_arrSelParams), Codes(Sys().m_arrParams));  // address order, not ticking order
+    m_view->RunCommand(CParaView::ID_DESELECT_PAGE);
+    EXPECT_THAT(Sys().m_arrSelParams, IsEmpty());
+    EXPECT_TRUE(m_view->TickedCodes().isEmpty());
+}
+
+// --- drawing ------------------------------------------------------------------------------
+
+TEST_F(ParaViewTest, ChangedValuesAreDrawnYellowOnDarkGrey)
+{
+    Show(Root());
+    const auto drawn = [this](const char* code) {
+        QColor text, background;
+        const bool changed = List().CustomDraw()(RowOf(QString::fromLatin1(code)), text, background);
+        return changed ? text.name() + QLatin1Char('/') + background.name() : QStringLiteral("default");
+    };
+    EXPECT_EQ(drawn("H0503"), QStringLiteral("default"));
+    EXPECT_EQ(drawn("H0C02"), QStringLiteral("#ffff00/#646464"));  // no option matches: value 0, default 5
+
+    // An accepted in-place edit makes the row changed and ticks it.
+    const int row = RowOf("H0503");
+    QTest::mouseDClick(List().viewport(), Qt::LeftButton, {}, List().visualRect(List().model()->index(row, 3)).center());
+    ASSERT_TRUE(List().m_editInPlace);
+    List().m_editInPlace->setText(QStringLiteral("-120"));
+    QTest::keyClick(List().m_editInPlace, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(drawn("H0503"), QStringLiteral("#ffff00/#646464"));
+    EXPECT_THAT(m_view->TickedCodes(), ElementsAre("H0503"));
+}
+
+// --- layout --------------------------------------------------------------------------------
+
+TEST_F(ParaViewTest, SplitterDragMovesTreeListAndButtonsAndAResizeKeepsTheProportion)
+{
+    const QRect tree = m_view->m_treeGroups->geometry();
+    const QRect list = List().geometry();
+    EXPECT_EQ(m_view->m_btnRead->x(), list.x());
+    EXPECT_GT(m_view->m_btnRead->y(), list.bottom());
+
+    m_view->OnSplitterMoved(100);
+    // The layout that follows the drag rounds the new proportion to whole pixels.
+    EXPECT_NEAR(m_view->m_treeGroups->width(), tree.width() + 100, 3);
+    EXPECT_NEAR(List().x(), list.x() + 100, 3);
+    EXPECT_EQ(List().geometry().right(), list.right());
+    EXPECT_EQ(m_view->m_btnRead->x(), List().x());
+    const double ratio = double(List().width()) / m_view->m_treeGroups->width();
+
+    m_view->resize(1200, 700);
+    EXPECT_NEAR(double(List().width()) / m_view->m_treeGroups->width(), ratio, 0.02);
+    const QRect last = m_view->m_btnWriteNonDrive->geometry();
+    EXPECT_LE(last.right(), List().geometry().right());
+    EXPECT_GT(last.right(), List().geometry().right() - 5);  // five buttons fill the list's width
+}
+
+// --- commands that need the drive ------------------------------------------------------------
+
+TEST_F(ParaViewTest, ReadAndWriteAreGreyAndDeafWhileNoDriveIsConnected)
+{
+    const auto menuState = [this] {
+        std::unique_ptr<QMenu> menu(m_view->BuildListMenu());
+        QStringList items;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator())
+                items << QString::number(a->data().toInt()) + (a->isEnabled() ? "" : "-grey");
+        return items;
+    };
+    Show(GroupItem("H05"));
+    Toggle("H0503");
+
+    EXPECT_THAT(menuState(), ElementsAre("2014", "2015", "2011-grey", "2010-grey", "2016", "2017", "2019", "2020",
+                                         "2021", "2013"));
+    m_view->RunCommand(CParaView::ID_READ_PARAMS);
+    EXPECT_THAT(m_reads, IsEmpty());
+
+    Sys().m_bConnected = 1;
+    EXPECT_THAT(menuState(), ElementsAre("2014", "2015", "2011", "2010", "2016", "2017", "2019", "2020", "2021",
+                                         "2013"));
+    m_view->RunCommand(CParaView::ID_READ_PARAMS);
+    EXPECT_THAT(m_reads, ElementsAre(QStringList{"H0503"}));
+
+    std::unique_ptr<QMenu> tree(m_view->BuildTreeMenu());
+    EXPECT_EQ(tree->actions().at(0)->data().toInt(), CParaView::ID_DELETE_GROUP);
+    EXPECT_EQ(tree->actions().at(1)->data().toInt(), CParaView::ID_RENAME_GROUP);
+}
+
+// --- values coming back --------------------------------------------------------------------------
+
+TEST_F(ParaViewTest, AReadTakesSuccessfulValuesOnlyInRangeIntoTheRows)
+{
+    Show(GroupItem("H05"));
+    Toggle("H0503");
+    Toggle("H0506");
+    CParamReadResult inRange, tooHigh, failed;
+    inRange = {9000, 0, QStringLiteral("H0503")};
+    tooHigh = {70000, 0, QStringLiteral("H0506")};
+    failed = {7, 1002, QStringLiteral("H0504")};
+    Sys().m_arrReadResults = {inRange, tooHigh, failed};
+
+    OpenParamEditorView()->AfterRead();
+
+    const auto value = [](const QList<CParamRecord>& records, const char* code) {
+        for (const CParamRecord& r : records)
+            if (r.m_strNum == QLatin1String(code))
+                return r.m_nCurValue;
+        return -424242;
+    };
+    EXPECT_EQ(List().GetItemText(RowOf("H0503"), 3), QStringLiteral("9000"));
+    EXPECT_EQ(List().GetItemText(RowOf("H0506"), 3), QStringLiteral("0"));  // out of range: the row keeps its value
+    EXPECT_EQ(List().GetItemText(RowOf("H0504"), 3), QStringLiteral("0"));  // failed read: no change
+    EXPECT_EQ(value(Sys().m_arrSelParams, "H0506"), 70000);
+    EXPECT_EQ(value(Sys().m_arrParams, "H0506"), 70000);
+    EXPECT_EQ(value(Sys().m_arrParams, "H0503"), 9000);
+    EXPECT_EQ(value(Sys().m_arrParams, "H0504"), 0);
+    EXPECT_THAT(s_folder->Read(QStringLiteral("Velmora.log")).toStdString(),
+                HasSubstr("The value read for H0506 is out of range (minimum 0, maximum 65535): 70000."));
+    EXPECT_THAT(m_view->TickedCodes(), ElementsAre("H0503", "H0506"));
+}
+
+TEST_F(ParaViewTest, ClosingTheCustomGroupDialogShowsTheCustomGroup)
+{
+    Show(GroupItem("H00"));
+    m_view->RunCommand(CParaView::ID_CUSTOM_GROUP);
+    EXPECT_EQ(m_view->m_treeGroups->selectedItems().value(0), m_view->CustomItem());
+    EXPECT_THAT(m_view->RowCodes(), ElementsAre("H0C02", "H0503"));
+}
+
+// --- the frame ---------------------------------------------------------------------------------
+
+TEST_F(ParaViewTest, FrameCarriesTheToolbarAndTellsTheMainFrameWhenItCloses)
+{
+    m_view.reset();
+    auto* frame = new CParaFrame(nullptr, Dialogs());
+    QStringList buttons;
+    for (QAction* a : frame->m_wndToolBar->actions())
+        buttons << (a->isSeparator() ? QStringLiteral("|")
+                                     : QString::number(a->data().toInt()) + ' ' + a->shortcut().toString());
+    EXPECT_THAT(buttons, ElementsAre("2014 Ctrl+1", "2015 Ctrl+2", "|", "2011 Ctrl+3", "2010 Ctrl+4", "|",
+                                     "2016 Ctrl+5", "2017 Ctrl+6", "|", "2019 Ctrl+7", "2013 Ctrl+8"));
+    EXPECT_EQ(frame->m_wndToolBar->windowTitle(), QStringLiteral("Param Bar"));
+    EXPECT_EQ(frame->CommandAction(2014)->toolTip(), QStringLiteral("Select the whole page (Ctrl+1)"));
+    EXPECT_EQ(OpenParamEditorView(), frame->GetActiveView());
+
+    // The status poll: buttons and the read and write commands follow the connection.
+    EXPECT_FALSE(frame->CommandAction(2011)->isEnabled());
+    frame->EnableDriveButtons(true);
+    EXPECT_TRUE(frame->CommandAction(2010)->isEnabled());
+    EXPECT_TRUE(frame->GetActiveView()->m_btnWriteNonDrive->isEnabled());
+    frame->GetActiveView()->m_btnRead->setEnabled(false);  // the poll may set the buttons alone
+    EXPECT_FALSE(frame->CommandAction(2011)->isEnabled());
+
+    Sys().m_bLoggedIn = 1;
+    QSignalSpy closed(frame, &CParaFrame::ParaEditClosed);
+    delete frame;
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(Sys().m_bLoggedIn, 0);  // closing the editor logs the user out
+    EXPECT_EQ(OpenParamEditorView(), nullptr);
+}
+
+TEST_F(ParaViewTest, ALanguageSwitchRelabelsColumnsButtonsTipsAndTree)
+{
+    m_view.reset();
+    CParaFrame frame(nullptr, Dialogs());
+    {
+        LanguageScope chinese(*s_folder, QStringLiteral("ChineseS"));
+        frame.RelabelView();
+        frame.SetToolTipTexts();
+        frame.RefreshTables();
+        CParaView& view = *frame.GetActiveView();
+        EXPECT_EQ(view.m_listParams->horizontalHeaderItem(1)->text(), QStringLiteral("功能码"));
+        EXPECT_EQ(view.m_btnRead->text(), QStringLiteral("读取"));
+        EXPECT_EQ(frame.CommandAction(2014)->toolTip(), QStringLiteral("全选本页 (Ctrl+1)"));
+        EXPECT_EQ(view.CustomItem()->text(0), QStringLiteral("自定义组"));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,416 @@
+// Writing parameters to the simulated drive (loaded with the shipped
+// parameter table, following its own link settings as a drive does): values
+// in the drive afterwards, protected groups, the word-order question, the
+// link changes of H0C00, H0C02 and H0C03, and the two write dialogs.
+#include "DlgParamUpload.h"
+#include "DlgParamUploadList.h"
+#include "DriveFixture.h"
+#include "LangText.h"
+#include "LanguageScope.h"
+#include "LinkSettings.h"
+#include "ParamWriteJob.h"
+#include "ProgramFolder.h"
+#include "ScriptedPrompts.h"
+#include "VelmoraApp.h"
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <gmock/gmock.h>
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+// The parameter table as the program loads it from the shipped English database.
+const QList<CParamRecord>& ShippedParameters()
+{
+    static const QList<CParamRecord> params = [] {
+        ProgramFolder folder;
+        LanguageScope language(folder, QStringLiteral("EnglishUS"));
+        CSysParam sys;
+        sys.m_strDataDir = folder.File(QStringLiteral("data/"));
+        sys.m_strDSN = QStringLiteral("Servo_E.mdb");
+        QList<CParamRecord> out;
+        if (sys.OpenDatabase() && sys.LoadParameters())
+            out = sys.m_arrParams;
+        sys.m_Database.Close();
+        return out;
+    }();
+    return params;
+}
+
+QList<CParamRecord> Group(const QString& group)
+{
+    QList<CParamRecord> out;
+    for (const CParamRecord& r : ShippedParameters())
+        if (r.m_strGroupNo == group)
+            out << r;
+    return out;
+}
+
+CParamRecord Record(const QString& code, int value)
+{
+    for (CParamRecord r : ShippedParameters()) {
+        if (r.m_strNum == code) {
+            r.m_nCurValue = value;
+            return r;
+        }
+    }
+    ADD_FAILURE() << "no parameter " << qPrintable(code);
+    return CParamRecord();
+}
+
+// A value in the record's range that is not its default, negative or beyond
+// 16 bits where the range allows.
+int Sample(const CParamRecord& r, int i)
+{
+    const long long lo = r.m_nMin;
+    const long long hi = r.m_nMax;
+    long long v;
+    if (r.m_nWidth == 32 && hi >= 0x20000)
+        v = 0x10000 + 0x135LL * (i + 1);
+    else if (lo < 0)
+        v = lo + i;
+    else
+        v = lo + (i + 1) % (hi - lo + 1);
+    return static_cast<int>(std::clamp(v, lo, hi));
+}
+
+struct WriteRun {
+    bool complete = false;
+    QStringList messages;
+    QStringList statuses;
+    QList<int> progress;
+};
+
+class ParamWrite : public DriveFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(ShippedParameters().isEmpty()) << "the shipped database did not load";
+        DriveFixture::SetUp();
+        std::string error;
+        const QString table = qEnvironmentVariable("VELMORA_PROGRAM_DIR") + QStringLiteral("/data/parameters.tsv");
+        ASSERT_TRUE(Sim().LoadParameterTable(table.toStdString(), &error)) << error;
+        drivesim::InstallLinkSettingHooks(Sim(), m_switch);
+        Sys().m_bLoggedIn = 0;
+    }
+    void TearDown() override
+    {
+        Sys().m_bLoggedIn = 0;
+        Sys().m_nComBaud = 0;
+        Sys().m_strProtocol.clear();
+        DriveFixture::TearDown();
+    }
+
+    // Runs a write job on this thread and collects its reports.
+    WriteRun Write(const QList<CParamRecord>& records)
+    {
+        WriteRun run;
+        CParamWriteJob job(Sys(), records, m_stop);
+        job.SetLinkSettleMs(kSettleMs);
+        QObject::connect(&job, &CParamWriteJob::MessageAdded, [&](const QString& s) { run.messages << s; });
+        QObject::connect(&job, &CParamWriteJob::StatusChanged, [&](const QString& s) { run.statuses << s; });
+        QObject::connect(&job, &CParamWriteJob::ProgressChanged, [&](int p) { run.progress << p; });
+        run.complete = job.Run();
+        return run;
+    }
+
+    // The drive's value as the record's width and the word order pair its registers.
+    std::optional<uint32_t> InDrive(const CParamRecord& r, int wordOrder)
+    {
+        const auto first = Sim().Register(static_cast<uint16_t>(r.m_nAddress));
+        if (r.m_nWidth != 32 || !first)
+            return first;
+        const auto second = Sim().Register(static_cast<uint16_t>(r.m_nAddress + 1));
+        if (!second)
+            return std::nullopt;
+        return wordOrder == 0 ? (uint32_t(*second) << 16) | *first : (uint32_t(*first) << 16) | *second;
+    }
+
+    // The program still reaches the drive: one read of the connection register.
+    bool Reaches()
+    {
+        uint32_t value = 0;
+        QMutexLocker lock(&Sys().m_csComm);
+        return Sys().m_ModbusRTU.ReadSingleRegister(Sys().m_SeriesPort, Sys().m_nModAddr, 0x0100, &value) != 0;
+    }
+
+    static QString Line(const char* key, const CParamRecord& r)
+    {
+        return LangFormat(key, qUtf8Printable(r.m_strNum), qUtf8Printable(r.m_strName));
+    }
+
+    // The drive of these tests takes up a new setting at once.
+    static constexpr int kSettleMs = 10;
+
+    drivesim::LinkSwitch m_switch = drivesim::LinkSwitch::AfterReply;
+    ProgramFolder m_folder;
+    LanguageScope m_language{m_folder, QStringLiteral("EnglishUS")};
+    std::atomic<int> m_stop{0};
+};
+
+class ParamWriteWordOrder : public ParamWrite, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ParamWriteWordOrder, WrittenValuesAreWhatTheDriveHolds)
+{
+    const int order = GetParam();
+    Sys().m_nWordOrder = order;
+    QList<CParamRecord> records = Group(QStringLiteral("H05")) + Group(QStringLiteral("H06"));
+    for (int i = 0; i < records.size(); ++i)
+        records[i].m_nCurValue = Sample(records[i], i);
+
+    const WriteRun run = Write(records);
+
+    EXPECT_TRUE(run.complete);
+    EXPECT_TRUE(run.messages.isEmpty()) << qPrintable(run.messages.join('\n'));
+    for (const CParamRecord& r : records) {
+        const uint32_t mask = r.m_nWidth == 32 ? 0xFFFFFFFFu : 0xFFFFu;
+        EXPECT_EQ(InDrive(r, order), static_cast<uint32_t>(r.m_nCurValue) & mask) << qPrintable(r.m_strNum);
+    }
+    EXPECT_EQ(run.progress.size(), records.size());
+    EXPECT_EQ(run.statuses.back(), LangFormat("IDS_DlgParamUpload_5", int(records.size())));
+    EXPECT_EQ(Sim().RequestLog().size(), static_cast<size_t>(records.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothOrders, ParamWriteWordOrder, ::testing::Values(0, 1));
+
+TEST_F(ParamWrite, RecordTheDriveRefusesIsListedAndCountedAndTheNextFollows)
+{
+    const CParamRecord refused = Record(QStringLiteral("H0503"), 10);
+    const CParamRecord next = Record(QStringLiteral("H0506"), 3);
+    Sim().InjectFault({drivesim::Fault::Exception, -1, refused.m_nAddress, 4, 0});
+
+    const WriteRun run = Write({refused, next});
+
+    EXPECT_THAT(run.messages, ElementsAre(Line("IDS_DlgParamUpload_3", refused)));
+    EXPECT_EQ(run.statuses.back(), LangFormat("IDS_DlgParamUpload_5", 2));
+    EXPECT_THAT(run.statuses, ::testing::Contains(LangFormat("IDS_DlgParamUpload_4", 2, 1)));
+    EXPECT_EQ(TakeRequests().size(), static_cast<size_t>(CParamWriteJob::kTries + 1));
+    EXPECT_EQ(InDrive(next, 0), 3u);
+}
+
+TEST_F(ParamWrite, ProtectedParametersNeedTheLogin)
+{
+    const CParamRecord motor = Record(QStringLiteral("H0010"), 7);   // group H00
+    const CParamRecord model = Record(QStringLiteral("H0000"), 2302);  // H00, but not protected
+    const CParamRecord other = Record(QStringLiteral("H0503"), 9);
+    const uint16_t before = *Sim().Register(static_cast<uint16_t>(motor.m_nAddress));
+    ASSERT_NE(before, 7);
+
+    WriteRun run = Write({motor, model, other});
+
+    EXPECT_THAT(run.messages, ElementsAre(Line("IDS_DlgParamUpload_13", motor)));
+    EXPECT_EQ(Sim().Register(static_cast<uint16_t>(motor.m_nAddress)), before);
+    EXPECT_EQ(InDrive(model, 0), 2302u);
+    EXPECT_EQ(InDrive(other, 0), 9u);
+
+    Sys().m_bLoggedIn = 1;
+    run = Write({motor});
+    EXPECT_TRUE(run.messages.isEmpty());
+    EXPECT_EQ(Sim().Register(static_cast<uint16_t>(motor.m_nAddress)), 7);
+}
+
+TEST_F(ParamWrite, NewWordOrderIsAskedForAndNoSkipsItWithoutATrace)
+{
+    Sys().m_nWordOrder = 1;
+    Sim().SetRegister(0x0C1A, 1);
+    const CParamRecord order = Record(QStringLiteral("H0C26"), 0);
+    ScopedPrompts prompts;
+    prompts.Expect(GetLangString(QStringLiteral("IDS_DlgParamUpload_11")), prompt::IDNO);
+
+    const WriteRun run = Write({order});
+
+    EXPECT_EQ(prompts.Shown().size(), 1);
+    EXPECT_EQ(prompts.Shown().front().type, unsigned(prompt::MB_YESNO | prompt::MB_ICONQUESTION));
+    EXPECT_TRUE(TakeRequests().empty());
+    EXPECT_TRUE(run.progress.isEmpty());
+    EXPECT_TRUE(run.messages.isEmpty());
+    EXPECT_EQ(run.statuses.back(), LangFormat("IDS_DlgParamUpload_5", 1));
+    EXPECT_EQ(Sys().m_nWordOrder, 1);
+}
+
+TEST_F(ParamWrite, NewWordOrderWrittenCarriesTheLater32BitRecords)
+{
+    Sys().m_nWordOrder = 1;
+    Sim().SetRegister(0x0C1A, 1);
+    const CParamRecord order = Record(QStringLiteral("H0C26"), 0);
+    const CParamRecord wide = Record(QStringLiteral("H0517"), 0x12345);
+    ScopedPrompts prompts;
+    prompts.Expect(GetLangString(QStringLiteral("IDS_DlgParamUpload_11")), prompt::IDYES);
+
+    const WriteRun run = Write({order, wide, order});  // the second time it matches: no question
+
+    EXPECT_TRUE(run.messages.isEmpty());
+    EXPECT_EQ(Sim().Register(0x0C1A), 0);
+    EXPECT_EQ(Sys().m_nWordOrder, 0);
+    EXPECT_EQ(InDrive(wide, 0), 0x12345u);  // paired the drive's new way
+    EXPECT_EQ(prompts.Shown().size(), 1);
+}
+
+// --- the link settings ----------------------------------------------------------
+
+// A link record and an ordinary record after it: where the program talks afterwards.
+struct LinkCase {
+    const char* name;
+    const char* code;
+    int value;
+    drivesim::LinkSwitch when;
+    int slave;              // expected program and drive settings afterwards
+    int baud;
+    const char* protocol;
+    int stopBits;           // of the program's port: 0 one, 2 two
+};
+
+class ParamWriteLink : public ParamWrite, public ::testing::WithParamInterface<LinkCase> {
+protected:
+    void SetUp() override
+    {
+        m_switch = GetParam().when;
+        ParamWrite::SetUp();
+    }
+};
+
+TEST_P(ParamWriteLink, ProgramFollowsTheDriveToItsNewSettingAndKeepsTalking)
+{
+    const LinkCase c = GetParam();
+    const CParamRecord link = Record(QString::fromLatin1(c.code), c.value);
+    const CParamRecord after = Record(QStringLiteral("H0503"), -12);
+
+    const WriteRun run = Write({link, after});
+
+    EXPECT_TRUE(run.messages.isEmpty()) << qPrintable(run.messages.join('\n'));
+    // Acknowledged: one write. Answered at the new setting: the tries go
+    // unheard, then one read finds the drive there.
+    char write[16], probe[16];
+    std::snprintf(write, sizeof write, "W%04X=%d", unsigned(link.m_nAddress), c.value);
+    std::snprintf(probe, sizeof probe, "R%04X", unsigned(link.m_nAddress));
+    std::vector<std::string> expected(c.when == drivesim::LinkSwitch::AfterReply ? 1 : CParamWriteJob::kTries, write);
+    if (c.when == drivesim::LinkSwitch::BeforeReply)
+        expected.push_back(probe);
+    expected.push_back("W0503=" + std::to_string(uint16_t(-12)));
+    EXPECT_EQ(TakeRequests(), expected);
+    EXPECT_EQ(Sys().m_nModAddr, c.slave);
+    EXPECT_EQ(Sys().m_nComBaud, c.baud);
+    EXPECT_EQ(Sys().m_strProtocol, QString::fromLatin1(c.protocol));
+    EXPECT_EQ(Sys().m_SeriesPort.GetBaud(), c.baud);
+    EXPECT_EQ(Sys().m_SeriesPort.GetStopBits(), c.stopBits);
+    const drivesim::Options drive = Sim().CurrentOptions();
+    EXPECT_EQ(drive.slave, c.slave);
+    EXPECT_EQ(drive.baud, c.baud);
+    EXPECT_EQ(InDrive(after, 0), uint16_t(-12));  // the record after it reached the drive
+    EXPECT_TRUE(Reaches());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, ParamWriteLink,
+    ::testing::Values(
+        LinkCase{"AddressAcknowledged", "H0C00", 5, drivesim::LinkSwitch::AfterReply, 5, 57600, "8-N-2", 2},
+        LinkCase{"AddressAnsweredFromTheNewOne", "H0C00", 5, drivesim::LinkSwitch::BeforeReply, 5, 57600, "8-N-2", 2},
+        LinkCase{"BaudAcknowledged", "H0C02", 6, drivesim::LinkSwitch::AfterReply, 1, 115200, "8-N-2", 2},
+        LinkCase{"BaudAnsweredAtTheNewRate", "H0C02", 6, drivesim::LinkSwitch::BeforeReply, 1, 115200, "8-N-2", 2},
+        LinkCase{"FormatAcknowledged", "H0C03", 1, drivesim::LinkSwitch::AfterReply, 1, 57600, "8-E-1", 0},
+        LinkCase{"FormatAnsweredInTheNewFormat", "H0C03", 3, drivesim::LinkSwitch::BeforeReply, 1, 57600, "8-N-1", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A link write that does not reach the drive at all, or that the drive refuses.
+struct LostCase {
+    const char* name;
+    const char* code;
+    int value;
+    drivesim::Fault fault;    // on every request while the write runs
+    const char* lineKey;
+    size_t requests;          // the tries, plus the look at the new setting when nothing answered
+};
+
+class ParamWriteLinkLost : public ParamWrite, public ::testing::WithParamInterface<LostCase> {};
+
+TEST_P(ParamWriteLinkLost, WriteIsReportedFailedAndTheSettingsStay)
+{
+    const LostCase c = GetParam();
+    const CParamRecord link = Record(QString::fromLatin1(c.code), c.value);
+    Sim().InjectFault({c.fault, -1, -1, 4, 0});
+
+    const WriteRun run = Write({link});
+
+    EXPECT_THAT(run.messages, ElementsAre(Line(c.lineKey, link)));
+    EXPECT_THAT(run.statuses, ::testing::Contains(LangFormat("IDS_DlgParamUpload_4", 1, 1)));
+    EXPECT_EQ(Sys().m_nModAddr, 1);
+    EXPECT_EQ(Sys().m_nComBaud, 57600);
+    EXPECT_EQ(Sys().m_strProtocol, QStringLiteral("8-N-2"));
+    EXPECT_EQ(Sys().m_SeriesPort.GetBaud(), 57600);
+    EXPECT_EQ(TakeRequests().size(), c.requests);
+    Sim().ClearFaults();
+    EXPECT_TRUE(Reaches());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParamWriteLinkLost,
+    ::testing::Values(LostCase{"BaudToNobody", "H0C02", 6, drivesim::Fault::NoReply, "IDS_DlgParamUpload_12",
+                               CParamWriteJob::kTries + 1},
+                      LostCase{"AddressToNobody", "H0C00", 9, drivesim::Fault::NoReply, "IDS_DlgParamUpload_12",
+                               CParamWriteJob::kTries + 1},
+                      LostCase{"BaudRefused", "H0C02", 6, drivesim::Fault::Exception, "IDS_DlgParamUpload_3",
+                               CParamWriteJob::kTries}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LinkIndexes, MapTheDriveOptionTables)
+{
+    EXPECT_EQ(BaudIndexToRate(0), 2400);
+    EXPECT_EQ(BaudIndexToRate(5), 57600);
+    EXPECT_EQ(BaudIndexToRate(6), 115200);
+    EXPECT_EQ(BaudIndexToRate(9), 57600);
+    EXPECT_EQ(BaudIndexToRate(-1), 57600);
+    EXPECT_EQ(FormatIndexToText(0), QStringLiteral("8-N-2"));
+    EXPECT_EQ(FormatIndexToText(1), QStringLiteral("8-E-1"));
+    EXPECT_EQ(FormatIndexToText(2), QStringLiteral("8-O-1"));
+    EXPECT_EQ(FormatIndexToText(7), QStringLiteral("8-N-1"));
+}
+
+// --- the dialogs -----------------------------------------------------------------
+
+TEST_F(ParamWrite, ConfirmationListNumbersTheRecordsInOrder)
+{
+    CDlgParamUploadList dlg;
+    for (int i = 0; i < 11; ++i)
+        dlg.m_arrRecords << Group(QStringLiteral("H05")).at(i);
+    dlg.show();
+
+    const QStringList lines = dlg.MessageLines();
+    ASSERT_EQ(lines.size(), 11);
+    EXPECT_EQ(lines.front(), QStringLiteral("\u3010001\u3011\u3010%1\u3011 \u3010%2\u3011")
+                                 .arg(dlg.m_arrRecords[0].m_strNum, dlg.m_arrRecords[0].m_strName));
+    EXPECT_THAT(lines.back().toStdString(), HasSubstr("\u3010011\u3011"));
+    EXPECT_THAT(lines[9].toStdString(), HasSubstr("\u3010010\u3011"));
+
+    CDlgParamUploadList empty;
+    empty.show();
+    EXPECT_EQ(empty.windowTitle(), ReadLangValue(QStringLiteral("DIALOG"), QStringLiteral("IDD164_DLG")) +
+                                       GetLangString(QStringLiteral("IDS_DlgParamUploadList_2")));
+}
+
+TEST_F(ParamWrite, DialogAsksTheWordOrderOnItsOwnThreadAndClosesByItself)
+{
+    ScopedPrompts prompts;
+    prompts.Expect(GetLangString(QStringLiteral("IDS_DlgParamUpload_11")), prompt::IDYES);
+    Sys().m_nWordOrder = 1;
+    Sys().m_bClose1s = 1;
+    CDlgParamUpload dlg;
+    dlg.m_arrRecords = {Record(QStringLiteral("H0C26"), 0), Record(QStringLiteral("H0503"), 4)};
+    dlg.show();
+    EXPECT_EQ(dlg.StopButton()->text(), GetLangString(QStringLiteral("IDS_DlgParamUpload_6")));
+
+    QTRY_VERIFY_WITH_TIMEOUT(dlg.m_bDone, 2 * CParamWriteJob::kTries * CModbusRTU::kDefaultResponseTimeoutMs);
+    EXPECT_EQ(dlg.StatusText(), LangFormat("IDS_DlgParamUpload_5", 2));
+    EXPECT_TRUE(dlg.MessageLines().isEmpty());
+    EXPECT_EQ(Sim().Register(0x0C1A), 0);
+    EXPECT_EQ(Sim().Register(0x0503), 4);
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg.isVisible(), 3 * CDlgParamUpload::kTimerPeriodMs);
+    EXPECT_EQ(dlg.StopButton()->text(), GetLangString(QStringLiteral("IDS_DlgParamUpload_10")));
+    EXPECT_EQ(prompts.Shown().size(), 1);
+    Sys().m_bClose1s = 0;
+}
+
+}  // namespace

@@ -1,0 +1,324 @@
+// Recipe files: the exact layout the writer produces, every line form the
+// reader meets, and the editor's open and save commands around them.
+#include "FunctionCodeEdit.h"
+#include "LanguageScope.h"
+#include "MyListCtrl.h"
+#include "ParaView.h"
+#include "ProgramFolder.h"
+#include "RecipeFile.h"
+#include "ScriptedPrompts.h"
+#include "VelmoraApp.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeWidget>
+#include <gmock/gmock.h>
+#include <memory>
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+CSysParam& Sys()
+{
+    return theApp.m_SysParam;
+}
+
+CParamRecord Rec(const char* code, int min, int max, int value, int width = 16)
+{
+    CParamRecord r;
+    r.m_strNum = QString::fromLatin1(code);
+    r.m_strGroupNo = r.m_strNum.left(3);
+    r.m_strName = QStringLiteral("Name of ") + r.m_strNum;
+    r.m_nAddress = CFunctionCodeEdit::CodeToAddress(r.m_strNum.mid(1));
+    r.m_nMin = min;
+    r.m_nMax = max;
+    r.m_nDefaultValue = r.m_nCurValue = value;
+    r.m_nWidth = width;
+    return r;
+}
+
+const QList<CParamRecord> kTable = {Rec("H0503", -9999, 9999, 50), Rec("H0504", 0, 1048576, 0, 32),
+                                    Rec("H0C26", 0, 1, 0),        Rec("H0C27", 0, 10, 3),
+                                    Rec("H0C28", 0, 10, 4)};
+
+// "code=value" of each record, in order.
+QStringList Values(const QList<CParamRecord>& records)
+{
+    QStringList out;
+    for (const CParamRecord& r : records)
+        out << r.m_strNum + QLatin1Char('=') + QString::number(r.m_nCurValue);
+    return out;
+}
+
+recipe::ReadResult ReadBytes(const QByteArray& bytes)
+{
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    return recipe::Read(buffer, kTable);
+}
+
+// --- the format on streams -------------------------------------------------------------
+
+TEST(RecipeFormat, WriterSortsByAddressAndEndsEveryLineInCrLf)
+{
+    CParamRecord negative = Rec("H0503", -9999, 9999, -5);
+    CParamRecord wide = Rec("H0504", 0, 1048576, 1048576, 32);
+    CParamRecord high = Rec("H0C26", 0, 1, 1);
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(recipe::Write(buffer, QStringLiteral("Servo_E.mdb"), {high, wide, negative}));
+    EXPECT_EQ(data, QByteArray("Servo_E.mdb\r\nH0503 -5\r\nH0504 1048576\r\nH0C26 1\r\n"));
+}
+
+TEST(RecipeFormat, ReaderTakesEachLineFormAsTheProgramAlwaysHas)
+{
+    const struct {
+        const char* line;
+        const char* taken;  // nullptr: the line is ignored
+    } cases[] = {
+        {"H0C26 1", "H0C26=1"},
+        {"UserParam H0C27 5", "H0C27=5"},  // the older form
+        {"UserParam\tH0C27\t6", "H0C27=6"},
+        {"H0C28 3 start", nullptr},  // s, a, r are letters of UserParam: read in the older form, no code there
+        {"h0c26 1", nullptr},        // codes compare exactly
+        {"H0503 -5", "H0503=-5"},
+        {"H0503 12kg", "H0503=12"},        // letters outside "UserParam" end the number
+        {"H0503", "H0503=0"},
+        {"H0503 7\r", "H0503=7"},    // a further CR after the number is ignored
+        {"H9999 1", nullptr},        // no such parameter
+        {"", nullptr},
+        {"H05", nullptr},
+    };
+    for (const auto& c : cases) {
+        const recipe::ReadResult result = ReadBytes(QByteArray("Servo.mdb\r\n") + c.line + "\r\n");
+        EXPECT_EQ(Values(result.params), c.taken ? QStringList{QString::fromLatin1(c.taken)} : QStringList())
+            << c.line;
+    }
+}
+
+TEST(RecipeFormat, FirstLineIsTheDatabaseNameAndNeverAParameter)
+{
+    const recipe::ReadResult result = ReadBytes("H0C26 1\nH0C27 2\nH0C27 9\n");  // LF only works too
+    EXPECT_EQ(result.firstLine, QStringLiteral("H0C26 1"));
+    EXPECT_THAT(Values(result.params), ElementsAre("H0C27=2", "H0C27=9"));  // in file order, twice
+}
+
+TEST(RecipeFormat, ALineLongerThanTheReadersBufferEndsTheReading)
+{
+    const QByteArray fits = "H0C27 5" + QByteArray(recipe::kMaxLineLength - 7, ' ');
+    const QByteArray tooLong = "H0C28 6" + QByteArray(recipe::kMaxLineLength - 6, ' ');
+    ASSERT_EQ(fits.size(), recipe::kMaxLineLength);
+
+    recipe::ReadResult result = ReadBytes("db\r\nH0C26 1\r\n" + fits + "\r\n" + tooLong + "\r\nH0503 4\r\n");
+    EXPECT_THAT(Values(result.params), ElementsAre("H0C26=1", "H0C27=5"));  // the long line and all after it lost
+    EXPECT_TRUE(result.bStoppedAtLongLine);
+
+    result = ReadBytes(QByteArray(recipe::kMaxLineLength + 1, 'x') + "\r\nH0C26 1\r\n");
+    EXPECT_THAT(result.params, IsEmpty());
+    EXPECT_TRUE(result.bStoppedAtLongLine);
+
+    // A file without any line end costs no more than a line.
+    result = ReadBytes("db\r\n" + QByteArray(1024 * 1024, '7'));
+    EXPECT_THAT(result.params, IsEmpty());
+}
+
+TEST(RecipeFormat, RoundTripKeepsEveryValue)
+{
+    QList<CParamRecord> selection = {Rec("H0C27", 0, 10, 10), Rec("H0503", -9999, 9999, -9999),
+                                     Rec("H0504", 0, 1048576, 65536, 32)};
+    QByteArray data;
+    QBuffer out(&data);
+    out.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(recipe::Write(out, QStringLiteral("伺服.mdb"), selection));
+    const recipe::ReadResult result = ReadBytes(data);
+    EXPECT_EQ(result.firstLine, QStringLiteral("伺服.mdb"));
+    EXPECT_THAT(Values(result.params), ElementsAre("H0503=-9999", "H0504=65536", "H0C27=10"));
+}
+
+TEST(RecipeFormat, DefaultNameAndAddressOrder)
+{
+    const QDateTime when(QDate(2024, 3, 5), QTime(7, 8, 9));
+    EXPECT_EQ(recipe::DefaultName(when, QStringLiteral("Servo_E.mdb")), QStringLiteral("20240305070809[Servo_E.]"));
+    EXPECT_EQ(recipe::DefaultName(when, QStringLiteral("ab")), QStringLiteral("20240305070809[ab]"));
+
+    CParamRecord top = Rec("H0C26", 0, 1, 0);
+    top.m_nAddress = -1;  // compared as unsigned: the highest address
+    QList<CParamRecord> records = {top, Rec("H0C27", 0, 1, 0), Rec("H0503", 0, 1, 0)};
+    recipe::SortParamsByAddress(records);
+    EXPECT_THAT(Values(records), ElementsAre("H0503=0", "H0C27=0", "H0C26=0"));
+}
+
+// --- the editor's commands --------------------------------------------------------------
+
+class RecipeCommands : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_folder = std::make_unique<ProgramFolder>();
+        s_language = std::make_unique<LanguageScope>(*s_folder, QStringLiteral("EnglishUS"));
+    }
+    static void TearDownTestSuite()
+    {
+        s_language.reset();
+        s_folder.reset();
+    }
+
+    void SetUp() override
+    {
+        Sys().m_arrParams = kTable;
+        Sys().m_arrGroups = {{QStringLiteral("H05"), QStringLiteral("Position")},
+                             {QStringLiteral("H0C"), QStringLiteral("Communication")}};
+        Sys().m_strDSN = QStringLiteral("Servo_E.mdb");
+        Sys().m_strRecipePath = s_folder->Path();
+        m_view = std::make_unique<CParaView>(nullptr, CParaViewDialogs());
+        m_view->resize(900, 600);
+        m_view->show();
+    }
+
+    void TearDown() override
+    {
+        m_view.reset();
+        Sys().m_arrParams.clear();
+        Sys().m_arrSelParams.clear();
+        Sys().m_arrRecipeParams.clear();
+        Sys().m_arrGroups.clear();
+        Sys().m_strRecipePath.clear();
+    }
+
+    // Shows the page of a group (the first is shown at the start).
+    void ShowGroup(int index) { m_view->m_treeGroups->setCurrentItem(m_view->m_hRootItem->child(index)); }
+    void Tick(const QString& code)
+    {
+        const int row = int(m_view->RowCodes().indexOf(code));
+        ASSERT_GE(row, 0) << qPrintable(code);
+        m_view->m_listParams->setCurrentCell(row, 0);
+        QTest::keyClick(m_view->m_listParams, Qt::Key_Space);
+    }
+    QString Cell(const QString& code) { return m_view->m_listParams->GetItemText(int(m_view->RowCodes().indexOf(code)), 3); }
+
+    static std::unique_ptr<ProgramFolder> s_folder;
+    static std::unique_ptr<LanguageScope> s_language;
+    std::unique_ptr<CParaView> m_view;
+};
+
+std::unique_ptr<ProgramFolder> RecipeCommands::s_folder;
+std::unique_ptr<LanguageScope> RecipeCommands::s_language;
+
+TEST_F(RecipeCommands, SaveWritesTheSelectionOfEveryPageAndOpenBringsItBack)
+{
+    Tick(QStringLiteral("H0503"));
+    ShowGroup(1);
+    Tick(QStringLiteral("H0C27"));
+    Sys().m_arrSelParams[1].m_nCurValue = 7;  // as an in-place edit leaves it
+    const QString path = s_folder->File(QStringLiteral("recipes/r1.txt"));
+    QDir().mkpath(QFileInfo(path).path());
+    {
+        ScopedPrompts prompts;
+        prompts.ExpectFile(path).Expect(QStringLiteral("The recipe was saved."), prompt::IDOK);
+        m_view->RunCommand(CParaView::ID_SAVE_RECIPE);
+        ASSERT_EQ(prompts.FileRequests().size(), 1);
+        const prompt::FileRequest request = prompts.FileRequests().first();
+        EXPECT_FALSE(request.open);
+        EXPECT_TRUE(request.overwritePrompt);
+        EXPECT_EQ(request.defaultExt, QStringLiteral("txt"));
+        EXPECT_EQ(request.initialDir, s_folder->Path());
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{14}\\[Servo_E\\.\\]$")).match(request.fileName).hasMatch())
+            << qPrintable(request.fileName);
+    }
+    EXPECT_EQ(s_folder->Read(QStringLiteral("recipes/r1.txt")), QStringLiteral("Servo_E.mdb\r\nH0503 50\r\nH0C27 7\r\n"));
+    EXPECT_EQ(Sys().m_strRecipePath, QFileInfo(path).absolutePath() + QLatin1Char('/'));
+    EXPECT_THAT(s_folder->Read(QStringLiteral("Velmora.log")).toStdString(), HasSubstr("Recipe saved: " + path.toStdString()));
+
+    // Open on another selection: the recipe replaces it and its values show.
+    Sys().m_arrSelParams = {Rec("H0C26", 0, 1, 0)};
+    QSignalSpy title(m_view.get(), &CParaView::FrameTitleChanged);
+    {
+        ScopedPrompts prompts;
+        prompts.ExpectFile(path);
+        m_view->RunCommand(CParaView::ID_OPEN_RECIPE);
+        EXPECT_TRUE(prompts.FileRequests().first().open);
+    }
+    EXPECT_THAT(Values(Sys().m_arrSelParams), ElementsAre("H0503=50", "H0C27=7"));
+    EXPECT_THAT(Values(Sys().m_arrRecipeParams), ElementsAre("H0503=50", "H0C27=7"));
+    EXPECT_EQ(Cell(QStringLiteral("H0C27")), QStringLiteral("7"));
+    EXPECT_THAT(m_view->TickedCodes(), ElementsAre("H0C27"));
+    EXPECT_EQ(Sys().m_arrParams[3].m_nCurValue, 3);  // the table keeps its value until a write
+    ASSERT_EQ(title.count(), 1);
+    EXPECT_EQ(title.first().first().toString(), QStringLiteral("Parameter editor - ") + path);
+    EXPECT_THAT(s_folder->Read(QStringLiteral("Velmora.log")).toStdString(),
+                HasSubstr("Recipe opened: " + path.toStdString() + ", database: Servo_E.mdb"));
+}
+
+TEST_F(RecipeCommands, OpenReportsValuesOutOfRangeAndUsesThem)
+{
+    s_folder->Write(QStringLiteral("wild.txt"), QStringLiteral("other.mdb\r\nH0C27 11\r\nH0C99 1\r\nUserParam H0C26 1\r\n"));
+    ScopedPrompts prompts;
+    prompts.ExpectFile(s_folder->File(QStringLiteral("wild.txt")))
+        .Expect(QStringLiteral("Parameter H0C27 is out of range: minimum 0, maximum 10, current value 11."),
+                prompt::IDOK);
+    ShowGroup(1);
+    m_view->RunCommand(CParaView::ID_OPEN_RECIPE);
+    EXPECT_THAT(Values(Sys().m_arrSelParams), ElementsAre("H0C27=11", "H0C26=1"));
+    EXPECT_EQ(Cell(QStringLiteral("H0C27")), QStringLiteral("11"));
+    EXPECT_THAT(m_view->TickedCodes(), ElementsAre("H0C26", "H0C27"));
+}
+
+TEST_F(RecipeCommands, AMissingFileLeavesAnEmptyRecipeUnderItsName)
+{
+    Sys().m_arrSelParams = {Rec("H0C26", 0, 1, 0)};
+    Sys().m_arrRecipeParams = {Rec("H0C27", 0, 10, 3)};
+    const QString path = s_folder->File(QStringLiteral("gone.txt"));
+    QSignalSpy title(m_view.get(), &CParaView::FrameTitleChanged);
+    ScopedPrompts prompts;
+    prompts.ExpectFile(path);
+    m_view->RunCommand(CParaView::ID_OPEN_RECIPE);
+    EXPECT_THAT(Sys().m_arrSelParams, IsEmpty());
+    EXPECT_THAT(Sys().m_arrRecipeParams, IsEmpty());
+    ASSERT_EQ(title.count(), 1);
+    EXPECT_THAT(title.first().first().toString().toStdString(), HasSubstr("gone.txt"));
+}
+
+TEST_F(RecipeCommands, CancelledDialogsAndAnEmptySelectionChangeNothing)
+{
+    Sys().m_arrSelParams = {Rec("H0C26", 0, 1, 0)};
+    const QString folder = Sys().m_strRecipePath;
+    QSignalSpy title(m_view.get(), &CParaView::FrameTitleChanged);
+    {
+        ScopedPrompts prompts;
+        prompts.ExpectFile(QString()).ExpectFile(QString());
+        m_view->RunCommand(CParaView::ID_OPEN_RECIPE);
+        m_view->RunCommand(CParaView::ID_SAVE_RECIPE);
+    }
+    EXPECT_THAT(Values(Sys().m_arrSelParams), ElementsAre("H0C26=0"));
+    EXPECT_EQ(Sys().m_strRecipePath, folder);
+    EXPECT_EQ(title.count(), 0);
+
+    Sys().m_arrSelParams.clear();
+    ScopedPrompts prompts;
+    prompts.Expect(QStringLiteral("No parameters are selected."), prompt::IDOK);
+    m_view->RunCommand(CParaView::ID_SAVE_RECIPE);
+    EXPECT_THAT(prompts.FileRequests(), IsEmpty());
+}
+
+TEST_F(RecipeCommands, AFailedSaveSaysSoAndKeepsTheOldFile)
+{
+    Sys().m_arrSelParams = {Rec("H0C26", 0, 1, 1)};
+    const QString path = s_folder->File(QStringLiteral("no/such/folder/r.txt"));
+    const QString folder = Sys().m_strRecipePath;
+    ScopedPrompts prompts;
+    prompts.ExpectFile(path).Expect(QStringLiteral("The recipe could not be written to ") + path, prompt::IDOK);
+    m_view->RunCommand(CParaView::ID_SAVE_RECIPE);
+    EXPECT_THAT(prompts.Texts(), ::testing::Not(::testing::Contains(QStringLiteral("The recipe was saved."))));
+    EXPECT_EQ(Sys().m_strRecipePath, folder);
+}
+
+}  // namespace
