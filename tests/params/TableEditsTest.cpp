@@ -107,11 +107,17 @@ protected:
     {
         m_view->m_treeGroups->setCurrentItem(Item(group));
         m_view->RunCommand(CParaView::ID_RENAME_GROUP);
-        auto* editor = m_view->m_treeGroups->findChild<QLineEdit*>();
+        QLineEdit* editor = Editor(group);
         ASSERT_NE(editor, nullptr);
         editor->setText(newText);
         QTest::keyClick(editor, Qt::Key_Return);
         QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the closed editor goes
+    }
+    // The label editor open on a group's item, or nullptr.
+    QLineEdit* Editor(const QString& group)
+    {
+        return qobject_cast<QLineEdit*>(m_view->m_treeGroups->itemWidget(Item(group), 0));
     }
     QString Log() { return m_folder.Read(QStringLiteral("Velmora.log")); }
 
@@ -205,7 +211,7 @@ TEST_F(TableEditsTest, RenameSelectsTheNameForTyping)
 {
     m_view->m_treeGroups->setCurrentItem(Item(QStringLiteral("H05")));
     m_view->RunCommand(CParaView::ID_RENAME_GROUP);
-    auto* editor = m_view->m_treeGroups->findChild<QLineEdit*>();
+    QLineEdit* editor = Editor(QStringLiteral("H05"));
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->selectedText(), QStringLiteral("Position control"));
     EXPECT_EQ(m_view->m_strEditGroupText, QStringLiteral("H05 - Position control"));
@@ -259,7 +265,7 @@ TEST_F(TableEditsTest, EveryEditAsksForTheLoginAndEndsSilentlyWithout)
         m_view->RunCommand(id);
     EXPECT_EQ(m_logins, 5);
     EXPECT_THAT(m_functionDialogs, IsEmpty());
-    EXPECT_EQ(m_view->m_treeGroups->findChild<QLineEdit*>(), nullptr);
+    EXPECT_EQ(Editor(QStringLiteral("H05")), nullptr);
     EXPECT_EQ(Number("select count(*) as n from parameter"), parameters);
 
     // One login opens them all until the editor closes.
@@ -309,24 +315,9 @@ TEST_F(TableEditsTest, RootAndCustomItemsAreNeitherDeletedNorRenamed)
         m_view->m_treeGroups->setCurrentItem(item);
         m_view->RunCommand(CParaView::ID_DELETE_GROUP);
         m_view->RunCommand(CParaView::ID_RENAME_GROUP);
-        EXPECT_EQ(m_view->m_treeGroups->findChild<QLineEdit*>(), nullptr);
+        EXPECT_EQ(qobject_cast<QLineEdit*>(m_view->m_treeGroups->itemWidget(item, 0)), nullptr);
     }
     EXPECT_EQ(m_view->m_hRootItem->childCount(), Sys().m_arrGroups.size() + 1);
 }
 
 }  // namespace
-namespace {
-TEST_F(TableEditsTest, DebugRename)
-{
-    m_view->m_treeGroups->setCurrentItem(Item(QStringLiteral("H05")));
-    m_view->RunCommand(CParaView::ID_RENAME_GROUP);
-    auto editors = m_view->m_treeGroups->findChildren<QLineEdit*>();
-    qDebug() << editors.size() << (editors.size() ? editors[0]->parent() : nullptr) << m_view->m_treeGroups->itemWidget(Item("H05"), 0) << m_view->m_treeGroups->isPersistentEditorOpen(m_view->m_treeGroups->currentIndex()) << Item("H05")->text(0) << Sys().m_bLoggedIn;
-    QTest::keyClick(editors[0], Qt::Key_Return);
-    qDebug() << m_view->m_treeGroups->isPersistentEditorOpen(m_view->m_treeGroups->currentIndex()) << Item("H05")->text(0) << Sys().m_bLoggedIn;
-    QCoreApplication::sendPostedEvents();
-    qDebug() << m_view->m_treeGroups->isPersistentEditorOpen(m_view->m_treeGroups->currentIndex()) << Item("H05")->text(0) << Sys().m_bLoggedIn;
-    QCoreApplication::processEvents();
-    qDebug() << m_view->m_treeGroups->isPersistentEditorOpen(m_view->m_treeGroups->currentIndex()) << Item("H05")->text(0) << Sys().m_bLoggedIn;
-}
-}
