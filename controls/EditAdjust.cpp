@@ -1,8 +1,6 @@
 #include "EditAdjust.h"
 
-#include "RegisterIo.h"
 #include "ValueCheck.h"
-#include "VelmoraApp.h"
 
 #include <QMouseEvent>
 
@@ -12,19 +10,10 @@ CEditAdjust::CEditAdjust(QWidget* parent)
     setContextMenuPolicy(Qt::NoContextMenu);
 }
 
-void CEditAdjust::Configure(int nRegister, int nControlId, int nLower, int nUpper, int nDefault)
-{
-    m_nRegister = nRegister;
-    m_nControlId = nControlId;
-    m_nLower = nLower;
-    m_nUpper = nUpper;
-    m_nDefault = nDefault;
-}
-
 bool CEditAdjust::ReadRegister()
 {
     uint32_t value = 0;
-    if (!regio::Read(theApp.m_SysParam, m_nRegister, false, regio::kUserTries, &value, &m_nLastError))
+    if (!ReadDriveValue(&value))
         return false;
     ShowDriveValue(static_cast<int>(value));
     return true;
@@ -37,19 +26,15 @@ bool CEditAdjust::WriteRegister()
         return false;
     int value = 0;
     valuecheck::TextValue(typed, &value);
-    if (regio::Write(theApp.m_SysParam, m_nRegister, false, static_cast<uint32_t>(value), regio::kUserTries,
-                     &m_nLastError)) {
+    if (WriteDriveValue(static_cast<uint32_t>(value))) {
         ShowDriveValue(value);
         return true;
     }
 
     // The drive kept its value; show that one, not the typed text.
     uint32_t held = 0;
-    unsigned long readError = 0;
-    if (regio::Read(theApp.m_SysParam, m_nRegister, false, 1, &held, &readError))
+    if (HeldDriveValue(&held))
         ShowDriveValue(static_cast<int>(held));
-    else if (m_bDriveValueKnown)
-        ShowDriveValue(m_nDriveValue);
     else
         setText(QString());
     return false;
@@ -81,8 +66,7 @@ void CEditAdjust::mousePressEvent(QMouseEvent* event)
 
 void CEditAdjust::ShowDriveValue(int value)
 {
-    m_bDriveValueKnown = true;
-    m_nDriveValue = value;
+    RememberDriveValue(static_cast<uint32_t>(value));
     setText(QString::number(value));
     if (m_nControlId == kRigidityControlId)
         PostRigidityChanged();

@@ -1,21 +1,21 @@
 #pragma once
+#include "RegisterBinding.h"
+
 #include <QLineEdit>
 
-// An edit bound to one 16-bit drive register with a range. The owner asks it
-// to read or write; each makes up to ten tries, one request per hold of the
-// comm lock, and shows no message for a failed request: it returns false and
-// the owner reports. The edit bound as control 1590 (the rigidity level)
-// announces every value it shows from the drive with RigidityChanged().
-class CEditAdjust : public QLineEdit {
+// An edit bound to one 16-bit drive register with a range (CRegisterBinding).
+// The owner asks it to read or write; each makes up to ten tries, one request
+// per hold of the comm lock, and shows no message for a failed request: it
+// returns false and the owner reports. The edit bound as control 1590 (the
+// rigidity level) announces every value it shows from the drive with
+// RigidityChanged().
+class CEditAdjust : public QLineEdit, public CRegisterBinding {
     Q_OBJECT
 public:
     // The control id whose values drive the rigidity bar of the gain window.
     static constexpr int kRigidityControlId = 1590;
 
     explicit CEditAdjust(QWidget* parent = nullptr);
-
-    // Stores the binding; nothing else.
-    void Configure(int nRegister, int nControlId, int nLower, int nUpper, int nDefault);
 
     // Reads the register. True: the text shows the value ("%d"). False after
     // the last failed try, the text unchanged.
@@ -32,15 +32,6 @@ public:
     // returns false; true when all pass.
     bool ValidateText(QString text);
 
-    // The link error of the last failed request (0 before any).
-    unsigned long LastErrorCode() const { return m_nLastError; }
-
-    int m_nRegister = 0;
-    int m_nControlId = 0;
-    int m_nUpper = 0;
-    int m_nLower = 0;
-    int m_nDefault = 0;  // kept for the owner; no operation uses it
-
 signals:
     // Queued, so the owner reads the new text after this control is done.
     void RigidityChanged();
@@ -52,8 +43,4 @@ private:
     // Shows a value from the drive and remembers it as the drive's.
     void ShowDriveValue(int value);
     void PostRigidityChanged();
-
-    bool m_bDriveValueKnown = false;
-    int m_nDriveValue = 0;  // the last value read from or written to the drive
-    unsigned long m_nLastError = 0;
 };

@@ -6,7 +6,6 @@
 #include "ValueCheck.h"
 #include "VelmoraApp.h"
 
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
@@ -42,14 +41,10 @@ private:
 }  // namespace
 
 CMyListCtrl::CMyListCtrl(QWidget* parent)
-    : QTableWidget(parent)
+    : CListCells(true, parent)
     , m_arrListParams(theApp.m_SysParam.m_arrParams)
 {
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setShowGrid(true);
-    setWordWrap(false);
-    verticalHeader()->hide();
     setItemDelegate(new RowColourDelegate(this));
 }
 
@@ -111,18 +106,6 @@ int CMyListCtrl::RemoveSelectedParameter(CParamRecord record)
 
 // --- rows and cells -----------------------------------------------------------
 
-int CMyListCtrl::InsertColumn(int column, const QString& heading, Qt::Alignment align, int width)
-{
-    column = qBound(0, column, columnCount());
-    insertColumn(column);
-    auto* header = new QTableWidgetItem(heading);
-    header->setTextAlignment(align | Qt::AlignVCenter);
-    setHorizontalHeaderItem(column, header);
-    if (width >= 0)
-        setColumnWidth(column, width);
-    return column;
-}
-
 int CMyListCtrl::InsertItem(int row, const QString& text)
 {
     row = qBound(0, row, rowCount());
@@ -130,21 +113,6 @@ int CMyListCtrl::InsertItem(int row, const QString& text)
     if (columnCount() > 0)
         CellItem(row, 0)->setText(text);
     return row;
-}
-
-bool CMyListCtrl::SetItemText(int row, int column, const QString& text)
-{
-    QTableWidgetItem* cell = CellItem(row, column);
-    if (!cell)
-        return false;
-    cell->setText(text);
-    return true;
-}
-
-QString CMyListCtrl::GetItemText(int row, int column) const
-{
-    const QTableWidgetItem* cell = item(row, column);
-    return cell ? cell->text() : QString();
 }
 
 bool CMyListCtrl::DeleteItem(int row)
@@ -158,59 +126,6 @@ bool CMyListCtrl::DeleteItem(int row)
 void CMyListCtrl::DeleteAllItems()
 {
     setRowCount(0);
-}
-
-bool CMyListCtrl::SetCheck(int row, bool checked)
-{
-    if (!m_bCheckBoxes)
-        return false;
-    QTableWidgetItem* cell = CellItem(row, 0);
-    if (!cell)
-        return false;
-    cell->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
-    return true;
-}
-
-bool CMyListCtrl::GetCheck(int row) const
-{
-    const QTableWidgetItem* cell = item(row, 0);
-    return m_bCheckBoxes && cell && cell->checkState() == Qt::Checked;
-}
-
-void CMyListCtrl::SetCheckBoxes(bool on)
-{
-    m_bCheckBoxes = on;
-    for (int row = 0; row < rowCount(); ++row) {
-        QTableWidgetItem* cell = CellItem(row, 0);
-        if (!cell)
-            continue;
-        if (on) {
-            cell->setFlags(cell->flags() | Qt::ItemIsUserCheckable);
-            cell->setCheckState(Qt::Unchecked);
-        } else {
-            cell->setFlags(cell->flags() & ~Qt::ItemIsUserCheckable);
-            cell->setData(Qt::CheckStateRole, QVariant());
-        }
-    }
-}
-
-QTableWidgetItem* CMyListCtrl::CellItem(int row, int column)
-{
-    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
-        return nullptr;
-    if (QTableWidgetItem* existing = item(row, column))
-        return existing;
-    auto* cell = new QTableWidgetItem;
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (const QTableWidgetItem* header = horizontalHeaderItem(column))
-        cell->setTextAlignment(Qt::Alignment(header->textAlignment()));
-    if (column == 0 && m_bCheckBoxes) {
-        flags |= Qt::ItemIsUserCheckable;
-        cell->setCheckState(Qt::Unchecked);
-    }
-    cell->setFlags(flags);
-    setItem(row, column, cell);
-    return cell;
 }
 
 void CMyListCtrl::SetCustomDraw(CustomDrawFn fn)
@@ -292,15 +207,10 @@ void CMyListCtrl::mouseDoubleClickEvent(QMouseEvent* event)
 bool CMyListCtrl::BeginEdit(const QPoint& viewportPos)
 {
     FinishOpenEdit();
-    const QModelIndex index = indexAt(viewportPos);
-    if (!index.isValid()) {
-        m_nEditRow = m_nEditSubItem = -1;
+    if (!HitCell(viewportPos, m_nEditRow, m_nEditSubItem))
         return false;
-    }
-    m_nEditRow = index.row();
-    m_nEditSubItem = index.column();
     m_strOldText = GetItemText(m_nEditRow, m_nEditSubItem);
-    m_rcEditCell = visualRect(index);
+    m_rcEditCell = visualRect(model()->index(m_nEditRow, m_nEditSubItem));
 
     // A row without a record opens no editor: an edit would land in another
     // parameter's record.

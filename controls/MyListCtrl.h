@@ -1,11 +1,11 @@
 #pragma once
+#include "ListCells.h"
 #include "ParamRecord.h"
 
 #include <QColor>
 #include <QList>
 #include <QRect>
 #include <QString>
-#include <QTableWidget>
 #include <functional>
 
 class CListInPlaceCombo;
@@ -21,7 +21,7 @@ class CListInPlaceEdit;
 //
 // Rows are bound to records by the key column (m_nEditColumn - 2): its text is
 // the m_strNum of a record of m_arrListParams. Codes compare exactly.
-class CMyListCtrl : public QTableWidget {
+class CMyListCtrl : public CListCells {
     Q_OBJECT
 public:
     // Copies every record of m_arrParams, in order, into m_arrListParams.
@@ -44,24 +44,14 @@ public:
     static int RemoveSelectedParameter(CParamRecord record);
 
     // --- rows and cells, as the owners fill and read them -----------------------
-    // Appends or inserts a column; returns its index. width < 0 keeps the default.
-    int InsertColumn(int column, const QString& heading, Qt::Alignment align = Qt::AlignLeft, int width = -1);
+    // (columns, texts and check boxes come with CListCells; check boxes are on
+    // after construction)
     // Inserts a row at `row` (clamped to the row count) whose cells are empty but
     // column 0, which gets text. Returns the row.
     int InsertItem(int row, const QString& text);
-    // False when the row or column does not exist.
-    bool SetItemText(int row, int column, const QString& text);
-    // Empty when the cell does not exist.
-    QString GetItemText(int row, int column) const;
-    int GetItemCount() const { return rowCount(); }
     bool DeleteItem(int row);
     void DeleteAllItems();
-    // Ticks or clears a row's check box; false when the row does not exist.
-    bool SetCheck(int row, bool checked = true);
-    bool GetCheck(int row) const;
-    // Check boxes in column 0; on after construction.
-    void SetCheckBoxes(bool on);
-    bool HasCheckBoxes() const { return m_bCheckBoxes; }
+    using CListCells::HasCheckBoxes;
 
     // --- in-place editing --------------------------------------------------------
     // Begins an edit at a viewport point, as a double-click there does. Returns
@@ -124,10 +114,8 @@ private:
     bool EditRowStillBound() const;
     // Applies an accepted value to the record copies and ticks the row.
     void ApplyEditedRecord();
-    QTableWidgetItem* CellItem(int row, int column);
 
     CustomDrawFn m_pfnCustomDraw;
-    bool m_bCheckBoxes = true;
     int m_nPressCheckRow = -1;      // row whose check state a press may toggle
     bool m_bPressCheckState = false;
     bool m_bEditEnding = false;     // a number edit is being ended

@@ -1,8 +1,6 @@
 #include "RegisterComboBox.h"
 
 #include "LinkError.h"
-#include "RegisterIo.h"
-#include "VelmoraApp.h"
 
 #include <QMouseEvent>
 
@@ -12,19 +10,10 @@ CRegisterComboBox::CRegisterComboBox(QWidget* parent)
     setContextMenuPolicy(Qt::NoContextMenu);
 }
 
-void CRegisterComboBox::Configure(int nRegister, int nControlId, int nLower, int nUpper, int nDefault)
-{
-    m_nRegister = nRegister;
-    m_nControlId = nControlId;
-    m_nLower = nLower;
-    m_nUpper = nUpper;
-    m_nDefault = nDefault;
-}
-
 bool CRegisterComboBox::ReadRegister()
 {
     uint32_t value = 0;
-    if (!regio::Read(theApp.m_SysParam, m_nRegister, false, regio::kUserTries, &value, &m_nLastError))
+    if (!ReadDriveValue(&value))
         return false;
     ShowDriveValue(value);
     return true;
@@ -38,19 +27,14 @@ bool CRegisterComboBox::WriteRegister()
         m_nLastError = drivelink::kInvalidArgument;
         return false;
     }
-    if (regio::Write(theApp.m_SysParam, m_nRegister, false, static_cast<uint32_t>(index), regio::kUserTries,
-                     &m_nLastError)) {
-        m_bDriveValueKnown = true;
-        m_nDriveValue = static_cast<uint32_t>(index);
+    if (WriteDriveValue(static_cast<uint32_t>(index))) {
+        RememberDriveValue(static_cast<uint32_t>(index));
         return true;
     }
 
     uint32_t held = 0;
-    unsigned long readError = 0;
-    if (regio::Read(theApp.m_SysParam, m_nRegister, false, 1, &held, &readError))
+    if (HeldDriveValue(&held))
         ShowDriveValue(held);
-    else if (m_bDriveValueKnown)
-        ShowDriveValue(m_nDriveValue);
     else
         setCurrentIndex(-1);
     return false;
@@ -67,7 +51,6 @@ void CRegisterComboBox::mousePressEvent(QMouseEvent* event)
 
 void CRegisterComboBox::ShowDriveValue(uint32_t value)
 {
-    m_bDriveValueKnown = true;
-    m_nDriveValue = value;
+    RememberDriveValue(value);
     setCurrentIndex(value < static_cast<uint32_t>(count()) ? static_cast<int>(value) : -1);
 }

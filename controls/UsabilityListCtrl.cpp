@@ -4,7 +4,6 @@
 #include "EditUsability.h"
 #include "LangText.h"
 
-#include <QHeaderView>
 #include <QMouseEvent>
 
 namespace {
@@ -14,12 +13,8 @@ constexpr int kValueColumn = 1;  // the only column an editor opens on
 }  // namespace
 
 CUsabilityListCtrl::CUsabilityListCtrl(QWidget* parent)
-    : QTableWidget(parent)
+    : CListCells(false, parent)
 {
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setWordWrap(false);
-    verticalHeader()->hide();
 }
 
 CUsabilityListCtrl::~CUsabilityListCtrl()
@@ -99,13 +94,8 @@ bool CUsabilityListCtrl::BeginEdit(const QPoint& viewportPos)
 {
     if (!m_bEditable)
         return false;
-    const QModelIndex index = indexAt(viewportPos);
-    if (!index.isValid()) {
-        m_nEditRow = m_nEditSubItem = -1;
+    if (!HitCell(viewportPos, m_nEditRow, m_nEditSubItem))
         return false;
-    }
-    m_nEditRow = index.row();
-    m_nEditSubItem = index.column();
     if (m_nEditSubItem == kValueColumn) {
         m_strEditText = GetItemText(m_nEditRow, kValueColumn);
         ShowRowEditor(m_nEditRow, true);
@@ -133,84 +123,4 @@ void CUsabilityListCtrl::OnUsabilityEditDone(int row, bool written)
     if (written)
         SetCheck(row, true);
     viewport()->update();
-}
-
-int CUsabilityListCtrl::InsertColumn(int column, const QString& heading, Qt::Alignment align, int width)
-{
-    column = qBound(0, column, columnCount());
-    insertColumn(column);
-    auto* header = new QTableWidgetItem(heading);
-    header->setTextAlignment(align | Qt::AlignVCenter);
-    setHorizontalHeaderItem(column, header);
-    if (width >= 0)
-        setColumnWidth(column, width);
-    return column;
-}
-
-QString CUsabilityListCtrl::GetItemText(int row, int column) const
-{
-    const QTableWidgetItem* cell = item(row, column);
-    return cell ? cell->text() : QString();
-}
-
-bool CUsabilityListCtrl::SetItemText(int row, int column, const QString& text)
-{
-    QTableWidgetItem* cell = CellItem(row, column);
-    if (!cell)
-        return false;
-    cell->setText(text);
-    return true;
-}
-
-void CUsabilityListCtrl::SetCheckBoxes(bool on)
-{
-    m_bCheckBoxes = on;
-    for (int row = 0; row < rowCount(); ++row) {
-        QTableWidgetItem* cell = CellItem(row, 0);
-        if (!cell)
-            continue;
-        if (on) {
-            cell->setFlags(cell->flags() | Qt::ItemIsUserCheckable);
-            cell->setCheckState(Qt::Unchecked);
-        } else {
-            cell->setFlags(cell->flags() & ~Qt::ItemIsUserCheckable);
-            cell->setData(Qt::CheckStateRole, QVariant());
-        }
-    }
-}
-
-bool CUsabilityListCtrl::SetCheck(int row, bool checked)
-{
-    if (!m_bCheckBoxes)
-        return false;
-    QTableWidgetItem* cell = CellItem(row, 0);
-    if (!cell)
-        return false;
-    cell->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
-    return true;
-}
-
-bool CUsabilityListCtrl::GetCheck(int row) const
-{
-    const QTableWidgetItem* cell = item(row, 0);
-    return m_bCheckBoxes && cell && cell->checkState() == Qt::Checked;
-}
-
-QTableWidgetItem* CUsabilityListCtrl::CellItem(int row, int column)
-{
-    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
-        return nullptr;
-    if (QTableWidgetItem* existing = item(row, column))
-        return existing;
-    auto* cell = new QTableWidgetItem;
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (const QTableWidgetItem* header = horizontalHeaderItem(column))
-        cell->setTextAlignment(Qt::Alignment(header->textAlignment()));
-    if (column == 0 && m_bCheckBoxes) {
-        flags |= Qt::ItemIsUserCheckable;
-        cell->setCheckState(Qt::Unchecked);
-    }
-    cell->setFlags(flags);
-    setItem(row, column, cell);
-    return cell;
 }

@@ -1,7 +1,8 @@
 #pragma once
+#include "ListCells.h"
+
 #include <QList>
 #include <QString>
-#include <QTableWidget>
 
 class CEditUsability;
 
@@ -9,8 +10,8 @@ class CEditUsability;
 // 3 unit). Each row owns a hidden CEditUsability that opens on a double-click
 // of its value and writes the register when Enter is pressed; a written value
 // goes into the cell and ticks the row. The owner creates the four columns and
-// may give the list check boxes. Rows are only appended.
-class CUsabilityListCtrl : public QTableWidget {
+// may give the list check boxes (off after construction). Rows are only appended.
+class CUsabilityListCtrl : public CListCells {
     Q_OBJECT
 public:
     // Row i's editor has the control id kFirstEditorId + i.
@@ -42,16 +43,6 @@ public:
     // editor's text; the row is ticked only when the value was written.
     void OnUsabilityEditDone(int row, bool written);
 
-    // Cells, as the owners create and read them.
-    int InsertColumn(int column, const QString& heading, Qt::Alignment align = Qt::AlignLeft, int width = -1);
-    QString GetItemText(int row, int column) const;
-    bool SetItemText(int row, int column, const QString& text);
-    int GetItemCount() const { return rowCount(); }
-    // Check boxes in column 0; off after construction.
-    void SetCheckBoxes(bool on);
-    bool SetCheck(int row, bool checked = true);
-    bool GetCheck(int row) const;
-
     CEditUsability* Editor(int row) const;
 
     int m_nEditRow = -1;      // row of the last double-click; -1 when it hit no row
@@ -62,9 +53,4 @@ public:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
-
-private:
-    QTableWidgetItem* CellItem(int row, int column);
-
-    bool m_bCheckBoxes = false;
 };

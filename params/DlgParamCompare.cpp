@@ -2,6 +2,7 @@
 
 #include "ControlId.h"
 #include "LangText.h"
+#include "ListCells.h"
 #include "ParamCompare.h"
 #include "VelmoraApp.h"
 
@@ -53,12 +54,9 @@ void CDlgParamCompare::SetupList()
         layout->addWidget(m_listCompare);
     }
     QTableWidget* list = m_listCompare;
+    SetupReportView(list);
     list->setShowGrid(true);
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->setWordWrap(false);
-    list->verticalHeader()->hide();
     list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     const char* const headings[4] = {"IDS_DlgParamCompare_1", "IDS_DlgParamCompare_2", "IDS_DlgParamCompare_3",

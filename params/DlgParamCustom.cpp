@@ -2,6 +2,7 @@
 
 #include "ControlId.h"
 #include "LangText.h"
+#include "ListCells.h"
 #include "ParamEditorLink.h"
 #include "VelmoraApp.h"
 
@@ -26,13 +27,10 @@ constexpr int kListMargin = 10;  // between the lists and the dialog's edges
 // columns code and name under the given heading keys.
 void SetupReportList(QTableWidget* list, const char* codeKey, const char* nameKey)
 {
+    SetupReportView(list);
     list->setFrameShape(QFrame::Box);
     list->setShowGrid(true);
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->setWordWrap(false);
-    list->verticalHeader()->hide();
     list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     list->setColumnCount(2);
     list->setHorizontalHeaderItem(0, new QTableWidgetItem(GetLangString(QLatin1String(codeKey))));

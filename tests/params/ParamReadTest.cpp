@@ -3,14 +3,12 @@
 // dialog's worker, stop, hand-over to the editor and auto-close.
 #include "ControlId.h"
 #include "DlgParamDownload.h"
-#include "DriveFixture.h"
 #include "LangText.h"
-#include "LanguageScope.h"
 #include "LinkError.h"
 #include "ParamEditorLink.h"
 #include "ParamReadJob.h"
+#include "ParamTransferFixture.h"
 #include "PercentProgressCtrl.h"
-#include "ProgramFolder.h"
 #include "ScriptedPrompts.h"
 #include "VelmoraApp.h"
 
@@ -30,66 +28,6 @@ using ::testing::HasSubstr;
 
 namespace {
 
-// The parameter table as the program loads it from the shipped English database.
-const QList<CParamRecord>& ShippedParameters()
-{
-    static const QList<CParamRecord> params = [] {
-        ProgramFolder folder;
-        LanguageScope language(folder, QStringLiteral("EnglishUS"));
-        CSysParam sys;
-        sys.m_strDataDir = folder.File(QStringLiteral("data/"));
-        sys.m_strDSN = QStringLiteral("Servo_E.mdb");
-        QList<CParamRecord> out;
-        if (sys.OpenDatabase() && sys.LoadParameters())
-            out = sys.m_arrParams;
-        sys.m_Database.Close();
-        return out;
-    }();
-    return params;
-}
-
-QList<CParamRecord> Group(const QString& group)
-{
-    QList<CParamRecord> out;
-    for (const CParamRecord& r : ShippedParameters())
-        if (r.m_strGroupNo == group)
-            out << r;
-    return out;
-}
-
-CParamRecord Record(const QString& code)
-{
-    for (const CParamRecord& r : ShippedParameters())
-        if (r.m_strNum == code)
-            return r;
-    ADD_FAILURE() << "no parameter " << qPrintable(code);
-    return CParamRecord();
-}
-
-// A value in the record's range that is not its default: negative where the
-// range allows it, beyond 16 bits for wide 32-bit records.
-int Sample(const CParamRecord& r, int i)
-{
-    const long long lo = r.m_nMin;
-    const long long hi = r.m_nMax;
-    long long v;
-    if (r.m_nWidth == 32 && hi >= 0x20000)
-        v = 0x10000 + 0x135LL * (i + 1);
-    else if (lo < 0)
-        v = lo + i;
-    else
-        v = lo + (i + 1) % (hi - lo + 1);
-    return static_cast<int>(std::clamp(v, lo, hi));
-}
-
-// What one run of a read job reported, in order.
-struct ReadRun {
-    bool complete = false;
-    QStringList messages;
-    QStringList statuses;
-    QList<int> progress;
-};
-
 // The editor as the read dialog sees it.
 class FakeEditor : public IParamEditorView {
 public:
@@ -107,27 +45,13 @@ public:
     bool onGuiThread = false;
 };
 
-class ParamRead : public DriveFixture {
+class ParamRead : public ParamTransferFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(ShippedParameters().isEmpty()) << "the shipped database did not load";
-        DriveFixture::SetUp();
-        std::string error;
-        const QString table = qEnvironmentVariable("VELMORA_PROGRAM_DIR") + QStringLiteral("/data/parameters.tsv");
-        ASSERT_TRUE(Sim().LoadParameterTable(table.toStdString(), &error)) << error;
-    }
-
     // Runs a read job on this thread and collects its reports.
-    ReadRun Read(const QList<CParamRecord>& records)
+    JobRun Read(const QList<CParamRecord>& records)
     {
-        ReadRun run;
         CParamReadJob job(Sys(), records, m_stop);
-        QObject::connect(&job, &CParamReadJob::MessageAdded, [&](const QString& s) { run.messages << s; });
-        QObject::connect(&job, &CParamReadJob::StatusChanged, [&](const QString& s) { run.statuses << s; });
-        QObject::connect(&job, &CParamReadJob::ProgressChanged, [&](int p) { run.progress << p; });
-        run.complete = job.Run();
-        return run;
+        return RunJob(job);
     }
 
     // Puts value into the drive the way the record's width and the word order say.
@@ -138,10 +62,6 @@ protected:
         else
             Sim().SetRegister(static_cast<uint16_t>(r.m_nAddress), static_cast<uint16_t>(value));
     }
-
-    ProgramFolder m_folder;
-    LanguageScope m_language{m_folder, QStringLiteral("EnglishUS")};
-    std::atomic<int> m_stop{0};
 };
 
 class ParamReadWordOrder : public ParamRead, public ::testing::WithParamInterface<int> {};
@@ -167,7 +87,7 @@ TEST_P(ParamReadWordOrder, ReadsTwoPagesWithSignedAnd32BitValues)
     ASSERT_GT(negative16, 0) << "the pages hold no signed 16-bit value";
     ASSERT_GT(wide32, 0) << "the pages hold no wide 32-bit value";
 
-    const ReadRun run = Read(records);
+    const JobRun run = Read(records);
 
     EXPECT_TRUE(run.complete);
     EXPECT_TRUE(run.messages.isEmpty()) << qPrintable(run.messages.join('\n'));
@@ -227,7 +147,7 @@ TEST_P(ParamReadFailure, RecordThatFailsEveryTryShowsItsErrorAndTheReadGoesOn)
     if (c.removeRegister)
         Sim().RemoveRegister(static_cast<uint16_t>(failing.m_nAddress));
 
-    const ReadRun run = Read({first, failing, last});
+    const JobRun run = Read({first, failing, last});
 
     EXPECT_TRUE(run.complete);
     ASSERT_EQ(Sys().m_arrReadResults.size(), 3);
@@ -256,7 +176,7 @@ TEST_F(ParamRead, ValueOutOfRangeIsListedButCountsAsRead)
     const CParamRecord r = Record(QStringLiteral("H0503"));
     Sim().SetRegister(static_cast<uint16_t>(r.m_nAddress), static_cast<uint16_t>(r.m_nMax + 1));
 
-    const ReadRun run = Read({r});
+    const JobRun run = Read({r});
 
     ASSERT_EQ(Sys().m_arrReadResults.size(), 1);
     EXPECT_EQ(Sys().m_arrReadResults[0].m_nErrorCode, 0u);

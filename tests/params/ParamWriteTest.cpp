@@ -4,12 +4,10 @@
 // link changes of H0C00, H0C02 and H0C03, and the two write dialogs.
 #include "DlgParamUpload.h"
 #include "DlgParamUploadList.h"
-#include "DriveFixture.h"
 #include "LangText.h"
-#include "LanguageScope.h"
 #include "LinkSettings.h"
+#include "ParamTransferFixture.h"
 #include "ParamWriteJob.h"
-#include "ProgramFolder.h"
 #include "ScriptedPrompts.h"
 #include "VelmoraApp.h"
 
@@ -23,77 +21,13 @@ using ::testing::HasSubstr;
 
 namespace {
 
-// The parameter table as the program loads it from the shipped English database.
-const QList<CParamRecord>& ShippedParameters()
-{
-    static const QList<CParamRecord> params = [] {
-        ProgramFolder folder;
-        LanguageScope language(folder, QStringLiteral("EnglishUS"));
-        CSysParam sys;
-        sys.m_strDataDir = folder.File(QStringLiteral("data/"));
-        sys.m_strDSN = QStringLiteral("Servo_E.mdb");
-        QList<CParamRecord> out;
-        if (sys.OpenDatabase() && sys.LoadParameters())
-            out = sys.m_arrParams;
-        sys.m_Database.Close();
-        return out;
-    }();
-    return params;
-}
-
-QList<CParamRecord> Group(const QString& group)
-{
-    QList<CParamRecord> out;
-    for (const CParamRecord& r : ShippedParameters())
-        if (r.m_strGroupNo == group)
-            out << r;
-    return out;
-}
-
-CParamRecord Record(const QString& code, int value)
-{
-    for (CParamRecord r : ShippedParameters()) {
-        if (r.m_strNum == code) {
-            r.m_nCurValue = value;
-            return r;
-        }
-    }
-    ADD_FAILURE() << "no parameter " << qPrintable(code);
-    return CParamRecord();
-}
-
-// A value in the record's range that is not its default, negative or beyond
-// 16 bits where the range allows.
-int Sample(const CParamRecord& r, int i)
-{
-    const long long lo = r.m_nMin;
-    const long long hi = r.m_nMax;
-    long long v;
-    if (r.m_nWidth == 32 && hi >= 0x20000)
-        v = 0x10000 + 0x135LL * (i + 1);
-    else if (lo < 0)
-        v = lo + i;
-    else
-        v = lo + (i + 1) % (hi - lo + 1);
-    return static_cast<int>(std::clamp(v, lo, hi));
-}
-
-struct WriteRun {
-    bool complete = false;
-    QStringList messages;
-    QStringList statuses;
-    QList<int> progress;
-};
-
-class ParamWrite : public DriveFixture {
+class ParamWrite : public ParamTransferFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(ShippedParameters().isEmpty()) << "the shipped database did not load";
-        DriveFixture::SetUp();
-        std::string error;
-        const QString table = qEnvironmentVariable("VELMORA_PROGRAM_DIR") + QStringLiteral("/data/parameters.tsv");
-        ASSERT_TRUE(Sim().LoadParameterTable(table.toStdString(), &error)) << error;
+        ParamTransferFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         drivesim::InstallLinkSettingHooks(Sim(), m_switch);
         Sys().m_bLoggedIn = 0;
     }
@@ -106,16 +40,11 @@ protected:
     }
 
     // Runs a write job on this thread and collects its reports.
-    WriteRun Write(const QList<CParamRecord>& records)
+    JobRun Write(const QList<CParamRecord>& records)
     {
-        WriteRun run;
         CParamWriteJob job(Sys(), records, m_stop);
         job.SetLinkSettleMs(kSettleMs);
-        QObject::connect(&job, &CParamWriteJob::MessageAdded, [&](const QString& s) { run.messages << s; });
-        QObject::connect(&job, &CParamWriteJob::StatusChanged, [&](const QString& s) { run.statuses << s; });
-        QObject::connect(&job, &CParamWriteJob::ProgressChanged, [&](int p) { run.progress << p; });
-        run.complete = job.Run();
-        return run;
+        return RunJob(job);
     }
 
     // The drive's value as the record's width and the word order pair its registers.
@@ -147,9 +76,6 @@ protected:
     static constexpr int kSettleMs = 10;
 
     drivesim::LinkSwitch m_switch = drivesim::LinkSwitch::AfterReply;
-    ProgramFolder m_folder;
-    LanguageScope m_language{m_folder, QStringLiteral("EnglishUS")};
-    std::atomic<int> m_stop{0};
 };
 
 class ParamWriteWordOrder : public ParamWrite, public ::testing::WithParamInterface<int> {};
@@ -162,7 +88,7 @@ TEST_P(ParamWriteWordOrder, WrittenValuesAreWhatTheDriveHolds)
     for (int i = 0; i < records.size(); ++i)
         records[i].m_nCurValue = Sample(records[i], i);
 
-    const WriteRun run = Write(records);
+    const JobRun run = Write(records);
 
     EXPECT_TRUE(run.complete);
     EXPECT_TRUE(run.messages.isEmpty()) << qPrintable(run.messages.join('\n'));
@@ -183,7 +109,7 @@ TEST_F(ParamWrite, RecordTheDriveRefusesIsListedAndCountedAndTheNextFollows)
     const CParamRecord next = Record(QStringLiteral("H0506"), 3);
     Sim().InjectFault({drivesim::Fault::Exception, -1, refused.m_nAddress, 4, 0});
 
-    const WriteRun run = Write({refused, next});
+    const JobRun run = Write({refused, next});
 
     EXPECT_THAT(run.messages, ElementsAre(Line("IDS_DlgParamUpload_3", refused)));
     EXPECT_EQ(run.statuses.back(), LangFormat("IDS_DlgParamUpload_5", 2));
@@ -200,7 +126,7 @@ TEST_F(ParamWrite, ProtectedParametersNeedTheLogin)
     const uint16_t before = *Sim().Register(static_cast<uint16_t>(motor.m_nAddress));
     ASSERT_NE(before, 7);
 
-    WriteRun run = Write({motor, model, other});
+    JobRun run = Write({motor, model, other});
 
     EXPECT_THAT(run.messages, ElementsAre(Line("IDS_DlgParamUpload_13", motor)));
     EXPECT_EQ(Sim().Register(static_cast<uint16_t>(motor.m_nAddress)), before);
@@ -221,7 +147,7 @@ TEST_F(ParamWrite, NewWordOrderIsAskedForAndNoSkipsItWithoutATrace)
     ScopedPrompts prompts;
     prompts.Expect(GetLangString(QStringLiteral("IDS_DlgParamUpload_11")), prompt::IDNO);
 
-    const WriteRun run = Write({order});
+    const JobRun run = Write({order});
 
     EXPECT_EQ(prompts.Shown().size(), 1);
     EXPECT_EQ(prompts.Shown().front().type, unsigned(prompt::MB_YESNO | prompt::MB_ICONQUESTION));
@@ -241,7 +167,7 @@ TEST_F(ParamWrite, NewWordOrderWrittenCarriesTheLater32BitRecords)
     ScopedPrompts prompts;
     prompts.Expect(GetLangString(QStringLiteral("IDS_DlgParamUpload_11")), prompt::IDYES);
 
-    const WriteRun run = Write({order, wide, order});  // the second time it matches: no question
+    const JobRun run = Write({order, wide, order});  // the second time it matches: no question
 
     EXPECT_TRUE(run.messages.isEmpty());
     EXPECT_EQ(Sim().Register(0x0C1A), 0);
@@ -279,7 +205,7 @@ TEST_P(ParamWriteLink, ProgramFollowsTheDriveToItsNewSettingAndKeepsTalking)
     const CParamRecord link = Record(QString::fromLatin1(c.code), c.value);
     const CParamRecord after = Record(QStringLiteral("H0503"), -12);
 
-    const WriteRun run = Write({link, after});
+    const JobRun run = Write({link, after});
 
     EXPECT_TRUE(run.messages.isEmpty()) << qPrintable(run.messages.join('\n'));
     // Acknowledged: one write. Answered at the new setting: the tries go
@@ -333,7 +259,7 @@ TEST_P(ParamWriteLinkLost, WriteIsReportedFailedAndTheSettingsStay)
     const CParamRecord link = Record(QString::fromLatin1(c.code), c.value);
     Sim().InjectFault({c.fault, -1, -1, 4, 0});
 
-    const WriteRun run = Write({link});
+    const JobRun run = Write({link});
 
     EXPECT_THAT(run.messages, ElementsAre(Line(c.lineKey, link)));
     EXPECT_THAT(run.statuses, ::testing::Contains(LangFormat("IDS_DlgParamUpload_4", 1, 1)));

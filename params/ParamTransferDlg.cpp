@@ -1,0 +1,232 @@
+#include "ParamTransferDlg.h"
+
+#include "ControlId.h"
+#include "LangText.h"
+#include "SysParam.h"
+#include "UserPrompt.h"
+#include "VelmoraApp.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QThread>
+#include <QTimerEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+// How long the destructor blocks at a time while it waits for a worker.
+constexpr int kWorkerWaitSliceMs = 10;
+
+QString LangText(const char* key)
+{
+    return GetLangString(QString::fromLatin1(key));
+}
+
+}  // namespace
+
+CParamTransferDlg::CParamTransferDlg(const Setup& setup, QWidget* parent)
+    : QDialog(parent)
+    , m_sys(theApp.m_SysParam)
+    , m_setup(setup)
+{
+    setWindowTitle(setup.title);
+    m_listMessages = new QListWidget(this);
+    m_listMessages->setSortingEnabled(true);
+    m_pStatus = new QLabel(this);
+    m_ctlProgress = new CPercentProgressCtrl(this);
+    m_pStop = new QPushButton(setup.stopLabel, this);
+    m_pStop->setAutoDefault(false);  // Enter never presses it
+    m_pClose1s = new QCheckBox(QStringLiteral("Close 1 s after the end"), this);
+    SetDlgCtrlID(m_listMessages, setup.ids.messages);
+    SetDlgCtrlID(m_pStatus, setup.ids.status);
+    SetDlgCtrlID(m_ctlProgress, setup.ids.progress);
+    SetDlgCtrlID(m_pStop, setup.ids.stop);
+    SetDlgCtrlID(m_pClose1s, setup.ids.close1s);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_pClose1s);
+    buttons->addStretch();
+    buttons->addWidget(m_pStop);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_listMessages);
+    layout->addWidget(m_pStatus);
+    layout->addWidget(m_ctlProgress);
+    layout->addLayout(buttons);
+    resize(420, 300);
+
+    connect(m_pStop, &QPushButton::clicked, this, &CParamTransferDlg::OnStop);
+    connect(m_pClose1s, &QCheckBox::clicked, this, &CParamTransferDlg::ToggleClose1s);
+    // Emitted on the worker's thread; the end is handled on this one.
+    connect(this, &CParamTransferDlg::WorkerEnded, this, &CParamTransferDlg::OnWorkerEnded, Qt::QueuedConnection);
+}
+
+CParamTransferDlg::~CParamTransferDlg()
+{
+    StopWorker();
+}
+
+void CParamTransferDlg::StopWorker()
+{
+    if (!m_hThread)
+        return;
+    m_bStop = 1;
+    while (!m_hThread->wait(QDeadlineTimer(kWorkerWaitSliceMs))) {
+        // Lets a call the worker makes on this thread through, should it wait for one.
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    }
+    delete m_hThread;
+    m_hThread = nullptr;
+}
+
+int CParamTransferDlg::ReportWorkerEnd(bool complete)
+{
+    emit WorkerEnded(complete);
+    return complete ? 1 : 0;
+}
+
+void CParamTransferDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_bInitDone) {
+        m_bInitDone = true;
+        OnInitDialog();
+    }
+}
+
+bool CParamTransferDlg::OnInitDialog()
+{
+    TranslateDialog(this, m_setup.ids.idd);
+    if (m_setup.stopLabelKey)
+        m_pStop->setText(LangText(m_setup.stopLabelKey));
+    m_pClose1s->setChecked(m_sys.m_bClose1s != 0);
+    m_nCountdown = kCountdownStart;
+    m_bDone = 0;
+    m_bStop = 0;
+    m_timer.start(kTimerPeriodMs, this);
+    m_ctlProgress->setRange(0, static_cast<int>(m_arrRecords.size()));
+    m_ctlProgress->setValue(0);
+
+    m_hThread = CreateWorker();
+    m_hThread->start();
+    return true;
+}
+
+bool CParamTransferDlg::IsWorkerRunning() const
+{
+    return m_hThread && !m_bWorkerEnded;
+}
+
+QString CParamTransferDlg::StatusText() const
+{
+    return m_pStatus->text();
+}
+
+QStringList CParamTransferDlg::MessageLines() const
+{
+    QStringList lines;
+    for (int i = 0; i < m_listMessages->count(); ++i)
+        lines << m_listMessages->item(i)->text();
+    return lines;
+}
+
+void CParamTransferDlg::OnWorkerEnded(bool complete)
+{
+    m_hThread->wait();  // its job has returned; only the thread's own end is left
+    m_bWorkerEnded = true;
+    if (complete && !m_bStop) {
+        OnRunComplete();
+        m_bDone = 1;
+    }
+    if (m_bStop)
+        PostClose();
+}
+
+void CParamTransferDlg::OnStop()
+{
+    if (IsWorkerRunning()) {
+        const int answer = prompt::MessageBox(LangText(m_setup.stopQuestionKey), LangText(m_setup.stopCaptionKey),
+                                              prompt::MB_OKCANCEL, this);
+        if (answer != prompt::IDOK) {
+            m_bStop = 0;
+            return;
+        }
+        m_bStop = 1;
+        if (IsWorkerRunning()) {
+            // The worker ends after the request in progress; its end closes the dialog.
+            m_pStop->setEnabled(false);
+            return;
+        }
+    }
+    m_bStop = 1;
+    PostClose();
+}
+
+void CParamTransferDlg::OnClose()
+{
+    if (!m_bStop) {
+        OnStop();  // posts the close once the stop is confirmed
+        return;
+    }
+    if (IsWorkerRunning())
+        return;  // the worker's end closes the dialog
+    m_timer.stop();
+    QDialog::done(QDialog::Rejected);
+}
+
+void CParamTransferDlg::PostClose()
+{
+    QMetaObject::invokeMethod(this, &CParamTransferDlg::OnClose, Qt::QueuedConnection);
+}
+
+void CParamTransferDlg::OnTimer(int /*id*/)
+{
+    if (!m_bDone || !m_sys.m_bClose1s)
+        return;
+    if (m_nCountdown > 0) {
+        --m_nCountdown;
+        m_pStop->setText(LangText(m_setup.countingDownKey));
+    }
+    if (m_nCountdown == 0) {
+        m_pStop->setText(LangText(m_setup.closingKey));
+        m_timer.stop();
+        PostClose();
+    }
+}
+
+void CParamTransferDlg::ToggleClose1s()
+{
+    m_sys.m_bClose1s = m_sys.m_bClose1s ? 0 : 1;
+    m_pClose1s->setChecked(m_sys.m_bClose1s != 0);
+    m_sys.WriteClose1s();
+}
+
+void CParamTransferDlg::reject()
+{
+    OnClose();
+}
+
+void CParamTransferDlg::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == m_timer.timerId())
+        OnTimer(m_setup.ids.timer);
+    else
+        QDialog::timerEvent(event);
+}
+
+void CParamTransferDlg::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Enter:
+    case Qt::Key_Return:
+    case Qt::Key_Escape:
+        event->accept();  // only the button, the close box and the countdown end the dialog
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}

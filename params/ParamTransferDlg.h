@@ -1,0 +1,137 @@
+#pragma once
+#include "ParamRecord.h"
+#include "PercentProgressCtrl.h"
+
+#include <QBasicTimer>
+#include <QDialog>
+#include <QLabel>
+#include <QList>
+#include <QListWidget>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+
+class CSysParam;
+class QCheckBox;
+class QPushButton;
+class QThread;
+
+// What the read and the write dialogs share: a list of records handed to a job
+// that runs in a worker thread, a message list, a status line, a progress bar,
+// a stop button that asks before it stops a running job, and the auto-close
+// option (m_bClose1s) that closes the dialog at the second tick after the end.
+//
+// The worker starts when the dialog is first shown. The dialog ends only
+// through the stop button, the close box or the auto-close option, never by
+// Enter or Esc, and only once its worker has ended, so exec() returns Rejected.
+class CParamTransferDlg : public QDialog {
+    Q_OBJECT
+
+public:
+    static constexpr int kTimerPeriodMs = 1000;  // the auto-close countdown counts seconds
+    static constexpr int kCountdownStart = 2;    // the dialog closes at the second tick after the end
+
+    // Stops a worker still running and waits for it.
+    ~CParamTransferDlg() override;
+
+    CPercentProgressCtrl* m_ctlProgress = nullptr;
+    QListWidget* m_listMessages = nullptr;
+    QThread* m_hThread = nullptr;
+    QList<CParamRecord> m_arrRecords;  // filled by the caller before the dialog is shown
+    int m_nCountdown = kCountdownStart;
+    int m_bDone = 0;                   // every record processed (GUI thread only)
+    std::atomic<int> m_bStop{0};       // the user confirmed a stop; the worker tests it
+
+    // True from the worker's start until this thread has handled its end.
+    bool IsWorkerRunning() const;
+    QString StatusText() const;
+    QStringList MessageLines() const;
+    QPushButton* StopButton() const { return m_pStop; }
+
+    // The stop button: asks before stopping a running job; closes once it ended.
+    void OnStop();
+    // The close box: goes through OnStop while no stop was confirmed.
+    void OnClose();
+    void OnTimer(int id);
+    // The auto-close check box: flips m_bClose1s and stores it in config.ini.
+    void ToggleClose1s();
+
+signals:
+    // Emitted on the worker's thread when its job returns.
+    void WorkerEnded(bool complete);
+
+public slots:
+    void reject() override;
+
+protected:
+    // The dialog's id, its controls' ids and its timer's.
+    struct Ids {
+        int idd;
+        int messages;
+        int status;
+        int progress;
+        int stop;
+        int close1s;
+        int timer;
+    };
+    // What tells one dialog from the other: its ids, its first texts and the
+    // keys of its translated texts.
+    struct Setup {
+        Ids ids;
+        QString title;
+        QString stopLabel;
+        const char* stopLabelKey;      // the stop button's text once translated; nullptr: the dialog's own
+        const char* stopQuestionKey;   // the question before a stop, and its caption
+        const char* stopCaptionKey;
+        const char* countingDownKey;   // the stop button while the auto-close counts down
+        const char* closingKey;        // the stop button at the close
+    };
+
+    CParamTransferDlg(const Setup& setup, QWidget* parent);
+
+    // Builds the job for m_arrRecords, connects it (ShowReportsOf) and
+    // returns its worker thread, not yet started. Called once, when the
+    // dialog is first shown.
+    virtual QThread* CreateWorker() = 0;
+    // A run that ended complete and not stopped, on this thread, before m_bDone is set.
+    virtual void OnRunComplete() {}
+
+    // Stops a worker still running and waits for it. A derived dialog calls it
+    // first in its destructor, while the job the worker runs still exists.
+    void StopWorker();
+    // The worker's last step once its job returned: reports the end to this
+    // thread (queued). Returns 1 when complete, 0 when stopped.
+    int ReportWorkerEnd(bool complete);
+
+    // Shows what the job reports: list, status and progress.
+    template <class Job>
+    void ShowReportsOf(const Job* job)
+    {
+        // The job reports from the worker's thread; the widgets change on this one.
+        connect(job, &Job::MessagesCleared, m_listMessages, &QListWidget::clear, Qt::QueuedConnection);
+        connect(job, &Job::MessageAdded, m_listMessages,
+                [this](const QString& line) { m_listMessages->addItem(line); }, Qt::QueuedConnection);
+        connect(job, &Job::StatusChanged, m_pStatus, &QLabel::setText, Qt::QueuedConnection);
+        connect(job, &Job::ProgressChanged, m_ctlProgress, &CPercentProgressCtrl::setValue, Qt::QueuedConnection);
+    }
+
+    bool OnInitDialog();
+    void showEvent(QShowEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+    CSysParam& m_sys;
+
+private:
+    void OnWorkerEnded(bool complete);
+    void PostClose();
+
+    const Setup m_setup;
+    QLabel* m_pStatus = nullptr;
+    QPushButton* m_pStop = nullptr;
+    QCheckBox* m_pClose1s = nullptr;
+    QBasicTimer m_timer;
+    bool m_bInitDone = false;
+    bool m_bWorkerEnded = false;
+};
