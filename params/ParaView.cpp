@@ -36,15 +36,17 @@ constexpr int kCodeColumn = 1;
 constexpr int kValueColumn = 3;    // edited in place
 constexpr int kDefaultColumn = 4;
 
-// Layout margins of the form, in pixels.
+// Layout of the form, in pixels: a thin margin round the controls, a wider
+// one under the buttons.
 constexpr int kMarginLeft = 1;
 constexpr int kMarginTop = 2;
 constexpr int kMarginRight = 1;
 constexpr int kMarginBottom = 10;
 constexpr int kSplitterGap = 2;     // between the tree's right edge and the list
-constexpr int kButtonArea = 60;     // under the list
-constexpr int kButtonHeight = 50;
-constexpr int kDriveButtons = 5;
+constexpr int kButtonArea = 60;     // under the list: the buttons and a gap above them
+constexpr int kButtonHeight = 50;   // tall enough for a two-line caption
+constexpr int kDriveButtons = 5;    // read, write, read and write all but motor/drive, write all but drive
+constexpr int kSplitterRangeEnd = 4;  // the bar stops this far short of the view's right margin
 
 // The root label: the database name, then blanks that keep the bold text clear of the edge.
 const QString kRootPadding = QStringLiteral("         ");
@@ -148,8 +150,9 @@ void CParaView::CreateControls()
 
     if (!m_splitter) {
         m_splitter = new CSplitterBar(this);
-        // The bar is created narrower than tall, so it is a vertical bar.
-        m_splitter->Create(QRect(splitterRect.left(), splitterRect.top(), kSplitterGap, qMax(kSplitterGap + 1, splitterRect.height())), this, IDC_SPLITTER);
+        // Narrower than tall makes a vertical bar, even in a view not laid out yet.
+        const QRect upright(splitterRect.topLeft(), QSize(kSplitterGap, qMax(kSplitterGap + 1, splitterRect.height())));
+        m_splitter->Create(upright, this, IDC_SPLITTER);
         connect(m_splitter, &CSplitterBar::SplitterMoved, this, &CParaView::OnSplitterMoved);
     }
     m_splitter->setGeometry(splitterRect.left(), splitterRect.top(), CSplitterBar::kThickness, splitterRect.height());
@@ -212,7 +215,7 @@ void CParaView::CreateControls()
         buttons[i]->setGeometry(box(x, bottom - kButtonHeight, x + buttonWidth, bottom));
     }
 
-    m_splitter->SetRange(edge - left, right - edge - 4, -1);
+    m_splitter->SetRange(edge - left, right - edge - kSplitterRangeEnd, -1);
 }
 
 void CParaView::resizeEvent(QResizeEvent* event)
@@ -247,9 +250,16 @@ void CParaView::EnableDriveButtons(bool enable)
 
 bool CParaView::IsCommandEnabled(int id) const
 {
-    if (id == ID_READ_PARAMS || id == ID_WRITE_PARAMS)
-        return Sys().m_bConnected != 0;
-    return true;
+    switch (id) {
+    case ID_READ_PARAMS:
+    case ID_WRITE_PARAMS:
+    case IDC_READ:
+    case IDC_WRITE:
+    case IDC_READ_NONMOTOR:
+    case IDC_WRITE_NONMOTOR:
+    case IDC_WRITE_NONDRIVE: return Sys().m_bConnected != 0;
+    default: return true;
+    }
 }
 
 void CParaView::RunCommand(int id)
@@ -257,8 +267,13 @@ void CParaView::RunCommand(int id)
     if (!IsCommandEnabled(id))
         return;
     switch (id) {
-    case ID_WRITE_PARAMS: OnWriteParams(); break;
-    case ID_READ_PARAMS: OnReadParams(); break;
+    case ID_WRITE_PARAMS:
+    case IDC_WRITE: OnWriteParams(); break;
+    case ID_READ_PARAMS:
+    case IDC_READ: OnReadParams(); break;
+    case IDC_READ_NONMOTOR: OnReadNonMotorParams(); break;
+    case IDC_WRITE_NONMOTOR: OnWriteNonMotorParams(); break;
+    case IDC_WRITE_NONDRIVE: OnWriteNonDriveParams(); break;
     case ID_COMPARE_PARAMS: OnCompareParams(); break;
     case ID_CUSTOM_GROUP: OnCustomGroup(); break;
     case ID_SELECT_PAGE: OnSelectPage(); break;

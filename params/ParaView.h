@@ -111,10 +111,11 @@ public:
     void CreateControls();
     void OnSplitterMoved(int delta);
 
-    // Runs a command as its toolbar button, accelerator or menu item does: a
-    // command that is disabled does nothing.
+    // Runs a command (or a drive button's action, by the button's id) as its
+    // toolbar button, accelerator, menu item or button does: a command that
+    // is disabled does nothing.
     void RunCommand(int id);
-    // Read and write of the ticked rows need a connected drive.
+    // Every command that talks to the drive needs a connected drive.
     bool IsCommandEnabled(int id) const;
     // Enables the five drive buttons (the main frame's status poll).
     void EnableDriveButtons(bool enable);
@@ -202,7 +203,7 @@ private:
     // need be after the login dialog.
     bool EnsureLogin();
     // Reloads the tables under the comm lock and refreshes list and tree;
-    // then shows page (kAllPages: every parameter).
+    // then shows the page of a group (empty: every parameter).
     void ReloadAndShow(const QString& page);
     // The write of records after its checks: confirmation, then the write dialog.
     void ConfirmAndWrite(const QList<CParamRecord>& records);

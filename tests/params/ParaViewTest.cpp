@@ -145,6 +145,7 @@ protected:
 
     static std::unique_ptr<ProgramFolder> s_folder;
     static std::unique_ptr<LanguageScope> s_language;
+    ScopedPrompts m_noOtherBox;  // a box no test expects fails it instead of waiting for a click
     std::unique_ptr<CParaView> m_view;
     QList<QStringList> m_reads;
 };
@@ -324,6 +325,41 @@ TEST_F(ParaViewTest, ReadAndWriteAreGreyAndDeafWhileNoDriveIsConnected)
     std::unique_ptr<QMenu> tree(m_view->BuildTreeMenu());
     EXPECT_EQ(tree->actions().at(0)->data().toInt(), CParaView::ID_DELETE_GROUP);
     EXPECT_EQ(tree->actions().at(1)->data().toInt(), CParaView::ID_RENAME_GROUP);
+}
+
+TEST_F(ParaViewTest, DriveCommandsOnAnEmptyListSayWhyAndOpenNoDialog)
+{
+    Sys().m_bConnected = 1;
+    Show(GroupItem("H0D"));  // a group without parameters
+    const struct {
+        int id;
+        const char* text;
+    } cases[] = {
+        {CParaView::ID_READ_PARAMS, "The list shows no parameters to read."},
+        {CParaView::ID_WRITE_PARAMS, "The list shows no parameters to write."},
+        {CParaView::IDC_READ_NONMOTOR, "The list shows no parameters."},
+        {CParaView::IDC_WRITE_NONMOTOR, "The list shows no parameters."},
+        {CParaView::IDC_WRITE_NONDRIVE, "The list shows no parameters."},
+    };
+    for (const auto& c : cases) {
+        ScopedPrompts prompts;
+        prompts.Expect(QString::fromLatin1(c.text), prompt::IDOK);
+        m_view->RunCommand(c.id);
+    }
+    EXPECT_THAT(m_reads, IsEmpty());
+}
+
+TEST_F(ParaViewTest, ReadingAllButMotorAndDriveMakesThemTheSelection)
+{
+    Sys().m_bConnected = 1;
+    Show(GroupItem("H00"));
+    Toggle("H0000");
+    Show(GroupItem("H05"));
+    m_view->RunCommand(CParaView::IDC_READ_NONMOTOR);
+    const QStringList others = {"H0503", "H0504", "H0506", "H0C02", "H0C26", "H0C27"};
+    EXPECT_EQ(Codes(Sys().m_arrSelParams), others);
+    EXPECT_THAT(m_reads, ElementsAre(others));
+    EXPECT_THAT(m_view->TickedCodes(), ElementsAre("H0503", "H0504", "H0506"));
 }
 
 // --- values coming back --------------------------------------------------------------------------

@@ -207,6 +207,7 @@ protected:
 
     static std::unique_ptr<ProgramFolder> s_folder;
     static std::unique_ptr<LanguageScope> s_language;
+    ScopedPrompts m_noOtherBox;  // a box no test expects fails it instead of waiting for a click
     std::unique_ptr<CParaView> m_view;
 };
 

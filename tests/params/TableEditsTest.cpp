@@ -123,6 +123,7 @@ protected:
 
     ProgramFolder m_folder;
     LanguageScope m_language{m_folder, QStringLiteral("EnglishUS")};
+    ScopedPrompts m_noOtherBox;  // a box no test expects fails it instead of waiting for a click
     std::unique_ptr<CParaView> m_view;
     int m_logins = 0;
     int m_loginWorks = 1;
@@ -200,8 +201,9 @@ TEST_F(TableEditsTest, RenameFollowsTheLabelRules)
         const bool renamed = c.message && QByteArray(c.message) == c.stored;
         EXPECT_EQ(Item(QStringLiteral("H05"))->text(0), renamed ? QString::fromUtf8(c.typed) : before) << c.typed;
         EXPECT_EQ(GroupName(QStringLiteral("H05")), QString::fromUtf8(c.stored)) << c.typed;
-        if (renamed)
+        if (renamed) {
             EXPECT_THAT(prompts.Captions(), ElementsAre("H05 renamed"));
+        }
         EXPECT_FALSE(Item(QStringLiteral("H05"))->flags() & Qt::ItemIsEditable) << c.typed;
     }
     EXPECT_EQ(Sys().m_arrGroups.at(5).m_strGroupName, QStringLiteral("Positioning"));

@@ -1,0 +1,356 @@
+// The editor's drive commands against the simulated drive loaded with the
+// shipped parameter set, on a copy of the shipped English database: ticked
+// parameters read through the read dialog in both word orders, edited values
+// written through the write dialog and found in the drive's registers, and
+// the checks in front of every write (login for protected groups, the model
+// rules).
+#include "DlgParamDownload.h"
+#include "DlgParamUpload.h"
+#include "DriveFixture.h"
+#include "LanguageScope.h"
+#include "ListInPlaceEdit.h"
+#include "MyListCtrl.h"
+#include "ParamReadJob.h"
+#include "ParaView.h"
+#include "ProgramFolder.h"
+#include "ScriptedPrompts.h"
+#include "VelmoraApp.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gmock/gmock.h>
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+QStringList Codes(const QList<CParamRecord>& records)
+{
+    QStringList codes;
+    for (const CParamRecord& r : records)
+        codes << r.m_strNum;
+    return codes;
+}
+
+// Ends the modal read or write dialog once its worker has processed every
+// record, as the user's click on its button then does, and keeps the lines
+// it listed. A dialog still busy after budgetMs is stopped and the test fails.
+template <class Dialog>
+class CloseWhenDone {
+public:
+    explicit CloseWhenDone(int budgetMs)
+    {
+        m_clock.start();
+        QObject::connect(&m_timer, &QTimer::timeout, [this, budgetMs] {
+            auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            m_seen = true;
+            if (dialog->m_bDone) {
+                m_lines = dialog->MessageLines();
+                dialog->OnStop();
+            } else if (m_clock.elapsed() > budgetMs && !dialog->m_bStop) {
+                ADD_FAILURE() << "the dialog did not finish within " << budgetMs << " ms";
+                dialog->m_bStop = 1;  // the worker's end then closes it
+            }
+        });
+        m_timer.start(10);
+    }
+    bool Seen() const { return m_seen; }
+    QStringList Lines() const { return m_lines; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    bool m_seen = false;
+    QStringList m_lines;
+};
+
+class EditorDrive : public DriveFixture {
+protected:
+    void SetUp() override
+    {
+        DriveFixture::SetUp();
+        ASSERT_TRUE(m_folder.IsValid());
+        std::string error;
+        ASSERT_TRUE(Sim().LoadParameterTable(m_folder.File(QStringLiteral("data/parameters.tsv")).toStdString(), &error))
+            << error;
+        CSysParam& sys = Sys();
+        sys.m_strDataDir = m_folder.File(QStringLiteral("data/"));
+        sys.m_strDSN = QStringLiteral("Servo_E.mdb");
+        ASSERT_EQ(sys.OpenDatabase(), 1);
+        ASSERT_EQ(sys.LoadParameters() + sys.LoadGroups() + sys.LoadCustoms(), 3);
+        sys.m_bConnected = 1;
+        SetWordOrder(0);
+
+        CParaViewDialogs dialogs = CParaViewDialogs::Defaults();
+        dialogs.login = [this] {
+            ++m_logins;
+            Sys().m_bLoggedIn = m_loginWorks;
+        };
+        dialogs.confirmWrite = [this](const QList<CParamRecord>& records) {
+            m_confirmed << Codes(records);
+            return m_confirm;
+        };
+        m_view = std::make_unique<CParaView>(nullptr, dialogs);
+        m_view->resize(1000, 700);
+        m_view->show();
+    }
+
+    void TearDown() override
+    {
+        m_view.reset();
+        Sys().m_Recordset.Close();
+        Sys().m_Database.Close();
+        Sys().m_bLoggedIn = 0;
+        DriveFixture::TearDown();
+    }
+
+    void SetWordOrder(int order)
+    {
+        Sim().SetRegister(0x0C1A, uint16_t(order));
+        Sys().m_nWordOrder = order;
+    }
+    static uint16_t Address(const char* code)
+    {
+        CParamRecord r;
+        theApp.m_SysParam.FindParameterByCode(QString::fromLatin1(code), r);
+        return uint16_t(r.m_nAddress);
+    }
+    uint32_t Register32(const char* code)
+    {
+        const uint16_t a = Address(code);
+        const uint32_t first = Sim().Register(a).value_or(0), second = Sim().Register(a + 1).value_or(0);
+        return Sys().m_nWordOrder == 0 ? (second << 16 | first) : (first << 16 | second);
+    }
+    // A group's item; "" names the root, whose page shows every parameter.
+    QTreeWidgetItem* Item(const char* group)
+    {
+        if (!*group)
+            return m_view->m_hRootItem;
+        for (int i = 0; i < m_view->m_hRootItem->childCount(); ++i)
+            if (m_view->m_hRootItem->child(i)->data(0, CParaView::kGroupRole).toString() == QLatin1String(group))
+                return m_view->m_hRootItem->child(i);
+        return m_view->m_hRootItem;
+    }
+    void Show(const char* group) { m_view->m_treeGroups->setCurrentItem(Item(group)); }
+    int Row(const char* code) { return int(m_view->RowCodes().indexOf(QString::fromLatin1(code))); }
+    template <class Codes>
+    void Tick(const Codes& codes)
+    {
+        for (const char* code : codes) {
+            ASSERT_GE(Row(code), 0) << code;
+            m_view->m_listParams->setCurrentCell(Row(code), 0);
+            QTest::keyClick(m_view->m_listParams, Qt::Key_Space);
+        }
+    }
+    QString Cell(const char* code) { return m_view->m_listParams->GetItemText(Row(code), 3); }
+    void Edit(const char* code, const char* value)
+    {
+        CMyListCtrl& list = *m_view->m_listParams;
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.model()->index(Row(code), 3)).center());
+        ASSERT_TRUE(list.m_editInPlace && list.m_editInPlace->isVisible()) << code;
+        list.m_editInPlace->setText(QString::fromLatin1(value));
+        QTest::keyClick(list.m_editInPlace, Qt::Key_Return);
+        QCoreApplication::sendPostedEvents();
+    }
+    static int Value(const QList<CParamRecord>& records, const char* code)
+    {
+        for (const CParamRecord& r : records)
+            if (r.m_strNum == QLatin1String(code))
+                return r.m_nCurValue;
+        return -424242;
+    }
+    // The longest a transfer of n records may take: every try of every record timing out.
+    int Budget(int records) const
+    {
+        return records * CParamReadJob::kTries * theApp.m_SysParam.m_ModbusRTU.GetResponseTimeoutMs() + 5000;
+    }
+
+    ProgramFolder m_folder;
+    LanguageScope m_language{m_folder, QStringLiteral("EnglishUS")};
+    ScopedPrompts m_noOtherBox;  // a box no test expects fails it instead of waiting for a click
+    std::unique_ptr<CParaView> m_view;
+    int m_logins = 0;
+    int m_loginWorks = 0;
+    bool m_confirm = true;
+    QList<QStringList> m_confirmed;
+};
+
+// --- reading ----------------------------------------------------------------------------------
+
+class EditorRead : public EditorDrive, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EditorRead, TickedParametersOfTwoPagesComeBackThroughTheReadDialog)
+{
+    SetWordOrder(GetParam());
+    Sim().SetRegister(Address("H0503"), 0xFFFF);                       // signed 16 bits: -1
+    Sim().SetRegister(Address("H0506"), 0xFFFF);                       // unsigned: 65535
+    Sim().SetRegister32(Address("H0504"), 1000000, GetParam());        // beyond one register
+    Sim().SetRegister32(Address("H0536"), uint32_t(-123456), GetParam());
+    Sim().RemoveRegister(Address("H0603"));                            // refuses every try
+    Show("H05");
+    Tick(std::vector<const char*>{"H0503", "H0504", "H0506", "H0536"});
+    Show("H06");
+    Tick(std::vector<const char*>{"H0603"});
+    Show("");  // the root page shows every ticked row
+    TakeRequests();
+
+    CloseWhenDone<CDlgParamDownload> closer(Budget(5));
+    m_view->RunCommand(CParaView::ID_READ_PARAMS);
+
+    ASSERT_TRUE(closer.Seen());
+    for (const auto& [code, value] : {std::pair{"H0503", -1}, {"H0506", 65535}, {"H0504", 1000000}, {"H0536", -123456}}) {
+        EXPECT_EQ(Cell(code), QString::number(value)) << code;
+        EXPECT_EQ(Value(Sys().m_arrParams, code), value) << code;
+        EXPECT_EQ(Value(Sys().m_arrSelParams, code), value) << code;
+    }
+    EXPECT_EQ(Cell("H0603"), QStringLiteral("200"));  // its default: the failed read changes nothing
+    ASSERT_EQ(closer.Lines().size(), 1);
+    EXPECT_THAT(closer.Lines().first().toStdString(), HasSubstr("H0603"));
+    EXPECT_THAT(closer.Lines().first().toStdString(), HasSubstr("could not be read"));
+    const std::vector<std::string> requests = TakeRequests();
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "R0603"), CParamReadJob::kTries);
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "D0504"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(WordOrders, EditorRead, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param ? "HighWordFirst" : "LowWordFirst"; });
+
+// --- writing ---------------------------------------------------------------------------------------
+
+TEST_F(EditorDrive, EditedValuesReachTheRegistersAndReadBackUnchanged)
+{
+    SetWordOrder(1);
+    Show("H05");
+    Edit("H0503", "-120");
+    Edit("H0504", "1000001");
+    EXPECT_THAT(m_view->TickedCodes(), ElementsAre("H0503", "H0504"));  // an accepted edit ticks its row
+    {
+        CloseWhenDone<CDlgParamUpload> closer(Budget(2));
+        m_view->RunCommand(CParaView::ID_WRITE_PARAMS);
+        ASSERT_TRUE(closer.Seen());
+        EXPECT_THAT(closer.Lines(), IsEmpty());
+    }
+    EXPECT_THAT(m_confirmed, ElementsAre(QStringList{"H0503", "H0504"}));
+    EXPECT_EQ(Sim().Register(Address("H0503")), uint16_t(-120));
+    EXPECT_EQ(Register32("H0504"), 1000001u);
+
+    // The drive's values come back as written.
+    for (CParamRecord& r : Sys().m_arrParams)
+        r.m_nCurValue = 0;
+    CloseWhenDone<CDlgParamDownload> closer(Budget(2));
+    m_view->RunCommand(CParaView::ID_READ_PARAMS);
+    EXPECT_EQ(Value(Sys().m_arrParams, "H0503"), -120);
+    EXPECT_EQ(Value(Sys().m_arrParams, "H0504"), 1000001);
+}
+
+// --- the checks before a write -------------------------------------------------------------------
+
+struct GuardCase {
+    const char* name;
+    int command;
+    std::vector<const char*> ticked;  // on the page of all parameters (command 2010)
+    int loggedIn;
+    int loginWorks;
+    int motorModel;       // register 0x0000; -1: the drive refuses to read it
+    int logins;           // login dialogs expected
+    const char* message;  // the refusal expected; nullptr: the confirmation opens
+    std::vector<const char*> confirmed;  // the list confirmed (2010), or the groups left out (2005, 2006)
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const GuardCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class WriteGuards : public EditorDrive, public ::testing::WithParamInterface<GuardCase> {};
+
+TEST_P(WriteGuards, ProtectedGroupsNeedTheLoginAndTheModelRulesHold)
+{
+    const GuardCase& c = GetParam();
+    Sys().m_bLoggedIn = c.loggedIn;
+    m_loginWorks = c.loginWorks;
+    m_confirm = false;  // nothing is written here
+    if (c.motorModel < 0)
+        Sim().RemoveRegister(0x0000);
+    else
+        Sim().SetRegister(0x0000, uint16_t(c.motorModel));
+    Show("");
+    Tick(c.ticked);
+
+    ScopedPrompts prompts;
+    if (c.message)
+        prompts.Expect(QString::fromLatin1(c.message), prompt::IDOK);
+    m_view->RunCommand(c.command);
+
+    EXPECT_EQ(m_logins, c.logins);
+    if (c.message) {
+        EXPECT_THAT(m_confirmed, IsEmpty());
+        return;
+    }
+    ASSERT_EQ(m_confirmed.size(), 1);
+    QStringList expected;
+    if (c.command == CParaView::ID_WRITE_PARAMS) {
+        for (const char* code : c.confirmed)
+            expected << QString::fromLatin1(code);
+    } else {
+        QStringList without;
+        for (const char* group : c.confirmed)
+            without << QString::fromLatin1(group);
+        for (const CParamRecord& r : Sys().m_arrParams)
+            if (!without.contains(r.m_strGroupNo))
+                expected << r.m_strNum;
+    }
+    EXPECT_EQ(m_confirmed.first(), expected);
+}
+
+constexpr const char* kBothModels = "The parameters to write hold both the drive model (H0102) and the motor model";
+constexpr const char* kModelForbids = "The drive's motor model does not allow changing motor parameters beyond the model.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriteGuards,
+    ::testing::Values(
+        GuardCase{"DriveGroupLoginCancelled", 2010, {"H0101", "H0503"}, 0, 0, 14000, 1, nullptr, {"H0503"}},
+        GuardCase{"DriveGroupLoggedInNow", 2010, {"H0101", "H0503"}, 0, 1, 14000, 1, nullptr, {"H0101", "H0503"}},
+        GuardCase{"DriveGroupLoggedInBefore", 2010, {"H0101"}, 1, 0, 14000, 0, nullptr, {"H0101"}},
+        GuardCase{"MotorModelAloneIsNotProtected", 2010, {"H0000"}, 0, 0, 14000, 0, nullptr, {"H0000"}},
+        GuardCase{"BothModelsRefused", 2010, {"H0000", "H0102"}, 1, 0, 14000, 0, kBothModels, {}},
+        GuardCase{"BothModelsDroppedWithoutLogin", 2010, {"H0000", "H0102", "H0503"}, 0, 0, 14000, 1, nullptr,
+                  {"H0503"}},
+        GuardCase{"MotorBeyondModelRefused", 2010, {"H0010"}, 1, 0, 100, 0, kModelForbids, {}},
+        GuardCase{"MotorBeyondModelFreeModel", 2010, {"H0010"}, 1, 0, 14000, 0, nullptr, {"H0010"}},
+        GuardCase{"MotorBeyondModelUnsetModel", 2010, {"H0010"}, 1, 0, 0xFFFF, 0, nullptr, {"H0010"}},
+        GuardCase{"MotorBeyondModelDriveSilent", 2010, {"H0010"}, 1, 0, -1, 0, nullptr, {"H0010"}},
+        GuardCase{"NonMotorNeedsNoLogin", 2005, {}, 0, 0, 100, 0, nullptr, {"H00", "H01"}},
+        GuardCase{"NonDriveLoginCancelled", 2006, {}, 0, 0, 100, 1, nullptr, {"H00", "H01"}},
+        GuardCase{"NonDriveLoggedInNow", 2006, {}, 0, 1, 14000, 1, nullptr, {"H01"}},
+        GuardCase{"NonDriveModelRefused", 2006, {}, 1, 0, 100, 0, kModelForbids, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EditorDrive, ALoginHoldsForTheNextWrites)
+{
+    m_loginWorks = 1;
+    m_confirm = false;
+    Sim().SetRegister(0x0000, 14000);  // a motor model that lets the motor parameters go
+    Show("");
+    Tick(std::vector<const char*>{"H0101"});
+    m_view->RunCommand(CParaView::ID_WRITE_PARAMS);
+    m_view->RunCommand(CParaView::ID_WRITE_PARAMS);
+    m_view->RunCommand(CParaView::IDC_WRITE_NONDRIVE);
+    EXPECT_EQ(m_logins, 1);
+    ASSERT_EQ(m_confirmed.size(), 3);
+    EXPECT_THAT(m_confirmed[1], ElementsAre("H0101"));
+    EXPECT_THAT(m_confirmed[2], Contains(QStringLiteral("H0010")));  // the motor parameters go too
+}
+
+}  // namespace
