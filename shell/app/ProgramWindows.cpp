@@ -1,41 +1,48 @@
 #include "ProgramWindows.h"
 
+#include "CommSettingDlg.h"
 #include "CommandTable.h"
+#include "MainFrame.h"
+#include "ParaFrame.h"
+#include "PortSearchDlg.h"
 #include "VelmoraApp.h"
 #include "WindowRegistry.h"
 
 #include <QWidget>
 
-// The shell's two link dialogs arrive beside this file; until they do, the
-// connect command only reconnects with the stored settings.
-#if __has_include("PortSearchDlg.h")
-#include "PortSearchDlg.h"
-#define VELMORA_HAVE_PORT_SEARCH 1
-#endif
-#if __has_include("CommSettingDlg.h")
-#include "CommSettingDlg.h"
-#define VELMORA_HAVE_COMM_SETTING 1
-#endif
-
 void RegisterProgramWindows()
 {
     CWindowRegistry& registry = CWindowRegistry::Instance();
-#ifdef VELMORA_HAVE_PORT_SEARCH
+
     // The search at start-up runs before the main frame exists; later ones sit on it.
     theApp.m_SysParam.m_pfnPortSearch = [](CSysParam&) {
         CBaudAutoDetectDlg dialog(theApp.m_pMainWnd);
         dialog.exec();
     };
-#endif
-#ifdef VELMORA_HAVE_COMM_SETTING
     registry.SetCommSetting([](QWidget* mainFrame) {
         CDlgCommSetting dialog(mainFrame);
         dialog.exec();
     });
-#endif
-    // Feature windows: one registration per command as each feature arrives
-    // (parameter editor ID_PARA_EDIT, oscilloscopes ID_SCOPE and IDM_NEWSCOPE,
-    // cam designers ID_ECAM_F, ID_ECAM_P, ID_UNIECAM, the modal and modeless
-    // dialogs of the Set and Auxiliary menus, the user login).
-    (void)registry;
+
+    // The parameter editor, opened at start-up and by its command.
+    CWindowRegistry::Child editor;
+    editor.create = [](QWidget* mainFrame) -> QWidget* {
+        CParaFrame* frame = CParaFrame::Create();
+        auto* main = qobject_cast<CMainFrame*>(mainFrame);
+        if (main) {
+            // The editor's "new database" button runs the main frame's command.
+            QObject::connect(frame, &CParaFrame::NewDatabaseRequested, main, &CMainFrame::OnNewDatabase,
+                             Qt::DirectConnection);
+        }
+        return frame;
+    };
+    editor.relabelView = [](QWidget* frame) { static_cast<CParaFrame*>(frame)->RelabelView(); };
+    editor.relabelFrame = [](QWidget* frame) { static_cast<CParaFrame*>(frame)->SetToolTipTexts(); };
+    editor.tablesReloaded = [](QWidget* frame) { static_cast<CParaFrame*>(frame)->RefreshTables(); };
+    registry.SetChild(ID_PARA_EDIT, editor);
+
+    // Feature windows of later issues register here, one per command:
+    // oscilloscopes ID_SCOPE and IDM_NEWSCOPE, cam designers ID_ECAM_F,
+    // ID_ECAM_P, ID_UNIECAM, the modal and modeless dialogs of the Set and
+    // Auxiliary menus.
 }
