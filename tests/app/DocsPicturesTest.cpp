@@ -3,6 +3,7 @@
 // docs/main-window-zh.png (Simplified Chinese) into the source tree.
 #include "CommandTable.h"
 #include "MainFrameFixture.h"
+#include "ProgramWindows.h"
 #include "WindowRegistry.h"
 
 #include <QPixmap>
@@ -17,14 +18,17 @@ TEST_F(MainFrameTest, DocsPictures)
 {
     if (qEnvironmentVariable("VELMORA_WRITE_DOCS_PICTURES") != QLatin1String("1"))
         GTEST_SKIP() << "set VELMORA_WRITE_DOCS_PICTURES=1 to write docs/main-window*.png";
-    // The program as it stands: only the windows built so far.
+    // The program as it stands: the windows built so far, with the parameter
+    // editor open as at start-up.
     CWindowRegistry::Instance().Clear();
+    RegisterProgramWindows();
     Sim().SetRegister(0x0101, 0x0215);
     Sim().SetRegister32(0x0002, 0, 0);  // H0002 is a 32-bit parameter in the shipped tables
     CMainFrame& frame = Frame();
     frame.resize(kPictureWidth, kPictureHeight);
     frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    frame.ExecuteCommand(ID_PARA_EDIT);
 
     const QString docs = qEnvironmentVariable("VELMORA_SOURCE_DIR") + QStringLiteral("/docs/");
     const struct {
