@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gmock/gmock.h>
+#include <ostream>
 #include <sqlite3.h>
 
 using ::testing::ElementsAre;
@@ -190,6 +191,11 @@ struct ClassCase {
     int beyondModel;
     int driveAndMotor;
 };
+
+void PrintTo(const ClassCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Classifications : public ::testing::TestWithParam<ClassCase> {};
 

@@ -4,6 +4,7 @@
 #include "LinkError.h"
 
 #include <gmock/gmock.h>
+#include <ostream>
 
 using ::testing::ElementsAre;
 using drivesim::Fault;
@@ -152,6 +153,11 @@ struct ProtocolCase {
     int parity;
     int stopBits;
 };
+
+void PrintTo(const ProtocolCase& c, std::ostream* os)
+{
+    *os << '"' << c.text << '"';
+}
 
 class ProtocolText : public ::testing::TestWithParam<ProtocolCase> {};
 

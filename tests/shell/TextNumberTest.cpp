@@ -1,6 +1,7 @@
 #include "TextNumber.h"
 
 #include <climits>
+#include <ostream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -10,6 +11,11 @@ struct IntCase {
     int atoi;
     bool strictOk;
 };
+
+void PrintTo(const IntCase& c, std::ostream* os)
+{
+    *os << '"' << c.text << '"';
+}
 
 class TextNumberInt : public ::testing::TestWithParam<IntCase> {};
 
