@@ -1,6 +1,8 @@
 // The parameter list: typed values checked range first, an accepted edit
 // reaching the three record copies once, the option drop-down, presses that
 // must change nothing, and ticking rows across refilled pages.
+#include "EnglishProgramSuite.h"
+#include "SystemReset.h"
 #include "LangText.h"
 #include "LanguageScope.h"
 #include "ListInPlaceCombo.h"
@@ -96,19 +98,8 @@ public:
 
 // The system object holds a small parameter table; the list is filled like the
 // parameter editor fills it, one group per page.
-class ParamList : public ::testing::Test {
+class ParamList : public EnglishProgramSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_folder = std::make_unique<ProgramFolder>();
-        s_language = std::make_unique<LanguageScope>(*s_folder, QStringLiteral("EnglishUS"));
-    }
-    static void TearDownTestSuite()
-    {
-        s_language.reset();
-        s_folder.reset();
-    }
-
     void SetUp() override
     {
         ASSERT_NE(GetLangString(QStringLiteral("IDS_MyListCtrl_1")), QStringLiteral("Not found"))
@@ -129,8 +120,7 @@ protected:
     void TearDown() override
     {
         m_list.reset();
-        Sys().m_arrParams.clear();
-        Sys().m_arrSelParams.clear();
+        ClearSystemTables(Sys());
     }
 
     static CSysParam& Sys() { return theApp.m_SysParam; }
@@ -193,8 +183,6 @@ protected:
         QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {}, at);
     }
 
-    static inline std::unique_ptr<ProgramFolder> s_folder;
-    static inline std::unique_ptr<LanguageScope> s_language;
     std::unique_ptr<TestList> m_list;
 };
 

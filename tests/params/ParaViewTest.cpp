@@ -2,6 +2,8 @@
 // selection across pages, page commands, the drawing of changed values, the
 // splitter, the commands that need a drive, the values a read brings back,
 // and the frame the main frame opens, relabels and hears closing.
+#include "EnglishProgramSuite.h"
+#include "SystemReset.h"
 #include "FunctionCodeEdit.h"
 #include "LanguageScope.h"
 #include "ListInPlaceEdit.h"
@@ -80,19 +82,8 @@ QStringList Codes(const QList<CParamRecord>& records)
     return codes;
 }
 
-class ParaViewTest : public ::testing::Test {
+class ParaViewTest : public EnglishProgramSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_folder = std::make_unique<ProgramFolder>();
-        s_language = std::make_unique<LanguageScope>(*s_folder, QStringLiteral("EnglishUS"));
-    }
-    static void TearDownTestSuite()
-    {
-        s_language.reset();
-        s_folder.reset();
-    }
-
     void SetUp() override
     {
         FillTables();
@@ -104,14 +95,8 @@ protected:
     void TearDown() override
     {
         m_view.reset();
-        CSysParam& sys = Sys();
-        sys.m_arrParams.clear();
-        sys.m_arrSelParams.clear();
-        sys.m_arrReadResults.clear();
-        sys.m_arrGroups.clear();
-        sys.m_arrCustoms.clear();
-        sys.m_bConnected = 0;
-        sys.m_bLoggedIn = 0;
+        ClearSystemTables(Sys());
+        Sys().m_bConnected = 0;
     }
 
     // Records what the editor hands to its dialogs instead of running them.
@@ -143,15 +128,11 @@ protected:
         QTest::keyClick(&List(), Qt::Key_Space);
     }
 
-    static std::unique_ptr<ProgramFolder> s_folder;
-    static std::unique_ptr<LanguageScope> s_language;
     ScopedPrompts m_noOtherBox;  // a box no test expects fails it instead of waiting for a click
     std::unique_ptr<CParaView> m_view;
     QList<QStringList> m_reads;
 };
 
-std::unique_ptr<ProgramFolder> ParaViewTest::s_folder;
-std::unique_ptr<LanguageScope> ParaViewTest::s_language;
 
 // --- tree and pages ---------------------------------------------------------------
 

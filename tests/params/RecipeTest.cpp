@@ -1,5 +1,7 @@
 // Recipe files: the exact layout the writer produces, every line form the
 // reader meets, and the editor's open and save commands around them.
+#include "EnglishProgramSuite.h"
+#include "SystemReset.h"
 #include "FunctionCodeEdit.h"
 #include "LanguageScope.h"
 #include "MyListCtrl.h"
@@ -159,19 +161,8 @@ TEST(RecipeFormat, DefaultNameAndAddressOrder)
 
 // --- the editor's commands --------------------------------------------------------------
 
-class RecipeCommands : public ::testing::Test {
+class RecipeCommands : public EnglishProgramSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_folder = std::make_unique<ProgramFolder>();
-        s_language = std::make_unique<LanguageScope>(*s_folder, QStringLiteral("EnglishUS"));
-    }
-    static void TearDownTestSuite()
-    {
-        s_language.reset();
-        s_folder.reset();
-    }
-
     void SetUp() override
     {
         Sys().m_arrParams = kTable;
@@ -187,10 +178,7 @@ protected:
     void TearDown() override
     {
         m_view.reset();
-        Sys().m_arrParams.clear();
-        Sys().m_arrSelParams.clear();
-        Sys().m_arrRecipeParams.clear();
-        Sys().m_arrGroups.clear();
+        ClearSystemTables(Sys());
         Sys().m_strRecipePath.clear();
     }
 
@@ -205,14 +193,10 @@ protected:
     }
     QString Cell(const QString& code) { return m_view->m_listParams->GetItemText(int(m_view->RowCodes().indexOf(code)), 3); }
 
-    static std::unique_ptr<ProgramFolder> s_folder;
-    static std::unique_ptr<LanguageScope> s_language;
     ScopedPrompts m_noOtherBox;  // a box no test expects fails it instead of waiting for a click
     std::unique_ptr<CParaView> m_view;
 };
 
-std::unique_ptr<ProgramFolder> RecipeCommands::s_folder;
-std::unique_ptr<LanguageScope> RecipeCommands::s_language;
 
 TEST_F(RecipeCommands, SaveWritesTheSelectionOfEveryPageAndOpenBringsItBack)
 {

@@ -2,6 +2,7 @@
 // English database: deleting a code or a group with everything that hangs on
 // it, renaming a group in the tree with the label rules, the login in front
 // of every edit, and typed texts that stay texts.
+#include "SystemReset.h"
 #include "ADORecordset.h"
 #include "LanguageScope.h"
 #include "MyListCtrl.h"
@@ -51,11 +52,7 @@ protected:
         CSysParam& sys = Sys();
         sys.m_Recordset.Close();
         sys.m_Database.Close();
-        sys.m_arrParams.clear();
-        sys.m_arrSelParams.clear();
-        sys.m_arrGroups.clear();
-        sys.m_arrCustoms.clear();
-        sys.m_bLoggedIn = 0;
+        ClearSystemTables(sys);
     }
 
     CParaViewDialogs Dialogs()

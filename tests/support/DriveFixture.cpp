@@ -1,6 +1,7 @@
 #include "DriveFixture.h"
 
 #include "SerialPortList.h"
+#include "SystemReset.h"
 #include "VelmoraApp.h"
 
 #include <QString>
@@ -32,12 +33,7 @@ void DriveFixture::TearDown()
         sys.m_bNewDrive = 0;
         sys.m_strNonStdNo.clear();
         sys.m_nModAddr = 1;
-        sys.m_arrParams.clear();
-        sys.m_arrSelParams.clear();
-        sys.m_arrReadResults.clear();
-        sys.m_arrRecipeParams.clear();
-        sys.m_arrGroups.clear();
-        sys.m_arrCustoms.clear();
+        ClearSystemTables(sys);
         m_sys = nullptr;
     }
     if (m_sim)
