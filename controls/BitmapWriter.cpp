@@ -1,6 +1,6 @@
-#include "BitmapWriter.h"
+#include "controls/BitmapWriter.h"
 
-#include "UserPrompt.h"
+#include "platform/UserPrompt.h"
 
 #include <QIODevice>
 #include <QSaveFile>

@@ -1,6 +1,6 @@
-#include "ButtonIcons.h"
+#include "controls/ButtonIcons.h"
 
-#include "ProgramDir.h"
+#include "platform/ProgramDir.h"
 
 #include <QFileInfo>
 #include <QImageReader>

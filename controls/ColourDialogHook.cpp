@@ -1,6 +1,6 @@
-#include "ColourDialogHook.h"
+#include "controls/ColourDialogHook.h"
 
-#include "ColorRef.h"
+#include "controls/ColorRef.h"
 
 #include <QColorDialog>
 

@@ -1,10 +1,10 @@
-#include "ColourPicker.h"
+#include "controls/ColourPicker.h"
 
-#include "ColorRef.h"
-#include "ColourPickerGeometry.h"
-#include "ColourPopup.h"
-#include "ControlId.h"
-#include "LangText.h"
+#include "controls/ColorRef.h"
+#include "controls/ColourPickerGeometry.h"
+#include "controls/ColourPopup.h"
+#include "shell/core/ControlId.h"
+#include "shell/core/LangText.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "ColourPickerGeometry.h"
+#include "controls/ColourPickerGeometry.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "ColourPopup.h"
+#include "controls/ColourPopup.h"
 
-#include "ColorRef.h"
-#include "ColourDialogHook.h"
-#include "ColourPicker.h"
-#include "ColourTable.h"
+#include "controls/ColorRef.h"
+#include "controls/ColourDialogHook.h"
+#include "controls/ColourPicker.h"
+#include "controls/ColourTable.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,5 +1,5 @@
 #pragma once
-#include "ColourPopupGrid.h"
+#include "controls/ColourPopupGrid.h"
 
 #include <QPointer>
 #include <QStringList>

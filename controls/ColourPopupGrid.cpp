@@ -1,6 +1,6 @@
-#include "ColourPopupGrid.h"
+#include "controls/ColourPopupGrid.h"
 
-#include "ColourTable.h"
+#include "controls/ColourTable.h"
 
 ColourPopupGrid::ColourPopupGrid(int margin, int initialColour)
     : m_nMargin(margin)

@@ -1,7 +1,7 @@
-#include "ColourTable.h"
+#include "controls/ColourTable.h"
 
-#include "ColorRef.h"
-#include "LangText.h"
+#include "controls/ColorRef.h"
+#include "shell/core/LangText.h"
 
 #include <array>
 

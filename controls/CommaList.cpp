@@ -1,4 +1,4 @@
-#include "CommaList.h"
+#include "controls/CommaList.h"
 
 namespace {
 

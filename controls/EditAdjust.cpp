@@ -1,6 +1,6 @@
-#include "EditAdjust.h"
+#include "controls/EditAdjust.h"
 
-#include "ValueCheck.h"
+#include "controls/ValueCheck.h"
 
 #include <QMouseEvent>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "RegisterBinding.h"
+#include "controls/RegisterBinding.h"
 
 #include <QLineEdit>
 

@@ -1,11 +1,11 @@
-#include "EditUsability.h"
+#include "controls/EditUsability.h"
 
-#include "LangText.h"
-#include "RegisterIo.h"
-#include "TraceLog.h"
-#include "UserPrompt.h"
-#include "ValueCheck.h"
-#include "VelmoraApp.h"
+#include "shell/core/LangText.h"
+#include "controls/RegisterIo.h"
+#include "shell/core/TraceLog.h"
+#include "platform/UserPrompt.h"
+#include "controls/ValueCheck.h"
+#include "shell/core/VelmoraApp.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "EnterEdit.h"
+#include "controls/EnterEdit.h"
 
 #include <QKeyEvent>
 

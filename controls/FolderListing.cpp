@@ -1,4 +1,4 @@
-#include "FolderListing.h"
+#include "controls/FolderListing.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,6 +1,6 @@
-#include "FolderTreeCtrl.h"
+#include "controls/FolderTreeCtrl.h"
 
-#include "FolderListing.h"
+#include "controls/FolderListing.h"
 
 #include <QApplication>
 #include <QDir>

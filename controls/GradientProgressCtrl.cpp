@@ -1,6 +1,6 @@
-#include "GradientProgressCtrl.h"
+#include "controls/GradientProgressCtrl.h"
 
-#include "MemoryDC.h"
+#include "controls/MemoryDC.h"
 
 #include <QPaintEvent>
 #include <QPainter>

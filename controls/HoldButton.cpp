@@ -1,6 +1,6 @@
-#include "HoldButton.h"
+#include "controls/HoldButton.h"
 
-#include "ControlId.h"
+#include "shell/core/ControlId.h"
 
 #include <QMouseEvent>
 

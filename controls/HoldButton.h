@@ -1,5 +1,5 @@
 #pragma once
-#include "ImageButton.h"
+#include "controls/ImageButton.h"
 
 // Notification codes of a hold button (HoldCommand's code argument).
 enum : int {

@@ -1,4 +1,4 @@
-#include "HoldOffButton.h"
+#include "controls/HoldOffButton.h"
 
 #include <QTimerEvent>
 

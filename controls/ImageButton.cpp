@@ -1,6 +1,6 @@
-#include "ImageButton.h"
+#include "controls/ImageButton.h"
 
-#include "ButtonIcons.h"
+#include "controls/ButtonIcons.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "ListCells.h"
+#include "controls/ListCells.h"
 
 #include <QHeaderView>
 

@@ -1,4 +1,4 @@
-#include "ListInPlaceCombo.h"
+#include "controls/ListInPlaceCombo.h"
 
 #include <QFocusEvent>
 

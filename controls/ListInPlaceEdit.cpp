@@ -1,4 +1,4 @@
-#include "ListInPlaceEdit.h"
+#include "controls/ListInPlaceEdit.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>

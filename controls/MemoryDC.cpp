@@ -1,4 +1,4 @@
-#include "MemoryDC.h"
+#include "controls/MemoryDC.h"
 
 #include <QPaintDevice>
 #include <QPaintEngine>

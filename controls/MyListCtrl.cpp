@@ -1,10 +1,10 @@
-#include "MyListCtrl.h"
+#include "controls/MyListCtrl.h"
 
-#include "ControlId.h"
-#include "ListInPlaceCombo.h"
-#include "ListInPlaceEdit.h"
-#include "ValueCheck.h"
-#include "VelmoraApp.h"
+#include "shell/core/ControlId.h"
+#include "controls/ListInPlaceCombo.h"
+#include "controls/ListInPlaceEdit.h"
+#include "controls/ValueCheck.h"
+#include "shell/core/VelmoraApp.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

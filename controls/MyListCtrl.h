@@ -1,6 +1,6 @@
 #pragma once
-#include "ListCells.h"
-#include "ParamRecord.h"
+#include "controls/ListCells.h"
+#include "shell/core/ParamRecord.h"
 
 #include <QColor>
 #include <QList>

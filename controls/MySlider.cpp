@@ -1,8 +1,8 @@
-#include "MySlider.h"
+#include "controls/MySlider.h"
 
-#include "ControlId.h"
-#include "MemoryDC.h"
-#include "TraceLog.h"
+#include "shell/core/ControlId.h"
+#include "controls/MemoryDC.h"
+#include "shell/core/TraceLog.h"
 
 #include <QFont>
 #include <QPainter>

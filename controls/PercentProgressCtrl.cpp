@@ -1,4 +1,4 @@
-#include "PercentProgressCtrl.h"
+#include "controls/PercentProgressCtrl.h"
 
 #include <QFont>
 #include <QPainter>

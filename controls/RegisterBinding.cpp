@@ -1,7 +1,7 @@
-#include "RegisterBinding.h"
+#include "controls/RegisterBinding.h"
 
-#include "RegisterIo.h"
-#include "VelmoraApp.h"
+#include "controls/RegisterIo.h"
+#include "shell/core/VelmoraApp.h"
 
 void CRegisterBinding::Configure(int nRegister, int nControlId, int nLower, int nUpper, int nDefault)
 {

@@ -1,6 +1,6 @@
-#include "RegisterComboBox.h"
+#include "controls/RegisterComboBox.h"
 
-#include "LinkError.h"
+#include "platform/drivelink/LinkError.h"
 
 #include <QMouseEvent>
 

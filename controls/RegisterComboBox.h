@@ -1,6 +1,6 @@
 #pragma once
-#include "RegisterBinding.h"
-#include "TipComboBox.h"
+#include "controls/RegisterBinding.h"
+#include "controls/TipComboBox.h"
 
 // A combo box bound to one 16-bit drive register: entry n stands for register
 // value n, and the owner fills the entries so. Reads and writes make up to

@@ -1,6 +1,6 @@
-#include "RegisterIo.h"
+#include "controls/RegisterIo.h"
 
-#include "SysParam.h"
+#include "shell/core/SysParam.h"
 
 #include <QMutexLocker>
 

@@ -1,6 +1,6 @@
-#include "SplitterBar.h"
+#include "controls/SplitterBar.h"
 
-#include "ControlId.h"
+#include "shell/core/ControlId.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,7 +1,7 @@
-#include "TipComboBox.h"
+#include "controls/TipComboBox.h"
 
-#include "TipListBox.h"
-#include "TrackingTip.h"
+#include "controls/TipListBox.h"
+#include "controls/TrackingTip.h"
 
 #include <QCursor>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
-#include "TipListBox.h"
+#include "controls/TipListBox.h"
 
-#include "TrackingTip.h"
+#include "controls/TrackingTip.h"
 
 #include <QCursor>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "TrackingTip.h"
+#include "controls/TrackingTip.h"
 
 namespace {
 

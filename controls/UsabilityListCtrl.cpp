@@ -1,8 +1,8 @@
-#include "UsabilityListCtrl.h"
+#include "controls/UsabilityListCtrl.h"
 
-#include "ControlId.h"
-#include "EditUsability.h"
-#include "LangText.h"
+#include "shell/core/ControlId.h"
+#include "controls/EditUsability.h"
+#include "shell/core/LangText.h"
 
 #include <QMouseEvent>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "ListCells.h"
+#include "controls/ListCells.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "ValueCheck.h"
+#include "controls/ValueCheck.h"
 
-#include "LangText.h"
-#include "TextNumber.h"
-#include "UserPrompt.h"
+#include "shell/core/LangText.h"
+#include "shell/core/TextNumber.h"
+#include "platform/UserPrompt.h"
 
 #include <QRegularExpression>
 #include <climits>

@@ -1,6 +1,6 @@
-#include "CustomGroupEdit.h"
+#include "params/CustomGroupEdit.h"
 
-#include "SysParam.h"
+#include "shell/core/SysParam.h"
 
 #include <QVariant>
 

@@ -1,10 +1,10 @@
-#include "DlgParamCompare.h"
+#include "params/DlgParamCompare.h"
 
-#include "ControlId.h"
-#include "LangText.h"
-#include "ListCells.h"
-#include "ParamCompare.h"
-#include "VelmoraApp.h"
+#include "shell/core/ControlId.h"
+#include "shell/core/LangText.h"
+#include "controls/ListCells.h"
+#include "params/ParamCompare.h"
+#include "shell/core/VelmoraApp.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

@@ -1,10 +1,10 @@
-#include "DlgParamCustom.h"
+#include "params/DlgParamCustom.h"
 
-#include "ControlId.h"
-#include "LangText.h"
-#include "ListCells.h"
-#include "ParamEditorLink.h"
-#include "VelmoraApp.h"
+#include "shell/core/ControlId.h"
+#include "shell/core/LangText.h"
+#include "controls/ListCells.h"
+#include "params/ParamEditorLink.h"
+#include "shell/core/VelmoraApp.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,5 +1,5 @@
 #pragma once
-#include "CustomGroupEdit.h"
+#include "params/CustomGroupEdit.h"
 
 #include <QBasicTimer>
 #include <QDialog>

@@ -1,7 +1,7 @@
-#include "DlgParamDownload.h"
+#include "params/DlgParamDownload.h"
 
-#include "ParamEditorLink.h"
-#include "ParamReadJob.h"
+#include "params/ParamEditorLink.h"
+#include "params/ParamReadJob.h"
 
 #include <QThread>
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "FunctionCodeEdit.h"
-#include "ParamRecord.h"
+#include "params/FunctionCodeEdit.h"
+#include "shell/core/ParamRecord.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "DlgParamUpload.h"
+#include "params/DlgParamUpload.h"
 
-#include "LangText.h"
-#include "ParamWriteJob.h"
-#include "UserPrompt.h"
+#include "shell/core/LangText.h"
+#include "params/ParamWriteJob.h"
+#include "platform/UserPrompt.h"
 
 #include <QThread>
 

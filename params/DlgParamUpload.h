@@ -1,5 +1,5 @@
 #pragma once
-#include "ParamTransferDlg.h"
+#include "params/ParamTransferDlg.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
-#include "DlgParamUploadList.h"
+#include "params/DlgParamUploadList.h"
 
-#include "ControlId.h"
-#include "LangText.h"
+#include "shell/core/ControlId.h"
+#include "shell/core/LangText.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>

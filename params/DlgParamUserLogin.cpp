@@ -1,11 +1,11 @@
-#include "DlgParamUserLogin.h"
+#include "params/DlgParamUserLogin.h"
 
-#include "ControlId.h"
-#include "LangText.h"
-#include "PasswordHash.h"
-#include "SysParam.h"
-#include "UserPrompt.h"
-#include "VelmoraApp.h"
+#include "shell/core/ControlId.h"
+#include "shell/core/LangText.h"
+#include "shell/core/PasswordHash.h"
+#include "shell/core/SysParam.h"
+#include "platform/UserPrompt.h"
+#include "shell/core/VelmoraApp.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
-#include "FunctionCodeEdit.h"
+#include "params/FunctionCodeEdit.h"
 
-#include "LangText.h"
-#include "SysParam.h"
-#include "TextNumber.h"
-#include "UserPrompt.h"
+#include "shell/core/LangText.h"
+#include "shell/core/SysParam.h"
+#include "shell/core/TextNumber.h"
+#include "platform/UserPrompt.h"
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
-#include "ParaFrame.h"
+#include "params/ParaFrame.h"
 
-#include "ButtonIcons.h"
-#include "LangText.h"
-#include "MyListCtrl.h"
-#include "ParaView.h"
-#include "VelmoraApp.h"
+#include "controls/ButtonIcons.h"
+#include "shell/core/LangText.h"
+#include "controls/MyListCtrl.h"
+#include "params/ParaView.h"
+#include "shell/core/VelmoraApp.h"
 
 #include <QAction>
 #include <QMdiSubWindow>

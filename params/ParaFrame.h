@@ -1,5 +1,5 @@
 #pragma once
-#include "ParaViewDialogs.h"
+#include "params/ParaViewDialogs.h"
 
 #include <QMainWindow>
 

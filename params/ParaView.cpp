@@ -1,14 +1,14 @@
 // The parameter editor's form: controls and layout, the group tree, filling
 // and ticking the list, page commands, context menus and drawing.
-#include "ParaView.h"
+#include "params/ParaView.h"
 
-#include "ControlId.h"
-#include "LangText.h"
-#include "MyListCtrl.h"
-#include "ParaViewPages.h"
-#include "SplitterBar.h"
-#include "TableEdits.h"
-#include "VelmoraApp.h"
+#include "shell/core/ControlId.h"
+#include "shell/core/LangText.h"
+#include "controls/MyListCtrl.h"
+#include "params/ParaViewPages.h"
+#include "controls/SplitterBar.h"
+#include "params/TableEdits.h"
+#include "shell/core/VelmoraApp.h"
 
 #include <QEvent>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #pragma once
-#include "ParamEditorLink.h"
-#include "ParaViewDialogs.h"
+#include "params/ParamEditorLink.h"
+#include "params/ParaViewDialogs.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,12 +1,12 @@
-#include "ParaViewDialogs.h"
+#include "params/ParaViewDialogs.h"
 
-#include "DlgParamCompare.h"
-#include "DlgParamCustom.h"
-#include "DlgParamDownload.h"
-#include "DlgParamNewFunction.h"
-#include "DlgParamUpload.h"
-#include "DlgParamUploadList.h"
-#include "DlgParamUserLogin.h"
+#include "params/DlgParamCompare.h"
+#include "params/DlgParamCustom.h"
+#include "params/DlgParamDownload.h"
+#include "params/DlgParamNewFunction.h"
+#include "params/DlgParamUpload.h"
+#include "params/DlgParamUploadList.h"
+#include "params/DlgParamUserLogin.h"
 
 CParaViewDialogs CParaViewDialogs::Defaults()
 {

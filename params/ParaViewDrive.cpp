@@ -1,14 +1,14 @@
 // The parameter editor's drive commands: the records it hands to the read,
 // write and compare dialogs, the checks before a write, and the read values
 // coming back into its tables.
-#include "ParaView.h"
+#include "params/ParaView.h"
 
-#include "LangText.h"
-#include "MyListCtrl.h"
-#include "ParaViewPages.h"
-#include "ParaViewTransfer.h"
-#include "UserPrompt.h"
-#include "VelmoraApp.h"
+#include "shell/core/LangText.h"
+#include "controls/MyListCtrl.h"
+#include "params/ParaViewPages.h"
+#include "params/ParaViewTransfer.h"
+#include "platform/UserPrompt.h"
+#include "shell/core/VelmoraApp.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ParaViewPages.h"
+#include "params/ParaViewPages.h"
 
 #include <algorithm>
 

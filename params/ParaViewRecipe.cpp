@@ -1,13 +1,13 @@
 // The parameter editor's recipe commands: open a recipe into the editor's
 // records and the selection, save the selection, clear the recipe.
-#include "ParaView.h"
+#include "params/ParaView.h"
 
-#include "LangText.h"
-#include "MyListCtrl.h"
-#include "ParaViewPages.h"
-#include "RecipeFile.h"
-#include "UserPrompt.h"
-#include "VelmoraApp.h"
+#include "shell/core/LangText.h"
+#include "controls/MyListCtrl.h"
+#include "params/ParaViewPages.h"
+#include "params/RecipeFile.h"
+#include "platform/UserPrompt.h"
+#include "shell/core/VelmoraApp.h"
 
 #include <QDateTime>
 #include <QFile>

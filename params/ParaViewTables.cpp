@@ -1,13 +1,13 @@
 // The parameter editor's edits of the parameter database, all behind the
 // user login: add and modify a function code (through the function-code
 // dialog), delete a code, delete a group, rename a group in the tree.
-#include "ParaView.h"
+#include "params/ParaView.h"
 
-#include "LangText.h"
-#include "MyListCtrl.h"
-#include "TableEdits.h"
-#include "UserPrompt.h"
-#include "VelmoraApp.h"
+#include "shell/core/LangText.h"
+#include "controls/MyListCtrl.h"
+#include "params/TableEdits.h"
+#include "platform/UserPrompt.h"
+#include "shell/core/VelmoraApp.h"
 
 #include <QLineEdit>
 #include <QMutexLocker>

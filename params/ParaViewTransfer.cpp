@@ -1,7 +1,7 @@
-#include "ParaViewTransfer.h"
+#include "params/ParaViewTransfer.h"
 
-#include "ParaViewPages.h"
-#include "SysParam.h"
+#include "params/ParaViewPages.h"
+#include "shell/core/SysParam.h"
 
 namespace paraview {
 

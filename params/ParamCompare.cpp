@@ -1,7 +1,7 @@
-#include "ParamCompare.h"
+#include "params/ParamCompare.h"
 
-#include "LinkError.h"
-#include "SysParam.h"
+#include "platform/drivelink/LinkError.h"
+#include "shell/core/SysParam.h"
 
 #include <QMutexLocker>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "ParamRecord.h"
+#include "shell/core/ParamRecord.h"
 
 #include <QStringList>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "ParamEditorLink.h"
+#include "params/ParamEditorLink.h"
 
 namespace {
 IParamEditorView* g_pOpenView = nullptr;  // GUI thread only

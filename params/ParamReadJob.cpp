@@ -1,8 +1,8 @@
-#include "ParamReadJob.h"
+#include "params/ParamReadJob.h"
 
-#include "LangText.h"
-#include "LinkError.h"
-#include "SysParam.h"
+#include "shell/core/LangText.h"
+#include "platform/drivelink/LinkError.h"
+#include "shell/core/SysParam.h"
 
 #include <QMutexLocker>
 

@@ -1,10 +1,10 @@
-#include "ParamTransferDlg.h"
+#include "params/ParamTransferDlg.h"
 
-#include "ControlId.h"
-#include "LangText.h"
-#include "SysParam.h"
-#include "UserPrompt.h"
-#include "VelmoraApp.h"
+#include "shell/core/ControlId.h"
+#include "shell/core/LangText.h"
+#include "shell/core/SysParam.h"
+#include "platform/UserPrompt.h"
+#include "shell/core/VelmoraApp.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
-#include "ParamRecord.h"
-#include "PercentProgressCtrl.h"
+#include "shell/core/ParamRecord.h"
+#include "controls/PercentProgressCtrl.h"
 
 #include <QBasicTimer>
 #include <QDialog>

@@ -1,9 +1,9 @@
-#include "ParamWriteJob.h"
+#include "params/ParamWriteJob.h"
 
-#include "LangText.h"
-#include "LinkError.h"
-#include "SysParam.h"
-#include "UserPrompt.h"
+#include "shell/core/LangText.h"
+#include "platform/drivelink/LinkError.h"
+#include "shell/core/SysParam.h"
+#include "platform/UserPrompt.h"
 
 #include <QMutexLocker>
 #include <QThread>

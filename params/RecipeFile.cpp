@@ -1,6 +1,6 @@
-#include "RecipeFile.h"
+#include "params/RecipeFile.h"
 
-#include "TextNumber.h"
+#include "shell/core/TextNumber.h"
 
 #include <QIODevice>
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "TableEdits.h"
+#include "params/TableEdits.h"
 
-#include "SysParam.h"
+#include "shell/core/SysParam.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "FunctionCodeEdit.h"
+#include "params/FunctionCodeEdit.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "PrivateProfile.h"
+#include "platform/PrivateProfile.h"
 
-#include "ProgramDir.h"
+#include "platform/ProgramDir.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "UserPrompt.h"
+#include "platform/UserPrompt.h"
 
-#include "ProgramDir.h"
+#include "platform/ProgramDir.h"
 
 #include <QApplication>
 #include <QFileDialog>

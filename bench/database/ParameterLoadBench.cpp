@@ -1,7 +1,7 @@
 // Loads a 2,000-parameter database into the system object's tables (one
 // option query per selectable parameter, as the loader does) and prints the
 // time per load. Aim: under 100 ms.
-#include "SysParam.h"
+#include "shell/core/SysParam.h"
 
 #include <QCoreApplication>
 #include <QDir>

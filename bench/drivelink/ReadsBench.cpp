@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "DriveSimulator.h"
-#include "LinkError.h"
-#include "ModbusRTU.h"
-#include "SerialPortList.h"
-#include "SeriesPort.h"
+#include "tools/drivesim/DriveSimulator.h"
+#include "platform/drivelink/LinkError.h"
+#include "platform/drivelink/ModbusRTU.h"
+#include "platform/SerialPortList.h"
+#include "platform/drivelink/SeriesPort.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include <limits>
 #include <vector>
 
-#include "DriveSimulator.h"
-#include "ParamReadJob.h"
-#include "ParameterTable.h"
-#include "SerialPortList.h"
-#include "SysParam.h"
-#include "VelmoraApp.h"
+#include "tools/drivesim/DriveSimulator.h"
+#include "params/ParamReadJob.h"
+#include "tools/drivesim/ParameterTable.h"
+#include "platform/SerialPortList.h"
+#include "shell/core/SysParam.h"
+#include "shell/core/VelmoraApp.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Crc16.h"
+#include "platform/drivelink/Crc16.h"
 
 #include <array>
 

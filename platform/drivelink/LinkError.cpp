@@ -1,4 +1,4 @@
-#include "LinkError.h"
+#include "platform/drivelink/LinkError.h"
 
 namespace drivelink {
 

@@ -1,8 +1,8 @@
-#include "ModbusRTU.h"
+#include "platform/drivelink/ModbusRTU.h"
 
-#include "LinkError.h"
-#include "RtuFrame.h"
-#include "SeriesPort.h"
+#include "platform/drivelink/LinkError.h"
+#include "platform/drivelink/RtuFrame.h"
+#include "platform/drivelink/SeriesPort.h"
 
 using namespace drivelink;
 

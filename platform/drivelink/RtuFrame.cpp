@@ -1,6 +1,6 @@
-#include "RtuFrame.h"
+#include "platform/drivelink/RtuFrame.h"
 
-#include "Crc16.h"
+#include "platform/drivelink/Crc16.h"
 
 namespace drivelink::rtu {
 

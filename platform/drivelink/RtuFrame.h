@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "LinkError.h"
+#include "platform/drivelink/LinkError.h"
 
 // Modbus RTU framing without I/O: builds request frames, tells how long a reply
 // will be from its first bytes, and checks a complete reply against its request.

@@ -1,4 +1,4 @@
-#include "SeriesPort.h"
+#include "platform/drivelink/SeriesPort.h"
 
 #include <cerrno>
 #include <ctime>
@@ -12,8 +12,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "LinkError.h"
-#include "SerialPortList.h"
+#include "platform/drivelink/LinkError.h"
+#include "platform/SerialPortList.h"
 
 // The POSIX side of the port. A Windows build supplies its own file with the
 // same class (CreateFile, DCB, overlapped reads); nothing outside this file

@@ -1,7 +1,7 @@
-#include "AboutDlg.h"
+#include "shell/app/AboutDlg.h"
 
-#include "ControlId.h"
-#include "LangText.h"
+#include "shell/core/ControlId.h"
+#include "shell/core/LangText.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,14 +1,14 @@
-#include "CommSettingDlg.h"
+#include "shell/app/CommSettingDlg.h"
 
-#include "CommSettings.h"
-#include "ControlId.h"
-#include "ImageButton.h"
-#include "LangText.h"
-#include "PortSearch.h"
-#include "SerialPortList.h"
-#include "SysParam.h"
-#include "UserPrompt.h"
-#include "VelmoraApp.h"
+#include "shell/app/CommSettings.h"
+#include "shell/core/ControlId.h"
+#include "controls/ImageButton.h"
+#include "shell/core/LangText.h"
+#include "shell/app/PortSearch.h"
+#include "platform/SerialPortList.h"
+#include "shell/core/SysParam.h"
+#include "platform/UserPrompt.h"
+#include "shell/core/VelmoraApp.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,9 +1,9 @@
-#include "CommSettings.h"
+#include "shell/app/CommSettings.h"
 
-#include "LangText.h"
-#include "SeriesPort.h"
-#include "SysParam.h"
-#include "TextNumber.h"
+#include "shell/core/LangText.h"
+#include "platform/drivelink/SeriesPort.h"
+#include "shell/core/SysParam.h"
+#include "shell/core/TextNumber.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "CommandTable.h"
+#include "shell/app/CommandTable.h"
 
-#include "SysParam.h"
+#include "shell/core/SysParam.h"
 
 #include <cstdio>
 

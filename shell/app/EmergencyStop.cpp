@@ -1,6 +1,6 @@
-#include "EmergencyStop.h"
+#include "shell/app/EmergencyStop.h"
 
-#include "SysParam.h"
+#include "shell/core/SysParam.h"
 
 namespace {
 constexpr unsigned kRegEmergencyStop = 0x0D05;  // H0D05

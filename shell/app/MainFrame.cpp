@@ -1,12 +1,12 @@
 // The main frame's window: creation, toolbar, status bar, the 1-second poll
 // and the bookkeeping of the child frames.
-#include "MainFrame.h"
+#include "shell/app/MainFrame.h"
 
-#include "CommandTable.h"
-#include "ControlId.h"
-#include "LangText.h"
-#include "StatusPanes.h"
-#include "VelmoraApp.h"
+#include "shell/app/CommandTable.h"
+#include "shell/core/ControlId.h"
+#include "shell/core/LangText.h"
+#include "shell/app/StatusPanes.h"
+#include "shell/core/VelmoraApp.h"
 
 #include <QAction>
 #include <QApplication>

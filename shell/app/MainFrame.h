@@ -1,5 +1,5 @@
 #pragma once
-#include "EmergencyStop.h"
+#include "shell/app/EmergencyStop.h"
 
 #include <QEvent>
 #include <QMainWindow>

@@ -1,13 +1,13 @@
 // The main frame's commands: enabling, connect and disconnect, the emergency
 // stop, help, the drive-mode check of the cam designers, and the launching of
 // the single-instance children and of the modal and modeless dialogs.
-#include "MainFrame.h"
+#include "shell/app/MainFrame.h"
 
-#include "CommandTable.h"
-#include "LangText.h"
-#include "UserPrompt.h"
-#include "VelmoraApp.h"
-#include "WindowRegistry.h"
+#include "shell/app/CommandTable.h"
+#include "shell/core/LangText.h"
+#include "platform/UserPrompt.h"
+#include "shell/core/VelmoraApp.h"
+#include "shell/app/WindowRegistry.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>

@@ -1,12 +1,12 @@
 // The main frame's database commands: open another database, make a new one
 // as a copy of the current one, restore the defaults, and the switch itself.
-#include "MainFrame.h"
+#include "shell/app/MainFrame.h"
 
-#include "CommandTable.h"
-#include "LangText.h"
-#include "UserPrompt.h"
-#include "VelmoraApp.h"
-#include "WindowRegistry.h"
+#include "shell/app/CommandTable.h"
+#include "shell/core/LangText.h"
+#include "platform/UserPrompt.h"
+#include "shell/core/VelmoraApp.h"
+#include "shell/app/WindowRegistry.h"
 
 #include <QFile>
 #include <QFileInfo>

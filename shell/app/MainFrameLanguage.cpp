@@ -1,13 +1,13 @@
 // The main frame's texts: menu, prompts and tooltips, and the run-time
 // language switch that re-labels every open window.
-#include "MainFrame.h"
+#include "shell/app/MainFrame.h"
 
-#include "CommandTable.h"
-#include "LangText.h"
-#include "StatusPanes.h"
-#include "UserPrompt.h"
-#include "VelmoraApp.h"
-#include "WindowRegistry.h"
+#include "shell/app/CommandTable.h"
+#include "shell/core/LangText.h"
+#include "shell/app/StatusPanes.h"
+#include "platform/UserPrompt.h"
+#include "shell/core/VelmoraApp.h"
+#include "shell/app/WindowRegistry.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
-#include "PortSearch.h"
+#include "shell/app/PortSearch.h"
 
-#include "LangText.h"
-#include "SeriesPort.h"
-#include "SysParam.h"
-#include "UserPrompt.h"
+#include "shell/core/LangText.h"
+#include "platform/drivelink/SeriesPort.h"
+#include "shell/core/SysParam.h"
+#include "platform/UserPrompt.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>

@@ -1,5 +1,5 @@
 #pragma once
-#include "SerialPortList.h"
+#include "platform/SerialPortList.h"
 
 #include <QList>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "PortSearchDlg.h"
+#include "shell/app/PortSearchDlg.h"
 
-#include "ControlId.h"
-#include "LangText.h"
-#include "SysParam.h"
-#include "VelmoraApp.h"
+#include "shell/core/ControlId.h"
+#include "shell/core/LangText.h"
+#include "shell/core/SysParam.h"
+#include "shell/core/VelmoraApp.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

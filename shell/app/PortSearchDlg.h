@@ -1,5 +1,5 @@
 #pragma once
-#include "PortSearch.h"
+#include "shell/app/PortSearch.h"
 
 #include <QBasicTimer>
 #include <QDialog>

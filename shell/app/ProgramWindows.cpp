@@ -1,12 +1,12 @@
-#include "ProgramWindows.h"
+#include "shell/app/ProgramWindows.h"
 
-#include "CommSettingDlg.h"
-#include "CommandTable.h"
-#include "MainFrame.h"
-#include "ParaFrame.h"
-#include "PortSearchDlg.h"
-#include "VelmoraApp.h"
-#include "WindowRegistry.h"
+#include "shell/app/CommSettingDlg.h"
+#include "shell/app/CommandTable.h"
+#include "shell/app/MainFrame.h"
+#include "params/ParaFrame.h"
+#include "shell/app/PortSearchDlg.h"
+#include "shell/core/VelmoraApp.h"
+#include "shell/app/WindowRegistry.h"
 
 #include <QWidget>
 

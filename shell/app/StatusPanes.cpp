@@ -1,7 +1,7 @@
-#include "StatusPanes.h"
+#include "shell/app/StatusPanes.h"
 
-#include "LangText.h"
-#include "SysParam.h"
+#include "shell/core/LangText.h"
+#include "shell/core/SysParam.h"
 
 namespace {
 

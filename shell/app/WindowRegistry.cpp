@@ -1,4 +1,4 @@
-#include "WindowRegistry.h"
+#include "shell/app/WindowRegistry.h"
 
 CWindowRegistry& CWindowRegistry::Instance()
 {

@@ -1,7 +1,7 @@
-#include "AboutDlg.h"
-#include "MainFrame.h"
-#include "ProgramWindows.h"
-#include "VelmoraApp.h"
+#include "shell/app/AboutDlg.h"
+#include "shell/app/MainFrame.h"
+#include "shell/app/ProgramWindows.h"
+#include "shell/core/VelmoraApp.h"
 
 #include <QApplication>
 #include <clocale>

@@ -1,4 +1,4 @@
-#include "ControlId.h"
+#include "shell/core/ControlId.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>

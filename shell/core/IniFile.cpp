@@ -1,6 +1,6 @@
-#include "IniFile.h"
+#include "shell/core/IniFile.h"
 
-#include "PrivateProfile.h"
+#include "platform/PrivateProfile.h"
 
 namespace {
 constexpr int kBufferChars = 260;  // the callers' fixed buffer: values longer than 259 are cut

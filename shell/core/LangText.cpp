@@ -1,8 +1,8 @@
-#include "LangText.h"
+#include "shell/core/LangText.h"
 
-#include "ControlId.h"
-#include "PrivateProfile.h"
-#include "VelmoraApp.h"
+#include "shell/core/ControlId.h"
+#include "platform/PrivateProfile.h"
+#include "shell/core/VelmoraApp.h"
 
 #include <QWidget>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "PasswordHash.h"
+#include "shell/core/PasswordHash.h"
 
 #include <sodium.h>
 

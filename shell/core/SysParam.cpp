@@ -1,9 +1,9 @@
-#include "SysParam.h"
+#include "shell/core/SysParam.h"
 
-#include "LangText.h"
-#include "PasswordHash.h"
-#include "ProgramDir.h"
-#include "UserPrompt.h"
+#include "shell/core/LangText.h"
+#include "shell/core/PasswordHash.h"
+#include "platform/ProgramDir.h"
+#include "platform/UserPrompt.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,10 +1,10 @@
 #pragma once
-#include "ADODataBase.h"
-#include "ADORecordset.h"
-#include "IniFile.h"
-#include "ModbusRTU.h"
-#include "ParamRecord.h"
-#include "SeriesPort.h"
+#include "shell/db/ADODataBase.h"
+#include "shell/db/ADORecordset.h"
+#include "shell/core/IniFile.h"
+#include "platform/drivelink/ModbusRTU.h"
+#include "shell/core/ParamRecord.h"
+#include "platform/drivelink/SeriesPort.h"
 
 #include <QList>
 #include <QRecursiveMutex>

@@ -1,6 +1,6 @@
 // The link operations of the system object: opening the port from the
 // configuration, the connection check, the status refresh and the motor model.
-#include "SysParam.h"
+#include "shell/core/SysParam.h"
 
 namespace {
 

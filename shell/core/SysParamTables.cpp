@@ -1,9 +1,9 @@
 // The parameter database of the system object: opening, loading the tables
 // into memory, the range check, the SQL runner, look-ups and restoring.
-#include "SysParam.h"
+#include "shell/core/SysParam.h"
 
-#include "LangText.h"
-#include "UserPrompt.h"
+#include "shell/core/LangText.h"
+#include "platform/UserPrompt.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "TextNumber.h"
+#include "shell/core/TextNumber.h"
 
 #include <climits>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "TraceLog.h"
+#include "shell/core/TraceLog.h"
 
-#include "ProgramDir.h"
+#include "platform/ProgramDir.h"
 
 #include <QDateTime>
 #include <QFile>

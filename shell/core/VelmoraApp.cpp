@@ -1,11 +1,11 @@
-#include "VelmoraApp.h"
+#include "shell/core/VelmoraApp.h"
 
-#include "LangText.h"
-#include "PrivateProfile.h"
-#include "ProgramDir.h"
-#include "SingleInstance.h"
-#include "TraceLog.h"
-#include "VersionInfo.h"
+#include "shell/core/LangText.h"
+#include "platform/PrivateProfile.h"
+#include "platform/ProgramDir.h"
+#include "platform/SingleInstance.h"
+#include "shell/core/TraceLog.h"
+#include "platform/VersionInfo.h"
 
 #include <QWidget>
 

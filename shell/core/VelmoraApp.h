@@ -1,5 +1,5 @@
 #pragma once
-#include "SysParam.h"
+#include "shell/core/SysParam.h"
 
 #include <QString>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "ADODataBase.h"
+#include "shell/db/ADODataBase.h"
 
-#include "ADORecordset.h"
+#include "shell/db/ADORecordset.h"
 
 #include <sqlite3.h>
 

@@ -1,6 +1,6 @@
-#include "ADORecordset.h"
+#include "shell/db/ADORecordset.h"
 
-#include "ADODataBase.h"
+#include "shell/db/ADODataBase.h"
 
 #include <QDateTime>
 #include <sqlite3.h>

@@ -1,8 +1,8 @@
 // Which commands the main frame offers for each drive state, and that a
 // command refused by its rule is refused from the keyboard too.
-#include "CommandTable.h"
-#include "MainFrameFixture.h"
-#include "WindowRegistry.h"
+#include "shell/app/CommandTable.h"
+#include "tests/app/MainFrameFixture.h"
+#include "shell/app/WindowRegistry.h"
 
 #include <QAction>
 

@@ -1,9 +1,9 @@
 // The main frame's commands: connect, the emergency stop, the single-instance
 // children, the two shears and the drive-mode check, the guards in front of
 // dialogs, help, and the accelerators that share keys with copy and paste.
-#include "CommandTable.h"
-#include "MainFrameFixture.h"
-#include "WindowRegistry.h"
+#include "shell/app/CommandTable.h"
+#include "tests/app/MainFrameFixture.h"
+#include "shell/app/WindowRegistry.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The database commands of the main frame: a new database as a copy of the
 // open one, and opening another database of the data folder.
-#include "CommandTable.h"
-#include "MainFrameFixture.h"
+#include "shell/app/CommandTable.h"
+#include "tests/app/MainFrameFixture.h"
 
 #include <QCryptographicHash>
 #include <QDir>

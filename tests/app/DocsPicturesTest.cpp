@@ -1,10 +1,10 @@
 // Draws the pictures of the main window for the documentation:
 // VELMORA_WRITE_DOCS_PICTURES=1 writes docs/main-window.png (English) and
 // docs/main-window-zh.png (Simplified Chinese) into the source tree.
-#include "CommandTable.h"
-#include "MainFrameFixture.h"
-#include "ProgramWindows.h"
-#include "WindowRegistry.h"
+#include "shell/app/CommandTable.h"
+#include "tests/app/MainFrameFixture.h"
+#include "shell/app/ProgramWindows.h"
+#include "shell/app/WindowRegistry.h"
 
 #include <QPixmap>
 #include <QTest>

@@ -1,10 +1,10 @@
 // The run-time language switch: menu, toolbar tips, status panes, the open
 // windows and the database of the new language.
-#include "CommandTable.h"
-#include "MainFrameFixture.h"
-#include "PrivateProfile.h"
-#include "StatusPanes.h"
-#include "VelmoraApp.h"
+#include "shell/app/CommandTable.h"
+#include "tests/app/MainFrameFixture.h"
+#include "platform/PrivateProfile.h"
+#include "shell/app/StatusPanes.h"
+#include "shell/core/VelmoraApp.h"
 
 #include <QAction>
 #include <QMdiSubWindow>

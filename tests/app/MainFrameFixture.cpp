@@ -1,10 +1,10 @@
-#include "MainFrameFixture.h"
+#include "tests/app/MainFrameFixture.h"
 
-#include "CommandTable.h"
-#include "ControlId.h"
-#include "LangText.h"
-#include "VelmoraApp.h"
-#include "WindowRegistry.h"
+#include "shell/app/CommandTable.h"
+#include "shell/core/ControlId.h"
+#include "shell/core/LangText.h"
+#include "shell/core/VelmoraApp.h"
+#include "shell/app/WindowRegistry.h"
 
 #include <QDialog>
 #include <QLineEdit>

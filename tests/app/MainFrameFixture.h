@@ -1,9 +1,9 @@
 #pragma once
-#include "DriveFixture.h"
-#include "LanguageScope.h"
-#include "MainFrame.h"
-#include "ProgramFolder.h"
-#include "ScriptedPrompts.h"
+#include "tests/support/DriveFixture.h"
+#include "tests/support/LanguageScope.h"
+#include "shell/app/MainFrame.h"
+#include "tests/support/ProgramFolder.h"
+#include "tests/support/ScriptedPrompts.h"
 
 #include <QString>
 #include <QStringList>

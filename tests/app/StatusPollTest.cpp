@@ -1,10 +1,10 @@
 // The 1-second poll: status panes, the connection indicator, the editor's
 // drive buttons and the emergency-stop mirror.
-#include "CommandTable.h"
-#include "ControlId.h"
-#include "LinkError.h"
-#include "MainFrameFixture.h"
-#include "StatusPanes.h"
+#include "shell/app/CommandTable.h"
+#include "shell/core/ControlId.h"
+#include "platform/drivelink/LinkError.h"
+#include "tests/app/MainFrameFixture.h"
+#include "shell/app/StatusPanes.h"
 
 #include <QAction>
 #include <QTest>

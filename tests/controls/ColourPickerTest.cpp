@@ -2,17 +2,17 @@
 // selection as plain logic, then the button and pop-up together: what an
 // accepted or cancelled choice reports, the custom-colour dialog and the data
 // exchange.
-#include "ColorRef.h"
-#include "ColourDialogHook.h"
-#include "ColourPicker.h"
-#include "ColourPickerGeometry.h"
-#include "ColourPopup.h"
-#include "ColourPopupGrid.h"
-#include "ColourTable.h"
-#include "ControlId.h"
-#include "LangText.h"
-#include "LanguageScope.h"
-#include "ProgramFolder.h"
+#include "controls/ColorRef.h"
+#include "controls/ColourDialogHook.h"
+#include "controls/ColourPicker.h"
+#include "controls/ColourPickerGeometry.h"
+#include "controls/ColourPopup.h"
+#include "controls/ColourPopupGrid.h"
+#include "controls/ColourTable.h"
+#include "shell/core/ControlId.h"
+#include "shell/core/LangText.h"
+#include "tests/support/LanguageScope.h"
+#include "tests/support/ProgramFolder.h"
 
 #include <QCoreApplication>
 #include <QDialog>

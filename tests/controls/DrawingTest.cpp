@@ -1,10 +1,10 @@
-#include "BitmapWriter.h"
-#include "GradientProgressCtrl.h"
-#include "MemoryDC.h"
-#include "MySlider.h"
-#include "PercentProgressCtrl.h"
-#include "ProgramFolder.h"
-#include "ScriptedPrompts.h"
+#include "controls/BitmapWriter.h"
+#include "controls/GradientProgressCtrl.h"
+#include "controls/MemoryDC.h"
+#include "controls/MySlider.h"
+#include "controls/PercentProgressCtrl.h"
+#include "tests/support/ProgramFolder.h"
+#include "tests/support/ScriptedPrompts.h"
 
 #include <QBuffer>
 #include <QFile>

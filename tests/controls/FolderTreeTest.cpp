@@ -1,8 +1,8 @@
 // The folder tree: ordering and path building as plain functions, then the
 // tree on a temporary folder: lazy filling, re-reading on every expansion, and
 // opening a path.
-#include "FolderListing.h"
-#include "FolderTreeCtrl.h"
+#include "controls/FolderListing.h"
+#include "controls/FolderTreeCtrl.h"
 
 #include <QDir>
 #include <QFile>

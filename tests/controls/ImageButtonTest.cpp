@@ -1,10 +1,10 @@
 // The owner-drawn image button and the hold button: colour slots, check-box
 // mode, icons, what the drawing shows, hover, and the press and release
 // reports of the hold button.
-#include "ControlId.h"
-#include "HoldButton.h"
-#include "ImageButton.h"
-#include "ProgramFolder.h"
+#include "shell/core/ControlId.h"
+#include "controls/HoldButton.h"
+#include "controls/ImageButton.h"
+#include "tests/support/ProgramFolder.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,16 +1,16 @@
 // The parameter list: typed values checked range first, an accepted edit
 // reaching the three record copies once, the option drop-down, presses that
 // must change nothing, and ticking rows across refilled pages.
-#include "EnglishProgramSuite.h"
-#include "SystemReset.h"
-#include "LangText.h"
-#include "LanguageScope.h"
-#include "ListInPlaceCombo.h"
-#include "ListInPlaceEdit.h"
-#include "MyListCtrl.h"
-#include "ProgramFolder.h"
-#include "ScriptedPrompts.h"
-#include "VelmoraApp.h"
+#include "tests/support/EnglishProgramSuite.h"
+#include "tests/support/SystemReset.h"
+#include "shell/core/LangText.h"
+#include "tests/support/LanguageScope.h"
+#include "controls/ListInPlaceCombo.h"
+#include "controls/ListInPlaceEdit.h"
+#include "controls/MyListCtrl.h"
+#include "tests/support/ProgramFolder.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "shell/core/VelmoraApp.h"
 
 #include <QApplication>
 #include <QFocusEvent>

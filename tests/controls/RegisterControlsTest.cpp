@@ -1,17 +1,17 @@
 // The register-bound controls: typed numbers checked in their order, reads and
 // writes against the simulated drive with their tries, and a write that fails
 // after the last try leaving the drive's value on show.
-#include "DriveFixture.h"
-#include "EditAdjust.h"
-#include "EditUsability.h"
-#include "LangText.h"
-#include "LanguageScope.h"
-#include "LinkError.h"
-#include "ProgramFolder.h"
-#include "RegisterComboBox.h"
-#include "ControlId.h"
-#include "ScriptedPrompts.h"
-#include "UsabilityListCtrl.h"
+#include "tests/support/DriveFixture.h"
+#include "controls/EditAdjust.h"
+#include "controls/EditUsability.h"
+#include "shell/core/LangText.h"
+#include "tests/support/LanguageScope.h"
+#include "platform/drivelink/LinkError.h"
+#include "tests/support/ProgramFolder.h"
+#include "controls/RegisterComboBox.h"
+#include "shell/core/ControlId.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "controls/UsabilityListCtrl.h"
 
 #include <QFocusEvent>
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
-#include "ADODataBase.h"
-#include "ADORecordset.h"
-#include "TestDatabase.h"
+#include "shell/db/ADODataBase.h"
+#include "shell/db/ADORecordset.h"
+#include "tests/database/TestDatabase.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
-#include "ADODataBase.h"
-#include "TestDatabase.h"
+#include "shell/db/ADODataBase.h"
+#include "tests/database/TestDatabase.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "TestDatabase.h"
+#include "tests/database/TestDatabase.h"
 
-#include "ADORecordset.h"
+#include "shell/db/ADORecordset.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

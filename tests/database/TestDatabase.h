@@ -1,5 +1,5 @@
 #pragma once
-#include "ADODataBase.h"
+#include "shell/db/ADODataBase.h"
 
 #include <QString>
 #include <QTemporaryDir>

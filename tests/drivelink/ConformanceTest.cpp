@@ -9,11 +9,11 @@
 
 #include <modbus/modbus.h>
 
-#include "LinkError.h"
-#include "ModbusRTU.h"
-#include "PtyPair.h"
-#include "SerialPortList.h"
-#include "SeriesPort.h"
+#include "platform/drivelink/LinkError.h"
+#include "platform/drivelink/ModbusRTU.h"
+#include "tests/drivelink/PtyPair.h"
+#include "platform/SerialPortList.h"
+#include "platform/drivelink/SeriesPort.h"
 
 // The master against an independent slave: libmodbus decodes our 0x03, 0x06
 // and 0x10 requests and builds the replies we parse. Both sides open a device

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "Crc16.h"
-#include "LinkError.h"
-#include "ModbusRTU.h"
-#include "RtuFrame.h"
-#include "ScriptedPeer.h"
-#include "SerialPortList.h"
-#include "SeriesPort.h"
+#include "platform/drivelink/Crc16.h"
+#include "platform/drivelink/LinkError.h"
+#include "platform/drivelink/ModbusRTU.h"
+#include "platform/drivelink/RtuFrame.h"
+#include "tests/drivelink/ScriptedPeer.h"
+#include "platform/SerialPortList.h"
+#include "platform/drivelink/SeriesPort.h"
 
 using namespace drivelink;
 using Bytes = std::vector<uint8_t>;

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "Crc16.h"
-#include "LinkError.h"
-#include "RtuFrame.h"
+#include "platform/drivelink/Crc16.h"
+#include "platform/drivelink/LinkError.h"
+#include "platform/drivelink/RtuFrame.h"
 
 using namespace drivelink;
 using Bytes = std::vector<uint8_t>;

@@ -1,4 +1,4 @@
-#include "ScriptedPeer.h"
+#include "tests/drivelink/ScriptedPeer.h"
 
 #include <chrono>
 #include <fcntl.h>

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "PtyPair.h"
+#include "tests/drivelink/PtyPair.h"
 
 // A slave that answers each request with scripted bytes, on the master end of
 // a pty. It reads one request frame, then plays the next script: each chunk is

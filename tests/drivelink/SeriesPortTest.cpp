@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "PtyPair.h"
-#include "SerialPortList.h"
-#include "SeriesPort.h"
+#include "tests/drivelink/PtyPair.h"
+#include "platform/SerialPortList.h"
+#include "platform/drivelink/SeriesPort.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "DriveSimulator.h"
-#include "LinkError.h"
-#include "ModbusRTU.h"
-#include "SerialPortList.h"
-#include "SeriesPort.h"
+#include "tools/drivesim/DriveSimulator.h"
+#include "platform/drivelink/LinkError.h"
+#include "platform/drivelink/ModbusRTU.h"
+#include "platform/SerialPortList.h"
+#include "platform/drivelink/SeriesPort.h"
 
 // The master against the simulated drive: every fault the simulator can
 // inject, and what the caller sees of it.

@@ -1,4 +1,4 @@
-#include "DriveSimulator.h"
+#include "tools/drivesim/DriveSimulator.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <future>
 #include <thread>
 
-#include "ProgramPort.h"
+#include "tests/drivesim/ProgramPort.h"
 
 using drivesim::DriveSimulator;
 using drivesim::Fault;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ProgramPort.h"
+#include "tests/drivesim/ProgramPort.h"
 
 extern char** environ;
 

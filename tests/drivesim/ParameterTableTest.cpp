@@ -1,5 +1,5 @@
-#include "DriveSimulator.h"
-#include "ParameterTable.h"
+#include "tools/drivesim/DriveSimulator.h"
+#include "tools/drivesim/ParameterTable.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

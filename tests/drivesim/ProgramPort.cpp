@@ -1,4 +1,4 @@
-#include "ProgramPort.h"
+#include "tests/drivesim/ProgramPort.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <chrono>
 
-#include "Crc16.h"
+#include "platform/drivelink/Crc16.h"
 
 ProgramPort::~ProgramPort()
 {

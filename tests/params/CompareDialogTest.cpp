@@ -1,12 +1,12 @@
 // The compare dialog against the simulated drive: drive values beside the
 // defaults, in the defaults' units, and the failure text for a parameter that
 // does not answer.
-#include "DlgParamCompare.h"
-#include "DriveFixture.h"
-#include "LanguageScope.h"
-#include "LinkError.h"
-#include "ProgramFolder.h"
-#include "ScriptedPrompts.h"
+#include "params/DlgParamCompare.h"
+#include "tests/support/DriveFixture.h"
+#include "tests/support/LanguageScope.h"
+#include "platform/drivelink/LinkError.h"
+#include "tests/support/ProgramFolder.h"
+#include "tests/support/ScriptedPrompts.h"
 
 #include <QTableWidget>
 #include <gmock/gmock.h>

@@ -2,15 +2,15 @@
 // added and removed reach table CUSTOMS in the file and the reloaded
 // m_arrCustoms, only after a click arms the command, and closing the dialog
 // asks the open editor to show the custom group.
-#include "ADODataBase.h"
-#include "ADORecordset.h"
-#include "ControlId.h"
-#include "DlgParamCustom.h"
-#include "LanguageScope.h"
-#include "ParamEditorLink.h"
-#include "ProgramFolder.h"
-#include "ScriptedPrompts.h"
-#include "VelmoraApp.h"
+#include "shell/db/ADODataBase.h"
+#include "shell/db/ADORecordset.h"
+#include "shell/core/ControlId.h"
+#include "params/DlgParamCustom.h"
+#include "tests/support/LanguageScope.h"
+#include "params/ParamEditorLink.h"
+#include "tests/support/ProgramFolder.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "shell/core/VelmoraApp.h"
 
 #include <QAbstractButton>
 #include <QTableWidget>

@@ -4,17 +4,17 @@
 // written through the write dialog and found in the drive's registers, and
 // the checks in front of every write (login for protected groups, the model
 // rules).
-#include "DlgParamDownload.h"
-#include "DlgParamUpload.h"
-#include "DriveFixture.h"
-#include "LanguageScope.h"
-#include "ListInPlaceEdit.h"
-#include "MyListCtrl.h"
-#include "ParamReadJob.h"
-#include "ParaView.h"
-#include "ProgramFolder.h"
-#include "ScriptedPrompts.h"
-#include "VelmoraApp.h"
+#include "params/DlgParamDownload.h"
+#include "params/DlgParamUpload.h"
+#include "tests/support/DriveFixture.h"
+#include "tests/support/LanguageScope.h"
+#include "controls/ListInPlaceEdit.h"
+#include "controls/MyListCtrl.h"
+#include "params/ParamReadJob.h"
+#include "params/ParaView.h"
+#include "tests/support/ProgramFolder.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "shell/core/VelmoraApp.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

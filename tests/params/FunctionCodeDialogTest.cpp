@@ -3,15 +3,15 @@
 // afterwards, and the dialog that forwards to them. Each test works on a copy
 // of the shipped English database and reads the file back through a second
 // connection.
-#include "ADODataBase.h"
-#include "ADORecordset.h"
-#include "DlgParamNewFunction.h"
-#include "FunctionCodeEdit.h"
-#include "LangText.h"
-#include "LanguageScope.h"
-#include "ProgramFolder.h"
-#include "ScriptedPrompts.h"
-#include "VelmoraApp.h"
+#include "shell/db/ADODataBase.h"
+#include "shell/db/ADORecordset.h"
+#include "params/DlgParamNewFunction.h"
+#include "params/FunctionCodeEdit.h"
+#include "shell/core/LangText.h"
+#include "tests/support/LanguageScope.h"
+#include "tests/support/ProgramFolder.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "shell/core/VelmoraApp.h"
 
 #include <QComboBox>
 #include <QGroupBox>

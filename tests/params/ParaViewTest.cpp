@@ -2,18 +2,18 @@
 // selection across pages, page commands, the drawing of changed values, the
 // splitter, the commands that need a drive, the values a read brings back,
 // and the frame the main frame opens, relabels and hears closing.
-#include "EnglishProgramSuite.h"
-#include "SystemReset.h"
-#include "FunctionCodeEdit.h"
-#include "LanguageScope.h"
-#include "ListInPlaceEdit.h"
-#include "MyListCtrl.h"
-#include "ParaFrame.h"
-#include "ParaView.h"
-#include "ProgramFolder.h"
-#include "ScriptedPrompts.h"
-#include "SplitterBar.h"
-#include "VelmoraApp.h"
+#include "tests/support/EnglishProgramSuite.h"
+#include "tests/support/SystemReset.h"
+#include "params/FunctionCodeEdit.h"
+#include "tests/support/LanguageScope.h"
+#include "controls/ListInPlaceEdit.h"
+#include "controls/MyListCtrl.h"
+#include "params/ParaFrame.h"
+#include "params/ParaView.h"
+#include "tests/support/ProgramFolder.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "controls/SplitterBar.h"
+#include "shell/core/VelmoraApp.h"
 
 #include <QAction>
 #include <QHeaderView>

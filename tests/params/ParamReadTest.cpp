@@ -1,16 +1,16 @@
 // Reading parameters from the simulated drive (loaded with the shipped
 // parameter table): the read job's values, failures and texts, and the read
 // dialog's worker, stop, hand-over to the editor and auto-close.
-#include "ControlId.h"
-#include "DlgParamDownload.h"
-#include "LangText.h"
-#include "LinkError.h"
-#include "ParamEditorLink.h"
-#include "ParamReadJob.h"
-#include "ParamTransferFixture.h"
-#include "PercentProgressCtrl.h"
-#include "ScriptedPrompts.h"
-#include "VelmoraApp.h"
+#include "shell/core/ControlId.h"
+#include "params/DlgParamDownload.h"
+#include "shell/core/LangText.h"
+#include "platform/drivelink/LinkError.h"
+#include "params/ParamEditorLink.h"
+#include "params/ParamReadJob.h"
+#include "tests/params/ParamTransferFixture.h"
+#include "controls/PercentProgressCtrl.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "shell/core/VelmoraApp.h"
 
 #include <QApplication>
 #include <QCheckBox>

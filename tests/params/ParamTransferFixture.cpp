@@ -1,6 +1,6 @@
-#include "ParamTransferFixture.h"
+#include "tests/params/ParamTransferFixture.h"
 
-#include "SysParam.h"
+#include "shell/core/SysParam.h"
 
 #include <algorithm>
 

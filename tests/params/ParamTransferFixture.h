@@ -1,10 +1,10 @@
 #pragma once
 // What the read and the write tests share: the shipped parameter table, a
 // simulated drive loaded with it, and a run of a job collected on this thread.
-#include "DriveFixture.h"
-#include "LanguageScope.h"
-#include "ParamRecord.h"
-#include "ProgramFolder.h"
+#include "tests/support/DriveFixture.h"
+#include "tests/support/LanguageScope.h"
+#include "shell/core/ParamRecord.h"
+#include "tests/support/ProgramFolder.h"
 
 #include <QList>
 #include <QObject>

@@ -2,14 +2,14 @@
 // parameter table, following its own link settings as a drive does): values
 // in the drive afterwards, protected groups, the word-order question, the
 // link changes of H0C00, H0C02 and H0C03, and the two write dialogs.
-#include "DlgParamUpload.h"
-#include "DlgParamUploadList.h"
-#include "LangText.h"
-#include "LinkSettings.h"
-#include "ParamTransferFixture.h"
-#include "ParamWriteJob.h"
-#include "ScriptedPrompts.h"
-#include "VelmoraApp.h"
+#include "params/DlgParamUpload.h"
+#include "params/DlgParamUploadList.h"
+#include "shell/core/LangText.h"
+#include "tools/drivesim/LinkSettings.h"
+#include "tests/params/ParamTransferFixture.h"
+#include "params/ParamWriteJob.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "shell/core/VelmoraApp.h"
 
 #include <QListWidget>
 #include <QPushButton>

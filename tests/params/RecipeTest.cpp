@@ -1,15 +1,15 @@
 // Recipe files: the exact layout the writer produces, every line form the
 // reader meets, and the editor's open and save commands around them.
-#include "EnglishProgramSuite.h"
-#include "SystemReset.h"
-#include "FunctionCodeEdit.h"
-#include "LanguageScope.h"
-#include "MyListCtrl.h"
-#include "ParaView.h"
-#include "ProgramFolder.h"
-#include "RecipeFile.h"
-#include "ScriptedPrompts.h"
-#include "VelmoraApp.h"
+#include "tests/support/EnglishProgramSuite.h"
+#include "tests/support/SystemReset.h"
+#include "params/FunctionCodeEdit.h"
+#include "tests/support/LanguageScope.h"
+#include "controls/MyListCtrl.h"
+#include "params/ParaView.h"
+#include "tests/support/ProgramFolder.h"
+#include "params/RecipeFile.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "shell/core/VelmoraApp.h"
 
 #include <QBuffer>
 #include <QDir>

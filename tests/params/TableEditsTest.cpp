@@ -2,15 +2,15 @@
 // English database: deleting a code or a group with everything that hangs on
 // it, renaming a group in the tree with the label rules, the login in front
 // of every edit, and typed texts that stay texts.
-#include "SystemReset.h"
-#include "ADORecordset.h"
-#include "LanguageScope.h"
-#include "MyListCtrl.h"
-#include "ParaView.h"
-#include "ProgramFolder.h"
-#include "ScriptedPrompts.h"
-#include "TableEdits.h"
-#include "VelmoraApp.h"
+#include "tests/support/SystemReset.h"
+#include "shell/db/ADORecordset.h"
+#include "tests/support/LanguageScope.h"
+#include "controls/MyListCtrl.h"
+#include "params/ParaView.h"
+#include "tests/support/ProgramFolder.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "params/TableEdits.h"
+#include "shell/core/VelmoraApp.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>

@@ -1,12 +1,12 @@
 // The user login against the stored salted password hash, and the guard the
 // write commands use for protected parameters.
-#include "DlgParamUserLogin.h"
-#include "LangText.h"
-#include "LanguageScope.h"
-#include "PasswordHash.h"
-#include "ProgramFolder.h"
-#include "ScriptedPrompts.h"
-#include "VelmoraApp.h"
+#include "params/DlgParamUserLogin.h"
+#include "shell/core/LangText.h"
+#include "tests/support/LanguageScope.h"
+#include "shell/core/PasswordHash.h"
+#include "tests/support/ProgramFolder.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "shell/core/VelmoraApp.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,5 +1,5 @@
-#include "ProgramDir.h"
-#include "ProgramFolder.h"
+#include "platform/ProgramDir.h"
+#include "tests/support/ProgramFolder.h"
 
 #include <QDir>
 #include <QFile>

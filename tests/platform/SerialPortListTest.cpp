@@ -1,4 +1,4 @@
-#include "SerialPortList.h"
+#include "platform/SerialPortList.h"
 
 #include <gmock/gmock.h>
 

@@ -1,5 +1,5 @@
-#include "ScriptedPrompts.h"
-#include "UserPrompt.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "platform/UserPrompt.h"
 
 #include <QApplication>
 #include <QFileDialog>

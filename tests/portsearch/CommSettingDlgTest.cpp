@@ -1,14 +1,14 @@
 // The communication settings dialog against a simulated drive on port 42: a
 // good connection, a drive that does not answer, and every kind of port that
 // does not open; and the rules that fill and read its lists.
-#include "CommSettingDlg.h"
-#include "CommSettings.h"
-#include "DriveFixture.h"
-#include "ImageButton.h"
-#include "LanguageScope.h"
-#include "ProgramFolder.h"
-#include "ScriptedPrompts.h"
-#include "SerialPortList.h"
+#include "shell/app/CommSettingDlg.h"
+#include "shell/app/CommSettings.h"
+#include "tests/support/DriveFixture.h"
+#include "controls/ImageButton.h"
+#include "tests/support/LanguageScope.h"
+#include "tests/support/ProgramFolder.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "platform/SerialPortList.h"
 
 #include <QComboBox>
 #include <QFile>

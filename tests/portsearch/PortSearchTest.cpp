@@ -2,14 +2,14 @@
 // order over ports, rates and slaves, its progress reports, what it logs and
 // shows, the word order it keeps, stopping, and the dialog that runs it in a
 // worker thread.
-#include "ControlId.h"
-#include "LanguageScope.h"
-#include "PortSearch.h"
-#include "PortSearchDlg.h"
-#include "ProgramFolder.h"
-#include "ScriptedPrompts.h"
-#include "SimulatedPorts.h"
-#include "VelmoraApp.h"
+#include "shell/core/ControlId.h"
+#include "tests/support/LanguageScope.h"
+#include "shell/app/PortSearch.h"
+#include "shell/app/PortSearchDlg.h"
+#include "tests/support/ProgramFolder.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "tests/portsearch/SimulatedPorts.h"
+#include "shell/core/VelmoraApp.h"
 
 #include <QPushButton>
 #include <QSignalSpy>

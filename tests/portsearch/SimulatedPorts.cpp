@@ -1,6 +1,6 @@
-#include "SimulatedPorts.h"
+#include "tests/portsearch/SimulatedPorts.h"
 
-#include "SysParam.h"
+#include "shell/core/SysParam.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "DriveSimulator.h"
-#include "SerialPortList.h"
+#include "tools/drivesim/DriveSimulator.h"
+#include "platform/SerialPortList.h"
 
 #include <QList>
 #include <QString>

@@ -1,11 +1,11 @@
 // config.ini: defaults, the database section of the interface language, the
 // login hash, and the logs.
-#include "LangText.h"
-#include "PasswordHash.h"
-#include "PrivateProfile.h"
-#include "ProgramFolder.h"
-#include "SysParam.h"
-#include "TraceLog.h"
+#include "shell/core/LangText.h"
+#include "shell/core/PasswordHash.h"
+#include "platform/PrivateProfile.h"
+#include "tests/support/ProgramFolder.h"
+#include "shell/core/SysParam.h"
+#include "shell/core/TraceLog.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,9 +1,9 @@
 // Language selection, text lookup, dialog translation and the shipped language files.
-#include "ControlId.h"
-#include "LangText.h"
-#include "PrivateProfile.h"
-#include "ProgramFolder.h"
-#include "VelmoraApp.h"
+#include "shell/core/ControlId.h"
+#include "shell/core/LangText.h"
+#include "platform/PrivateProfile.h"
+#include "tests/support/ProgramFolder.h"
+#include "shell/core/VelmoraApp.h"
 
 #include <QDir>
 #include <QLabel>

@@ -1,10 +1,10 @@
 // The parameter database behind the system object: loading the tables,
 // the range check, the SQL runner, look-ups, classifications and restoring.
-#include "LangText.h"
-#include "LanguageScope.h"
-#include "ProgramFolder.h"
-#include "ScriptedPrompts.h"
-#include "SysParam.h"
+#include "shell/core/LangText.h"
+#include "tests/support/LanguageScope.h"
+#include "tests/support/ProgramFolder.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "shell/core/SysParam.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
 // Start-up of the system object on a copy of the shipped program folder.
-#include "DriveSimulator.h"
-#include "LangText.h"
-#include "LanguageScope.h"
-#include "PrivateProfile.h"
-#include "ProgramFolder.h"
-#include "ScriptedPrompts.h"
-#include "SerialPortList.h"
-#include "SysParam.h"
+#include "tools/drivesim/DriveSimulator.h"
+#include "shell/core/LangText.h"
+#include "tests/support/LanguageScope.h"
+#include "platform/PrivateProfile.h"
+#include "tests/support/ProgramFolder.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "platform/SerialPortList.h"
+#include "shell/core/SysParam.h"
 
 #include <gmock/gmock.h>
 

@@ -1,7 +1,7 @@
 // The system object's link operations against the simulated drive, over real
 // RTU frames: the request sequences, word orders and faults.
-#include "DriveFixture.h"
-#include "LinkError.h"
+#include "tests/support/DriveFixture.h"
+#include "platform/drivelink/LinkError.h"
 
 #include <gmock/gmock.h>
 #include <ostream>

@@ -1,8 +1,8 @@
-#include "DriveFixture.h"
+#include "tests/support/DriveFixture.h"
 
-#include "SerialPortList.h"
-#include "SystemReset.h"
-#include "VelmoraApp.h"
+#include "platform/SerialPortList.h"
+#include "tests/support/SystemReset.h"
+#include "shell/core/VelmoraApp.h"
 
 #include <QString>
 #include <cstdio>

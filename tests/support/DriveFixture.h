@@ -1,6 +1,6 @@
 #pragma once
-#include "DriveSimulator.h"
-#include "SysParam.h"
+#include "tools/drivesim/DriveSimulator.h"
+#include "shell/core/SysParam.h"
 
 #include <gtest/gtest.h>
 #include <memory>

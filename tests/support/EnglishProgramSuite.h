@@ -1,6 +1,6 @@
 #pragma once
-#include "LanguageScope.h"
-#include "ProgramFolder.h"
+#include "tests/support/LanguageScope.h"
+#include "tests/support/ProgramFolder.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,8 +1,8 @@
-#include "LanguageScope.h"
+#include "tests/support/LanguageScope.h"
 
-#include "LangText.h"
-#include "ProgramFolder.h"
-#include "VelmoraApp.h"
+#include "shell/core/LangText.h"
+#include "tests/support/ProgramFolder.h"
+#include "shell/core/VelmoraApp.h"
 
 LanguageScope::LanguageScope(const ProgramFolder& folder, const QString& language)
     : m_exeDir(theApp.m_strExeDir)

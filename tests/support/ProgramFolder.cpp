@@ -1,6 +1,6 @@
-#include "ProgramFolder.h"
+#include "tests/support/ProgramFolder.h"
 
-#include "ProgramDir.h"
+#include "platform/ProgramDir.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,5 +1,5 @@
 #pragma once
-#include "UserPrompt.h"
+#include "platform/UserPrompt.h"
 
 #include <QList>
 #include <QMutex>

@@ -1,6 +1,6 @@
-#include "SystemReset.h"
+#include "tests/support/SystemReset.h"
 
-#include "SysParam.h"
+#include "shell/core/SysParam.h"
 
 void ClearSystemTables(CSysParam& sys)
 {

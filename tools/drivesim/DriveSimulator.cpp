@@ -1,4 +1,4 @@
-#include "DriveSimulator.h"
+#include "tools/drivesim/DriveSimulator.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -21,10 +21,10 @@
 #include <thread>
 #include <utility>
 
-#include "LineTiming.h"
-#include "LinkRegisters.h"
-#include "ParameterTable.h"
-#include "SlaveFrames.h"
+#include "tools/drivesim/LineTiming.h"
+#include "tools/drivesim/LinkRegisters.h"
+#include "tools/drivesim/ParameterTable.h"
+#include "tools/drivesim/SlaveFrames.h"
 
 namespace drivesim {
 

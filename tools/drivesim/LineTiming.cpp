@@ -1,4 +1,4 @@
-#include "LineTiming.h"
+#include "tools/drivesim/LineTiming.h"
 
 namespace drivesim {
 

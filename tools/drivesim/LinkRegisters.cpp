@@ -1,4 +1,4 @@
-#include "LinkRegisters.h"
+#include "tools/drivesim/LinkRegisters.h"
 
 namespace drivesim {
 

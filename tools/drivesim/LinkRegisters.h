@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "DriveSimulator.h"
+#include "tools/drivesim/DriveSimulator.h"
 
 // The registers the program reads to find, identify and watch a drive, with
 // the values each drive generation reports.

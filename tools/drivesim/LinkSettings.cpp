@@ -1,11 +1,11 @@
-#include "LinkSettings.h"
+#include "tools/drivesim/LinkSettings.h"
 
 #include <chrono>
 #include <thread>
 #include <vector>
 
-#include "LineTiming.h"
-#include "SlaveFrames.h"
+#include "tools/drivesim/LineTiming.h"
+#include "tools/drivesim/SlaveFrames.h"
 
 namespace drivesim {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "DriveSimulator.h"
+#include "tools/drivesim/DriveSimulator.h"
 
 // The drive's own link settings as parameters: writing the slave address
 // (H0C00), the baud rate (H0C02) or the frame format (H0C03) moves the drive

@@ -1,4 +1,4 @@
-#include "ParameterTable.h"
+#include "tools/drivesim/ParameterTable.h"
 
 #include <algorithm>
 #include <cctype>

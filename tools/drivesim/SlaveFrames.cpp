@@ -1,8 +1,8 @@
-#include "SlaveFrames.h"
+#include "tools/drivesim/SlaveFrames.h"
 
 #include <algorithm>
 
-#include "Crc16.h"
+#include "platform/drivelink/Crc16.h"
 
 namespace drivesim {
 

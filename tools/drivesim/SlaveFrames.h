@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "DriveSimulator.h"
+#include "tools/drivesim/DriveSimulator.h"
 
 // The slave's side of RTU framing: how long a request is, what it asks for,
 // and the bytes around a reply. Written apart from the master's framing on

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <string>
 
-#include "DriveSimulator.h"
-#include "LineTiming.h"
-#include "LinkSettings.h"
+#include "tools/drivesim/DriveSimulator.h"
+#include "tools/drivesim/LineTiming.h"
+#include "tools/drivesim/LinkSettings.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "ParameterData.h"
+#include "tools/makedb/ParameterData.h"
 
-#include "TsvFile.h"
+#include "tools/makedb/TsvFile.h"
 
 #include <charconv>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "TsvFile.h"
+#include "tools/makedb/TsvFile.h"
 
 #include <fstream>
 

@@ -8,7 +8,7 @@
 // half-built database behind. Exit status 0 on success, 1 on bad input or a
 // database error (the message names the file and line), 2 on bad arguments.
 
-#include "ParameterData.h"
+#include "tools/makedb/ParameterData.h"
 
 #include <sqlite3.h>
 
