@@ -74,6 +74,15 @@ constexpr DisplayRow kDisplayRows[] = {
     {0x0917, CAdjustmentDlg::IDC_NOTCH4_DEPTH},
 };
 
+// The monitor's report list: grid lines, no check boxes.
+class CMonitorList : public CListCells {
+public:
+    explicit CMonitorList(QWidget* parent)
+        : CListCells(false, parent)
+    {
+    }
+};
+
 }  // namespace
 
 CAdjustmentDlg::CAdjustmentDlg(QWidget* parent)
@@ -180,7 +189,7 @@ void CAdjustmentDlg::BuildControls()
     m_editRunCount = Edit(this, IDC_RUN_COUNT, 60);
     m_editRunCount->setMaximumWidth(90);
     m_btnMonitor = Button(this, IDC_MONITOR, "Start monitoring");
-    m_listMonitor = new CListCells(this);
+    m_listMonitor = new CMonitorList(this);
     SetDlgCtrlID(m_listMonitor, IDC_MONITOR_LIST);
     m_listMonitor->setShowGrid(true);
     m_listMonitor->setMinimumHeight(150);
