@@ -25,6 +25,8 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
+
 using namespace tuningui;
 
 namespace {
@@ -192,7 +194,7 @@ void CAdjustmentDlg::BuildControls()
     m_listMonitor = new CMonitorList(this);
     SetDlgCtrlID(m_listMonitor, IDC_MONITOR_LIST);
     m_listMonitor->setShowGrid(true);
-    m_listMonitor->setMinimumHeight(150);
+    m_listMonitor->setMinimumHeight(190);
 
     // Self-tuning: mode and rigidity.
     auto* tuning = new QGridLayout;
@@ -303,7 +305,7 @@ void CAdjustmentDlg::FillCombos()
         c.combo->clear();
         for (int n = c.first; n <= c.last; ++n)
             c.combo->addItem(GetLangString(QStringLiteral("IDS_AdjustmentDlg_%1").arg(n)));
-        c.combo->setCurrentIndex(selection < 0 ? 0 : selection);
+        c.combo->setCurrentIndex(selection);  // no selection stays none (a value without an entry)
     }
 }
 
@@ -315,6 +317,8 @@ bool CAdjustmentDlg::OnInitDialog()
     m_barRigidity->SetRange(0, kRigidityMax);
     m_spinRigidity->setRange(0, kRigidityMax);
     FillCombos();
+    for (CRegisterComboBox* combo : {m_comboTuningMode, m_comboOnlineMode, m_comboAdaptiveMode})
+        combo->setCurrentIndex(0);
     const int widths[] = {80, 120, 120, 130, 120};
     for (int c = 0; c < 5; ++c)
         m_listMonitor->InsertColumn(c, GetLangString(QStringLiteral("IDS_AdjustmentDlg_%1").arg(14 + c)),
@@ -347,9 +351,14 @@ void CAdjustmentDlg::Relabel()
 {
     TranslateDialog(this, IDD);
     FillCombos();
+    const int widths[] = {80, 120, 120, 130, 120};
+    const QFontMetrics metrics(m_listMonitor->horizontalHeader()->font());
     for (int c = 0; c < 5; ++c) {
+        const QString text = GetLangString(QStringLiteral("IDS_AdjustmentDlg_%1").arg(14 + c));
         if (QTableWidgetItem* header = m_listMonitor->horizontalHeaderItem(c))
-            header->setText(GetLangString(QStringLiteral("IDS_AdjustmentDlg_%1").arg(14 + c)));
+            header->setText(text);
+        // At least the width the headings need in the language shown.
+        m_listMonitor->setColumnWidth(c, std::max(widths[c], metrics.horizontalAdvance(text) + 24));
     }
     m_btnMonitor->setText(Text(m_bMonitorStopped ? "IDS_AdjustmentDlg_61" : "IDS_AdjustmentDlg_60"));
 }

@@ -201,8 +201,9 @@ IdentifyControls IdentifyControls::Build(QWidget* page)
     grid->addWidget(Label(page, IDC_LABEL_HOLD, "Hold a direction button: the drive moves back and forth and "
                                                 "identifies the load."), 0, 1, 1, 3);
     static_cast<QLabel*>(GetDlgItem(page, IDC_LABEL_HOLD))->setWordWrap(true);
-    grid->addWidget(c.reverse, 1, 0);
-    grid->addWidget(c.forward, 1, 1);
+    // Forward on the left with its arrow at its left, reverse on the right with its arrow at its right.
+    grid->addWidget(c.forward, 1, 0);
+    grid->addWidget(c.reverse, 1, 1);
     grid->addWidget(Label(page, IDC_LABEL_CURRENT, "Identified inertia ratio"), 2, 0);
     grid->addWidget(c.current, 2, 1);
     grid->addWidget(Label(page, IDC_LABEL_FINAL, "Inertia ratio to store"), 3, 0);

@@ -39,7 +39,7 @@ CSetXBQ::CSetXBQ(QWidget* parent)
     m_listNotch = new CUsabilityListCtrl(this);
     SetDlgCtrlID(m_listNotch, IDC_LIST);
     m_listNotch->setShowGrid(true);
-    m_listNotch->setMinimumSize(450, 200);
+    m_listNotch->setMinimumSize(500, 200);
     QPushButton* read = Button(this, IDC_READ, "Read");
     QPushButton* write = Button(this, IDC_WRITE, "Write");
     QPushButton* close = Button(this, 2, "Close");
@@ -63,7 +63,7 @@ CSetXBQ::~CSetXBQ() = default;
 
 bool CSetXBQ::OnInitDialog()
 {
-    const int widths[] = {150, 80, 100, 100};
+    const int widths[] = {200, 80, 100, 100};  // the names of the rows in every language
     for (int c = 0; c < 4; ++c)
         m_listNotch->InsertColumn(c, GetLangString(QStringLiteral("IDS_SetXBQ_%1").arg(c + 1)),
                                   c == 1 ? Qt::AlignRight : Qt::AlignLeft, widths[c]);

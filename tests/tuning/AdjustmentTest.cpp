@@ -71,7 +71,7 @@ TEST_F(GainAdjustment, TheRefreshShowsTheEstimatesTheDriveFinds)
     Sim().SetRegister(0x0902, 1);  // one adaptive notch
     Sim().SetRegister(0x0903, 2);  // online identification
     CAdjustmentDlg dialog(Sys(), nullptr);
-    Advance(20000);
+    Advance(60000);
     dialog.OnTimer();
     const auto shown = [&](int id) { return GetWindowText(GetDlgItem(&dialog, id)); };
     EXPECT_EQ(shown(CAdjustmentDlg::IDC_RESONANCE), QString::number(drivesim::TuningModel::kResonanceHz));

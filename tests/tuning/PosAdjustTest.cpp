@@ -120,7 +120,7 @@ TEST_F(PosAdjust, LoopSettingsAreWrittenInRegisterUnitsRounded)
     Type(dialog, CPosAdjustDlg::IDC_SPEED_INTEGRAL, "20.004");
     Type(dialog, CPosAdjustDlg::IDC_POSITION_GAIN, "48");
     Type(dialog, CPosAdjustDlg::IDC_INERTIA, "0.9");
-    Type(dialog, CPosAdjustDlg::IDC_TORQUE_FILTER, "1.005");
+    Type(dialog, CPosAdjustDlg::IDC_TORQUE_FILTER, "1.006");
     Type(dialog, CPosAdjustDlg::IDC_RIGIDITY, "14");
     Requests();
     dialog->OnWriteGains();

@@ -14,6 +14,7 @@
 #include "tools/drivesim/DriveSimulator.h"
 #include "tools/drivesim/LineTiming.h"
 #include "tools/drivesim/LinkSettings.h"
+#include "tools/drivesim/TuningModel.h"
 
 namespace {
 
@@ -154,6 +155,8 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    // JOG, identification, positioning and the gain monitor's estimates, over the parameter table's values.
+    drivesim::TuningModel::Install(sim, options.generation);
     if (!sim.Start()) {
         std::fprintf(stderr, "velmora-drivesim: %s\n", sim.ErrorText().c_str());
         return 1;
