@@ -105,6 +105,9 @@ CJogDlg::CJogDlg(CSysParam& sys, QWidget* parent)
 
 CJogDlg::~CJogDlg()
 {
+    // The buttons report their release when they go; this window is no longer there to hear it.
+    for (CHoldButton* b : {m_btnJogLeft, m_btnJogRight})
+        disconnect(b, nullptr, this, nullptr);
     OnDestroy();
 }
 
@@ -149,6 +152,8 @@ void CJogDlg::OnServoOff()
 
 void CJogDlg::OnCommand(int controlId, int code)
 {
+    if (m_bDestroyed)
+        return;  // a release from a button hidden with its window, after the end
     const bool left = controlId == JogControls::IDC_LEFT;
     if (code == HBN_PRESSED) {
         if (!IsJogSpeedText(m_controls.speed->text())) {

@@ -373,6 +373,9 @@ CNewInertiaIdentifyDlg::CNewInertiaIdentifyDlg(CSysParam& sys, QWidget* parent)
 
 CNewInertiaIdentifyDlg::~CNewInertiaIdentifyDlg()
 {
+    // The buttons report their release when they go; this window is no longer there to hear it.
+    for (CHoldButton* b : {m_btnReverse, m_btnForward})
+        disconnect(b, nullptr, this, nullptr);
     if (!m_bEnded)
         m_controller.End();
 }
@@ -434,6 +437,8 @@ void CNewInertiaIdentifyDlg::OnServoOnOff()
 
 void CNewInertiaIdentifyDlg::OnCommand(int controlId, int code)
 {
+    if (m_bEnded)
+        return;  // a release from a button hidden with its window, after the end
     const bool forward = controlId == IdentifyControls::IDC_FORWARD;
     if (!m_controller.IsServoOn()) {
         if (code == HBN_PRESSED)

@@ -48,6 +48,9 @@ CNewJogDlg::CNewJogDlg(CSysParam& sys, QWidget* parent)
 
 CNewJogDlg::~CNewJogDlg()
 {
+    // The buttons report their release when they go; this window is no longer there to hear it.
+    for (CHoldButton* b : {m_btnJogLeft, m_btnJogRight})
+        disconnect(b, nullptr, this, nullptr);
     OnDestroy();
 }
 
@@ -88,6 +91,8 @@ void CNewJogDlg::OnServoOff()
 
 void CNewJogDlg::OnCommand(int controlId, int code)
 {
+    if (m_bDestroyed)
+        return;  // a release from a button hidden with its window, after the end
     const bool first = controlId == JogControls::IDC_LEFT;
     if (!m_controls.on->isChecked()) {
         // A release still reaches the drive: a JOG may be running from before a lost link.

@@ -317,6 +317,9 @@ CInertiaIdentifyDlg::CInertiaIdentifyDlg(CSysParam& sys, QWidget* parent)
 
 CInertiaIdentifyDlg::~CInertiaIdentifyDlg()
 {
+    // The buttons report their release when they go; this window is no longer there to hear it.
+    for (CHoldButton* b : {m_btnReverse, m_btnForward})
+        disconnect(b, nullptr, this, nullptr);
     if (!m_bEnded)
         m_controller.End();  // the servo is never left on behind a page that is gone
 }
@@ -356,6 +359,8 @@ void CInertiaIdentifyDlg::OnServoOnOff()
 
 void CInertiaIdentifyDlg::OnCommand(int controlId, int code)
 {
+    if (m_bEnded)
+        return;  // a release from a button hidden with its window, after the end
     const bool forward = controlId == IdentifyControls::IDC_FORWARD;
     if (code == HBN_PRESSED) {
         const RegResult r = m_controller.Press(forward);

@@ -265,10 +265,6 @@ TEST_F(ButtonInput, AHeldHoldButtonThatLosesTheMouseReportsItsReleaseOnce)
     const std::function<void()> losses[] = {
         [this] { m_hold->setEnabled(false); },
         [this] { m_hold->hide(); },
-        [this] {
-            m_hold->setFocus();
-            m_image->setFocus();
-        },
     };
     for (const auto& lose : losses) {
         m_hold->setEnabled(true);

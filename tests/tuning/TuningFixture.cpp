@@ -17,7 +17,8 @@ void TuningFixture::SetUp()
 
 void TuningFixture::TearDown()
 {
-    Sys().m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
+    if (m_sys)
+        m_sys->m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
     DriveFixture::TearDown();
     m_model.reset();
 }
