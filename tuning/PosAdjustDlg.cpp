@@ -122,6 +122,7 @@ void CPosAdjustDlg::BuildControls()
     servo->addStretch();
 
     QPushButton* ok = Button(this, 1, "OK");
+    ok->setDefault(true);  // Enter ends the dialog as OK does: stop, put back, close
     QPushButton* cancel = Button(this, 2, "Cancel");
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -24,7 +24,7 @@ TEST_F(MainFrameTest, TheTuningCommandsHaveTheirWindowsAndTheMotorDialogsTheJogH
     EXPECT_TRUE(JogDialogs::Instance().runOldDrive);
     EXPECT_TRUE(JogDialogs::Instance().runNewDrive);
 
-    drivesim::TuningModel::Install(Sim(), drivesim::Generation::New);
+    drivesim::TuningModel::Install(Sim());
     Sim().SetRegister(0x0901, 9);
     CMainFrame& frame = Frame();
     frame.ExecuteCommand(USABILITY_ADJUST);

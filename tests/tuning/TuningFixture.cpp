@@ -8,7 +8,7 @@ void TuningFixture::SetUp()
     DriveFixture::SetUp();
     if (HasFatalFailure())
         return;
-    m_model = drivesim::TuningModel::Install(Sim(), m_options.generation);
+    m_model = drivesim::TuningModel::Install(Sim());
     Sys().m_ModbusRTU.SetResponseTimeoutMs(kTestTimeoutMs);
     Sys().m_bConnected = 1;
     Sys().m_bNewDrive = m_options.generation == drivesim::Generation::New ? 1 : 0;

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
+#include <map>
 #include <span>
 
 namespace drivesim {
@@ -75,9 +77,31 @@ TuningModel::TuningModel(Generation generation)
 {
 }
 
-std::shared_ptr<TuningModel> TuningModel::Install(DriveSimulator& sim, Generation generation)
+namespace {
+
+// Which model each running simulator has (weak: the simulator's hooks own it).
+std::mutex g_installedMutex;
+std::map<const DriveSimulator*, std::weak_ptr<TuningModel>> g_installed;  // guarded by g_installedMutex
+
+}  // namespace
+
+std::shared_ptr<TuningModel> TuningModel::Find(const DriveSimulator& sim)
 {
+    std::lock_guard<std::mutex> lock(g_installedMutex);
+    const auto it = g_installed.find(&sim);
+    return it == g_installed.end() ? nullptr : it->second.lock();
+}
+
+std::shared_ptr<TuningModel> TuningModel::Install(DriveSimulator& sim)
+{
+    const Generation generation = sim.CurrentOptions().generation;
     auto model = std::make_shared<TuningModel>(generation);
+    {
+        std::lock_guard<std::mutex> lock(g_installedMutex);
+        for (auto it = g_installed.begin(); it != g_installed.end();)
+            it = it->second.expired() ? g_installed.erase(it) : std::next(it);
+        g_installed[&sim] = model;
+    }
     model->SetRegisters(sim);
     const bool isNew = generation == Generation::New;
     const uint16_t commands[] = {isNew ? uint16_t(0x0D0B) : uint16_t(0x7001), isNew ? uint16_t(0x0D02) : uint16_t(0x7002),

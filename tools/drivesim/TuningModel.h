@@ -52,8 +52,11 @@ public:
     explicit TuningModel(Generation generation);
 
     // Sets the model's registers (over what the map holds) and installs its
-    // write and request hooks. The simulator keeps the model alive.
-    static std::shared_ptr<TuningModel> Install(DriveSimulator& sim, Generation generation);
+    // write and request hooks, for the generation the simulator was started
+    // as. The simulator keeps the model alive.
+    static std::shared_ptr<TuningModel> Install(DriveSimulator& sim);
+    // The model installed on sim (tests look at its motor); null when none is.
+    static std::shared_ptr<TuningModel> Find(const DriveSimulator& sim);
 
     // For tests: the motor as it stands now.
     double SpeedRpm();

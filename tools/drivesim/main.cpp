@@ -156,7 +156,7 @@ int main(int argc, char** argv)
         }
     }
     // JOG, identification, positioning and the gain monitor's estimates, over the parameter table's values.
-    drivesim::TuningModel::Install(sim, options.generation);
+    drivesim::TuningModel::Install(sim);
     if (!sim.Start()) {
         std::fprintf(stderr, "velmora-drivesim: %s\n", sim.ErrorText().c_str());
         return 1;
