@@ -358,6 +358,36 @@ TEST_F(NewJog, ALostConnectionEndsTheTicksAndTellsTheDriveToStop)
     dialog.reject();
 }
 
+TEST_F(NewJog, AWindowClosedDuringAJogSendsServoOffAndTheMotorStops)
+{
+    {
+        CNewJogDlg dialog(Sys(), nullptr);
+        ServoOn(dialog);
+        dialog.OnCommand(kRight, HBN_PRESSED);
+        dialog.Controller().Tick();
+        Advance(300);
+        ASSERT_GT(m_model->SpeedRpm(), 0);
+        Requests();
+        dialog.reject();  // the release never comes
+        EXPECT_FALSE(dialog.Controller().IsTicking());
+    }
+    EXPECT_THAT(Writes(), ElementsAre("W0D0B=65"));
+    Advance(1000);
+    EXPECT_EQ(m_model->SpeedRpm(), 0);
+}
+
+TEST_F(NewJog, AStopNothingReachesIsReportedAtClosing)
+{
+    CNewJogDlg dialog(Sys(), nullptr);
+    ServoOn(dialog);
+    dialog.OnCommand(kRight, HBN_PRESSED);
+    Silence();
+    ScopedPrompts prompts;
+    prompts.Expect(KeyText("IDS_NewJogDlg_13"), prompt::IDOK);
+    dialog.reject();
+    Sim().ClearFaults();
+}
+
 TEST_F(NewJog, TheDriveStopsByItselfWhenTheCommandWordStaysAway)
 {
     CNewJogDlg dialog(Sys(), nullptr);
