@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMutexLocker>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
@@ -142,10 +141,7 @@ void CBaudAutoDetectDlg::StartWorker()
     g_bPortSearchDone = 0;
     // The program's port stays closed while the search probes the ports; it
     // is closed here, on the thread that owns it, so no request is cut short.
-    {
-        QMutexLocker lock(&m_sys.m_csComm);
-        m_sys.m_SeriesPort.Close();
-    }
+    m_sys.ClosePort();
     m_pSearch = std::make_unique<CPortSearch>(m_sys, g_bPortSearchDone);
     m_pSearch->SetPortList(m_fnPorts);
     m_pSearch->SetProgressReport([this](int port, int position, int shownSlave, int baud) {

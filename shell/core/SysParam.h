@@ -1,24 +1,32 @@
 #pragma once
 #include "shell/db/ADODataBase.h"
 #include "shell/db/ADORecordset.h"
+#include "shell/core/CommLock.h"
 #include "shell/core/IniFile.h"
 #include "platform/drivelink/ModbusRTU.h"
 #include "shell/core/ParamRecord.h"
 #include "platform/drivelink/SeriesPort.h"
 
 #include <QList>
-#include <QRecursiveMutex>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
 
+// Where the program talks to the drive: slave address, baud rate and frame format.
+struct CLinkSettings {
+    uint8_t slave = 1;
+    int baud = 0;
+    QString protocol;
+};
+
 // The one system object (theApp.m_SysParam): configuration, drive link,
 // identity of the connected drive, coordination flags, parameter database and
 // its in-memory tables. Every feature reads and writes its members directly.
 //
-// Drive access rule: hold m_csComm for exactly one request on m_ModbusRTU, never
-// across a retry, a sleep or a message box; judge the result after releasing it.
+// Drive access: through CDriveIo (DriveIo.h), which holds m_csComm for exactly
+// one request on m_ModbusRTU, never across a retry, a sleep or a message box.
+// The port is opened, closed and moved only by the link operations below.
 class CSysParam {
 public:
     CSysParam();
@@ -52,7 +60,7 @@ public:
     QString m_strDataDir;   // program folder + "data/"
     QString m_strRecipePath;
     int m_nFuncCodeVersion = 0;  // register 0x0100
-    QRecursiveMutex m_csComm;    // the comm lock: one request per hold
+    CCommLock m_csComm;          // the comm lock: one request per hold (DriveIo.h)
 
     // Coordination flags; each has one owner at a time (see docs/drive-link.md).
     int m_bBusy = 0;              // a long exchange runs: the status poll pauses
@@ -90,7 +98,24 @@ public:
     bool AppendLog(const char* text) { return AppendLog(QString::fromUtf8(text)); }
 
     // --- drive link operations ------------------------------------------------
+    // Opens m_SeriesPort from m_nComNum, m_nComBaud and m_strProtocol, under
+    // the comm lock. Non-zero when open; else m_SeriesPort says why.
     int OpenSerialPort();
+    // Closes the port under the comm lock, so a request another thread has
+    // under way finishes first. Returns 1 when it was open, with *baud (when
+    // given) the rate it had; 0 when it was closed already.
+    int ClosePort(int* baud = nullptr);
+    // Closes and reopens the port with the current settings, in one hold of
+    // the comm lock. Non-zero when open; *portError (when given) gets the
+    // port's error code of the open.
+    int ReopenSerialPort(unsigned long* portError = nullptr);
+    // The slave address, baud rate and frame format, read under the comm lock.
+    CLinkSettings CurrentLink();
+    // Moves the program to link: the slave address, and for a new rate or
+    // frame format the port reopened, all in one hold of the comm lock, so no
+    // request of another thread meets the port half reopened. False when the
+    // port would not reopen.
+    bool MoveLink(const CLinkSettings& link);
     int ConnectCheck();
     int RefreshDriveInfo();
     int ReadMotorModel(int& errorCode, int& value);
