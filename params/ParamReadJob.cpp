@@ -10,12 +10,17 @@ CParamReadJob::CParamReadJob(CSysParam& sys, const QList<CParamRecord>& records,
     , m_arrRecords(records)
     , m_stop(std::move(stop))
 {
+    // Auto connections: direct when Run() runs on the job's own thread, queued
+    // from a worker's, so the table only ever changes on the thread that owns it.
+    connect(this, &CParamReadJob::ResultsCleared, this, [this] { m_sys.m_arrReadResults.clear(); });
+    connect(this, &CParamReadJob::ResultRead, this,
+            [this](const CParamReadResult& result) { m_sys.m_arrReadResults.append(result); });
 }
 
 bool CParamReadJob::Run()
 {
     emit MessagesCleared();
-    m_sys.m_arrReadResults.clear();
+    emit ResultsCleared();
     const int count = static_cast<int>(m_arrRecords.size());
     if (count == 0)
         return true;
@@ -54,7 +59,7 @@ bool CParamReadJob::Run()
             status = LangFormat("IDS_DlgParamDownload_3", code.constData(), name.constData(), read.error);
             emit MessageAdded(status);
         }
-        m_sys.m_arrReadResults.append(result);
+        emit ResultRead(result);
         emit ProgressChanged(j + 1);
 
         if (outOfRange > 0 && failures > 0)

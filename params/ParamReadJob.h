@@ -20,7 +20,9 @@ class CSysParam;
 // request in progress.
 //
 // The signals are emitted on the thread that runs Run(); a window connects
-// them queued.
+// them queued. The read-result table belongs to the thread that built the
+// job: run by a worker, the job hands each result over to that thread
+// (ResultRead, queued), so the table fills there in reading order.
 class CParamReadJob : public QObject {
     Q_OBJECT
 public:
@@ -32,11 +34,14 @@ public:
     CParamReadJob(CSysParam& sys, const QList<CParamRecord>& records, CStopCheck stop, QObject* parent = nullptr);
 
     // Empties m_arrReadResults and reads every record in order. Returns true
-    // when every record was processed; false when the stop flag ended it early
-    // (the results gathered so far stay in the table).
+    // when every record was processed; false when the stop check ended it
+    // early (the results gathered so far reach the table).
     bool Run();
 
 signals:
+    // The table's part: emptied, then one result per record processed.
+    void ResultsCleared();
+    void ResultRead(const CParamReadResult& result);
     void MessagesCleared();
     // One line of the message list: a failed record or a value out of range.
     void MessageAdded(const QString& line);
