@@ -1,12 +1,11 @@
 #include "params/ParamWriteJob.h"
 
+#include "platform/clock/WaitClock.h"
 #include "shell/core/DriveIo.h"
 #include "shell/core/DriveRegisters.h"
 #include "shell/core/LangText.h"
 #include "shell/core/SysParam.h"
 #include "platform/UserPrompt.h"
-
-#include <QThread>
 
 namespace {
 
@@ -167,6 +166,6 @@ bool CParamWriteJob::ProbeOnce(const CParamRecord& record)
 
 void CParamWriteJob::Settle() const
 {
-    if (m_nSettleMs > 0)
-        QThread::msleep(static_cast<unsigned long>(m_nSettleMs));
+    // Not cut short by a stop: the program must end up where the drive is.
+    waitclock::Sleep(m_nSettleMs);
 }

@@ -48,7 +48,7 @@ public:
     // The retry convention of a value written on the user's behalf.
     static constexpr int kTries = 10;
     // Time the drive gets to take up a new address or line setting before the
-    // next request goes there.
+    // next request goes there; waited on the clock seam (platform/clock/WaitClock.h).
     static constexpr int kLinkSettleMs = 2000;
 
     // Asked before a word order that differs from the drive's is written; true

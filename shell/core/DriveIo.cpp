@@ -1,5 +1,6 @@
 #include "shell/core/DriveIo.h"
 
+#include "platform/clock/WaitClock.h"
 #include "platform/drivelink/LinkError.h"
 #include "shell/core/DriveRegisters.h"
 #include "shell/core/ParamRecord.h"
@@ -38,7 +39,8 @@ DriveResult<Value> CDriveIo::WithTries(Tries tries, Request&& request)
 {
     DriveResult<Value> result;
     for (int attempt = 0; attempt < tries.count; ++attempt) {
-        if (m_stop()) {
+        const bool pauseStopped = attempt > 0 && tries.pauseMs > 0 && !waitclock::Sleep(tries.pauseMs, m_stop);
+        if (pauseStopped || m_stop()) {
             result.stopped = true;
             return result;
         }

@@ -20,7 +20,8 @@ struct DriveResult {
     // from the master under the same hold of the comm lock as that try, so no
     // other thread's request can replace it; never 0 after a request failed.
     unsigned long error = 0;
-    // The stop check ended the tries before one succeeded.
+    // The stop check ended the tries (before a try, or during the pause
+    // between two) before one succeeded.
     bool stopped = false;
 
     explicit operator bool() const { return ok; }
@@ -30,20 +31,21 @@ using RegResult = DriveResult<uint32_t>;
 using BlockResult = DriveResult<std::vector<uint16_t>>;
 using FrameResult = DriveResult<std::vector<uint8_t>>;
 
-// How often a call asks.
+// How often a call asks, and how long it waits between two tries.
 struct Tries {
-    int count = 1;  // requests at most; the first success ends them
+    int count = 1;    // requests at most; the first success ends them
+    int pauseMs = 0;  // between two tries, through the clock seam (platform/clock/WaitClock.h)
 };
 
-constexpr Tries kOneTry{1};
+constexpr Tries kOneTry{1, 0};
 // The program's convention for a value read or written on the user's behalf.
-constexpr Tries kUserTries{10};
+constexpr Tries kUserTries{10, 0};
 
 // The one way to the drive. Every request is one exchange on the system
 // object's Modbus master under one hold of the comm lock, and the master's
 // error code is taken under that same hold; the lock is never held across a
-// retry or anything else. Tries follow each other without a pause, and other
-// threads' requests can run in between.
+// retry, a pause or anything else. Tries follow each other without a pause
+// unless Tries says otherwise, and other threads' requests can run in between.
 //
 // Cheap to build: make one where it is needed, on any thread. Not shared
 // between threads (its stop check is its own).
@@ -61,7 +63,7 @@ public:
     // (the port search's probes). Word order 0 for 32-bit requests.
     CDriveIo(CSysParam& sys, CSeriesPort& port, uint8_t slave);
 
-    // Asked before every try: true ends the call with stopped.
+    // Asked before every try and during pauses: true ends the call with stopped.
     void SetStopCheck(CStopCheck stop) { m_stop = std::move(stop); }
 
     // One register, function 0x03 / 0x06 (the low 16 bits of value are sent).

@@ -1,13 +1,18 @@
 // The drive-access layer against the simulated drive: what each call puts on
 // the wire, its tries, its stop check, the word order it follows and keeps,
 // the sign-extension rule and the run-state check.
+#include "platform/clock/WaitClock.h"
 #include "shell/core/DriveIo.h"
 #include "shell/core/DriveRegisters.h"
 #include "shell/core/DriveRunState.h"
 #include "tests/support/DriveFixture.h"
 #include "platform/drivelink/LinkError.h"
 
+#include <QElapsedTimer>
 #include <gmock/gmock.h>
+
+#include <atomic>
+#include <thread>
 
 using ::testing::ElementsAre;
 using drivesim::Fault;
@@ -134,6 +139,77 @@ TEST_F(DriveIo, StopCheckEndsTheTriesBeforeTheNextRequest)
     io.SetStopCheck(stopFlag);
     EXPECT_TRUE(io.Write(0x0100, 1).stopped);
     EXPECT_TRUE(TakeRequests().empty());
+}
+
+TEST_F(DriveIo, PausesBetweenTriesGoThroughTheClockSeam)
+{
+    waitclock::InstantClock clock;
+    waitclock::ScopedClock use(clock);
+    Sim().InjectFault({Fault::Exception, 3, 0x0100, 6, 0});
+    QElapsedTimer real;
+    real.start();
+    EXPECT_TRUE(Io().Read(0x0100, {10, 2000}).ok);
+    EXPECT_EQ(clock.NowMs(), 3 * 2000) << "three pauses, none before the first try";
+    EXPECT_LT(real.elapsed(), 2000);
+    EXPECT_EQ(TakeRequests().size(), 4u);
+
+    // A stop during a pause ends the call before the next request.
+    waitclock::ManualClock manual;
+    waitclock::ScopedClock useManual(manual);
+    Sim().InjectFault({Fault::Exception, -1, 0x0100, 6, 0});
+    std::atomic<bool> stop{false};
+    CDriveIo io(Sys());
+    io.SetStopCheck(CStopCheck([&stop] { return stop.load(); }));
+    RegResult read;
+    std::thread caller([&] { read = io.Read(0x0100, {10, 60 * 1000}); });
+    ASSERT_TRUE(manual.WaitForWaiters(1, 2000));
+    stop = true;
+    caller.join();
+    EXPECT_TRUE(read.stopped);
+    EXPECT_EQ(read.error, drivelink::kSlaveDeviceBusy);
+    EXPECT_EQ(TakeRequests().size(), 1u);
+}
+
+// A drive model that waits seconds (a run that ends later) reads the same
+// clock as the program, so a test runs the program's polls and the model's
+// run at once.
+TEST_F(DriveIo, SimulatedDriveAndProgramWaitOnTheSameClock)
+{
+    waitclock::InstantClock clock;
+    waitclock::ScopedClock use(clock);
+    constexpr uint16_t kCommand = 0x0D02, kDone = 0x0D03;
+    constexpr int64_t kRunMs = 8000;
+    std::atomic<int64_t> endsAt{-1};
+    Sim().SetRegister(kCommand, 0);
+    Sim().SetRegister(kDone, 0);
+    Sim().SetWriteHook(kCommand, [&](drivesim::DriveSimulator& sim, uint16_t, uint16_t) {
+        endsAt = waitclock::NowMs() + kRunMs;
+        sim.SetRegister(kDone, 0);
+    });
+    Sim().AddRequestHook([&](drivesim::DriveSimulator& sim, const drivesim::LoggedRequest&) {
+        if (endsAt >= 0 && waitclock::NowMs() >= endsAt)
+            sim.SetRegister(kDone, 1);
+        return true;
+    });
+
+    QElapsedTimer real;
+    real.start();
+    ASSERT_TRUE(Io().Write(kCommand, 1).ok);
+    const auto done = [&] { return Io().Read(kDone).value == 1; };
+    EXPECT_EQ(waitclock::PollUntil(done, 500, 10000), waitclock::PollResult::Ready);
+    EXPECT_EQ(clock.NowMs(), kRunMs);
+    EXPECT_LT(real.elapsed(), 2000);
+    EXPECT_EQ(TakeRequests().size(), 1u + kRunMs / 500 + 1);
+}
+
+TEST_F(DriveIo, RequestHookCanLeaveARequestUnanswered)
+{
+    std::atomic<bool> resetting{true};
+    Sim().AddRequestHook([&](drivesim::DriveSimulator&, const drivesim::LoggedRequest&) { return !resetting.load(); });
+    EXPECT_EQ(Io().Read(0x0100).error, drivelink::kTimeout);
+    resetting = false;
+    EXPECT_TRUE(Io().Read(0x0100).ok);
+    EXPECT_EQ(TakeRequests().size(), 2u) << "the unanswered request is logged too";
 }
 
 // --- the word order -------------------------------------------------------------------
