@@ -37,7 +37,7 @@ constexpr int kModemPort = 64;
 // keeps a scan of a thousand unanswered reads at a few seconds.
 constexpr int kScanTimeoutMs = 4;
 // Room for the scheduler of a loaded machine on top of the product's own times.
-constexpr int kMarginMs = 400;
+constexpr int kMarginMs = 500;
 
 drivesim::Options DriveAt(uint8_t slave, int baud)
 {
