@@ -175,9 +175,11 @@ int CPortSearch::FinishFind(CSeriesPort& port, int portNumber, uint8_t slave, in
 
 void CPortSearch::ApplyTo(CSysParam& sys) const
 {
-    sys.m_nComNum = m_found.comNum;
-    sys.m_nComBaud = m_found.baud;
-    sys.m_nModAddr = m_found.slave;
+    CLinkSettings link = sys.CurrentLink();
+    link.comNum = m_found.comNum;
+    link.baud = m_found.baud;
+    link.slave = m_found.slave;
+    sys.SetLinkSettings(link);
     sys.m_nWordOrder = m_found.wordOrder;
     if (m_found.connected)
         sys.m_bConnected = *m_found.connected;

@@ -10,11 +10,13 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
-// Where the program talks to the drive: slave address, baud rate and frame format.
+// Where the program talks to the drive: port, slave address, baud rate and frame format.
 struct CLinkSettings {
+    int comNum = 0;
     uint8_t slave = 1;
     int baud = 0;
     QString protocol;
@@ -24,9 +26,14 @@ struct CLinkSettings {
 // identity of the connected drive, coordination flags, parameter database and
 // its in-memory tables. Every feature reads and writes its members directly.
 //
-// Drive access: through CDriveIo (DriveIo.h), which holds m_csComm for exactly
-// one request on m_ModbusRTU, never across a retry, a sleep or a message box.
-// The port is opened, closed and moved only by the link operations below.
+// Threads: the GUI thread owns the object. A worker reaches the drive only
+// through CDriveIo (DriveIo.h), which holds m_csComm for exactly one request
+// on m_ModbusRTU, never across a retry, a sleep or a message box; the port is
+// opened, closed and moved only by the link operations below, under the same
+// lock. The flags shared between threads are atomics; every other field a
+// worker touches names its lock; everything else, the in-memory tables above
+// all, belongs to the GUI thread: a worker copies what it needs when it is
+// built and hands its results back by queued signals.
 class CSysParam {
 public:
     CSysParam();
@@ -34,7 +41,7 @@ public:
     CSysParam(const CSysParam&) = delete;
     CSysParam& operator=(const CSysParam&) = delete;
 
-    // --- database and tables -------------------------------------------------
+    // --- database and tables (GUI thread only) ----------------------------------
     CADODataBase m_Database;
     CADORecordset m_Recordset;  // shared by every loader and statement; rebuilt each time
     QString m_strDSN;           // database file name inside the data folder
@@ -48,31 +55,37 @@ public:
     QStringList m_arrCustoms;
 
     // --- drive link -----------------------------------------------------------
-    CSeriesPort m_SeriesPort;
-    CModbusRTU m_ModbusRTU;
+    CSeriesPort m_SeriesPort;  // guarded by m_csComm
+    CModbusRTU m_ModbusRTU;    // guarded by m_csComm
+    // The link settings: guarded by m_csComm once the port is open (written
+    // through SetLinkSettings and MoveLink; read by every request).
     int m_nComNum = 0;
     uint8_t m_nModAddr = 1;
     QString m_strProtocol;  // "8-N-2", "8-E-1", "8-O-1", "8-N-1" (the write may store "8-E-2", "8-O-2")
     int m_nComBaud = 0;
-    int m_bConnected = 0;   // 1 while the drive answers register 0x0100
+    std::atomic<int> m_bConnected{0};  // 1 while the drive answers register 0x0100
 
     CIniFile m_IniFile;     // config.ini
     QString m_strDataDir;   // program folder + "data/"
     QString m_strRecipePath;
-    int m_nFuncCodeVersion = 0;  // register 0x0100
+    int m_nFuncCodeVersion = 0;  // register 0x0100 (GUI thread: the status poll and the connection check)
     CCommLock m_csComm;          // the comm lock: one request per hold (DriveIo.h)
 
     // Coordination flags; each has one owner at a time (see docs/drive-link.md).
-    int m_bBusy = 0;              // a long exchange runs: the status poll pauses
-    int m_nExclusiveMode = 0;     // 1 test run has the servo on, 2 the scope streams
-    int m_bScopeSampling = 0;     // a single capture is armed: no 0x3214 stop write
-    int m_bKeepAliveWriting = 0;  // a keep-alive write runs: pollers skip a cycle
+    std::atomic<int> m_bBusy{0};              // a long exchange runs: the status poll pauses
+    std::atomic<int> m_nExclusiveMode{0};     // 1 test run has the servo on, 2 the scope streams
+    std::atomic<int> m_bScopeSampling{0};     // a single capture is armed: no 0x3214 stop write
+    std::atomic<int> m_bKeepAliveWriting{0};  // a keep-alive write runs: pollers skip a cycle
 
-    int m_nWordOrder = 0;         // register 0x0C1A, passed to every double-register request
+    // Register 0x0C1A, passed to every double-register request; stored by
+    // CDriveIo under the same hold as the read or write of the register.
+    std::atomic<int> m_nWordOrder{0};
+    // The identity the status poll keeps (GUI thread).
     uint8_t m_bNewDrive = 0;      // register 0x3209 >= 1000
     int m_nFpgaVersion = 0;       // register 0x0101
     QString m_strNonStdNo;        // parameter H0002 as text
 
+    // Login and options (GUI thread).
     int m_bLoggedIn = 0;
     QString m_strLoginUser;
     QString m_strLoginPsw;        // salted hash (see PasswordHash.h), never the clear text
@@ -109,12 +122,15 @@ public:
     // the comm lock. Non-zero when open; *portError (when given) gets the
     // port's error code of the open.
     int ReopenSerialPort(unsigned long* portError = nullptr);
-    // The slave address, baud rate and frame format, read under the comm lock.
+    // The link settings, read under the comm lock.
     CLinkSettings CurrentLink();
-    // Moves the program to link: the slave address, and for a new rate or
-    // frame format the port reopened, all in one hold of the comm lock, so no
-    // request of another thread meets the port half reopened. False when the
-    // port would not reopen.
+    // Stores the link settings under the comm lock; the port stays as it is
+    // (the caller reopens it when it wants the new settings).
+    void SetLinkSettings(const CLinkSettings& link);
+    // Moves the program to where the drive went (link's port number is not
+    // used): the slave address, and for a new rate or frame format the port
+    // reopened, all in one hold of the comm lock, so no request of another
+    // thread meets the port half reopened. False when the port would not reopen.
     bool MoveLink(const CLinkSettings& link);
     int ConnectCheck();
     int RefreshDriveInfo();

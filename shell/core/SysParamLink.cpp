@@ -55,10 +55,20 @@ CLinkSettings CSysParam::CurrentLink()
 {
     CCommHold hold(&m_csComm);
     CLinkSettings link;
+    link.comNum = m_nComNum;
     link.slave = m_nModAddr;
     link.baud = m_nComBaud;
     link.protocol = m_strProtocol;
     return link;
+}
+
+void CSysParam::SetLinkSettings(const CLinkSettings& link)
+{
+    CCommHold hold(&m_csComm);
+    m_nComNum = link.comNum;
+    m_nModAddr = link.slave;
+    m_nComBaud = link.baud;
+    m_strProtocol = link.protocol;
 }
 
 bool CSysParam::MoveLink(const CLinkSettings& link)
