@@ -45,6 +45,14 @@ CSysParam::~CSysParam()
     Close();
 }
 
+void CSysParam::ResetRuntimeState()
+{
+    ClosePort();
+    SetLinkSettings(CLinkSettings());
+    ResetFlags();
+    static_cast<CSysRuntimeState&>(*this) = CSysRuntimeState();
+}
+
 QString CSysParam::GetExeDir()
 {
     return paths::ProgramDir();

@@ -22,6 +22,57 @@ struct CLinkSettings {
     QString protocol;
 };
 
+// What the program learns while it runs, apart from the link and the
+// configuration: the in-memory tables, the drive's identity as the status poll
+// keeps it, and the login. All of it belongs to the GUI thread. A value, so
+// CSysParam::ResetRuntimeState puts it back as a whole: a new field of this
+// kind joins it here and is reset with it.
+struct CSysRuntimeState {
+    // The tables, loaded from the parameter database.
+    QList<CParamRecord> m_arrParams;       // every parameter, ascending address
+    QList<CParamReadResult> m_arrReadResults;
+    QList<CGroupRecord> m_arrGroups;
+    QList<CParamRecord> m_arrSelParams;    // ticked in the editor
+    QList<CParamRecord> m_arrRecipeParams;
+    QStringList m_arrCustoms;
+
+    // The identity the status poll and the connection check keep.
+    int m_nFuncCodeVersion = 0;  // register 0x0100
+    uint8_t m_bNewDrive = 0;     // register 0x3209 >= 1000
+    int m_nFpgaVersion = 0;      // register 0x0101
+    QString m_strNonStdNo;       // parameter H0002 as text
+
+    int m_bLoggedIn = 0;
+};
+
+// The flags shared between threads, as atomics. ResetFlags stands beside
+// them and puts each back; a new flag joins both (the size check below
+// reminds whoever forgets).
+struct CSysSharedFlags {
+    std::atomic<int> m_bConnected{0};  // 1 while the drive answers register 0x0100
+
+    // Coordination flags; each has one owner at a time (see docs/drive-link.md).
+    std::atomic<int> m_bBusy{0};              // a long exchange runs: the status poll pauses
+    std::atomic<int> m_nExclusiveMode{0};     // 1 test run has the servo on, 2 the scope streams
+    std::atomic<int> m_bScopeSampling{0};     // a single capture is armed: no 0x3214 stop write
+    std::atomic<int> m_bKeepAliveWriting{0};  // a keep-alive write runs: pollers skip a cycle
+
+    // Register 0x0C1A, passed to every double-register request; stored by
+    // CDriveIo under the same hold as the read or write of the register.
+    std::atomic<int> m_nWordOrder{0};
+
+    void ResetFlags()
+    {
+        m_bConnected = 0;
+        m_bBusy = 0;
+        m_nExclusiveMode = 0;
+        m_bScopeSampling = 0;
+        m_bKeepAliveWriting = 0;
+        m_nWordOrder = 0;
+    }
+};
+static_assert(sizeof(CSysSharedFlags) == 6 * sizeof(std::atomic<int>), "a new shared flag joins ResetFlags");
+
 // The one system object (theApp.m_SysParam): configuration, drive link,
 // identity of the connected drive, coordination flags, parameter database and
 // its in-memory tables. Every feature reads and writes its members directly.
@@ -34,25 +85,22 @@ struct CLinkSettings {
 // worker touches names its lock; everything else, the in-memory tables above
 // all, belongs to the GUI thread: a worker copies what it needs when it is
 // built and hands its results back by queued signals.
-class CSysParam {
+class CSysParam : public CSysRuntimeState, public CSysSharedFlags {
 public:
     CSysParam();
     virtual ~CSysParam();
     CSysParam(const CSysParam&) = delete;
     CSysParam& operator=(const CSysParam&) = delete;
 
-    // --- database and tables (GUI thread only) ----------------------------------
+    // The tables, the identity and the login: CSysRuntimeState. The shared
+    // flags, m_bConnected and m_nWordOrder: CSysSharedFlags.
+
+    // --- database (GUI thread only) -------------------------------------------
     CADODataBase m_Database;
     CADORecordset m_Recordset;  // shared by every loader and statement; rebuilt each time
     QString m_strDSN;           // database file name inside the data folder
     QString m_strDBUser;
     QString m_strDBPsw;
-    QList<CParamRecord> m_arrParams;       // every parameter, ascending address
-    QList<CParamReadResult> m_arrReadResults;
-    QList<CGroupRecord> m_arrGroups;
-    QList<CParamRecord> m_arrSelParams;    // ticked in the editor
-    QList<CParamRecord> m_arrRecipeParams;
-    QStringList m_arrCustoms;
 
     // --- drive link -----------------------------------------------------------
     CSeriesPort m_SeriesPort;  // guarded by m_csComm
@@ -63,33 +111,21 @@ public:
     uint8_t m_nModAddr = 1;
     QString m_strProtocol;  // "8-N-2", "8-E-1", "8-O-1", "8-N-1" (the write may store "8-E-2", "8-O-2")
     int m_nComBaud = 0;
-    std::atomic<int> m_bConnected{0};  // 1 while the drive answers register 0x0100
+    CCommLock m_csComm;  // the comm lock: one request per hold (DriveIo.h)
 
+    // --- configuration (GUI thread only) ----------------------------------------
     CIniFile m_IniFile;     // config.ini
     QString m_strDataDir;   // program folder + "data/"
     QString m_strRecipePath;
-    int m_nFuncCodeVersion = 0;  // register 0x0100 (GUI thread: the status poll and the connection check)
-    CCommLock m_csComm;          // the comm lock: one request per hold (DriveIo.h)
-
-    // Coordination flags; each has one owner at a time (see docs/drive-link.md).
-    std::atomic<int> m_bBusy{0};              // a long exchange runs: the status poll pauses
-    std::atomic<int> m_nExclusiveMode{0};     // 1 test run has the servo on, 2 the scope streams
-    std::atomic<int> m_bScopeSampling{0};     // a single capture is armed: no 0x3214 stop write
-    std::atomic<int> m_bKeepAliveWriting{0};  // a keep-alive write runs: pollers skip a cycle
-
-    // Register 0x0C1A, passed to every double-register request; stored by
-    // CDriveIo under the same hold as the read or write of the register.
-    std::atomic<int> m_nWordOrder{0};
-    // The identity the status poll keeps (GUI thread).
-    uint8_t m_bNewDrive = 0;      // register 0x3209 >= 1000
-    int m_nFpgaVersion = 0;       // register 0x0101
-    QString m_strNonStdNo;        // parameter H0002 as text
-
-    // Login and options (GUI thread).
-    int m_bLoggedIn = 0;
     QString m_strLoginUser;
     QString m_strLoginPsw;        // salted hash (see PasswordHash.h), never the clear text
     int m_bClose1s = 0;
+
+    // Puts back what a run changes, as after construction: the port closed,
+    // the link settings, the shared flags and the whole CSysRuntimeState
+    // (tables emptied, identity forgotten, logged out). The database, the
+    // configuration and the hooks stay. For the tests' fixtures.
+    void ResetRuntimeState();
 
     // --- start-up, configuration, shutdown ------------------------------------
     int Init();
