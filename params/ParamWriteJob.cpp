@@ -1,5 +1,6 @@
 #include "params/ParamWriteJob.h"
 
+#include "params/ParamsLog.h"
 #include "platform/clock/WaitClock.h"
 #include "shell/core/DriveIo.h"
 #include "shell/core/DriveRegisters.h"
@@ -140,6 +141,8 @@ CParamWriteJob::Outcome CParamWriteJob::FollowLink(const CParamRecord& record, c
                                                    bool acknowledged, unsigned long error)
 {
     if (acknowledged) {
+        qCDebug(lcParams) << record.m_strNum << "moved the link to slave" << int(target.slave) << "at" << target.baud
+                          << target.protocol;
         m_sys.MoveLink(target);
         Settle();
         return Outcome::Written;
@@ -152,9 +155,14 @@ CParamWriteJob::Outcome CParamWriteJob::FollowLink(const CParamRecord& record, c
     const CLinkSettings old = m_sys.CurrentLink();
     if (m_sys.MoveLink(target)) {
         Settle();
-        if (ProbeOnce(record))
+        if (ProbeOnce(record)) {
+            qCDebug(lcParams) << record.m_strNum << "the drive answered at slave" << int(target.slave) << "at"
+                              << target.baud << target.protocol;
             return Outcome::Written;
+        }
     }
+    qCDebug(lcParams) << record.m_strNum << "no answer at the new setting; back to slave" << int(old.slave) << "at"
+                      << old.baud << old.protocol;
     m_sys.MoveLink(old);
     return Outcome::NoAnswerAtNewSetting;
 }

@@ -1,5 +1,6 @@
 #include "shell/app/PortSearch.h"
 
+#include "shell/app/AppLog.h"
 #include "shell/core/DriveIo.h"
 #include "shell/core/DriveRegisters.h"
 #include "shell/core/LangText.h"
@@ -8,9 +9,6 @@
 #include "platform/UserPrompt.h"
 
 #include <QFileInfo>
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcPortSearch, "velmora.shell.portsearch")
 
 namespace {
 
@@ -107,7 +105,7 @@ int CPortSearch::ProbePortForDrive(int portNumber, uint8_t* slave, int* baud, in
     // and this one is released when the probe returns.
     CSeriesPort port;
     if (!port.Open(portNumber, *baud, kDataBits, parity, stopBits)) {
-        qCDebug(lcPortSearch) << "COM" << portNumber << "open error" << port.GetLastErrorCode();
+        qCDebug(lcApp) << "COM" << portNumber << "open error" << port.GetLastErrorCode();
         if (port.GetLastErrorCode() != 0 && showOpenErrors)
             prompt::MessageBox(LangFormat("IDS_BaudAutoDetectDlg_4", portNumber), QString(), prompt::MB_OK, m_pOwner);
         return 0;

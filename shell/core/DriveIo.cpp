@@ -1,5 +1,6 @@
 #include "shell/core/DriveIo.h"
 
+#include "shell/core/CoreLog.h"
 #include "platform/clock/WaitClock.h"
 #include "platform/drivelink/LinkError.h"
 #include "shell/core/DriveRegisters.h"
@@ -22,10 +23,9 @@ template <class Request>
 CDriveIo::Exchange CDriveIo::Once(Request&& request)
 {
     CCommHold hold(&m_sys.m_csComm);
-    CSeriesPort& port = m_pPort ? *m_pPort : m_sys.m_SeriesPort;
-    const uint8_t slave = m_pPort ? m_nSlave : m_sys.m_nModAddr;
+    const Target target{m_pPort ? *m_pPort : m_sys.m_SeriesPort, m_pPort ? m_nSlave : m_sys.m_nModAddr};
     Exchange exchange;
-    exchange.ok = request(m_sys.m_ModbusRTU, port, slave) != 0;
+    exchange.ok = request(m_sys.m_ModbusRTU, target) != 0;
     if (!exchange.ok) {
         // A failed request without a code still failed.
         const unsigned long code = m_sys.m_ModbusRTU.GetLastErrorCode();
@@ -35,7 +35,7 @@ CDriveIo::Exchange CDriveIo::Once(Request&& request)
 }
 
 template <class Value, class Request>
-DriveResult<Value> CDriveIo::WithTries(Tries tries, Request&& request)
+DriveResult<Value> CDriveIo::WithTries(Tries tries, const char* what, unsigned address, Request&& request)
 {
     DriveResult<Value> result;
     for (int attempt = 0; attempt < tries.count; ++attempt) {
@@ -44,47 +44,49 @@ DriveResult<Value> CDriveIo::WithTries(Tries tries, Request&& request)
             result.stopped = true;
             return result;
         }
-        const Exchange exchange = Once([&](CModbusRTU& master, CSeriesPort& port, uint8_t slave) {
-            return request(master, port, slave, &result.value);
-        });
+        const Exchange exchange =
+            Once([&](CModbusRTU& master, const Target& at) { return request(master, at, &result.value); });
         result.error = exchange.error;
         if (exchange.ok) {
             result.ok = true;
             return result;
         }
     }
+    qCDebug(lcCore).nospace() << what << " 0x" << Qt::hex << address << Qt::dec << " failed " << tries.count
+                              << " times: " << drivelink::LinkErrorText(result.error);
     return result;
 }
 
 RegResult CDriveIo::Read(unsigned address, Tries tries)
 {
-    return WithTries<uint32_t>(tries, [address](CModbusRTU& master, CSeriesPort& port, uint8_t slave, uint32_t* value) {
-        return master.ReadSingleRegister(port, slave, address, value);
+    return WithTries<uint32_t>(tries, "read", address, [&](CModbusRTU& master, const Target& at, uint32_t* value) {
+        return master.ReadSingleRegister(at.port, at.slave, address, value);
     });
 }
 
 RegResult CDriveIo::Write(unsigned address, uint32_t value, Tries tries)
 {
     const bool wordOrder = !m_pPort && address == reg::kWordOrder;
-    return WithTries<uint32_t>(tries, [&](CModbusRTU& master, CSeriesPort& port, uint8_t slave, uint32_t*) {
-        const int ok = master.WriteSingleRegister(port, slave, address, value);
+    return WithTries<uint32_t>(tries, "write", address, [&](CModbusRTU& master, const Target& at, uint32_t*) {
+        const int ok = master.WriteSingleRegister(at.port, at.slave, address, value);
         if (ok && wordOrder)
-            m_sys.m_nWordOrder = static_cast<int>(value & 0xFFFF);
+            m_sys.m_nWordOrder = static_cast<int>(value & 0xFFFF);  // under the hold of the write
         return ok;
     });
 }
 
 RegResult CDriveIo::Read32(unsigned address, Tries tries)
 {
-    return WithTries<uint32_t>(tries, [&](CModbusRTU& master, CSeriesPort& port, uint8_t slave, uint32_t* value) {
-        return master.ReadDoubleRegister(port, slave, address, value, m_pPort ? 0 : int(m_sys.m_nWordOrder));
+    return WithTries<uint32_t>(tries, "32-bit read", address, [&](CModbusRTU& master, const Target& at,
+                                                                   uint32_t* value) {
+        return master.ReadDoubleRegister(at.port, at.slave, address, value, WordOrder());
     });
 }
 
 RegResult CDriveIo::Write32(unsigned address, uint32_t value, Tries tries)
 {
-    return WithTries<uint32_t>(tries, [&](CModbusRTU& master, CSeriesPort& port, uint8_t slave, uint32_t*) {
-        return master.WriteDoubleRegister(port, slave, address, value, m_pPort ? 0 : int(m_sys.m_nWordOrder));
+    return WithTries<uint32_t>(tries, "32-bit write", address, [&](CModbusRTU& master, const Target& at, uint32_t*) {
+        return master.WriteDoubleRegister(at.port, at.slave, address, value, WordOrder());
     });
 }
 
@@ -116,35 +118,42 @@ RegResult CDriveIo::WriteParam(const CParamRecord& record, uint32_t value, Tries
 BlockResult CDriveIo::ReadBlock(unsigned address, unsigned count, Tries tries)
 {
     return WithTries<std::vector<uint16_t>>(
-        tries, [&](CModbusRTU& master, CSeriesPort& port, uint8_t slave, std::vector<uint16_t>* values) {
-            return master.ReadRegisters(port, slave, address, count, values);
+        tries, "block read", address, [&](CModbusRTU& master, const Target& at, std::vector<uint16_t>* values) {
+            return master.ReadRegisters(at.port, at.slave, address, count, values);
         });
 }
 
 RegResult CDriveIo::WriteBlock(unsigned address, const std::vector<uint16_t>& values, Tries tries)
 {
-    return WithTries<uint32_t>(tries, [&](CModbusRTU& master, CSeriesPort& port, uint8_t slave, uint32_t*) {
-        return master.WriteRegisters(port, slave, address, values);
+    return WithTries<uint32_t>(tries, "block write", address, [&](CModbusRTU& master, const Target& at, uint32_t*) {
+        return master.WriteRegisters(at.port, at.slave, address, values);
     });
 }
 
 FrameResult CDriveIo::Transact(const std::vector<uint8_t>& pdu, const CModbusRTU::ReplyLengthFn& replyLength,
                                Tries tries)
 {
+    const unsigned function = pdu.empty() ? 0 : pdu[0];
     return WithTries<std::vector<uint8_t>>(
-        tries, [&](CModbusRTU& master, CSeriesPort& port, uint8_t slave, std::vector<uint8_t>* reply) {
-            return master.Transact(port, slave, pdu, replyLength, reply);
+        tries, "function", function, [&](CModbusRTU& master, const Target& at, std::vector<uint8_t>* reply) {
+            return master.Transact(at.port, at.slave, pdu, replyLength, reply);
         });
 }
 
 RegResult CDriveIo::RefreshWordOrder(Tries tries)
 {
-    return WithTries<uint32_t>(tries, [&](CModbusRTU& master, CSeriesPort& port, uint8_t slave, uint32_t* value) {
-        const int ok = master.ReadSingleRegister(port, slave, reg::kWordOrder, value);
+    return WithTries<uint32_t>(tries, "read", reg::kWordOrder, [&](CModbusRTU& master, const Target& at,
+                                                                   uint32_t* value) {
+        const int ok = master.ReadSingleRegister(at.port, at.slave, reg::kWordOrder, value);
         if (ok && !m_pPort)
-            m_sys.m_nWordOrder = static_cast<int>(*value);
+            m_sys.m_nWordOrder = static_cast<int>(*value);  // under the hold of the read
         return ok;
     });
+}
+
+int CDriveIo::WordOrder() const
+{
+    return m_pPort ? 0 : m_sys.m_nWordOrder.load();
 }
 
 int CDriveIo::SignExtend16(uint32_t raw)

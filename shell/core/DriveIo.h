@@ -103,11 +103,21 @@ private:
         bool ok = false;
         unsigned long error = 0;
     };
-    // The request function gets the master, the port and the slave address.
+    // Where one request goes.
+    struct Target {
+        CSeriesPort& port;
+        uint8_t slave;
+    };
+    // Runs request(master, target) under one hold of the comm lock.
     template <class Request>
     Exchange Once(Request&& request);
+    // Runs request(master, target, &value) until it succeeds; what and
+    // address name the call in the developer trace of a failure.
     template <class Value, class Request>
-    DriveResult<Value> WithTries(Tries tries, Request&& request);
+    DriveResult<Value> WithTries(Tries tries, const char* what, unsigned address, Request&& request);
+
+    // The order of 32-bit requests: the drive's, or 0 on another port.
+    int WordOrder() const;
 
     CSysParam& m_sys;
     CSeriesPort* m_pPort = nullptr;  // null: the system object's port and slave

@@ -1,6 +1,7 @@
 #include "shell/core/DriveWorker.h"
 
 #include "platform/UserPrompt.h"
+#include "shell/core/CoreLog.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -31,6 +32,7 @@ bool CDriveWorker::Start(Job job, const QString& name)
             this, [this, run, complete] { OnThreadEnded(run, complete); }, Qt::QueuedConnection);
     });
     m_pThread->setObjectName(name.isEmpty() ? QStringLiteral("drive worker") : name);
+    qCDebug(lcCore) << "worker" << m_pThread->objectName() << "starts run" << run;
     m_pThread->start();
     return true;
 }
@@ -45,6 +47,7 @@ void CDriveWorker::Stop()
     if (!m_pThread)
         return;
     m_bRun = 0;
+    qCDebug(lcCore) << "worker" << m_pThread->objectName() << "stops run" << m_nRun;
     while (!m_pThread->wait(QDeadlineTimer(kWaitSliceMs))) {
         // The prompt seam and MessageBox post their boxes to the application
         // object and block the job until this thread has answered them.
