@@ -163,7 +163,7 @@ TEST(ShippedLanguageFiles, HaveTheSameKeysAndConversions)
     const QString dir = qEnvironmentVariable("VELMORA_SOURCE_DIR") + QStringLiteral("/dist/Language/");
     const QStringList files = {dir + QStringLiteral("english_US.ini"), dir + QStringLiteral("chinese_S.ini"),
                                dir + QStringLiteral("chinese_T.ini")};
-    for (const QString section : {QStringLiteral("String"), QStringLiteral("MENU"), QStringLiteral("DIALOG"),
+    for (const QString& section : {QStringLiteral("String"), QStringLiteral("MENU"), QStringLiteral("DIALOG"),
                                   QStringLiteral("VIEW")}) {
         const auto english = Section(files[0], section);
         for (int i = 1; i < files.size(); ++i) {
