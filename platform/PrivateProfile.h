@@ -7,7 +7,8 @@
 // file, the section or the key is missing (an empty value is returned as
 // empty); a result is cut to bufferChars - 1 characters; every call reads the
 // file afresh, so a change made by another writer is seen at once. Files are
-// UTF-8. An empty path reads as a missing file and is never written.
+// UTF-8; a line ends in CR LF, LF or a lone CR. An empty path reads as a
+// missing file and is never written.
 namespace profile {
 
 QString GetString(const QString& section, const QString& key, const QString& defaultValue,
@@ -19,11 +20,13 @@ QString GetString(const QString& section, const QString& key, const QString& def
 int GetInt(const QString& section, const QString& key, int defaultValue, const QString& path);
 
 // Creates the file, the section or the key as needed and keeps every other line
-// (comments, line ends, byte order mark) as it was; a new file gets "\n" line
-// ends. The file is replaced in one step, never left half written, and writers
-// in different threads of the process take turns. Returns false when the path,
-// the section or the key is empty, or the file cannot be read or written (a
-// missing folder is not created).
+// (comments, line ends, byte order mark) as it was; new lines take the line end
+// of the file's first line ("\n" in a new file). The file is replaced in one
+// step, never left half written, and writers in different threads of the
+// process take turns. Returns false, writing nothing, when the path, the
+// section or the key is empty, when the section, the key or the value holds a
+// line break (CR or LF), or when the file cannot be read or written (a missing
+// folder is not created).
 bool WriteString(const QString& section, const QString& key, const QString& value, const QString& path);
 
 }  // namespace profile
