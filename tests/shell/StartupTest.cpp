@@ -6,7 +6,12 @@
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "platform/SerialPortList.h"
+#include "platform/SingleInstance.h"
 #include "shell/core/SysParam.h"
+#include "shell/core/VelmoraApp.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gmock/gmock.h>
 
@@ -100,6 +105,26 @@ TEST(StartupDatabaseChoice, OnlyTheChosenNameCountsAndMustBeInTheDataFolder)
     EXPECT_THAT(folder.Read(QStringLiteral("Velmora.log")).toStdString(),
                 ::testing::HasSubstr((GetLangString(QStringLiteral("IDS_SysParam_20")) + sys.m_strDataDir +
                                       QStringLiteral("Servo_T.mdb")).toStdString()));
+}
+
+TEST(StartupSingleInstance, LockThatCannotBeCreatedLetsTheProgramRunAndAHeldOneEndsIt)
+{
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    SingleInstance::SetFolder(dir.filePath(QStringLiteral("file/locks")));  // a folder that cannot exist
+    EXPECT_EQ(theApp.CheckSingleInstance(), 1);
+    theApp.ReleaseInstance();
+
+    SingleInstance::SetFolder(dir.path());
+    {
+        SingleInstance running;
+        ASSERT_TRUE(running.Acquire(QString::fromLatin1(CVelmoraApp::kInstanceName)));
+        EXPECT_EQ(theApp.CheckSingleInstance(), 0);
+    }
+    EXPECT_EQ(theApp.CheckSingleInstance(), 1);
+    theApp.ReleaseInstance();
+    SingleInstance::SetFolder(QString());
 }
 
 }  // namespace
