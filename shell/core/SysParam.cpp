@@ -16,6 +16,11 @@ const QString kPath = QStringLiteral("Path");
 const QString kUserManage = QStringLiteral("UserManage");
 const QString kDialog = QStringLiteral("Dialog");
 
+// The default login's password, for a config.ini without LoginPsw. Only its
+// hash is kept; the next write puts it into the file.
+const QString kDefaultLoginPswHash = QStringLiteral(
+    "$argon2id$v=19$m=65536,t=2,p=1$M9Gfctk9pcHYG8aAd8o7pA$6F8XPzBvi36lEBigK37gNebk85wUZdrTa2M1oMigemw");
+
 // Only the database section of the current interface language is read or written.
 QString DatabaseSection()
 {
@@ -146,8 +151,8 @@ int CSysParam::ReadConfig()
 
     m_bLoggedIn = 0;
     m_strLoginUser = m_IniFile.GetString(kUserManage, QStringLiteral("LoginUser"), QStringLiteral("torvu"));
-    // No built-in password: without the key nobody can log in until one is set.
-    m_strLoginPsw = m_IniFile.GetString(kUserManage, QStringLiteral("LoginPsw"), QString());
+    // A missing key is the default login; an empty value is the empty password.
+    m_strLoginPsw = m_IniFile.GetString(kUserManage, QStringLiteral("LoginPsw"), kDefaultLoginPswHash);
     if (!m_strLoginPsw.isEmpty() && !passwordhash::IsHash(m_strLoginPsw)) {
         // An older file keeps the password in the clear: accept it once, keep only its hash.
         const QString hash = passwordhash::Hash(m_strLoginPsw);

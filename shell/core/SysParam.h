@@ -67,7 +67,7 @@ public:
 
     int m_bLoggedIn = 0;
     QString m_strLoginUser;
-    QString m_strLoginPsw;        // salted hash (see PasswordHash.h), never the clear text
+    QString m_strLoginPsw;        // salted hash (see PasswordHash.h), never the clear text; empty: the empty password
     int m_bClose1s = 0;
 
     // --- start-up, configuration, shutdown ------------------------------------
