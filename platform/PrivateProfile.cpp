@@ -176,6 +176,12 @@ bool ReadFile(const QString& path, QByteArray& data)
     return true;
 }
 
+// The name a section or key is filed under in ReadAll.
+QString FoldedName(QByteArrayView name)
+{
+    return QString::fromUtf8(name).toCaseFolded();
+}
+
 // Looks the key up; false when the file, the section or the key is missing.
 bool Lookup(const QString& section, const QString& key, const QString& path, QString& value)
 {
@@ -278,6 +284,41 @@ int GetInt(const QString& section, const QString& key, int defaultValue, const Q
     if (negative)
         number = 0u - number;
     return static_cast<int>(number);
+}
+
+bool ReadAll(const QString& path, QHash<QString, Entries>* sections)
+{
+    sections->clear();
+    QByteArray data;
+    if (path.isEmpty() || !ReadFile(path, data))
+        return false;
+    LineReader reader(data);
+    Line line;
+    Entries* current = nullptr;  // null outside a section and in a repeated one
+    while (reader.Next(line)) {
+        const QByteArrayView text = Trimmed(QByteArrayView(data).sliced(line.begin, line.end - line.begin));
+        if (text.isEmpty() || text.front() == ';')
+            continue;
+        if (text.front() == '[') {
+            qsizetype close = text.indexOf(']');
+            if (close < 0)
+                close = text.size();
+            const QString name = FoldedName(Trimmed(text.sliced(1, close - 1)));
+            current = name.isEmpty() || sections->contains(name) ? nullptr : &(*sections)[name];
+            continue;
+        }
+        const qsizetype eq = text.indexOf('=');
+        if (!current || eq < 0)
+            continue;
+        const QString key = FoldedName(Trimmed(text.first(eq)));
+        if (key.isEmpty() || current->contains(key))
+            continue;
+        Found entry;
+        entry.keyLine = line;
+        entry.valueBegin = data.indexOf('=', line.begin) + 1;
+        current->insert(key, ValueText(data, entry));
+    }
+    return true;
 }
 
 bool WriteString(const QString& section, const QString& key, const QString& value, const QString& path)

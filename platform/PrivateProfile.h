@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QString>
 
 // Ini files with the private-profile semantics the program relies on:
@@ -18,6 +19,15 @@ QString GetString(const QString& section, const QString& key, const QString& def
 // without digits reads as 0; a missing key, section or file gives the default,
 // and so does an empty value (as with the system's integer read).
 int GetInt(const QString& section, const QString& key, int defaultValue, const QString& path);
+
+// Every entry of a file at once, for a reader that looks up many keys of it:
+// sections[section][key] = value, with section and key names trimmed and
+// case-folded (look them up the same way) and values as GetString gives them
+// (trimmed, one pair of quotes removed, not cut). Only the first section of a
+// name and the first entry of a key in it count. False, with sections empty,
+// when the file is missing or cannot be read.
+using Entries = QHash<QString, QString>;
+bool ReadAll(const QString& path, QHash<QString, Entries>* sections);
 
 // Creates the file, the section or the key as needed and keeps every other line
 // (comments, line ends, byte order mark) as it was; new lines take the line end

@@ -75,6 +75,7 @@ void CVelmoraApp::SelectLanguage(const QString& requested)
         }
     }
     m_strLanguage = name;
+    ReloadLangFile();
     profile::WriteString(QStringLiteral("Setting"), QStringLiteral("Language"), name, m_strSettingFile);
 }
 
