@@ -380,7 +380,8 @@ TEST_P(ReadOnlyDatabase, IsReportedWhenItOpensAndEachFailedEditIsReported)
     ScopedPrompts prompts;
     {
         UnprivilegedFiles unprivileged;
-        ASSERT_TRUE(unprivileged.Active());
+        if (!unprivileged.Active())
+            GTEST_SKIP() << "root's file rights cannot be set aside here, so no file is read-only to this test";
         prompts.Expect(LangFormat("IDS_SysParam_34", qUtf8Printable(path)), prompt::IDOK);
         ASSERT_EQ(m_sys.OpenDatabase(), 1);
         EXPECT_EQ(m_sys.LoadParameters(), 1);  // reading works
