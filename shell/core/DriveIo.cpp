@@ -22,7 +22,7 @@ CDriveIo::CDriveIo(CSysParam& sys, CSeriesPort& port, uint8_t slave)
 template <class Request>
 CDriveIo::Exchange CDriveIo::Once(Request&& request)
 {
-    CCommHold hold(&m_sys.m_csComm);
+    CCommHold hold(m_sys.m_csComm);
     const Target target{m_pPort ? *m_pPort : m_sys.m_SeriesPort, m_pPort ? m_nSlave : m_sys.m_nModAddr};
     Exchange exchange;
     exchange.ok = request(m_sys.m_ModbusRTU, target) != 0;

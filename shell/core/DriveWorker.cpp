@@ -77,7 +77,8 @@ CStopCheck CDriveWorker::StopCheck() const
 
 int CDriveWorker::MessageBox(const QString& text, const QString& caption, unsigned type, QWidget* owner) const
 {
-    int answer = prompt::HarmlessAnswer(type);
+    // Written on the GUI thread, read here: an atomic, so a thread checker sees the order too.
+    std::atomic<int> answer{prompt::HarmlessAnswer(type)};
     // Decided on the GUI thread, so a stop confirmed there meanwhile shows no box.
     const auto ask = [&] {
         if (!StopRequested())
@@ -88,5 +89,5 @@ int CDriveWorker::MessageBox(const QString& text, const QString& caption, unsign
         ask();
     else
         QMetaObject::invokeMethod(app, ask, Qt::BlockingQueuedConnection);  // the job waits for the answer
-    return answer;
+    return answer.load();
 }

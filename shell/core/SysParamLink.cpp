@@ -25,14 +25,14 @@ int CSysParam::OpenSerialPort()
 {
     int parity = 0;
     int stopBits = 2;
-    CCommHold hold(&m_csComm);
+    CCommHold hold(m_csComm);
     ParseProtocol(m_strProtocol, parity, stopBits);
     return m_SeriesPort.Open(m_nComNum, m_nComBaud, kDataBits, parity, stopBits);
 }
 
 int CSysParam::ClosePort(int* baud)
 {
-    CCommHold hold(&m_csComm);
+    CCommHold hold(m_csComm);
     if (!m_SeriesPort.IsOpen())
         return 0;
     if (baud)
@@ -43,7 +43,7 @@ int CSysParam::ClosePort(int* baud)
 
 int CSysParam::ReopenSerialPort(unsigned long* portError)
 {
-    CCommHold hold(&m_csComm);
+    CCommHold hold(m_csComm);
     m_SeriesPort.Close();
     const int opened = OpenSerialPort();
     if (portError)
@@ -53,7 +53,7 @@ int CSysParam::ReopenSerialPort(unsigned long* portError)
 
 CLinkSettings CSysParam::CurrentLink()
 {
-    CCommHold hold(&m_csComm);
+    CCommHold hold(m_csComm);
     CLinkSettings link;
     link.comNum = m_nComNum;
     link.slave = m_nModAddr;
@@ -64,7 +64,7 @@ CLinkSettings CSysParam::CurrentLink()
 
 void CSysParam::SetLinkSettings(const CLinkSettings& link)
 {
-    CCommHold hold(&m_csComm);
+    CCommHold hold(m_csComm);
     m_nComNum = link.comNum;
     m_nModAddr = link.slave;
     m_nComBaud = link.baud;
@@ -73,7 +73,7 @@ void CSysParam::SetLinkSettings(const CLinkSettings& link)
 
 bool CSysParam::MoveLink(const CLinkSettings& link)
 {
-    CCommHold hold(&m_csComm);
+    CCommHold hold(m_csComm);
     m_nModAddr = link.slave;
     if (link.baud == m_nComBaud && link.protocol == m_strProtocol && m_SeriesPort.IsOpen())
         return true;
