@@ -51,7 +51,8 @@ struct CSysRuntimeState {
 struct CSysSharedFlags {
     std::atomic<int> m_bConnected{0};  // 1 while the drive answers register 0x0100
 
-    // Coordination flags; each has one owner at a time (see docs/drive-link.md).
+    // Coordination flags; each has one owner at a time, which sets it and
+    // clears it on stop, on failure and when its window goes.
     std::atomic<int> m_bBusy{0};              // a long exchange runs: the status poll pauses
     std::atomic<int> m_nExclusiveMode{0};     // 1 test run has the servo on, 2 the scope streams
     std::atomic<int> m_bScopeSampling{0};     // a single capture is armed: no 0x3214 stop write
@@ -82,8 +83,8 @@ static_assert(sizeof(CSysSharedFlags) == 6 * sizeof(std::atomic<int>), "a new sh
 // on m_ModbusRTU, never across a retry, a sleep or a message box; the port is
 // opened, closed and moved only by the link operations below, under the same
 // lock. The flags shared between threads are atomics; every other field a
-// worker touches names its lock; everything else, the in-memory tables above
-// all, belongs to the GUI thread: a worker copies what it needs when it is
+// worker touches names its lock; everything else, the in-memory tables first
+// of all, belongs to the GUI thread: a worker copies what it needs when it is
 // built and hands its results back by queued signals.
 class CSysParam : public CSysRuntimeState, public CSysSharedFlags {
 public:
