@@ -8,7 +8,6 @@
 #include "tests/app/MainFrameFixture.h"
 #include "controls/EditAdjust.h"
 #include "shell/core/LangText.h"
-#include "tools/drivesim/TuningModel.h"
 #include "tuning/AdjustmentDlg.h"
 
 #include <QApplication>
@@ -24,7 +23,6 @@ TEST_F(MainFrameTest, TheTuningCommandsHaveTheirWindowsAndTheMotorDialogsTheJogH
     EXPECT_TRUE(JogDialogs::Instance().runOldDrive);
     EXPECT_TRUE(JogDialogs::Instance().runNewDrive);
 
-    drivesim::TuningModel::Install(Sim());
     Sim().SetRegister(0x0901, 9);
     CMainFrame& frame = Frame();
     frame.ExecuteCommand(USABILITY_ADJUST);

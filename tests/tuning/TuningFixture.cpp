@@ -8,7 +8,8 @@ void TuningFixture::SetUp()
     DriveFixture::SetUp();
     if (HasFatalFailure())
         return;
-    m_model = drivesim::TuningModel::Install(Sim());
+    m_model = drivesim::TuningModel::Find(Sim());  // the fixture installs every model
+    ASSERT_TRUE(m_model);
     Sys().m_ModbusRTU.SetResponseTimeoutMs(kTestTimeoutMs);
     Sys().m_bConnected = 1;
     Sys().m_bNewDrive = m_options.generation == drivesim::Generation::New ? 1 : 0;
