@@ -11,6 +11,7 @@
 #include "shell/core/SysParam.h"
 #include "shell/core/TraceLog.h"
 #include "shell/core/VelmoraApp.h"
+#include "tuning/TuningLog.h"
 #include "tuning/TuningUi.h"
 
 #include <QCloseEvent>
@@ -543,6 +544,7 @@ void CAdjustmentDlg::OnBntMonitorStar()
     m_pJob->Reset();
     CFourParamJob* job = m_pJob.get();
     m_worker.Start([job, this] { return job->Run(m_worker.StopCheck()); }, QStringLiteral("READFOURPARAMTER"));
+    qCInfo(lcTuning) << "gain monitor started for" << m_runNum << "cycles";
     g_TraceLog.Write("CAdjustmentDlg::OnBntMonitorStar Create READFOURPARAMTER ");
     g_TraceLog.Write("CAdjustmentDlg::StartMonitorData !");
 }

@@ -2,6 +2,7 @@
 
 #include "platform/clock/WaitClock.h"
 #include "shell/core/SysParam.h"
+#include "tuning/TuningLog.h"
 #include "tuning/TuningRegisters.h"
 
 using namespace tuningreg;
@@ -99,9 +100,11 @@ JogStopResult CJogController::Stop()
     if (m_io.Write(kOldJogCommand, kOldJogServoOff, kUserTries)) {
         m_bJogging = false;
         result.outcome = JogStopResult::StoppedByServoOff;
+        qCWarning(lcTuning) << "JOG stop failed with link error" << result.error << "- the servo was switched off";
         return result;
     }
     result.outcome = JogStopResult::NotStopped;
+    qCWarning(lcTuning) << "JOG stop and servo off failed with link error" << result.error;
     return result;
 }
 

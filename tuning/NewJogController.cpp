@@ -2,6 +2,7 @@
 
 #include "platform/clock/WaitClock.h"
 #include "shell/core/SysParam.h"
+#include "tuning/TuningLog.h"
 #include "tuning/TuningRegisters.h"
 
 using namespace tuningreg;
@@ -86,6 +87,7 @@ JogStopResult CNewJogController::Release()
     }
     m_bStopPending = true;
     result.outcome = JogStopResult::NotStopped;
+    qCWarning(lcTuning) << "new-drive JOG release and servo off failed with link error" << result.error;
     return result;
 }
 

@@ -66,8 +66,12 @@ CPosAdjustController::Opening CPosAdjustController::Open(const CStopCheck& stop)
     if (stop())
         return opening;
     opening.conversion = ConvertTimeUnits(&opening.refusedValue);
+    if (stop())
+        return opening;
     opening.settings = ReadTestSettings();
     opening.gains = ReadGains();
+    if (stop())
+        return opening;
     opening.completed = PrepareDrive(stop);
     return opening;
 }
