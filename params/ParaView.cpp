@@ -416,8 +416,8 @@ int CParaView::FillParameterList(const QString& code)
         return 0;
     QList<CParamRecord> page;
     if (code == kCustomPage)
-        page = paraview::CustomPage(records, Sys().m_arrCustoms);
-    page += paraview::GroupPage(records, code);
+        page = paraview::CustomPage(records, Sys().m_arrCustoms, m_listIndex);
+    page += paraview::GroupPage(records, code, m_listIndex);
     ShowRecords(page);
     return 1;
 }
@@ -454,9 +454,9 @@ int CParaView::CheckSelectedRows()
 {
     if (!m_listParams || m_listParams->GetItemCount() == 0)
         return 0;
-    const QList<CParamRecord>& selection = Sys().m_arrSelParams;
+    const QHash<QString, int> selected = paraview::FirstOfCodes(Sys().m_arrSelParams);
     for (int row = 0; row < m_listParams->GetItemCount(); ++row)
-        if (paraview::IndexOfCode(selection, m_listParams->GetItemText(row, kCodeColumn)) >= 0)
+        if (selected.contains(m_listParams->GetItemText(row, kCodeColumn)))
             m_listParams->SetCheck(row, true);
     return 1;
 }
@@ -498,7 +498,7 @@ void CParaView::UpdateColumnTexts()
 bool CParaView::DrawChangedRow(int row, QColor& text, QColor& background) const
 {
     const QList<CParamRecord>& records = m_listParams->m_arrListParams;
-    const int i = paraview::IndexOfCode(records, m_listParams->GetItemText(row, kCodeColumn));
+    const int i = m_listIndex.IndexOfCode(records, m_listParams->GetItemText(row, kCodeColumn));
     if (i < 0)
         return false;
     if (!paraview::IsChangedRow(records.at(i), m_listParams->GetItemText(row, kValueColumn),

@@ -1,6 +1,7 @@
 #pragma once
 #include "params/ParamEditorLink.h"
 #include "params/ParaViewDialogs.h"
+#include "params/RecordIndex.h"
 
 #include <QString>
 #include <QWidget>
@@ -208,4 +209,8 @@ private:
     // The write of records after its checks: confirmation, then the write dialog.
     void ConfirmAndWrite(const QList<CParamRecord>& records);
     CSysParam& Sys() const;
+
+    // Look-ups in the list's records for the pages and the drawing; it follows
+    // every change of m_arrListParams by itself.
+    mutable CRecordIndex m_listIndex;
 };
