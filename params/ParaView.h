@@ -194,7 +194,7 @@ private:
     void OnInitialUpdate();
     QPushButton* MakeButton(int id, const char* key);
     void InsertListColumns();
-    // Puts records into the list as rows, then ticks the selected ones.
+    // Shows records as the list's rows, the rows of selected records ticked.
     void ShowRecords(const QList<CParamRecord>& records);
     // Draws a row in the changed colours.
     bool DrawChangedRow(int row, QColor& text, QColor& background) const;

@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
@@ -312,6 +313,26 @@ TEST_F(ParaViewTest, DrawingAndPagesFollowTheListsRecordsWhereverTheyChange)
     records.append(Rec("H0C50", 0, 1, 0));
     Show(GroupItem("H0C"));
     EXPECT_THAT(m_view->RowCodes(), ElementsAre("H0C02", "H0C26", "H0C27", "H0C50"));
+}
+
+TEST_F(ParaViewTest, ARefillTicksTheSelectionOnlyAndKeepsItsPlace)
+{
+    Sys().m_bConnected = 1;
+    m_view->resize(900, 200);  // a list that scrolls
+    Show(Root());
+    Toggle("H0000");
+    m_view->RunCommand(CParaView::IDC_READ_NONMOTOR);  // replaces the selection, leaves the tick of H0000
+    ASSERT_TRUE(List().GetCheck(RowOf("H0000")));
+    List().setCurrentCell(RowOf("H0C27"), 3);
+    List().scrollToBottom();
+    const int scrolled = List().verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+
+    m_view->RefreshList();
+    EXPECT_THAT(m_view->TickedCodes(), ElementsAre("H0503", "H0504", "H0506", "H0C02", "H0C26", "H0C27"));
+    EXPECT_EQ(List().currentRow(), -1);
+    EXPECT_THAT(List().selectedItems(), IsEmpty());
+    EXPECT_EQ(List().verticalScrollBar()->value(), scrolled);
 }
 
 // --- layout --------------------------------------------------------------------------------
