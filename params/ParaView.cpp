@@ -398,14 +398,14 @@ void CParaView::ShowRecords(const QList<CParamRecord>& records)
     // changed. The list ends as an emptied and refilled one would: no row
     // selected or current, only the rows of selected records ticked, and the
     // scroll position kept as far as the new rows reach.
-    const QHash<QString, int> selected = paraview::FirstOfCodes(Sys().m_arrSelParams);
+    const QList<CParamRecord>& selection = Sys().m_arrSelParams;
     m_listParams->setUpdatesEnabled(false);
     m_listParams->selectionModel()->clear();
     m_listParams->setRowCount(int(records.size()));
     for (int row = 0; row < records.size(); ++row) {
         const CParamRecord& record = records.at(row);
         m_listParams->SetItemText(row, 0, QString());
-        m_listParams->SetCheck(row, selected.contains(record.m_strNum));
+        m_listParams->SetCheck(row, m_selectionIndex.IndexOfCode(selection, record.m_strNum) >= 0);
         const QStringList cells = paraview::RowCells(record);
         for (int i = 0; i < cells.size(); ++i)
             m_listParams->SetItemText(row, kCodeColumn + i, cells.at(i));
@@ -463,9 +463,9 @@ int CParaView::CheckSelectedRows()
 {
     if (!m_listParams || m_listParams->GetItemCount() == 0)
         return 0;
-    const QHash<QString, int> selected = paraview::FirstOfCodes(Sys().m_arrSelParams);
+    const QList<CParamRecord>& selection = Sys().m_arrSelParams;
     for (int row = 0; row < m_listParams->GetItemCount(); ++row)
-        if (selected.contains(m_listParams->GetItemText(row, kCodeColumn)))
+        if (m_selectionIndex.IndexOfCode(selection, m_listParams->GetItemText(row, kCodeColumn)) >= 0)
             m_listParams->SetCheck(row, true);
     return 1;
 }

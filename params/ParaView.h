@@ -210,7 +210,9 @@ private:
     void ConfirmAndWrite(const QList<CParamRecord>& records);
     CSysParam& Sys() const;
 
-    // Look-ups in the list's records for the pages and the drawing; it follows
-    // every change of m_arrListParams by itself.
+    // Look-ups in the list's records for the pages and the drawing, and in the
+    // selection for the ticks of a page; each follows every change of its
+    // table by itself, so a page costs its rows, not the tables.
     mutable CRecordIndex m_listIndex;
+    CRecordIndex m_selectionIndex;
 };
