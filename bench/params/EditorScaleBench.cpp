@@ -3,11 +3,12 @@
 // (100 parameters a group, a third chosen from six options) and times, on
 // the offscreen platform:
 //   - loading the tables (parameters, groups, customs) as the loaders do;
+// and then, with every parameter ticked (as before a read of all):
 //   - filling the list with every group's page in turn, and with the page of
 //     every parameter (from a group's page);
 //   - the step after a read of every parameter (AfterRead with a result for
-//     each, the page of every parameter shown and every row ticked);
-//   - refilling that page with every row ticked;
+//     each, the page of every parameter shown);
+//   - refilling that page;
 //   - a redraw of the list at its top and at its bottom.
 // Every step runs on the GUI thread, so it is timed by that thread's CPU
 // time: on a machine shared with other work, wall time mostly measures the
@@ -223,6 +224,10 @@ bool MeasureSize(int parameters, int runs, const QString& dataDir, std::vector<R
     QApplication::processEvents();
     CMyListCtrl& list = *view.m_listParams;
 
+    // Every parameter ticked throughout, as before a read of all: each page
+    // then ticks every row it shows.
+    view.m_treeGroups->setCurrentItem(view.m_hRootItem);
+    view.OnSelectPage();
     steps[kFillGroups] = Time(runs, nullptr, [&] {
         for (const CGroupRecord& group : sys.m_arrGroups)
             view.FillParameterList(group.m_strGroupNo);
@@ -231,9 +236,8 @@ bool MeasureSize(int parameters, int runs, const QString& dataDir, std::vector<R
     const QString firstGroup = sys.m_arrGroups.first().m_strGroupNo;
     steps[kFillAll] = Time(runs, [&] { view.FillParameterList(firstGroup); }, [&] { view.FillAllParameters(); });
 
-    // The page of every parameter with every row ticked, as before a read of all.
-    view.m_treeGroups->setCurrentItem(view.m_hRootItem);
-    view.OnSelectPage();
+    // The page of every parameter, the tree's root being selected.
+    view.FillAllParameters();
     int value = 0;
     steps[kAfterRead] = Time(runs, [&] { SetReadResults(sys, value = value == 2 ? 3 : 2); }, [&] { view.AfterRead(); });
     // The last parameter is typed, not chosen: its cell shows the number read.
