@@ -247,7 +247,7 @@ TEST_F(ParaViewTest, AReadAfterATableReloadLandsInTheRowsOfItsCodes)
     // The reload moves codes: a new parameter comes before the group's, one of its own is gone.
     QList<CParamRecord> params = Sys().m_arrParams;
     params.removeAt(4);
-    params.insert(3, Rec("H0502", 0, 100, 1));
+    params.insert(3, TestParam("H0502", 0, 100, 1));
     Sys().m_arrParams = params;
     List().SetParameters(Sys().m_arrParams);
     m_view->RefreshGroupTree();
@@ -294,7 +294,7 @@ TEST_F(ParaViewTest, DrawingAndPagesFollowTheListsRecordsWhereverTheyChange)
     records.move(5, 0);  // same size, other places
     EXPECT_FALSE(changed());
 
-    records.append(Rec("H0C50", 0, 1, 0));
+    records.append(TestParam("H0C50", 0, 1, 0));
     Show(GroupItem("H0C"));
     EXPECT_THAT(m_view->RowCodes(), ElementsAre("H0C02", "H0C26", "H0C27", "H0C50"));
 }
