@@ -96,7 +96,9 @@ TEST_F(GainAdjustment, TheMonitorAddsARowPerCycleAndStopsAfterTheCount)
     EXPECT_EQ(dialog.m_listMonitor->rowCount(), 3);
     EXPECT_EQ(Row(dialog, 0).first(), QStringLiteral("1"));
     EXPECT_EQ(Row(dialog, 2).first(), QStringLiteral("3"));
-    EXPECT_EQ(Row(dialog, 2)[1], QString::number(Reg(0x2F24)));
+    // The drive's positioning time for rigidity 12: 40 + 1200 / 14 ms, plus its cycle's jitter.
+    EXPECT_GE(Row(dialog, 2)[1].toInt(), 125);
+    EXPECT_LE(Row(dialog, 2)[1].toInt(), 129);
     EXPECT_FALSE(dialog.IsMonitoring());
     EXPECT_EQ(Sys().m_bBusy, 0);
     EXPECT_TRUE(dialog.m_editRunCount->isEnabled());

@@ -256,9 +256,9 @@ TEST_F(NewJog, TheCommandWordIsRepeatedEvery500MsWhileRunning)
     QTest::qWait(1300);
     const qint64 elapsed = clock.elapsed();
     const std::vector<std::string> writes = Writes();
-    // Two ticks in 1.3 s at 500 ms (a loaded machine may take one late).
+    // Two or three ticks in 1.3 s at 500 ms (the timer began before the wait; a loaded machine may take one late).
     EXPECT_GE(writes.size(), 1u);
-    EXPECT_LE(writes.size(), size_t(elapsed / CNewJogController::kWordPeriodMs));
+    EXPECT_LE(writes.size(), size_t(elapsed / CNewJogController::kWordPeriodMs) + 1);
     for (const std::string& w : writes)
         EXPECT_EQ(w, "W0D0B=33");
     dialog.OnCommand(kRight, HBN_RELEASED);
