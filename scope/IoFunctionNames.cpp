@@ -1,5 +1,9 @@
 #include "scope/IoFunctionNames.h"
 
+#include "scope/ScopeDriveIo.h"
+#include "scope/TriggerWords.h"
+#include "shell/core/VelmoraApp.h"
+
 namespace iofunc {
 
 QString OptionFunctionName(const QString& optionText)
@@ -28,6 +32,21 @@ QStringList ReadFunctionNames(int firstRegister, int count, const QList<CParamOp
         names.append(FunctionName(options, int(value)));
     }
     return names;
+}
+
+QStringList ReadDriveFunctionNames(bool outputs)
+{
+    CParamRecord record;
+    const QString code = outputs ? kDoParameter : kDiParameter;
+    const QList<CParamOption> options =
+        theApp.m_SysParam.FindParameterByCode(code, record) ? record.m_arrOptions : QList<CParamOption>();
+    const auto read = [](int address, uint32_t* value) {
+        const scopeio::Result result = scopeio::ReadRegister(address, kDriveTries);
+        *value = result.value;
+        return result.ok;
+    };
+    return ReadFunctionNames(outputs ? kDoFunctionRegister : kDiFunctionRegister,
+                             outputs ? trigger::kDoCount : trigger::kDiCount, options, read);
 }
 
 }  // namespace iofunc
