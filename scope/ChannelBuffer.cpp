@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <limits>
 #include <cmath>
 
 namespace {
@@ -21,20 +22,18 @@ int ClampSlot(int i)
 // --- CChannelBuffer ---------------------------------------------------------------
 
 CChannelBuffer::CChannelBuffer()
-    : m_arrSamples(size_t(kCapacity), 0.0)
 {
+    m_arrSamples.Reserve(size_t(kCapacity));
 }
 
 CChannelBuffer::~CChannelBuffer() = default;
 
 int CChannelBuffer::AppendRange(const double* samples, qsizetype n)
 {
-    const qsizetype room = kCapacity - m_nCount;
-    const qsizetype take = std::clamp<qsizetype>(n, 0, room);
+    const qsizetype take = std::clamp<qsizetype>(n, 0, kCapacity - m_nCount);
     if (take > 0) {
-        std::copy(samples, samples + take, m_arrSamples.begin() + m_nCount);
-        m_nCount += int(take);
-        ++m_nRevision;
+        m_arrSamples.Append(samples, size_t(take));
+        m_nCount = int(m_arrSamples.Count());
     }
     return m_nCount;
 }
@@ -56,9 +55,8 @@ int CChannelBuffer::AppendVector(const std::vector<double>& samples, int n)
 
 void CChannelBuffer::Reset()
 {
-    std::fill(m_arrSamples.begin(), m_arrSamples.end(), 0.0);
+    m_arrSamples.Clear();
     m_nCount = 0;
-    ++m_nRevision;
 }
 
 const std::vector<double>& CChannelBuffer::AutoScaleSteps()
@@ -94,34 +92,57 @@ int CChannelBuffer::AutoScale()
 
 double CChannelBuffer::GetMax() const
 {
-    if (m_nCount <= 0)
-        return m_arrSamples[0];
-    return *std::max_element(m_arrSamples.begin(), m_arrSamples.begin() + m_nCount);
+    double min = 0.0;
+    double max = 0.0;  // no samples: slot 0 reads 0
+    m_arrSamples.MinMax(0, size_t(m_nCount), &min, &max);
+    return max;
 }
 
 double CChannelBuffer::GetMin() const
 {
-    if (m_nCount <= 0)
-        return m_arrSamples[0];
-    return *std::min_element(m_arrSamples.begin(), m_arrSamples.begin() + m_nCount);
+    double min = 0.0;
+    double max = 0.0;
+    m_arrSamples.MinMax(0, size_t(m_nCount), &min, &max);
+    return min;
 }
+
+namespace {
+
+// The extremes of the slots first .. last (both included, inside the slots):
+// the samples in use from the summary, and 0 for any slot beyond them.
+void SlotExtremes(const CChannelBuffer& buffer, int first, int last, double* min, double* max)
+{
+    *min = std::numeric_limits<double>::infinity();
+    *max = -std::numeric_limits<double>::infinity();
+    buffer.m_arrSamples.MinMax(size_t(first), size_t(std::min(last + 1, buffer.m_nCount)), min, max);
+    if (last >= buffer.m_nCount) {
+        *min = std::min(*min, 0.0);
+        *max = std::max(*max, 0.0);
+    }
+}
+
+}  // namespace
 
 double CChannelBuffer::GetMaxInRange(int first, int last) const
 {
     first = ClampSlot(first);
     if (last < first)
-        return m_arrSamples[size_t(first)];
-    last = ClampSlot(last);
-    return *std::max_element(m_arrSamples.begin() + first, m_arrSamples.begin() + last + 1);
+        return (*this)[first];
+    double min = 0.0;
+    double max = 0.0;
+    SlotExtremes(*this, first, ClampSlot(last), &min, &max);
+    return max;
 }
 
 double CChannelBuffer::GetMinInRange(int first, int last) const
 {
     first = ClampSlot(first);
     if (last < first)
-        return m_arrSamples[size_t(first)];
-    last = ClampSlot(last);
-    return *std::min_element(m_arrSamples.begin() + first, m_arrSamples.begin() + last + 1);
+        return (*this)[first];
+    double min = 0.0;
+    double max = 0.0;
+    SlotExtremes(*this, first, ClampSlot(last), &min, &max);
+    return min;
 }
 
 double CChannelBuffer::GetRmsInRange(int first, int last) const
@@ -132,8 +153,9 @@ double CChannelBuffer::GetRmsInRange(int first, int last) const
         return 0.0;
     const double n = last - first;
     double sum = 0.0;
-    for (int i = first; i < last; ++i) {
-        const double x = m_arrSamples[size_t(i)];
+    // Slots beyond the count hold 0 and add nothing.
+    for (int i = first; i < std::min(last, m_nCount); ++i) {
+        const double x = m_arrSamples.At(size_t(i));
         sum += x * x / n;
     }
     return std::sqrt(sum);
@@ -222,8 +244,8 @@ void MoveRangeDown(CChannelBuffer& channel)
 // --- CBitChannelBuffer ------------------------------------------------------------
 
 CBitChannelBuffer::CBitChannelBuffer()
-    : m_arrSamples(size_t(kCapacity), 0)
 {
+    m_arrSamples.reserve(size_t(kCapacity));
 }
 
 CBitChannelBuffer::~CBitChannelBuffer() = default;
@@ -232,9 +254,15 @@ int CBitChannelBuffer::AppendRange(const int32_t* samples, qsizetype n)
 {
     const qsizetype take = std::clamp<qsizetype>(n, 0, kCapacity - m_nCount);
     if (take > 0) {
-        std::copy(samples, samples + take, m_arrSamples.begin() + m_nCount);
-        m_nCount += int(take);
-        ++m_nRevision;
+        m_arrSamples.insert(m_arrSamples.end(), samples, samples + take);
+        m_nCount = int(m_arrSamples.size());
+        std::vector<double> levels(static_cast<size_t>(take));
+        for (size_t k = 0; k < m_bitSeries.size(); ++k) {
+            const int bit = SelectedBitNumber(int(k));
+            for (qsizetype i = 0; i < take; ++i)
+                levels[size_t(i)] = double((uint32_t(samples[i]) >> bit) & 1u);
+            m_bitSeries[k].Append(levels.data(), levels.size());
+        }
     }
     return m_nCount;
 }
@@ -254,17 +282,35 @@ void CBitChannelBuffer::SetBits(uint16_t mask, const QStringList& names, const Q
     m_wMask = mask;
     m_arrBitNames = names;
     m_arrBitColours = colours;
-    ++m_nRevision;
+    RebuildBitSeries();
+}
+
+void CBitChannelBuffer::RebuildBitSeries()
+{
+    m_bitSeries.assign(size_t(CountBits()), CSampleSeries());
+    std::vector<double> levels(m_arrSamples.size());
+    for (size_t n = 0; n < m_bitSeries.size(); ++n) {
+        const int bit = SelectedBitNumber(int(n));
+        for (size_t i = 0; i < m_arrSamples.size(); ++i)
+            levels[i] = double((uint32_t(m_arrSamples[i]) >> bit) & 1u);
+        m_bitSeries[n].Assign(levels);
+    }
+}
+
+const CSampleSeries& CBitChannelBuffer::BitSeries(int n) const
+{
+    static const CSampleSeries none;
+    return n >= 0 && size_t(n) < m_bitSeries.size() ? m_bitSeries[size_t(n)] : none;
 }
 
 void CBitChannelBuffer::Reset()
 {
-    std::fill(m_arrSamples.begin(), m_arrSamples.end(), 0);
+    m_arrSamples.clear();
     m_nCount = 0;
     m_wMask = 0;
     m_arrBitNames.clear();
     m_arrBitColours.clear();
-    ++m_nRevision;
+    m_bitSeries.clear();
 }
 
 int CBitChannelBuffer::CountBits() const

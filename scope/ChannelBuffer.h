@@ -1,4 +1,6 @@
 #pragma once
+#include "controls/chart/SampleSeries.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -10,12 +12,14 @@
 // The recorded curves of both oscilloscopes. The charts own the buffers, the
 // views and the file readers fill them; a buffer draws nothing and touches no
 // file. The fields are public because charts, views and dialogs read them
-// directly; whoever writes samples goes through the append operations or
-// Reset, so that m_nRevision tells a chart when its summary is stale.
+// directly; samples change only through the append operations and Reset.
 //
-// Both buffers always hold kCapacity sample slots; the count says how many are
-// in use. An append that would pass the capacity stops at it: the excess is
-// dropped, nothing is written past the last slot.
+// Both buffers stand for kCapacity sample slots; the count says how many are
+// in use, and a slot beyond it reads 0. The samples in use live in chart
+// series (CSampleSeries) with their min/max summary, so a chart draws any
+// stretch of them, and the range statistics answer, in time that does not
+// grow with the count. An append that would pass the capacity stops at it:
+// the excess is dropped.
 
 // One analog channel in physical units (raw value x scale).
 class CChannelBuffer {
@@ -74,12 +78,12 @@ public:
     // The 1-2-5 steps that AutoScale chooses from, smallest first.
     static const std::vector<double>& AutoScaleSteps();
 
-    // Slot i (0 .. kCapacity - 1); 0 outside.
-    double operator[](int i) const { return i >= 0 && i < kCapacity ? m_arrSamples[size_t(i)] : 0.0; }
+    // Slot i: the sample, or 0 beyond the count.
+    double operator[](int i) const { return i >= 0 && i < m_nCount ? m_arrSamples.At(size_t(i)) : 0.0; }
     double GetSample(int i) const { return (*this)[i]; }
-    const double* Data() const { return m_arrSamples.data(); }
+    const double* Data() const { return m_arrSamples.Samples().data(); }
 
-    std::vector<double> m_arrSamples;  // kCapacity slots, physical units
+    CSampleSeries m_arrSamples;        // the samples in use, physical units
     QString m_strName;
     int m_crColour = 0;                // 0x00BBGGRR
     int m_bVisible = 1;
@@ -87,9 +91,8 @@ public:
     double m_dRangeHigh = 0.0;
     double m_dSavedLow = 0.0;          // zoom range kept by the chart
     double m_dSavedHigh = 0.0;
-    int m_nCount = 0;                  // slots in use, 0 .. kCapacity
+    int m_nCount = 0;                  // slots in use, 0 .. kCapacity (read only: the appends keep it)
     int m_nKind = 0;                   // kind of the channel definition, 0 .. 3
-    quint64 m_nRevision = 0;           // changes with every append and reset
 
 private:
     int AppendRange(const double* samples, qsizetype n);
@@ -107,7 +110,8 @@ void MoveRangeDown(CChannelBuffer& channel);
 // One bit channel: raw words of which the selected bits are drawn as traces.
 // The n-th selected bit is the n-th set bit of m_wMask counted from bit 0;
 // m_arrBitNames[n] and m_arrBitColours[n] belong to it (SetBits keeps the
-// three in step).
+// three in step). Each selected bit also has a chart series of its 0/1
+// values, rebuilt when the selection changes and appended with the samples.
 class CBitChannelBuffer {
 public:
     static constexpr int kCapacity = CChannelBuffer::kCapacity;
@@ -135,16 +139,20 @@ public:
 
     int GetCount() const { return m_nCount; }
     void SetVisible(int visible) { m_bVisible = visible; }
-    int32_t operator[](int i) const { return i >= 0 && i < kCapacity ? m_arrSamples[size_t(i)] : 0; }
+    int32_t operator[](int i) const { return i >= 0 && i < m_nCount ? m_arrSamples[size_t(i)] : 0; }
+    // The 0/1 series of the n-th selected bit; empty beyond the selection.
+    const CSampleSeries& BitSeries(int n) const;
 
     uint16_t m_wMask = 0;
     QStringList m_arrBitNames;
     QList<int> m_arrBitColours;  // 0x00BBGGRR
     int m_nCount = 0;
     int m_bVisible = 1;
-    std::vector<int32_t> m_arrSamples;  // kCapacity slots; only bits 0 to 15 are ever tested
-    quint64 m_nRevision = 0;
+    std::vector<int32_t> m_arrSamples;  // the samples in use; only bits 0 to 15 are ever tested
 
 private:
     int AppendRange(const int32_t* samples, qsizetype n);
+    void RebuildBitSeries();
+
+    std::vector<CSampleSeries> m_bitSeries;  // one per selected bit
 };

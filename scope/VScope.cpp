@@ -1,15 +1,12 @@
 // The chart of the new oscilloscope: data, window operations and painting.
 #include "scope/VScope.h"
 
-#include "controls/BitmapWriter.h"
 #include "controls/ColorRef.h"
-#include "controls/MemoryDC.h"
+#include "controls/chart/ChartDraw.h"
 #include "shell/core/LangText.h"
 
 #include <QFontMetrics>
-#include <QPaintEvent>
 #include <QPainter>
-#include <QPolygon>
 
 #include <algorithm>
 #include <cmath>
@@ -44,9 +41,8 @@ void DrawText(QPainter& painter, const ChartRect& rect, Qt::Alignment align, con
 }  // namespace
 
 CVScope::CVScope(QWidget* parent)
-    : QWidget(parent)
+    : CChartWidget(parent)
 {
-    setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setCursor(Qt::ArrowCursor);
     QFont chartFont = font();
@@ -69,7 +65,7 @@ int CVScope::GetMaxPointCount() const
 
 void CVScope::Redraw()
 {
-    update();
+    ScheduleRepaint();
 }
 
 // --- window and ranges ------------------------------------------------------------
@@ -173,42 +169,15 @@ int CVScope::IndexToX(double index) const
                    : vscope::DataToPixelX(m_rcPlot, m_nFirst, m_nLast, index);
 }
 
-std::pair<int, int> CVScope::TraceSpan() const
+CAxisMap CVScope::TimeMap() const
 {
-    const int last = GetMaxPointCount() - 1;
-    if (m_bZoom)
-        return {std::max(0, vscope::TruncToInt(m_dZoomFirst)), std::min(vscope::TruncToInt(m_dZoomLast) + 1, last)};
-    return {std::max(m_nFirst, 0), std::min(m_nLast, last)};
+    return m_bZoom ? CAxisMap(m_dZoomFirst, m_dZoomLast, m_rcPlot.left, m_rcPlot.right)
+                   : CAxisMap(m_nFirst, m_nLast, m_rcPlot.left, m_rcPlot.right);
 }
 
 // --- painting ---------------------------------------------------------------------------
 
-void CVScope::paintEvent(QPaintEvent* event)
-{
-    QPainter target(this);
-    CMemoryDC dc(&target, event->rect());
-    DrawChart(*dc, rect(), false);
-}
-
-QImage CVScope::Picture()
-{
-    QImage image(size(), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setFont(font());
-    DrawChart(painter, image.rect(), true);
-    return image;
-}
-
-void CVScope::SaveAsBitmap(const QString& path)
-{
-    const QImage picture = Picture();
-    if (auto header = BitmapToDib(this, picture))
-        SaveBitmapToFile(this, path, header.get(), picture);
-    Redraw();
-}
-
-void CVScope::DrawChart(QPainter& painter, const QRect& client, bool picture)
+void CVScope::DrawChart(QPainter& painter, const QRect& client, Target target)
 {
     const vscope::Layout layout = vscope::ComputeLayout(client.width(), client.height(), LaneCount());
     m_rcPlot = layout.plot;
@@ -236,70 +205,51 @@ void CVScope::DrawChart(QPainter& painter, const QRect& client, bool picture)
     DrawBitLanes(painter);
     DrawChannelNames(painter);
     DrawCursors(painter);
-    if (m_bShowCoordinates && !picture)
+    if (m_bShowCoordinates && target == Target::Screen)
         DrawReadout(painter, client);
-    if (m_bBanding && !picture)
+    if (m_bBanding && target == Target::Screen)
         DrawRubberBand(painter);
 }
 
 void CVScope::DrawAnalogTraces(QPainter& painter)
 {
-    const auto [begin, end] = TraceSpan();
-    const int step = m_bZoom ? 1 : vscope::TraceStep(m_nFirst, m_nLast);
-    QPolygon points;
-    const auto trace = [&](const CChannelBuffer& samples, double low, double high, int colour) {
-        points.clear();
-        for (int i = begin; i <= end; i += step)
-            points.append(QPoint(IndexToX(i), vscope::DataToPixelY(m_rcPlot, low, high, samples[i])));
-        painter.setPen(Pen(colour, m_nLineWidth));
-        painter.drawPolyline(points);
-    };
+    const CAxisMap x = TimeMap();
     for (int channel = 0; channel < 4; ++channel) {
         if (!IsDrawn(channel))
             continue;
         const auto [low, high] = DrawRange(channel);
-        trace(m_Channel[channel], low, high, m_Channel[channel].m_crColour);
+        const CAxisMap y(low, high, m_rcPlot.bottom, m_rcPlot.top);
+        painter.setPen(Pen(m_Channel[channel].m_crColour, m_nLineWidth));
+        chart::DrawSeries(painter, m_Channel[channel].m_arrSamples, x, y, m_rcPlot.left, m_rcPlot.right,
+                          chart::TraceShape::Line, &m_scratch);
         // The compare trace shares the live channel's scale.
         const CChannelBuffer& compare = m_CompareChannel[channel];
-        if (m_bCompare && compare.GetCount() > 0)
-            trace(compare, low, high, compare.m_crColour);
+        if (m_bCompare && compare.GetCount() > 0) {
+            painter.setPen(Pen(compare.m_crColour, m_nLineWidth));
+            chart::DrawSeries(painter, compare.m_arrSamples, x, y, m_rcPlot.left, m_rcPlot.right,
+                              chart::TraceShape::Line, &m_scratch);
+        }
     }
 }
 
 void CVScope::DrawBitTraces(QPainter& painter)
 {
-    const auto [begin, spanEnd] = TraceSpan();
-    // Outside zoom the last index of the window is left out, as the window's end.
-    const int end = m_bZoom ? spanEnd : std::min(m_nLast, GetMaxPointCount() - 1) - 1;
-    const int step = m_bZoom ? 1 : vscope::TraceStep(m_nFirst, m_nLast);
-    QPolygon points;
-    const auto square = [&](const CBitChannelBuffer& bits, int n, int lane, int colour) {
-        const int low = vscope::LaneLowY(m_rcBits, lane);
-        const int high = vscope::LaneHighY(m_rcBits, lane);
-        points.clear();
-        int level = -1;
-        for (int i = begin; i <= end; i += step) {
-            const int x = IndexToX(i);
-            const int y = bits.TestSelectedBit(n, i) ? high : low;
-            if (level < 0) {
-                points.append(QPoint(x, y));
-            } else {
-                points.append(QPoint(x, level));
-                if (y != level)
-                    points.append(QPoint(x, y));
-            }
-            level = y;
-        }
-        painter.setPen(Pen(colour, m_nLineWidth));
-        painter.drawPolyline(points);
-    };
+    const CAxisMap x = TimeMap();
     const QList<Lane> lanes = Lanes();
     for (qsizetype lane = 0; lane < lanes.size(); ++lane) {
+        // Level 0 on the lane's low line, 1 ten pixels above it.
+        const CAxisMap y(0, 1, vscope::LaneLowY(m_rcBits, int(lane)), vscope::LaneHighY(m_rcBits, int(lane)));
+        const int n = lanes[lane].bit;
         const CBitChannelBuffer& bits = m_BitChannel[lanes[lane].channel];
-        square(bits, lanes[lane].bit, int(lane), bits.GetBitColour(lanes[lane].bit));
+        painter.setPen(Pen(bits.GetBitColour(n), m_nLineWidth));
+        chart::DrawSeries(painter, bits.BitSeries(n), x, y, m_rcBits.left, m_rcBits.right, chart::TraceShape::Steps,
+                          &m_scratch);
         const CBitChannelBuffer& compare = m_CompareBitChannel[lanes[lane].channel];
-        if (m_bCompare && compare.GetCount() > 0 && lanes[lane].bit < compare.CountBits())
-            square(compare, lanes[lane].bit, int(lane), compare.GetBitColour(lanes[lane].bit));
+        if (m_bCompare && compare.GetCount() > 0 && n < compare.CountBits()) {
+            painter.setPen(Pen(compare.GetBitColour(n), m_nLineWidth));
+            chart::DrawSeries(painter, compare.BitSeries(n), x, y, m_rcBits.left, m_rcBits.right,
+                              chart::TraceShape::Steps, &m_scratch);
+        }
     }
 }
 

@@ -1,11 +1,13 @@
 #pragma once
+#include "controls/chart/AxisMap.h"
+#include "controls/chart/ChartWidget.h"
+#include "controls/chart/SampleSeries.h"
 #include "scope/ChannelBuffer.h"
 #include "scope/VScopeGeometry.h"
 
 #include <QImage>
 #include <QPoint>
 #include <QRect>
-#include <QWidget>
 
 class QPainter;
 
@@ -16,9 +18,11 @@ class QPainter;
 // cursor pairs, a coordinate read-out and rubber-band zoom.
 //
 // The view fills the buffers and sets the flags directly, then calls Redraw
-// (or one of the window and range operations, which redraw). The geometry is
-// in VScopeGeometry.h; the chart paints from it.
-class CVScope : public QWidget {
+// (or one of the window and range operations, which redraw); repaints are
+// paced by the chart base. The geometry is in VScopeGeometry.h; traces are
+// drawn through the buffers' min/max summaries, so a redraw costs the same
+// whatever the window's length.
+class CVScope : public CChartWidget {
     Q_OBJECT
 public:
     explicit CVScope(QWidget* parent = nullptr);
@@ -90,10 +94,9 @@ public:
     // vscope::kMinZoomSpan samples; false without one outside zoom mode.
     bool ZoomToRect(const QRect& band);
 
-    // The chart as a picture of its size, and as a .bmp file (the bitmap
-    // writers report their failures).
-    QImage Picture();
-    void SaveAsBitmap(const QString& path);
+    // Writes the chart's picture as a .bmp file (the bitmap writers report
+    // their failures); the window shows the picture written.
+    void SaveAsBitmap(const QString& path) { ExportBitmap(path); }
 
     // The layout for the present size and bit lanes.
     vscope::Layout CurrentLayout() const;
@@ -107,13 +110,13 @@ signals:
     void ZoomOutRequested();
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-    // Draws the whole chart for a client rectangle (also the exported picture).
-    void DrawChart(QPainter& painter, const QRect& client, bool picture);
+    // Draws the whole chart for a client rectangle (also the exported picture,
+    // which leaves out what follows the mouse).
+    void DrawChart(QPainter& painter, const QRect& client, Target target) override;
 
 private:
     // --- drawing (VScope.cpp) ---
@@ -138,8 +141,8 @@ private:
     bool IsDrawn(int channel) const;
     // The range a live channel is drawn with: its display range, or its zoom range in zoom mode.
     std::pair<double, double> DrawRange(int channel) const;
-    // The first and last sample index of the traces.
-    std::pair<int, int> TraceSpan() const;
+    // The map of sample indexes to pixels of the plot.
+    CAxisMap TimeMap() const;
 
     // --- input (VScopeInput.cpp) ---
     vscope::CursorPositions Cursors() const;
@@ -147,6 +150,7 @@ private:
     // One grid for every zoomed channel: later channels shift onto the first one's lines.
     void AlignZoomRanges();
 
+    CSampleSeries::Slice m_scratch;  // reused by every trace of every paint
     bool m_bBanding = false;  // a rubber band is being drawn
     QPoint m_ptBandStart;
     QRect m_rcBand;

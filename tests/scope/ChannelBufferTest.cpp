@@ -1,10 +1,12 @@
 #include "scope/ChannelBuffer.h"
+#include "tests/support/TestSeed.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 using ::testing::ElementsAre;
@@ -35,7 +37,7 @@ TEST(ChannelBufferTest, AppendsInOrderAndStopsAtTheCapacity)
     const std::vector<double> many(CChannelBuffer::kCapacity, 9.0);
     EXPECT_EQ(buffer.AppendVector(many, int(many.size())), CChannelBuffer::kCapacity);
     EXPECT_EQ(buffer[CChannelBuffer::kCapacity - 1], 9.0);
-    EXPECT_EQ(buffer.m_arrSamples.size(), size_t(CChannelBuffer::kCapacity));
+    EXPECT_EQ(buffer[CChannelBuffer::kCapacity], 0.0);  // nothing beyond the last slot
     EXPECT_EQ(buffer.AppendArray({1.0}), CChannelBuffer::kCapacity);
 }
 
@@ -46,7 +48,6 @@ TEST(ChannelBufferTest, ResetEmptiesTheSamplesAndKeepsTheChannelsLook)
     buffer.SetColour(0x00FF00);
     buffer.SetVisible(0);
     buffer.SetRange(-1, 1);
-    const quint64 revision = buffer.m_nRevision;
     buffer.Reset();
     EXPECT_EQ(buffer.GetCount(), 0);
     EXPECT_EQ(buffer[0], 0.0);
@@ -54,7 +55,7 @@ TEST(ChannelBufferTest, ResetEmptiesTheSamplesAndKeepsTheChannelsLook)
     EXPECT_EQ(buffer.GetColour(), 0x00FF00);
     EXPECT_EQ(buffer.m_bVisible, 0);
     EXPECT_EQ(buffer.GetRange(), std::make_pair(-1.0, 1.0));
-    EXPECT_NE(buffer.m_nRevision, revision);
+    EXPECT_EQ(buffer.m_arrSamples.Count(), 0u);
 }
 
 // --- statistics ------------------------------------------------------------------
@@ -81,6 +82,35 @@ TEST(ChannelBufferTest, RangeStatisticsStayInsideTheSlots)
     EXPECT_EQ(buffer.GetMinInRange(0, 1000000), -5);   // slots beyond the count hold zeros
     EXPECT_DOUBLE_EQ(buffer.GetRmsInRange(-3, 2), 5.0);
     EXPECT_EQ(buffer.GetRmsInRange(0, 999999), buffer.GetRmsInRange(0, CChannelBuffer::kCapacity));
+}
+
+TEST(ChannelBufferTest, RangeStatisticsAgreeWithAScanOfTheSlots)
+{
+    const std::uint32_t seed = TestSeed(60000);
+    SCOPED_TRACE(testing::Message() << "seed " << seed << " (VELMORA_TEST_SEED replays it)");
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> value(-50, 10);  // mostly negative: the zeros beyond the count show
+    std::vector<double> samples(size_t(std::uniform_int_distribution<int>(1, 5000)(random)));
+    for (double& x : samples)
+        x = value(random);
+    const CChannelBuffer buffer = WithSamples(samples);
+    const auto slot = [&](int i) { return i < int(samples.size()) ? samples[size_t(i)] : 0.0; };
+    std::uniform_int_distribution<int> index(0, int(samples.size()) + 200);
+    for (int round = 0; round < 200; ++round) {
+        const int first = index(random);
+        const int last = std::max(first, index(random));
+        double min = slot(first), max = slot(first), squares = 0;
+        for (int i = first; i <= last; ++i) {
+            min = std::min(min, slot(i));
+            max = std::max(max, slot(i));
+            if (i < last)
+                squares += slot(i) * slot(i);
+        }
+        ASSERT_EQ(buffer.GetMinInRange(first, last), min) << first << ".." << last;
+        ASSERT_EQ(buffer.GetMaxInRange(first, last), max) << first << ".." << last;
+        const double rms = last > first ? std::sqrt(squares / (last - first)) : 0.0;
+        ASSERT_NEAR(buffer.GetRmsInRange(first, last), rms, 1e-9 * (1 + rms)) << first << ".." << last;
+    }
 }
 
 TEST(ChannelBufferTest, EmptyBufferGivesSampleZero)
@@ -193,6 +223,21 @@ TEST(BitChannelBufferTest, SelectedBitsCountFromBitZeroUpwards)
     EXPECT_EQ(bits.GetBitColour(0), 0xFF);
     EXPECT_EQ(bits.GetBitName(5), QString());
     EXPECT_EQ(bits.GetBitColour(-1), 0);
+}
+
+TEST(BitChannelBufferTest, EachSelectedBitHasASeriesOfItsLevels)
+{
+    CBitChannelBuffer bits;
+    bits.AppendArray({0x1, 0x4, 0x5});
+    bits.SetBits(0x0005, {QStringLiteral("a"), QStringLiteral("c")}, {1, 2});  // built from the samples so far
+    bits.AppendArray({0x4});                                                    // and appended with new ones
+    const CSampleSeries& bit2 = bits.BitSeries(1);
+    ASSERT_EQ(bit2.Count(), 4u);
+    EXPECT_EQ(bit2.Samples(), (std::vector<double>{0, 1, 1, 1}));
+    EXPECT_EQ(bits.BitSeries(0).Samples(), (std::vector<double>{1, 0, 1, 0}));
+    EXPECT_TRUE(bits.BitSeries(2).IsEmpty());
+    bits.SetBits(0x0004, {QStringLiteral("c")}, {2});
+    EXPECT_EQ(bits.BitSeries(0).Samples(), (std::vector<double>{0, 1, 1, 1}));
 }
 
 TEST(BitChannelBufferTest, ResetDropsTheSelectionAndKeepsVisibility)
