@@ -144,6 +144,9 @@ private:
     // The map of sample indexes to pixels of the plot.
     CAxisMap TimeMap() const;
 
+    // m_rcPlot and m_rcBits for the present size (the mouse may come before a paint).
+    void UpdateLayout();
+
     // --- input (VScopeInput.cpp) ---
     vscope::CursorPositions Cursors() const;
     void SetCursors(const vscope::CursorPositions& cursors);

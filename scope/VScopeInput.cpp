@@ -23,12 +23,17 @@ void CVScope::SetCursors(const vscope::CursorPositions& cursors)
     m_nHCursorA = cursors.hA;
 }
 
-void CVScope::SetCursorMode(int mode)
+void CVScope::UpdateLayout()
 {
-    m_nCursorMode = mode;
     const vscope::Layout layout = CurrentLayout();
     m_rcPlot = layout.plot;
     m_rcBits = layout.bits;
+}
+
+void CVScope::SetCursorMode(int mode)
+{
+    m_nCursorMode = mode;
+    UpdateLayout();
     SetCursors(vscope::CursorStart(m_rcPlot));
 }
 
@@ -87,6 +92,7 @@ bool CVScope::ZoomToRect(const QRect& band)
 {
     if (!m_bZoom)
         return false;
+    UpdateLayout();
     const QRect r = band.normalized();
     const double x0 = vscope::PixelToDataX(m_rcPlot, m_dZoomFirst, m_dZoomLast, r.left());
     const double x1 = vscope::PixelToDataX(m_rcPlot, m_dZoomFirst, m_dZoomLast, r.right());
@@ -133,6 +139,7 @@ void CVScope::AlignZoomRanges()
 
 void CVScope::mousePressEvent(QMouseEvent* event)
 {
+    UpdateLayout();
     const QPoint pos = event->position().toPoint();
     if (event->button() == Qt::RightButton) {
         emit ZoomOutRequested();
@@ -152,6 +159,7 @@ void CVScope::mousePressEvent(QMouseEvent* event)
 
 void CVScope::mouseMoveEvent(QMouseEvent* event)
 {
+    UpdateLayout();
     const QPoint pos = event->position().toPoint();
     if (m_bBanding) {
         m_rcBand = QRect(m_ptBandStart, pos);

@@ -90,7 +90,7 @@ TEST(ChannelBufferTest, RangeStatisticsAgreeWithAScanOfTheSlots)
     SCOPED_TRACE(testing::Message() << "seed " << seed << " (VELMORA_TEST_SEED replays it)");
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> value(-50, 10);  // mostly negative: the zeros beyond the count show
-    std::vector<double> samples(size_t(std::uniform_int_distribution<int>(1, 5000)(random)));
+    std::vector<double> samples(static_cast<size_t>(std::uniform_int_distribution<int>(1, 5000)(random)));
     for (double& x : samples)
         x = value(random);
     const CChannelBuffer buffer = WithSamples(samples);
