@@ -34,6 +34,7 @@ int CChannelBuffer::AppendRange(const double* samples, qsizetype n)
     if (take > 0) {
         m_arrSamples.Append(samples, size_t(take));
         m_nCount = int(m_arrSamples.Count());
+        ++m_nVersion;
     }
     return m_nCount;
 }
@@ -57,6 +58,7 @@ void CChannelBuffer::Reset()
 {
     m_arrSamples.Clear();
     m_nCount = 0;
+    ++m_nVersion;
 }
 
 const std::vector<double>& CChannelBuffer::AutoScaleSteps()
@@ -263,6 +265,7 @@ int CBitChannelBuffer::AppendRange(const int32_t* samples, qsizetype n)
                 levels[size_t(i)] = double((uint32_t(samples[i]) >> bit) & 1u);
             m_bitSeries[k].Append(levels.data(), levels.size());
         }
+        ++m_nVersion;
     }
     return m_nCount;
 }
@@ -283,6 +286,7 @@ void CBitChannelBuffer::SetBits(uint16_t mask, const QStringList& names, const Q
     m_arrBitNames = names;
     m_arrBitColours = colours;
     RebuildBitSeries();
+    ++m_nVersion;
 }
 
 void CBitChannelBuffer::RebuildBitSeries()
@@ -311,6 +315,7 @@ void CBitChannelBuffer::Reset()
     m_arrBitNames.clear();
     m_arrBitColours.clear();
     m_bitSeries.clear();
+    ++m_nVersion;
 }
 
 int CBitChannelBuffer::CountBits() const

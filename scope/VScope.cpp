@@ -2,7 +2,6 @@
 #include "scope/VScope.h"
 
 #include "controls/ColorRef.h"
-#include "controls/chart/ChartDraw.h"
 #include "shell/core/LangText.h"
 
 #include <QFontMetrics>
@@ -32,10 +31,17 @@ QPen Pen(int colorRef, int width = 1, Qt::PenStyle style = Qt::SolidLine)
     return pen;
 }
 
-// Texts are drawn from the top of their rectangle.
-void DrawText(QPainter& painter, const ChartRect& rect, Qt::Alignment align, const QString& text)
+// The dots of a dotted 1-pixel line (every other pixel, as the grid has
+// always been drawn) from (x0, y0) to (x1, y1), horizontal or vertical.
+void AddDots(QPolygon& dots, int x0, int y0, int x1, int y1)
 {
-    painter.drawText(ToQRect(rect), int(align | Qt::AlignTop) | Qt::TextDontClip, text);
+    if (y0 == y1) {
+        for (int x = std::min(x0, x1); x <= std::max(x0, x1); x += 2)
+            dots.append(QPoint(x, y0));
+    } else {
+        for (int y = std::min(y0, y1); y <= std::max(y0, y1); y += 2)
+            dots.append(QPoint(x0, y));
+    }
 }
 
 }  // namespace
@@ -177,6 +183,29 @@ CAxisMap CVScope::TimeMap() const
 
 // --- painting ---------------------------------------------------------------------------
 
+void CVScope::DrawLabel(QPainter& painter, const ChartRect& rect, Qt::Alignment align, const QString& text)
+{
+    // Laid-out texts are kept: the same labels come back paint after paint.
+    if (m_labelFont != painter.font() || m_labels.size() > 1024) {
+        m_labels.clear();
+        m_labelFont = painter.font();
+    }
+    auto it = m_labels.find(text);
+    if (it == m_labels.end()) {
+        QStaticText label(text);
+        label.setTextFormat(Qt::PlainText);
+        label.prepare(QTransform(), painter.font());
+        it = m_labels.insert(text, label);
+    }
+    const QSizeF size = it->size();
+    double x = rect.left;
+    if (align & Qt::AlignRight)
+        x = rect.right - size.width();
+    else if (align & Qt::AlignHCenter)
+        x = (rect.left + rect.right - size.width()) / 2;
+    painter.drawStaticText(QPointF(x, rect.top), *it);
+}
+
 void CVScope::DrawChart(QPainter& painter, const QRect& client, Target target)
 {
     const vscope::Layout layout = vscope::ComputeLayout(client.width(), client.height(), LaneCount());
@@ -211,6 +240,24 @@ void CVScope::DrawChart(QPainter& painter, const QRect& client, Target target)
         DrawRubberBand(painter);
 }
 
+void CVScope::DrawTrace(QPainter& painter, int key, const CSampleSeries& series, quint64 version,
+                        const CAxisMap& x, const CAxisMap& y, int left, int right, chart::TraceShape shape)
+{
+    KeptSlice& kept = m_slices[key];
+    if (kept.series != &series || kept.version != version || kept.x0 != x.Value0() || kept.x1 != x.Value1()
+        || kept.left != left || kept.right != right) {
+        kept.series = &series;
+        kept.version = version;
+        kept.x0 = x.Value0();
+        kept.x1 = x.Value1();
+        kept.left = left;
+        kept.right = right;
+        kept.drawable = chart::SummarizeColumns(series, x, left, right, &kept.slice);
+    }
+    if (kept.drawable)
+        chart::DrawSlice(painter, series, kept.slice, x, y, left, shape);
+}
+
 void CVScope::DrawAnalogTraces(QPainter& painter)
 {
     const CAxisMap x = TimeMap();
@@ -219,15 +266,16 @@ void CVScope::DrawAnalogTraces(QPainter& painter)
             continue;
         const auto [low, high] = DrawRange(channel);
         const CAxisMap y(low, high, m_rcPlot.bottom, m_rcPlot.top);
-        painter.setPen(Pen(m_Channel[channel].m_crColour, m_nLineWidth));
-        chart::DrawSeries(painter, m_Channel[channel].m_arrSamples, x, y, m_rcPlot.left, m_rcPlot.right,
-                          chart::TraceShape::Line, &m_scratch);
+        const CChannelBuffer& live = m_Channel[channel];
+        painter.setPen(Pen(live.m_crColour, m_nLineWidth));
+        DrawTrace(painter, channel, live.m_arrSamples, live.m_nVersion, x, y, m_rcPlot.left, m_rcPlot.right,
+                  chart::TraceShape::Line);
         // The compare trace shares the live channel's scale.
         const CChannelBuffer& compare = m_CompareChannel[channel];
         if (m_bCompare && compare.GetCount() > 0) {
             painter.setPen(Pen(compare.m_crColour, m_nLineWidth));
-            chart::DrawSeries(painter, compare.m_arrSamples, x, y, m_rcPlot.left, m_rcPlot.right,
-                              chart::TraceShape::Line, &m_scratch);
+            DrawTrace(painter, 4 + channel, compare.m_arrSamples, compare.m_nVersion, x, y, m_rcPlot.left,
+                      m_rcPlot.right, chart::TraceShape::Line);
         }
     }
 }
@@ -240,15 +288,16 @@ void CVScope::DrawBitTraces(QPainter& painter)
         // Level 0 on the lane's low line, 1 ten pixels above it.
         const CAxisMap y(0, 1, vscope::LaneLowY(m_rcBits, int(lane)), vscope::LaneHighY(m_rcBits, int(lane)));
         const int n = lanes[lane].bit;
-        const CBitChannelBuffer& bits = m_BitChannel[lanes[lane].channel];
+        const int channel = lanes[lane].channel;
+        const CBitChannelBuffer& bits = m_BitChannel[channel];
         painter.setPen(Pen(bits.GetBitColour(n), m_nLineWidth));
-        chart::DrawSeries(painter, bits.BitSeries(n), x, y, m_rcBits.left, m_rcBits.right, chart::TraceShape::Steps,
-                          &m_scratch);
-        const CBitChannelBuffer& compare = m_CompareBitChannel[lanes[lane].channel];
+        DrawTrace(painter, 8 + 64 * channel + n, bits.BitSeries(n), bits.m_nVersion, x, y, m_rcBits.left,
+                  m_rcBits.right, chart::TraceShape::Steps);
+        const CBitChannelBuffer& compare = m_CompareBitChannel[channel];
         if (m_bCompare && compare.GetCount() > 0 && n < compare.CountBits()) {
             painter.setPen(Pen(compare.GetBitColour(n), m_nLineWidth));
-            chart::DrawSeries(painter, compare.BitSeries(n), x, y, m_rcBits.left, m_rcBits.right,
-                              chart::TraceShape::Steps, &m_scratch);
+            DrawTrace(painter, 8 + 64 * channel + 32 + n, compare.BitSeries(n), compare.m_nVersion, x, y,
+                      m_rcBits.left, m_rcBits.right, chart::TraceShape::Steps);
         }
     }
 }
@@ -259,27 +308,26 @@ void CVScope::DrawValueLabels(QPainter& painter, int channel, const QList<int>& 
     for (qsizetype k = 0; k < ys.size() && k < values.size(); ++k) {
         bool right = false;
         const ChartRect column = vscope::ValueLabelColumn(m_rcPlot, channel, ys[k], &right);
-        DrawText(painter, column, right ? Qt::AlignRight : Qt::AlignLeft, vscope::ValueLabel(values[k]));
+        DrawLabel(painter, column, right ? Qt::AlignRight : Qt::AlignLeft, vscope::ValueLabel(values[k]));
     }
 }
 
 void CVScope::DrawTimeGrid(QPainter& painter, bool labels)
 {
     const ChartRect& plot = m_rcPlot;
-    painter.setPen(Pen(kGridColour, 1, Qt::DotLine));
+    QPolygon dots;
     const auto vertical = [&](int x) {
-        painter.drawLine(x, vscope::kTopMargin, x, plot.bottom);
+        AddDots(dots, x, vscope::kTopMargin, x, plot.bottom);
         if (!m_rcBits.IsEmpty())
-            painter.drawLine(x, m_rcBits.top, x, m_rcBits.bottom);
+            AddDots(dots, x, m_rcBits.top, x, m_rcBits.bottom);
     };
     if (labels) {
         for (const vscope::GridLine& line : vscope::TimeGridLines(m_nFirst, m_nLast)) {
             const int x = vscope::DataToPixelX(plot, m_nFirst, m_nLast, line.index);
-            painter.setPen(Pen(kGridColour, 1, Qt::DotLine));
             vertical(x);
             if (line.labelled) {
                 painter.setPen(Colour(~m_crBack & 0xFFFFFF));
-                DrawText(painter, {x - 30, plot.bottom + 6, x + 30, plot.bottom + 20}, Qt::AlignHCenter,
+                DrawLabel(painter, {x - 30, plot.bottom + 6, x + 30, plot.bottom + 20}, Qt::AlignHCenter,
                          vscope::TimeLabel(line.index * m_dMsPerPoint));
             }
         }
@@ -288,9 +336,10 @@ void CVScope::DrawTimeGrid(QPainter& painter, bool labels)
             vertical(x);
     }
     const QList<int> rows = vscope::GridRowsY(plot);
-    painter.setPen(Pen(kGridColour, 1, Qt::DotLine));
     for (int y : rows)
-        painter.drawLine(plot.left, y, plot.right, y);
+        AddDots(dots, plot.left, y, plot.right, y);
+    painter.setPen(Pen(kGridColour));
+    painter.drawPoints(dots);
     for (int channel = 0; channel < 4; ++channel) {
         if (!IsDrawn(channel))
             continue;
@@ -307,14 +356,14 @@ void CVScope::DrawTimeGrid(QPainter& painter, bool labels)
 void CVScope::DrawZoomGrid(QPainter& painter)
 {
     const ChartRect& plot = m_rcPlot;
+    QPolygon dots;
     for (int index : vscope::ZoomGridLines(m_nFirst, m_nLast, m_dZoomFirst, m_dZoomLast)) {
         const int x = IndexToX(index);
-        painter.setPen(Pen(kGridColour, 1, Qt::DotLine));
-        painter.drawLine(x, vscope::kTopMargin, x, plot.bottom);
+        AddDots(dots, x, vscope::kTopMargin, x, plot.bottom);
         if (!m_rcBits.IsEmpty())
-            painter.drawLine(x, m_rcBits.top, x, m_rcBits.bottom);
+            AddDots(dots, x, m_rcBits.top, x, m_rcBits.bottom);
         painter.setPen(Qt::white);
-        DrawText(painter, {x - 30, plot.bottom + 6, x + 30, plot.bottom + 20}, Qt::AlignHCenter,
+        DrawLabel(painter, {x - 30, plot.bottom + 6, x + 30, plot.bottom + 20}, Qt::AlignHCenter,
                  vscope::TimeLabel(index * m_dMsPerPoint));
     }
     // The first shown channel draws the lines; the others label the same lines
@@ -328,10 +377,9 @@ void CVScope::DrawZoomGrid(QPainter& painter)
         QList<double> values;
         if (ys.isEmpty()) {
             values = vscope::ZoomGridValues(axis, c.m_dSavedHigh);
-            painter.setPen(Pen(kGridColour, 1, Qt::DotLine));
             for (double v : values) {
                 const int y = vscope::DataToPixelY(plot, c.m_dSavedLow, c.m_dSavedHigh, v);
-                painter.drawLine(vscope::kSideMargin, y, plot.right, y);
+                AddDots(dots, vscope::kSideMargin, y, plot.right, y);
                 ys.append(y);
             }
         } else {
@@ -341,6 +389,7 @@ void CVScope::DrawZoomGrid(QPainter& painter)
         DrawValueLabels(painter, channel, ys, values);
     }
     painter.setPen(Pen(kGridColour));
+    painter.drawPoints(dots);
     painter.drawRect(ToQRect(plot));
 }
 
@@ -353,14 +402,16 @@ void CVScope::DrawBitLanes(QPainter& painter)
         const CBitChannelBuffer& bits = m_BitChannel[lanes[lane].channel];
         const int y = vscope::LaneLowY(m_rcBits, int(lane));
         const int left = m_rcBits.left;
-        painter.setPen(Pen(kGridColour, 1, Qt::DotLine));
-        painter.drawLine(left, y, m_rcBits.right, y);
+        QPolygon dots;
+        AddDots(dots, left, y, m_rcBits.right, y);
+        painter.setPen(Pen(kGridColour));
+        painter.drawPoints(dots);
         const int colour = bits.GetBitColour(lanes[lane].bit);
         painter.setPen(Pen(colour));
         painter.drawLine(left, y, left - 5, y - 2);
         painter.drawLine(left, y, left - 5, y + 2);
         painter.drawLine(left, y, left - 10, y);
-        DrawText(painter, {0, y - 12, left - 10, y}, Qt::AlignRight, bits.GetBitName(lanes[lane].bit));
+        DrawLabel(painter, {0, y - 12, left - 10, y}, Qt::AlignRight, bits.GetBitName(lanes[lane].bit));
     }
     painter.setPen(Pen(kGridColour));
     painter.drawRect(ToQRect(m_rcBits));
@@ -384,7 +435,7 @@ void CVScope::DrawChannelNames(QPainter& painter)
         if (!IsDrawn(channel))
             continue;
         painter.setPen(Colour(m_Channel[channel].m_crColour));
-        DrawText(painter, places[channel].rect, places[channel].align, m_Channel[channel].m_strName);
+        DrawLabel(painter, places[channel].rect, places[channel].align, m_Channel[channel].m_strName);
     }
 }
 
@@ -393,7 +444,7 @@ void CVScope::DrawCursors(QPainter& painter)
     const auto label = [&](const ChartRect& box, int colour, const QString& letter) {
         painter.setPen(Pen(colour));
         painter.drawRect(ToQRect(box));
-        DrawText(painter, {box.left + 2, box.top + 2, box.right - 2, box.bottom - 2}, Qt::AlignHCenter, letter);
+        DrawLabel(painter, {box.left + 2, box.top + 2, box.right - 2, box.bottom - 2}, Qt::AlignHCenter, letter);
     };
     if (m_nCursorMode == vscope::kCursorVertical) {
         for (const auto& [x, colour, letter] : {std::tuple{m_nCursorA, kCursorAColour, "A"},
@@ -474,8 +525,8 @@ void CVScope::DrawReadout(QPainter& painter, const QRect& client)
     painter.setBrush(Qt::NoBrush);
     for (int i = 0; i < entries; ++i) {
         const int top = box.top + 5 + i * lineHeight;
-        DrawText(painter, {box.left, top, box.left + w1, top + lineHeight}, Qt::AlignRight, names[i]);
-        DrawText(painter, {box.left + w1 + 2, top, box.left + w1 + 2 + w2, top + lineHeight}, Qt::AlignLeft,
+        DrawLabel(painter, {box.left, top, box.left + w1, top + lineHeight}, Qt::AlignRight, names[i]);
+        DrawLabel(painter, {box.left + w1 + 2, top, box.left + w1 + 2 + w2, top + lineHeight}, Qt::AlignLeft,
                  values.value(i));
     }
 }

@@ -1,11 +1,15 @@
 #pragma once
 #include "controls/chart/AxisMap.h"
+#include "controls/chart/ChartDraw.h"
 #include "controls/chart/ChartWidget.h"
 #include "controls/chart/SampleSeries.h"
 #include "scope/ChannelBuffer.h"
 #include "scope/VScopeGeometry.h"
 
+#include <QFont>
+#include <QHash>
 #include <QImage>
+#include <QStaticText>
 #include <QPoint>
 #include <QRect>
 
@@ -130,6 +134,12 @@ private:
     void DrawCursors(QPainter& painter);
     void DrawReadout(QPainter& painter, const QRect& client);
     void DrawRubberBand(QPainter& painter);
+    // Draws one trace through its slice, kept from the last paint while the
+    // samples (version) and the x map are the same. key names the trace.
+    void DrawTrace(QPainter& painter, int key, const CSampleSeries& series, quint64 version, const CAxisMap& x,
+                   const CAxisMap& y, int left, int right, chart::TraceShape shape);
+    // A text drawn from the top of its rectangle with the alignment.
+    void DrawLabel(QPainter& painter, const vscope::ChartRect& rect, Qt::Alignment align, const QString& text);
     // The x of a (fractional) sample index with the present mapping.
     int IndexToX(double index) const;
     // The lanes in drawing order: (bit channel, selected bit).
@@ -153,7 +163,18 @@ private:
     // One grid for every zoomed channel: later channels shift onto the first one's lines.
     void AlignZoomRanges();
 
-    CSampleSeries::Slice m_scratch;  // reused by every trace of every paint
+    // The slice of each trace with what it was made for.
+    struct KeptSlice {
+        const CSampleSeries* series = nullptr;
+        quint64 version = 0;
+        double x0 = 0.0, x1 = 0.0;
+        int left = 0, right = 0;
+        bool drawable = false;
+        CSampleSeries::Slice slice;
+    };
+    QHash<int, KeptSlice> m_slices;
+    QHash<QString, QStaticText> m_labels;  // laid-out texts of m_labelFont
+    QFont m_labelFont;
     bool m_bBanding = false;  // a rubber band is being drawn
     QPoint m_ptBandStart;
     QRect m_rcBand;
