@@ -1,6 +1,7 @@
 #include "scope/ChannelBuffer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <limits>
@@ -11,6 +12,14 @@ namespace {
 // s = 20.000000000000004 is meant to take the step 20: a step is taken when s
 // exceeds it by no more than rounding.
 constexpr double kStepTolerance = 1e-12;
+
+// Versions are unique across all buffers, so a copied buffer never meets a
+// summary kept for other samples under the same number.
+quint64 NextVersion()
+{
+    static std::atomic<quint64> counter{0};
+    return ++counter;
+}
 
 int ClampSlot(int i)
 {
@@ -34,7 +43,7 @@ int CChannelBuffer::AppendRange(const double* samples, qsizetype n)
     if (take > 0) {
         m_arrSamples.Append(samples, size_t(take));
         m_nCount = int(m_arrSamples.Count());
-        ++m_nVersion;
+        m_nVersion = NextVersion();
     }
     return m_nCount;
 }
@@ -58,7 +67,7 @@ void CChannelBuffer::Reset()
 {
     m_arrSamples.Clear();
     m_nCount = 0;
-    ++m_nVersion;
+    m_nVersion = NextVersion();
 }
 
 const std::vector<double>& CChannelBuffer::AutoScaleSteps()
@@ -265,7 +274,7 @@ int CBitChannelBuffer::AppendRange(const int32_t* samples, qsizetype n)
                 levels[size_t(i)] = double((uint32_t(samples[i]) >> bit) & 1u);
             m_bitSeries[k].Append(levels.data(), levels.size());
         }
-        ++m_nVersion;
+        m_nVersion = NextVersion();
     }
     return m_nCount;
 }
@@ -286,7 +295,7 @@ void CBitChannelBuffer::SetBits(uint16_t mask, const QStringList& names, const Q
     m_arrBitNames = names;
     m_arrBitColours = colours;
     RebuildBitSeries();
-    ++m_nVersion;
+    m_nVersion = NextVersion();
 }
 
 void CBitChannelBuffer::RebuildBitSeries()
@@ -315,7 +324,7 @@ void CBitChannelBuffer::Reset()
     m_arrBitNames.clear();
     m_arrBitColours.clear();
     m_bitSeries.clear();
-    ++m_nVersion;
+    m_nVersion = NextVersion();
 }
 
 int CBitChannelBuffer::CountBits() const

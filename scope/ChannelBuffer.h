@@ -93,7 +93,7 @@ public:
     double m_dSavedHigh = 0.0;
     int m_nCount = 0;                  // slots in use, 0 .. kCapacity (read only: the appends keep it)
     int m_nKind = 0;                   // kind of the channel definition, 0 .. 3
-    quint64 m_nVersion = 0;            // changes whenever the samples do (charts keep their summaries by it)
+    quint64 m_nVersion = 0;            // a new number whenever the samples change (charts keep their summaries by it)
 
 private:
     int AppendRange(const double* samples, qsizetype n);
@@ -150,7 +150,7 @@ public:
     int m_nCount = 0;
     int m_bVisible = 1;
     std::vector<int32_t> m_arrSamples;  // the samples in use; only bits 0 to 15 are ever tested
-    quint64 m_nVersion = 0;             // changes whenever the samples or the selection do
+    quint64 m_nVersion = 0;             // a new number whenever the samples or the selection change
 
 private:
     int AppendRange(const int32_t* samples, qsizetype n);

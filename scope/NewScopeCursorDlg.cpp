@@ -6,6 +6,7 @@
 #include "shell/core/LangText.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QRadioButton>
@@ -115,10 +116,26 @@ void CNewScopeCursorDlg::OnLock()
 
 void CNewScopeCursorDlg::OnCursorRefresh()
 {
-    if (m_radioVertical->isChecked() && !m_radioHorizontal->isChecked())
+    const bool vertical = m_radioVertical->isChecked() && !m_radioHorizontal->isChecked();
+    if (vertical)
         RefreshVertical();
     else if (m_radioHorizontal->isChecked() && !m_radioVertical->isChecked())
         RefreshHorizontal();
+    // The name column widens to show whole channel names.
+    int width = vertical ? kVerticalWidths[0] : kHorizontalWidths[0];
+    const QFontMetrics metrics(m_listValues->font());
+    for (int row = 0; row < m_listValues->rowCount(); ++row)
+        if (const QTableWidgetItem* item = m_listValues->item(row, 0))
+            width = std::max(width, metrics.horizontalAdvance(item->text()) + 12);
+    m_listValues->setColumnWidth(0, width);
+    // The window shows every column.
+    int total = 2 * m_listValues->frameWidth() + 2;
+    for (int column = 0; column < m_listValues->columnCount(); ++column)
+        total += m_listValues->columnWidth(column);
+    if (m_listValues->minimumWidth() != total) {
+        m_listValues->setMinimumWidth(total);
+        adjustSize();
+    }
 }
 
 void CNewScopeCursorDlg::AddRow(const QStringList& cells)

@@ -516,7 +516,11 @@ void CVScope::DrawReadout(QPainter& painter, const QRect& client)
         painter.drawLine(x, m_rcBits.top, x, m_rcBits.bottom);
 
     const int entries = int(names.size());
-    const int lineHeight = std::max(12, metrics.lineSpacing() - 2);
+    // Lines as tall as the tallest text needs (Chinese names come from a taller font).
+    int lineHeight = std::max(12, metrics.lineSpacing() - 2);
+    for (const QStringList* column : {&names, &values})
+        for (const QString& text : *column)
+            lineHeight = std::max(lineHeight, metrics.boundingRect(text).height());
     ChartRect box = vscope::ReadoutBox(m_ptMouse.x(), m_ptMouse.y(), w1, w2, client.right() + 1, entries);
     box.bottom = std::max(box.bottom, box.top + 5 + entries * lineHeight + 4);
     painter.setPen(Pen(0x000000));
