@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QPixmap>
+#include <QScrollArea>
 #include <QStyle>
 #include <QToolBar>
 
@@ -34,8 +35,13 @@ bool IsCheckable(int id)
 CNewScopeFrame::CNewScopeFrame(QWidget* parent)
     : QMainWindow(parent)
 {
-    m_pView = new CNewScopeView(this);
-    setCentralWidget(m_pView);
+    // A window smaller than the form scrolls it, as a form view does.
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    m_pView = new CNewScopeView(scroll);
+    scroll->setWidget(m_pView);
+    setCentralWidget(scroll);
     CreateToolBar();
     SetToolTipTexts();
     connect(m_pView, &CNewScopeView::CommandStateChanged, this, &CNewScopeFrame::UpdateCommandUI);

@@ -45,6 +45,8 @@ namespace {
 // row under the chart and its scroll bar.
 constexpr int kGroupHeight = 124;
 constexpr int kGroupGap = 8;        // between the scroll bar and the groups
+constexpr int kMinGroupGap = 4;     // between two groups
+constexpr int kMinChartHeight = 250;
 constexpr int kRow1 = 20, kRow2 = 46, kRow3 = 72, kRow4 = 98, kRowHeight = 22;
 
 struct Group {
@@ -142,6 +144,11 @@ CNewScopeView::CNewScopeView(QWidget* parent)
     : QWidget(parent)
 {
     SetDlgCtrlID(this, IDD);
+    // Below this the control groups would overlap; the frame scrolls instead.
+    int groupsWidth = 2 * kMargin + 6 * kMinGroupGap;
+    for (const Group& group : kGroups)
+        groupsWidth += group.width;
+    setMinimumSize(groupsWidth, kMinChartHeight + kBottomArea);
     CreateControls();
     OnInitialUpdate();
 }

@@ -18,6 +18,7 @@
 #include "controls/TipComboBox.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -88,6 +89,26 @@ TEST_F(NewScopeViewTest, OpensWithTheShippedSettingsAndTheDrivesSampleRate)
     EXPECT_FALSE(frame->CommandAction(CNewScopeView::ID_ZOOM_IN)->isEnabled());
     EXPECT_TRUE(frame->CommandAction(CNewScopeView::ID_PARAMETERS)->isEnabled());
     EXPECT_EQ(frame->CommandAction(CNewScopeView::ID_CURSOR)->toolTip(), QStringLiteral("Cursors"));
+}
+
+TEST_F(NewScopeViewTest, ANarrowWindowScrollsTheFormInsteadOfOverlappingItsGroups)
+{
+    auto frame = Open();
+    frame->resize(900, 600);
+    frame->show();
+    QCoreApplication::processEvents();
+    CNewScopeView& view = *frame->GetActiveView();
+    EXPECT_GT(view.width(), 900);
+    int right = 0;
+    for (int id : {1180, 1185, 1196, 1207, 1218, 1229, 1238}) {
+        const QRect group = view.Control(id)->geometry();
+        EXPECT_GT(group.left(), right) << id;
+        right = group.right();
+    }
+    EXPECT_LE(right, view.width());
+    // The chart keeps its rule: the client less the margins, in tens.
+    EXPECT_EQ(view.m_Scope->width() % 10, 0);
+    EXPECT_EQ(view.m_Scope->height() % 10, 0);
 }
 
 TEST_F(NewScopeViewTest, ARateOfZeroKeepsTheLastPeriod)
