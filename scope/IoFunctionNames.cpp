@@ -1,7 +1,7 @@
 #include "scope/IoFunctionNames.h"
 
-#include "scope/ScopeDriveIo.h"
 #include "scope/TriggerWords.h"
+#include "shell/core/DriveIo.h"
 #include "shell/core/VelmoraApp.h"
 
 namespace iofunc {
@@ -40,8 +40,9 @@ QStringList ReadDriveFunctionNames(bool outputs)
     const QString code = outputs ? kDoParameter : kDiParameter;
     const QList<CParamOption> options =
         theApp.m_SysParam.FindParameterByCode(code, record) ? record.m_arrOptions : QList<CParamOption>();
-    const auto read = [](int address, uint32_t* value) {
-        const scopeio::Result result = scopeio::ReadRegister(address, kDriveTries);
+    CDriveIo io(theApp.m_SysParam);
+    const auto read = [&io](int address, uint32_t* value) {
+        const RegResult result = io.Read(unsigned(address), kUserTries);
         *value = result.value;
         return result.ok;
     };

@@ -36,9 +36,8 @@ QStringList ReadFunctionNames(int firstRegister, int count, const QList<CParamOp
                               const RegisterReader& read);
 
 // The function names of the connected drive's DI1 to DI10 (outputs false)
-// or DO1 to DO8 (outputs true), each register read with up to 10 tries;
+// or DO1 to DO8 (outputs true), each register read with the user's tries;
 // without a record of H0302 (H0400) every name is empty.
 QStringList ReadDriveFunctionNames(bool outputs);
-constexpr int kDriveTries = 10;
 
 }  // namespace iofunc

@@ -2,8 +2,8 @@
 
 #include "controls/MyListCtrl.h"
 #include "platform/UserPrompt.h"
-#include "scope/ScopeDriveIo.h"
 #include "shell/core/ControlId.h"
+#include "shell/core/DriveIo.h"
 #include "shell/core/LangText.h"
 #include "shell/core/TextNumber.h"
 #include "shell/core/VelmoraApp.h"
@@ -46,14 +46,6 @@ QString ValueText(const CParamRecord& record)
                 return option.m_strText;
     }
     return QString::number(record.m_nCurValue);
-}
-
-// A 16-bit register of a signed parameter holds two's complement.
-int ValueFromDrive(const CParamRecord& record, uint32_t raw)
-{
-    if (record.m_nWidth == 16 && record.m_nSign)
-        return int(int16_t(uint16_t(raw)));
-    return int(raw);
 }
 
 }  // namespace
@@ -152,15 +144,17 @@ void CNewScopeParDlg::OnRead()
         Message(this, 8);
         return;
     }
+    CDriveIo io(theApp.m_SysParam);
     int finished = 0;
     for (int row : TickedRows()) {
         CParamRecord& record = m_arrScopeParams[row];
-        const scopeio::Result result = scopeio::ReadParameter(record, kReadTries);
+        const RegResult result = io.ReadParam(record, {kReadTries, 0});
         if (!result.ok) {
             Message(this, 10);
             break;
         }
-        record.m_nCurValue = ValueFromDrive(record, result.value);
+        // A signed 16-bit parameter shows its negative values as such.
+        record.m_nCurValue = CDriveIo::ParamValue(record, result.value);
         ShowValue(row);
         ++finished;
     }
@@ -192,6 +186,7 @@ void CNewScopeParDlg::OnWrite()
         Message(this, 16);
         return;
     }
+    CDriveIo io(theApp.m_SysParam);
     int finished = 0;
     for (int row : TickedRows()) {
         CParamRecord& record = m_arrScopeParams[row];
@@ -202,7 +197,7 @@ void CNewScopeParDlg::OnWrite()
                                Text(25), prompt::MB_OK, this);
             break;
         }
-        if (!scopeio::WriteParameter(record, value, kWriteTries).ok) {
+        if (!io.WriteParam(record, uint32_t(value), {kWriteTries, 0}).ok) {
             Message(this, 18);
             break;
         }

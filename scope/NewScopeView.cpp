@@ -11,9 +11,10 @@
 #include "scope/DisplayControls.h"
 #include "scope/NewScopeCursorDlg.h"
 #include "scope/NewScopeParDlg.h"
-#include "scope/ScopeDriveIo.h"
 #include "scope/VScope.h"
 #include "shell/core/ControlId.h"
+#include "shell/core/DriveIo.h"
+#include "shell/core/DriveRegisters.h"
 #include "shell/core/IniFile.h"
 #include "shell/core/LangText.h"
 #include "shell/core/VelmoraApp.h"
@@ -98,11 +99,6 @@ const char* const kModeTexts[] = {
     "CH1:16 ------ ------ ------", "CH1:32 ------ ------ ------",
 };
 
-constexpr int kSampleRateRegister = 0x3209;  // the drive's base sample rate, Hz
-constexpr int kCaptureControlRegister = 0x3214;  // 2 stops a capture and is the idle value
-constexpr uint16_t kCaptureStop = 2;
-constexpr int kDriveTries = 10;
-
 const char* const kPanelCodes[] = {"H0506", "H0703", "H0705", "H0800", "H0801", "H0802",
                                    "H0803", "H0804", "H0805", "H0815", "H0819", "H0821"};
 const char* const kSnapshotCodes[] = {
@@ -162,7 +158,8 @@ CNewScopeView::~CNewScopeView()
         m_pParamDlg->close();
     SaveSettings();
     SaveBitSelections();
-    scopeio::WriteRegister(kCaptureControlRegister, kCaptureStop, kDriveTries);
+    // The drive's capture stops with the window, whatever it was doing.
+    CDriveIo(theApp.m_SysParam).Write(reg::kCaptureControl, reg::kCaptureStop, kUserTries);
     s_bContiSampling = 0;
     s_bSingleSampling = 0;
     CSysParam& sys = theApp.m_SysParam;
@@ -450,7 +447,7 @@ void CNewScopeView::ReadSampleRate()
 {
     if (!theApp.m_SysParam.m_bConnected)
         return;
-    const scopeio::Result result = scopeio::ReadRegister(kSampleRateRegister, kDriveTries);
+    const RegResult result = CDriveIo(theApp.m_SysParam).Read(reg::kSampleRate, kUserTries);
     if (!result.ok)
         return;
     m_nBaseRate = int(result.value);

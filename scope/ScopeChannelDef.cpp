@@ -1,16 +1,14 @@
 #include "scope/ScopeChannelDef.h"
 
 #include "platform/ProgramDir.h"
+#include "scope/ScopeLog.h"
 #include "shell/core/LangText.h"
 #include "shell/core/TextNumber.h"
 
 #include <QFile>
 #include <QIODevice>
-#include <QLoggingCategory>
 #include <QSaveFile>
 #include <QTextStream>
-
-Q_LOGGING_CATEGORY(lcScopeFiles, "velmora.scope.files")
 
 namespace scopefiles {
 namespace {
@@ -121,7 +119,7 @@ QList<BitSelectionEntry> ReadBitSelections(QTextStream& in)
                 valid = false;
         }
         if (!valid) {
-            qCWarning(lcScopeFiles) << "bit selection row skipped:" << line;
+            qCWarning(lcScope) << "bit selection row skipped:" << line;
             continue;
         }
         table.append({textnum::AtoI(fields[0]), mask});
