@@ -6,14 +6,7 @@
 #include "tests/support/DriveFixture.h"
 #include "tests/support/LanguageScope.h"
 #include "tests/support/ProgramFolder.h"
-
-#include <QList>
-#include <QString>
-
-// The shipped English parameter table, as the program loads it.
-const QList<CParamRecord>& ShippedParameters();
-// The shipped record with this code; a failure (and an empty record) when there is none.
-CParamRecord ShippedRecord(const QString& code);
+#include "tests/support/ShippedParameters.h"
 
 class ScopeDriveTest : public DriveFixture {
 protected:
