@@ -4,6 +4,7 @@
 #include "shell/app/CommandTable.h"
 #include "shell/app/MainFrame.h"
 #include "params/ParaFrame.h"
+#include "scope/NewScopeFrame.h"
 #include "shell/app/PortSearchDlg.h"
 #include "shell/core/VelmoraApp.h"
 #include "shell/app/WindowRegistry.h"
@@ -71,8 +72,15 @@ void RegisterProgramWindows()
         dialog.exec();
     };
 
+    // The oscilloscope for new drives (F3).
+    CWindowRegistry::Child newScope;
+    newScope.create = [](QWidget*) -> QWidget* { return new CNewScopeFrame; };
+    newScope.relabelView = [](QWidget* frame) { static_cast<CNewScopeFrame*>(frame)->RelabelView(); };
+    newScope.relabelFrame = [](QWidget* frame) { static_cast<CNewScopeFrame*>(frame)->SetToolTipTexts(); };
+    registry.SetChild(IDM_NEWSCOPE, newScope);
+
     // Feature windows of later issues register here, one per command:
-    // oscilloscopes ID_SCOPE and IDM_NEWSCOPE, cam designers ID_ECAM_F,
+    // oscilloscope ID_SCOPE, cam designers ID_ECAM_F,
     // ID_ECAM_P, ID_UNIECAM, the modal and modeless dialogs of the Set and
     // Auxiliary menus.
 }
