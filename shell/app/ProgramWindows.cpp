@@ -4,16 +4,9 @@
 #include "shell/app/CommandTable.h"
 #include "shell/app/MainFrame.h"
 #include "params/ParaFrame.h"
-#include "scope/NewScopeFrame.h"
 #include "shell/app/PortSearchDlg.h"
 #include "shell/core/VelmoraApp.h"
 #include "shell/app/WindowRegistry.h"
-#include "shell/core/JogDialogs.h"
-#include "tuning/AdjustmentDlg.h"
-#include "tuning/InertiaWizard.h"
-#include "tuning/JogDlg.h"
-#include "tuning/NewJogDlg.h"
-#include "tuning/PosAdjustDlg.h"
 
 #include <QWidget>
 
@@ -48,39 +41,11 @@ void RegisterProgramWindows()
     editor.tablesReloaded = [](QWidget* frame) { static_cast<CParaFrame*>(frame)->RefreshTables(); };
     registry.SetChild(ID_PARA_EDIT, editor);
 
-    // Motion tests and tuning.
-    registry.SetModal(ID_JOG, [](QWidget* mainFrame) {
-        CJogDlg dialog(mainFrame);
-        dialog.exec();
-    });
-    registry.SetModal(ID_NEWJOG, [](QWidget* mainFrame) {
-        CNewJogDlg dialog(mainFrame);
-        dialog.exec();
-    });
-    registry.SetModal(ID_INERTIAL_INDENTIFY, [](QWidget* mainFrame) { RunOldInertiaWizard(mainFrame); });
-    registry.SetModal(ID_NEWIDENTIFY, [](QWidget* mainFrame) { RunNewInertiaWizard(mainFrame); });
-    registry.SetModeless(ID_POS_ADJUST, {[](QWidget* mainFrame) -> QWidget* { return new CPosAdjustDlg(mainFrame); }, {}});
-    registry.SetModeless(USABILITY_ADJUST, {[](QWidget* mainFrame) -> QWidget* { return new CAdjustmentDlg(mainFrame); },
-                                            [](QWidget* dialog) { static_cast<CAdjustmentDlg*>(dialog)->Relabel(); }});
-    // The motor-parameter dialogs open the JOG dialogs through the core's hooks.
-    JogDialogs::Instance().runOldDrive = [](QWidget* parent) {
-        CJogDlg dialog(parent);
-        dialog.exec();
-    };
-    JogDialogs::Instance().runNewDrive = [](QWidget* parent) {
-        CNewJogDlg dialog(parent);
-        dialog.exec();
-    };
+    // The features, one function each.
+    RegisterTuningWindows(registry);
+    RegisterScopeWindows(registry);
 
-    // The oscilloscope for new drives (F3).
-    CWindowRegistry::Child newScope;
-    newScope.create = [](QWidget*) -> QWidget* { return new CNewScopeFrame; };
-    newScope.relabelView = [](QWidget* frame) { static_cast<CNewScopeFrame*>(frame)->RelabelView(); };
-    newScope.relabelFrame = [](QWidget* frame) { static_cast<CNewScopeFrame*>(frame)->SetToolTipTexts(); };
-    registry.SetChild(IDM_NEWSCOPE, newScope);
-
-    // Feature windows of later issues register here, one per command:
-    // oscilloscope ID_SCOPE, cam designers ID_ECAM_F,
-    // ID_ECAM_P, ID_UNIECAM, the modal and modeless dialogs of the Set and
-    // Auxiliary menus.
+    // Later features add one call each: the drive service and configuration
+    // dialogs, the old oscilloscope (ID_SCOPE), the cam designers (ID_ECAM_F,
+    // ID_ECAM_P, ID_UNIECAM).
 }
