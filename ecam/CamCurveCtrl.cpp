@@ -2,7 +2,6 @@
 
 #include "controls/ColorRef.h"
 #include "controls/ListInPlaceEdit.h"
-#include "controls/MemoryDC.h"
 #include "ecam/engine/CamCurve.h"
 #include "shell/core/TextNumber.h"
 
@@ -34,10 +33,8 @@ QFont LabelFont()
 }  // namespace
 
 CCamCurveCtrl::CCamCurveCtrl(QWidget* parent)
-    : QWidget(parent)
+    : CChartWidget(parent)
 {
-    setMouseTracking(false);
-    setAttribute(Qt::WA_OpaquePaintEvent);
     m_tooltip.Create(this, true);
     m_tooltip.SetNotify(true);
     m_tooltip.AddTool(kTipToolId, rect(), QString(), CPPToolTip::kBehaviourMultiple);
@@ -66,14 +63,14 @@ void CCamCurveCtrl::SetCurveData(const std::vector<PlotPoint>& markers, const st
         m_arrMarkers.clear();
     m_nKind = kind;
     RebuildTipAreas();
-    update();
+    ScheduleRepaint();
 }
 
 void CCamCurveCtrl::AutoScale()
 {
     camplot::AutoScale(m_arrCurve, &m_dYMin, &m_dYMax);
     RebuildTipAreas();
-    update();
+    ScheduleRepaint();
 }
 
 void CCamCurveCtrl::RefreshFromCurve()
@@ -91,7 +88,7 @@ void CCamCurveCtrl::RefreshFromCurve()
             m_arrMarkers.push_back(p);
     }
     RebuildTipAreas();
-    update();
+    ScheduleRepaint();
 }
 
 int CCamCurveCtrl::MarkerAt(const QPoint& client) const
@@ -228,7 +225,7 @@ QPoint CCamCurveCtrl::Constrained(const QPoint& mouse) const
 void CCamCurveCtrl::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
+        CChartWidget::mousePressEvent(event);
         return;
     }
     const QPoint p = event->position().toPoint();
@@ -289,28 +286,12 @@ void CCamCurveCtrl::EndDrag(const QPoint& mouse)
 
 void CCamCurveCtrl::resizeEvent(QResizeEvent* event)
 {
-    QWidget::resizeEvent(event);
+    CChartWidget::resizeEvent(event);
     m_tooltip.SetToolRect(kTipToolId, rect());
     RebuildTipAreas();
 }
 
-void CCamCurveCtrl::paintEvent(QPaintEvent* event)
-{
-    QPainter painter(this);
-    CMemoryDC dc(&painter, event->rect());
-    Draw(*dc, rect());
-}
-
-QImage CCamCurveCtrl::Picture()
-{
-    QImage image(size(), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    Draw(painter, rect());
-    return image;
-}
-
-void CCamCurveCtrl::Draw(QPainter& painter, const QRect& client)
+void CCamCurveCtrl::DrawChart(QPainter& painter, const QRect& client, Target /*target*/)
 {
     const camplot::Geometry g = Geometry();
     const int w = client.width();

@@ -1,15 +1,15 @@
 #pragma once
+#include "controls/chart/ChartWidget.h"
 #include "ecam/CamCurveGeometry.h"
 #include "platform/HtmlToolTip.h"
 
 #include <QPointer>
-#include <QWidget>
 #include <vector>
 
 class CCamCurve;
 #include "controls/ListInPlaceEdit.h"
 
-// One curve of a cam (position, velocity or acceleration against the master
+// One curve of a cam, on the chart base (position, velocity or acceleration against the master
 // position) on which the engineer edits the cam: drag a key point of the
 // position curve to move it, drag a key point of the velocity curve to change
 // its slope, add and delete key points on the owner's request, type new
@@ -18,7 +18,7 @@ class CCamCurve;
 //
 // The control keeps a pointer to the owner's cam (not owned) and acts on it;
 // after a drag it emits CamCurveEdited so the owner refreshes its other views.
-class CCamCurveCtrl : public QWidget {
+class CCamCurveCtrl : public CChartWidget {
     Q_OBJECT
 public:
     using PlotPoint = camplot::PlotPoint;
@@ -63,22 +63,18 @@ public:
     CListInPlaceEdit* AxisEdit() const { return m_pAxisEdit; }
     CPPToolTip& ToolTip() { return m_tooltip; }
 
-    // The whole control as the screen shows it, without what follows the mouse.
-    QImage Picture();
-
 signals:
     // A drag ended (also one that changed nothing); kind is this control's.
     void CamCurveEdited(int kind);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void DrawChart(QPainter& painter, const QRect& client, Target target) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void Draw(QPainter& painter, const QRect& client);
     void OpenAxisEdit(int limit, const QRect& box);
     void EndDrag(const QPoint& mouse);
     void RebuildTipAreas();

@@ -1,5 +1,7 @@
 #include "ecam/CamCurveGeometry.h"
 
+#include "controls/chart/AxisMap.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,16 +14,6 @@ constexpr double kSymmetricLow = -1.2;              // max / min in this open in
 constexpr double kSymmetricHigh = -0.8;
 constexpr double kFlatHalfRange = 1.0;
 
-// Casting an unbounded double to int is undefined: far values stop well
-// outside any screen.
-int Truncate(double v)
-{
-    constexpr double kLimit = 1 << 22;
-    if (std::isnan(v))
-        return 0;
-    return int(std::clamp(v, -kLimit, kLimit));
-}
-
 }  // namespace
 
 QRect Geometry::Plot() const
@@ -29,29 +21,25 @@ QRect Geometry::Plot() const
     return QRect(QPoint(kLeft, kMargin), QPoint(width - kMargin, height - kMargin));
 }
 
-double Geometry::XSpan() const
+CAxisMap Geometry::XMap() const
 {
-    return (xmax == 0.0 || !std::isfinite(xmax)) ? 1.0 : xmax;
+    return CAxisMap(0.0, xmax, 0.0, PlotWidth());
 }
 
-double Geometry::YSpan() const
+CAxisMap Geometry::YMap() const
 {
-    const double span = ymax - ymin;
-    return (span == 0.0 || !std::isfinite(span)) ? 1.0 : span;
+    return CAxisMap(ymin, ymax, 0.0, PlotHeight());
 }
 
 QPoint Geometry::ToPixel(double x, double y) const
 {
-    const int px = kLeft + Truncate(double(PlotWidth()) / XSpan() * x);
-    const int py = (height - kMargin) - Truncate(double(PlotHeight()) / YSpan() * (y - ymin));
-    return {px, py};
+    // Offsets from the plot's left and bottom edges, truncated toward zero.
+    return {kLeft + chart::PixelInt(XMap().ToPixel(x)), (height - kMargin) - chart::PixelInt(YMap().ToPixel(y))};
 }
 
 QPointF Geometry::ToValue(const QPoint& pixel) const
 {
-    const int w = std::max(1, PlotWidth());
-    const int h = std::max(1, PlotHeight());
-    return {XSpan() / w * (pixel.x() - kLeft), ymax - YSpan() / h * (pixel.y() - kMargin)};
+    return {XMap().ToValue(pixel.x() - kLeft), YMap().ToValue((height - kMargin) - pixel.y())};
 }
 
 void AutoScale(const std::vector<PlotPoint>& curve, double* ymin, double* ymax)

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+class CAxisMap;
+
 // The geometry of a cam curve editor, apart from the widget: the plot
 // rectangle, value <-> pixel mapping, the automatic vertical range, the axis
 // limit texts and the constraints of a dragged key point.
@@ -33,13 +35,15 @@ struct Geometry {
     int PlotHeight() const { return height - 2 * kMargin; }
 
     // 120 + trunc(W / xmax * x) and (height - 20) - trunc(H / (ymax - ymin) * (y - ymin)).
-    // A zero span (all points at x = 0, or equal limits) maps as a span of 1,
-    // so nothing divides by zero.
+    // A zero span (all points at x = 0, or equal limits) puts every value in
+    // the middle of the plot, so nothing divides by zero.
     QPoint ToPixel(double x, double y) const;
     QPointF ToValue(const QPoint& pixel) const;
 
-    double XSpan() const;
-    double YSpan() const;
+    // 0..xmax onto 0..W and ymin..ymax onto 0..H: offsets from the plot's left
+    // and bottom edges.
+    CAxisMap XMap() const;
+    CAxisMap YMap() const;
 };
 
 // The automatic vertical range of a curve: its centre (0 for a curve nearly

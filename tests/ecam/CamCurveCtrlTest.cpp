@@ -37,8 +37,9 @@ TEST(CamPlotGeometry, ZeroSpansStayDrawable)
     g.height = 200;
     g.xmax = 0;
     g.ymin = g.ymax = 5;
-    const QPoint p = g.ToPixel(0, 5);
-    EXPECT_EQ(p, QPoint(120, 180));
+    // Everything in the middle of the 160 x 160 plot.
+    EXPECT_EQ(g.ToPixel(0, 5), QPoint(200, 100));
+    EXPECT_EQ(g.ToPixel(7, 9), QPoint(200, 100));
     const QPointF v = g.ToValue(QPoint(200, 100));
     EXPECT_TRUE(std::isfinite(v.x()) && std::isfinite(v.y()));
     // A far value stays a far pixel, not undefined behaviour.

@@ -9,9 +9,10 @@
 // prints the seed and the operation that broke the property.
 #include "ecam/engine/CamCurve.h"
 
+#include "tests/support/TestSeed.h"
+
 #include <gtest/gtest.h>
 #include <cmath>
-#include <cstdlib>
 #include <random>
 #include <sstream>
 #include <string>
@@ -22,13 +23,6 @@ constexpr unsigned kDefaultSeed = 20240519;
 constexpr int kRuns = 60;
 constexpr int kOpsPerRun = 80;
 constexpr double kMinGap = 0.01;  // keeps neighbours apart: no zero-length segment
-
-unsigned Seed()
-{
-    if (const char* text = std::getenv("VELMORA_TEST_SEED"))
-        return unsigned(std::strtoul(text, nullptr, 10));
-    return kDefaultSeed;
-}
 
 double RelTol(double a, double b)
 {
@@ -169,7 +163,7 @@ private:
 
 TEST(CamCurveProperties, EditsKeepTheProfileSmoothAndComplete)
 {
-    const unsigned seed = Seed();
+    const unsigned seed = TestSeed(kDefaultSeed);
     SCOPED_TRACE("VELMORA_TEST_SEED=" + std::to_string(seed));
     Editor editor(seed);
     for (int run = 0; run < kRuns; ++run) {
@@ -190,7 +184,7 @@ TEST(CamCurveProperties, EditsKeepTheProfileSmoothAndComplete)
 
 TEST(CamCurveProperties, QuinticsReachTheirEndsForRandomBoundaries)
 {
-    const unsigned seed = Seed();
+    const unsigned seed = TestSeed(kDefaultSeed);
     SCOPED_TRACE("VELMORA_TEST_SEED=" + std::to_string(seed));
     Editor editor(seed);
     for (int i = 0; i < 500; ++i) {
