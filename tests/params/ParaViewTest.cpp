@@ -3,8 +3,6 @@
 // splitter, the commands that need a drive, the values a read brings back,
 // and the frame the main frame opens, relabels and hears closing.
 #include "tests/support/EnglishProgramSuite.h"
-#include "tests/support/SystemReset.h"
-#include "params/FunctionCodeEdit.h"
 #include "tests/support/LanguageScope.h"
 #include "controls/ListInPlaceEdit.h"
 #include "controls/MyListCtrl.h"
@@ -12,6 +10,7 @@
 #include "params/ParaView.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedPrompts.h"
+#include "tests/support/TestParams.h"
 #include "controls/SplitterBar.h"
 #include "shell/core/VelmoraApp.h"
 
@@ -38,33 +37,18 @@ CSysParam& Sys()
     return theApp.m_SysParam;
 }
 
-CParamRecord Rec(const char* code, int min, int max, int def, int width = 16, int sign = 0)
-{
-    CParamRecord r;
-    r.m_strNum = QString::fromLatin1(code);
-    r.m_strGroupNo = r.m_strNum.left(3);
-    r.m_strName = QStringLiteral("Name of ") + r.m_strNum;
-    r.m_nAddress = CFunctionCodeEdit::CodeToAddress(r.m_strNum.mid(1));
-    r.m_nMin = min;
-    r.m_nMax = max;
-    r.m_nDefaultValue = r.m_nCurValue = def;
-    r.m_nWidth = width;
-    r.m_nSign = sign;
-    return r;
-}
-
 // A small parameter table in address order: motor, drive, position and
 // communication groups, an empty auxiliary group, a custom group naming a
 // code without record.
 void FillTables()
 {
-    CParamRecord baud = Rec("H0C02", 0, 7, 5);
+    CParamRecord baud = TestParam("H0C02", 0, 7, 5);
     baud.m_nInput = 1;
     baud.m_nCurValue = 9;  // matches no option
     baud.m_arrOptions = {{2, QStringLiteral("2-9600")}, {5, QStringLiteral("5-57600")}, {7, QStringLiteral("7-115200")}};
-    Sys().m_arrParams = {Rec("H0000", 0, 65535, 14000), Rec("H0010", 1, 65535, 75),   Rec("H0102", 0, 65535, 5),
-                         Rec("H0503", -9999, 9999, 50, 16, 1), Rec("H0504", 0, 1048576, 0, 32), Rec("H0506", 0, 65535, 0),
-                         baud,                   Rec("H0C26", 0, 1, 0),         Rec("H0C27", 0, 10, 3)};
+    Sys().m_arrParams = {TestParam("H0000", 0, 65535, 14000), TestParam("H0010", 1, 65535, 75),   TestParam("H0102", 0, 65535, 5),
+                         TestParam("H0503", -9999, 9999, 50, 16, 1), TestParam("H0504", 0, 1048576, 0, 32), TestParam("H0506", 0, 65535, 0),
+                         baud,                   TestParam("H0C26", 0, 1, 0),         TestParam("H0C27", 0, 10, 3)};
     Sys().m_arrGroups = {{QStringLiteral("H00"), QStringLiteral("Motor")},
                          {QStringLiteral("H01"), QStringLiteral("Drive")},
                          {QStringLiteral("H05"), QStringLiteral("Position")},
@@ -95,7 +79,7 @@ protected:
     void TearDown() override
     {
         m_view.reset();
-        ClearSystemTables(Sys());
+        Sys().ResetRuntimeState();
         Sys().m_bConnected = 0;
     }
 
