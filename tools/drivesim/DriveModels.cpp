@@ -1,5 +1,6 @@
 #include "tools/drivesim/DriveModels.h"
 
+#include "tools/drivesim/CamModel.h"
 #include "tools/drivesim/LinkSettings.h"
 
 namespace drivesim {
@@ -7,6 +8,7 @@ namespace drivesim {
 void InstallDriveModels(DriveSimulator& sim)
 {
     InstallLinkSettingHooks(sim);  // LinkSettings.cpp: a written H0C00, H0C02 or H0C03 moves the drive's line
+    InstallCamModel(sim);          // CamModel.cpp: the cam function codes, PUU settings and cam table
 }
 
 }  // namespace drivesim
