@@ -4,6 +4,7 @@
 #include "shell/app/CommandTable.h"
 #include "shell/app/MainFrame.h"
 #include "params/ParaFrame.h"
+#include "ecam/UniECamFrame.h"
 #include "shell/app/PortSearchDlg.h"
 #include "shell/core/VelmoraApp.h"
 #include "shell/app/WindowRegistry.h"
@@ -40,6 +41,13 @@ void RegisterProgramWindows()
     editor.relabelFrame = [](QWidget* frame) { static_cast<CParaFrame*>(frame)->SetToolTipTexts(); };
     editor.tablesReloaded = [](QWidget* frame) { static_cast<CParaFrame*>(frame)->RefreshTables(); };
     registry.SetChild(ID_PARA_EDIT, editor);
+
+    // The universal cam designer (Ctrl+U).
+    CWindowRegistry::Child uniECam;
+    uniECam.create = [](QWidget*) -> QWidget* { return new CUniECamFrame; };
+    uniECam.relabelView = [](QWidget* frame) { static_cast<CUniECamFrame*>(frame)->RelabelView(); };
+    uniECam.relabelFrame = [](QWidget* frame) { static_cast<CUniECamFrame*>(frame)->SetToolBarTips(); };
+    registry.SetChild(ID_UNIECAM, uniECam);
 
     // Feature windows of later issues register here, one per command:
     // oscilloscopes ID_SCOPE and IDM_NEWSCOPE, cam designers ID_ECAM_F,
