@@ -1,5 +1,6 @@
 #include "ecam/CamTableTransfer.h"
 
+#include "ecam/EcamLog.h"
 #include "platform/UserPrompt.h"
 #include "shell/core/DriveIo.h"
 #include "shell/core/LangText.h"
@@ -95,7 +96,9 @@ void CCamTableTransfer::Stop()
 bool CCamTableTransfer::RunWrite(const puu::Values& settings, const std::vector<camtable::CamDrivePoint>& points)
 {
     CCamDriveRegisters io(m_sys, m_worker.StopCheck());
+    qCDebug(lcEcam) << "writing" << points.size() << "cam points";
     const auto end = [this](int result) {
+        qCDebug(lcEcam) << "cam table write ended with" << result;
         emit WriteDone(result);
         return result == kDone;
     };
@@ -132,6 +135,7 @@ bool CCamTableTransfer::RunRead()
 {
     CCamDriveRegisters io(m_sys, m_worker.StopCheck());
     const auto end = [this](int result, std::vector<camtable::CamDrivePoint> points = {}) {
+        qCDebug(lcEcam) << "cam table read ended with" << result << "after" << points.size() << "points";
         emit ReadDone(result, std::move(points));
         return result == kDone;
     };

@@ -9,6 +9,7 @@
 #include "tests/support/LanguageScope.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedPrompts.h"
+#include "tests/support/TestParams.h"
 
 #include <QCheckBox>
 #include <QTest>
@@ -18,20 +19,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
-CParamRecord Rec(const char* code, unsigned address, int width, int value, int input = 0)
-{
-    CParamRecord r;
-    r.m_strNum = QString::fromLatin1(code);
-    r.m_strName = QStringLiteral("Name of ") + r.m_strNum;
-    r.m_nAddress = int(address);
-    r.m_nWidth = width;
-    r.m_nCurValue = r.m_nDefaultValue = value;
-    r.m_nMin = -30000;
-    r.m_nMax = 30000;
-    r.m_nInput = input;
-    return r;
-}
 
 class FuncSetDlgTest : public DriveFixture {
 protected:
@@ -50,11 +37,13 @@ protected:
     {
         DriveFixture::SetUp();
         Sys().m_bConnected = 1;
-        CParamRecord source = Rec("H0500", 0x0500, 16, 0, 1);
+        CParamRecord source = TestParam("H0500", 0, 4, 0);
+        source.m_nInput = 1;
         source.m_arrOptions = {{0, QStringLiteral("0-Pulse command")}, {4, QStringLiteral("4-Electronic cam")}};
         // Out of list order, with a code that is not a cam code and one cam code missing (H1B17).
-        Sys().m_arrParams = {Rec("H0001", 0x0001, 16, 0), Rec("H1B11", 0x1B0B, 16, 0), source, Rec("H1B06", 0x1B06, 16, 0),
-                             Rec("H1B16", 0x1B10, 16, 100), Rec("H1B08", 0x1B08, 16, 5)};
+        Sys().m_arrParams = {TestParam("H0001", 0, 10, 0),      TestParam("H1B11", -30000, 30000, 0, 16, 1), source,
+                             TestParam("H1B06", 0, 2, 0),       TestParam("H1B16", 0, 6000, 100),
+                             TestParam("H1B08", 0, 1000, 5)};
         Sim().SetRegister(0x0500, 4);
         Sim().SetRegister(0x1B06, 1);
         Sim().SetRegister(0x1B08, 7);
