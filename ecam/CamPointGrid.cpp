@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 namespace {
@@ -137,6 +138,20 @@ void CCamPointGrid::Fill(const std::vector<CamKeyPoint>& points)
         }
     }
     setUpdatesEnabled(true);
+}
+
+void CCamPointGrid::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && state() != QAbstractItemView::EditingState) {
+        const QTableWidgetItem* cell = currentItem();
+        if (cell && (cell->flags() & Qt::ItemIsEditable)) {
+            editItem(currentItem());
+            event->accept();
+            return;
+        }
+    }
+    QTableWidget::keyPressEvent(event);
 }
 
 QWidget* CCamPointGrid::OpenEditor() const

@@ -8,7 +8,7 @@
 // The grid of the universal cam's key points: one row per point (the row
 // header numbers them from 1), columns master position, slave position,
 // velocity and segment type. Cells that take an edit (campoints::IsEditable)
-// open an editor on a click, a double click or a typed key: a right-aligned
+// open an editor on a click, a double click, Enter or a typed key: a right-aligned
 // number edit (control 2550) or the type drop-down (2551, "Linear" and
 // "Poly"). A finished edit is not written into the grid: the grid emits
 // CellEdited and its owner applies the text to the cam and refills the grid.
@@ -33,6 +33,10 @@ signals:
     // An edit of (row, column) ended with text (Enter, Tab, a click elsewhere,
     // a choice in the drop-down).
     void CellEdited(int row, int column, const QString& text);
+
+protected:
+    // Enter on a cell opens its editor, as a click does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     class Delegate;

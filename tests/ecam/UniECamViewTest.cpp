@@ -111,6 +111,34 @@ TEST_F(UniECamViewTest, MasterLengthOfACamEndingAtZeroIsRefused)
     EXPECT_THAT(Xs(), ElementsAre(0, 0));
 }
 
+TEST_F(UniECamViewTest, LeavingTheMasterLengthWithTheMouseAppliesIt)
+{
+    m_view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_view.get()));
+    m_view->m_editMasterLength->setFocus(Qt::MouseFocusReason);
+    m_view->m_editMasterLength->setText(QStringLiteral("1500"));
+    m_view->m_wndPointGrid->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(m_view->m_cam.Points().back().x, 1500);
+    // Focus that goes to another window (a message box) applies nothing.
+    m_view->m_editMasterLength->setFocus(Qt::MouseFocusReason);
+    m_view->m_editMasterLength->setText(QStringLiteral("5"));
+    m_view->m_wndPointGrid->setFocus(Qt::ActiveWindowFocusReason);
+    EXPECT_EQ(m_view->m_cam.Points().back().x, 1500);
+}
+
+TEST_F(UniECamViewTest, EnterOnACellOpensItsEditor)
+{
+    CCamPointGrid* grid = m_view->m_wndPointGrid;
+    grid->setCurrentCell(1, 2);
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_NE(grid->OpenEditor(), nullptr);
+    QTest::keyClick(grid->OpenEditor(), Qt::Key_Escape);
+    Drain();
+    grid->setCurrentCell(0, 0);  // the first point's master position: no editor
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(grid->OpenEditor(), nullptr);
+}
+
 TEST_F(UniECamViewTest, UnitEnablesThePuuEditsAndLabelsThem)
 {
     m_view->m_editUnit->setText(QStringLiteral("mm"));
