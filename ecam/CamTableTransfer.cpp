@@ -120,10 +120,9 @@ bool CCamTableTransfer::RunWrite(const puu::Values& settings, const std::vector<
     if (!io.Write16(camtable::kRegPointCount, uint32_t(points.size()))) {
         if (io.StopRequested())
             return end(kStopped);
-        // Without the count the drive would run the table it had: the user decides.
-        if (m_worker.MessageBox(Text(23), QString(), prompt::MB_YESNO | prompt::MB_ICONQUESTION, m_owner)
-            != prompt::IDYES)
-            return end(kRefused);
+        // Points under a count the drive did not take would run a table that is neither old nor new.
+        m_worker.MessageBox(Text(23), QString(), prompt::MB_OK, m_owner);
+        return end(kRefused);
     }
 
     const camseq::Outcome outcome =

@@ -33,8 +33,9 @@ private:
 // time, on the program's worker: the PUU settings, the point count and then
 // the points one by one, each request through the drive-access layer with
 // the program's ten tries. Progress and the end come back as queued signals;
-// the messages a transfer asks on its way (a failed PUU write, the question
-// after a failed count write) are shown on the GUI thread while it waits.
+// the messages of a transfer that ends before its points (a failed PUU or
+// count write, an unreadable or impossible count) are shown on the GUI thread
+// while it waits.
 //
 // Stop ends a transfer after the request in progress. The owner stops and
 // waits for it before it goes, so a transfer never outlives its window.
@@ -54,7 +55,8 @@ public:
     ~CCamTableTransfer() override;
 
     // Writes the PUU settings (0x1B00, 0x1B01, 0x1B03, 0x1B04), the number of
-    // points (0x1B08) and the points. False when a transfer already runs.
+    // points (0x1B08) and the points; a failed count write ends it before the
+    // points. False when a transfer already runs.
     bool StartWrite(const puu::Values& settings, std::vector<camtable::CamDrivePoint> points);
     // Reads the PUU settings, the number of points and the points.
     bool StartRead();

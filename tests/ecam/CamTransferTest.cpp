@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gmock/gmock.h>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -195,26 +196,21 @@ TEST_F(CamTransferTest, OrderOfTheWrites)
                                             "M1E02", "W1E04=0", "W1E05=0"));
 }
 
-TEST_F(CamTransferTest, FailedCountWriteAsksAndNoStops)
+TEST_F(CamTransferTest, FailedCountWriteStopsBeforeThePoints)
 {
     m_view->m_cam.SetPoints(Cam(3));
     Sim().InjectFault({drivesim::Fault::NoReply, -1, 0x1B08});
-    {
-        ScopedPrompts prompts;
-        prompts.Expect(QStringLiteral("Write the points all the same?"), prompt::IDNO);
-        m_view->OnWritePoints();
-        WaitForTransfer(0);
-    }
-    EXPECT_EQ(SimTable(1)[0].master, drivesim::DefaultCamTable()[0].master);
-    EXPECT_EQ(Sim().Register(0x1E06), uint16_t(drivesim::DefaultCamTable()[1].master & 0xFFFF));
-
     ScopedPrompts prompts;
-    prompts.Expect(QStringLiteral("Write the points all the same?"), prompt::IDYES)
-        .Expect(QStringLiteral("was written"), prompt::IDOK);
+    prompts.Expect(QStringLiteral("No point was written"), prompt::IDOK);
     m_view->OnWritePoints();
-    WaitForTransfer(3);
-    EXPECT_EQ(SimTable(3)[2].master, 25000);
-    EXPECT_EQ(Sim().Register(0x1B08), uint16_t(drivesim::DefaultCamTable().size()));  // the old count stays
+    WaitForTransfer(0);
+    const auto requests = TakeRequests();
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "W1B08=3"), 10);  // ten tries
+    for (const std::string& request : requests)
+        EXPECT_NE(request.substr(0, 3), "M1E");
+    EXPECT_EQ(SimTable(2)[1].master, drivesim::DefaultCamTable()[1].master);  // the old table stays
+    EXPECT_EQ(Sim().Register(0x1B08), uint16_t(drivesim::DefaultCamTable().size()));
+    EXPECT_TRUE(m_view->m_btnWrite->isEnabled());
 }
 
 TEST_F(CamTransferTest, FailedPuuWriteEndsBeforeTheCount)
