@@ -8,6 +8,12 @@
 #include "shell/app/PortSearchDlg.h"
 #include "shell/core/VelmoraApp.h"
 #include "shell/app/WindowRegistry.h"
+#include "shell/core/JogDialogs.h"
+#include "tuning/AdjustmentDlg.h"
+#include "tuning/InertiaWizard.h"
+#include "tuning/JogDlg.h"
+#include "tuning/NewJogDlg.h"
+#include "tuning/PosAdjustDlg.h"
 
 #include <QWidget>
 
@@ -41,6 +47,30 @@ void RegisterProgramWindows()
     editor.relabelFrame = [](QWidget* frame) { static_cast<CParaFrame*>(frame)->SetToolTipTexts(); };
     editor.tablesReloaded = [](QWidget* frame) { static_cast<CParaFrame*>(frame)->RefreshTables(); };
     registry.SetChild(ID_PARA_EDIT, editor);
+
+    // Motion tests and tuning.
+    registry.SetModal(ID_JOG, [](QWidget* mainFrame) {
+        CJogDlg dialog(mainFrame);
+        dialog.exec();
+    });
+    registry.SetModal(ID_NEWJOG, [](QWidget* mainFrame) {
+        CNewJogDlg dialog(mainFrame);
+        dialog.exec();
+    });
+    registry.SetModal(ID_INERTIAL_INDENTIFY, [](QWidget* mainFrame) { RunOldInertiaWizard(mainFrame); });
+    registry.SetModal(ID_NEWIDENTIFY, [](QWidget* mainFrame) { RunNewInertiaWizard(mainFrame); });
+    registry.SetModeless(ID_POS_ADJUST, {[](QWidget* mainFrame) -> QWidget* { return new CPosAdjustDlg(mainFrame); }, {}});
+    registry.SetModeless(USABILITY_ADJUST, {[](QWidget* mainFrame) -> QWidget* { return new CAdjustmentDlg(mainFrame); },
+                                            [](QWidget* dialog) { static_cast<CAdjustmentDlg*>(dialog)->Relabel(); }});
+    // The motor-parameter dialogs open the JOG dialogs through the core's hooks.
+    JogDialogs::Instance().runOldDrive = [](QWidget* parent) {
+        CJogDlg dialog(parent);
+        dialog.exec();
+    };
+    JogDialogs::Instance().runNewDrive = [](QWidget* parent) {
+        CNewJogDlg dialog(parent);
+        dialog.exec();
+    };
 
     // The universal cam designer (Ctrl+U).
     CWindowRegistry::Child uniECam;
