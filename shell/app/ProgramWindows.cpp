@@ -44,8 +44,9 @@ void RegisterProgramWindows()
     // The features, one function each.
     RegisterTuningWindows(registry);
     RegisterScopeWindows(registry);
+    RegisterCamWindows(registry);
 
     // Later features add one call each: the drive service and configuration
-    // dialogs, the old oscilloscope (ID_SCOPE), the cam designers (ID_ECAM_F,
-    // ID_ECAM_P, ID_UNIECAM).
+    // dialogs, the old oscilloscope (ID_SCOPE), the shear designers (ID_ECAM_F,
+    // ID_ECAM_P).
 }

@@ -10,3 +10,4 @@ void RegisterProgramWindows();
 // feature's wiring stays beside the others without touching them.
 void RegisterTuningWindows(CWindowRegistry& registry);
 void RegisterScopeWindows(CWindowRegistry& registry);
+void RegisterCamWindows(CWindowRegistry& registry);

@@ -1,5 +1,6 @@
 #include "tools/drivesim/DriveModels.h"
 
+#include "tools/drivesim/CamModel.h"
 #include "tools/drivesim/LinkSettings.h"
 #include "tools/drivesim/TuningModel.h"
 
@@ -9,6 +10,7 @@ void InstallDriveModels(DriveSimulator& sim)
 {
     InstallLinkSettingHooks(sim);  // LinkSettings.cpp: a written H0C00, H0C02 or H0C03 moves the drive's line
     TuningModel::Install(sim);     // TuningModel.cpp: JOG, inertia identification, positioning, gain monitor
+    InstallCamModel(sim);          // CamModel.cpp: the cam function codes, PUU settings and cam table
 }
 
 }  // namespace drivesim
