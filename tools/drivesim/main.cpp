@@ -14,6 +14,7 @@
 #include "tools/drivesim/DriveSimulator.h"
 #include "tools/drivesim/LineTiming.h"
 #include "tools/drivesim/LinkSettings.h"
+#include "tools/drivesim/MechanismModel.h"
 
 namespace {
 
@@ -154,6 +155,8 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    // The frequency-response test of the mechanical analysis and its capture buffer.
+    drivesim::MechanismModel mechanism(sim);
     if (!sim.Start()) {
         std::fprintf(stderr, "velmora-drivesim: %s\n", sim.ErrorText().c_str());
         return 1;
