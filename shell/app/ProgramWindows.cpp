@@ -7,6 +7,7 @@
 #include "shell/app/PortSearchDlg.h"
 #include "shell/core/VelmoraApp.h"
 #include "shell/app/WindowRegistry.h"
+#include "tuning/MechanismAnalysisDlg.h"
 
 #include <QWidget>
 
@@ -40,6 +41,14 @@ void RegisterProgramWindows()
     editor.relabelFrame = [](QWidget* frame) { static_cast<CParaFrame*>(frame)->SetToolTipTexts(); };
     editor.tablesReloaded = [](QWidget* frame) { static_cast<CParaFrame*>(frame)->RefreshTables(); };
     registry.SetChild(ID_PARA_EDIT, editor);
+
+    // The mechanical characteristic analysis (modal). Its notch-filter button
+    // stays disabled until the notch dialog registers its factory here:
+    // CMechanismAnalysisDlg::SetNotchDialogFactory([](QWidget* parent) { ... });
+    registry.SetModal(UASBILITY_MECHANICAL, [](QWidget* mainFrame) {
+        CMechanismAnalysisDlg dialog(mainFrame);
+        dialog.exec();
+    });
 
     // Feature windows of later issues register here, one per command:
     // oscilloscopes ID_SCOPE and IDM_NEWSCOPE, cam designers ID_ECAM_F,
