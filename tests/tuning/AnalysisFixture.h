@@ -1,0 +1,47 @@
+#pragma once
+// What the analysis tests share: a simulated drive that runs the
+// frequency-response test on a clock the test moves, the system object
+// connected to it, a temporary program folder in English, and message boxes
+// answered by script.
+#include "tests/support/DriveFixture.h"
+#include "tests/support/LanguageScope.h"
+#include "tests/support/ProgramFolder.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "tools/drivesim/MechanismModel.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class AnalysisFixture : public DriveFixture {
+protected:
+    void SetUp() override
+    {
+        DriveFixture::SetUp();
+        m_model = std::make_unique<drivesim::MechanismModel>(Sim(), [this] { return m_now.load(); });
+        Sys().m_bConnected = 1;
+        // The simulated drive answers at once; a lost request need not cost 100 ms.
+        Sys().m_ModbusRTU.SetResponseTimeoutMs(20);
+        ASSERT_TRUE(m_folder.IsValid());
+        m_folder.Remove(QStringLiteral("config/MechanismAnalysis.ini"));
+        TakeRequests();
+    }
+    void TearDown() override
+    {
+        m_model.reset();
+        Sys().m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
+        DriveFixture::TearDown();
+    }
+
+    // Moves the drive's clock past the end of a test at its sample rate.
+    void FinishDriveTest(int sampleRate = 16000) { m_now += drivesim::TestDurationMs(sampleRate) + 1; }
+
+    // Spins the event loop until done() or timeoutMs passed; true when done.
+    static bool SpinUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+
+    std::atomic<int64_t> m_now{1000};
+    std::unique_ptr<drivesim::MechanismModel> m_model;
+    ProgramFolder m_folder;
+    LanguageScope m_language{m_folder, QStringLiteral("EnglishUS")};
+    ScopedPrompts m_prompts;
+};
