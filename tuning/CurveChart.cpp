@@ -2,7 +2,6 @@
 
 #include "controls/BitmapWriter.h"
 #include "controls/ColorRef.h"
-#include "controls/MemoryDC.h"
 #include "shell/core/ControlId.h"
 
 #include <QFont>
@@ -47,7 +46,7 @@ QRect ToQRect(const ChartRect& r)
 
 }  // namespace
 
-CCurveChart::CCurveChart(QWidget* parent) : QWidget(parent)
+CCurveChart::CCurveChart(QWidget* parent) : CChartWidget(parent)
 {
     SetDlgCtrlID(this, kControlId);
     setMouseTracking(true);
@@ -137,13 +136,13 @@ void CCurveChart::RecalcLayout()
 {
     m_geometry.RecalcLayout(SeriesList());
     if (!m_arrSeries.empty())
-        update();
+        ScheduleRepaint();
 }
 
 void CCurveChart::ResetZoom()
 {
     m_geometry.ResetZoom();
-    update();
+    ScheduleRepaint();
 }
 
 void CCurveChart::SetShowCoordinates(bool show)
@@ -155,16 +154,10 @@ void CCurveChart::SetShowCoordinates(bool show)
 
 // --- painting ---------------------------------------------------------------------------
 
-void CCurveChart::paintEvent(QPaintEvent* event)
+void CCurveChart::DrawChart(QPainter& painter, const QRect& client, Target target)
 {
-    QPainter painter(this);
-    CMemoryDC dc(&painter, event->rect());
-    Draw(*dc, false);
-}
-
-void CCurveChart::Draw(QPainter& painter, bool picture)
-{
-    painter.fillRect(rect(), palette().window());
+    const bool picture = target == Target::Picture;
+    painter.fillRect(client, palette().window());
     DrawBackground(painter);
     if (m_arrSeries.empty())
         return;
@@ -415,23 +408,6 @@ void CCurveChart::DrawFixedReadouts(QPainter& painter)
         painter.drawText(box.adjusted(3, 15, -3, 0), Qt::AlignLeft | Qt::AlignVCenter,
                          s->m_strXLabel + QLatin1Char(':') + QString::asprintf("%0.1f", p.x));
     }
-}
-
-QImage CCurveChart::Picture()
-{
-    QImage picture(size(), QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    QPainter painter(&picture);
-    Draw(painter, true);
-    return picture;
-}
-
-void CCurveChart::SaveBitmap(const QString& path)
-{
-    const QImage picture = Picture();
-    if (auto header = BitmapToDib(this, picture))
-        SaveBitmapToFile(this, path, header.get(), picture);
-    update();
 }
 
 // --- input ------------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "controls/chart/ChartWidget.h"
+
 #include <memory>
 #include <vector>
 
@@ -17,8 +19,8 @@ class QPainter;
 // to zoom, turn the wheel to zoom around the mouse, right-click to reset; a
 // read-out follows the mouse; marked points are drawn as discs; the picture
 // can be saved as a .bmp file. Geometry and mapping live in
-// CCurveChartGeometry; this widget paints from them.
-class CCurveChart : public QWidget {
+// CCurveChartGeometry; this window, on the chart base, paints from them.
+class CCurveChart : public CChartWidget {
     Q_OBJECT
 public:
     static constexpr int kControlId = 0xBBBB;
@@ -49,9 +51,7 @@ public:
     // Writes the chart's picture (with a fixed read-out box at the points
     // under the last mouse position) as a .bmp file; failures show their own
     // messages.
-    void SaveBitmap(const QString& path);
-    // The picture SaveBitmap writes.
-    QImage Picture();
+    void SaveBitmap(const QString& path) { ExportBitmap(path); }
 
     // The owner sets the zoom mode there and reads the value-axis divisions.
     CCurveChartGeometry& Geometry() { return m_geometry; }
@@ -62,7 +62,7 @@ public:
     bool m_bShowMarks = false;        // marked points are drawn; set by the owner
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void DrawChart(QPainter& painter, const QRect& client, Target target) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -70,7 +70,6 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    void Draw(QPainter& painter, bool picture);
     void DrawBackground(QPainter& painter);
     void DrawAxes(QPainter& painter);
     void DrawCurves(QPainter& painter);

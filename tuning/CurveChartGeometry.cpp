@@ -1,5 +1,7 @@
 #include "tuning/CurveChartGeometry.h"
 
+#include "controls/chart/AxisMap.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -106,16 +108,29 @@ double CCurveChartGeometry::GridY(int j) const
     return m_rcRange.top + static_cast<double>(m_rcRange.Height()) * j / m_nYDivisions;
 }
 
+CAxisMap CCurveChartGeometry::FrequencyMap() const
+{
+    // Decade d (10^d Hz) at range.left + d x range width / divisions.
+    return CAxisMap(1.0, std::pow(10.0, m_nXDivisions), m_rcRange.left, m_rcRange.right, AxisScale::Logarithmic);
+}
+
+CAxisMap CCurveChartGeometry::ValueMap(double yMin, double yStep) const
+{
+    const double step = yStep != 0 ? yStep : 1.0;
+    return CAxisMap(yMin, yMin + step * m_nYDivisions, m_rcRange.bottom, m_rcRange.top);
+}
+
 int CCurveChartGeometry::MapX(double x) const
 {
-    const double decade = x > 0 ? std::log10(x) : 0.0;
-    return static_cast<int>(static_cast<double>(m_rcRange.Width()) / m_nXDivisions * decade) + m_rcRange.left;
+    // A frequency of 0 or below has no place on the axis: the range's left edge.
+    if (!(x > 0))
+        return m_rcRange.left;
+    return chart::PixelInt(FrequencyMap().ToPixel(x) - m_rcRange.left) + m_rcRange.left;
 }
 
 int CCurveChartGeometry::MapY(double y, double yMin, double yStep) const
 {
-    const double step = yStep != 0 ? yStep : 1.0;
-    return static_cast<int>(m_rcRange.bottom - m_rcRange.Height() * (y - yMin) / (step * m_nYDivisions));
+    return chart::PixelInt(ValueMap(yMin, yStep).ToPixel(y));
 }
 
 int FindPointUnderMouse(const std::vector<CurvePoint>& points, int mouseX)

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include "controls/chart/AxisMap.h"
+
 #include <vector>
 
 // The Bode chart's data and geometry without a display: points and series,
@@ -93,6 +95,10 @@ public:
     // Pixel row of value y on an axis from yMin at the range's bottom to
     // yMin + divisions x yStep at its top. A step of 0 is taken as 1.
     int MapY(double y, double yMin, double yStep) const;
+    // The maps behind MapX and MapY: 1 Hz .. 10^divisions Hz across the
+    // range's width, and a value axis across its height.
+    CAxisMap FrequencyMap() const;
+    CAxisMap ValueMap(double yMin, double yStep) const;
     // Pixel column of decade position d (log10 of the frequency), unrounded.
     double DecadeX(double d) const;
     // Pixel row of horizontal grid line j (0 at the range's top), unrounded.

@@ -80,7 +80,7 @@ void CMechanismAnalysisDlg::DrawBodeCurves(bool compare)
         }
     }
     m_chart->RecalcLayout();
-    m_chart->update();
+    m_chart->ScheduleRepaint();
 }
 
 void CMechanismAnalysisDlg::SmoothAndRedraw(int window)
@@ -122,7 +122,7 @@ void CMechanismAnalysisDlg::SmoothAndRedraw(int window)
     }
     ShowCutoffValues(m_checkCutoff->isChecked());
     m_chart->RecalcLayout();
-    m_chart->update();
+    m_chart->ScheduleRepaint();
 }
 
 void CMechanismAnalysisDlg::SmoothCompareCurves(int window)
@@ -157,7 +157,7 @@ void CMechanismAnalysisDlg::SmoothCompareCurves(int window)
         s->m_bDrawXAxis = s->m_bDrawYAxis = 0;
     }
     m_chart->RecalcLayout();
-    m_chart->update();
+    m_chart->ScheduleRepaint();
 }
 
 void CMechanismAnalysisDlg::ShowCutoffValues(bool on)
@@ -170,7 +170,7 @@ void CMechanismAnalysisDlg::ShowCutoffValues(bool on)
         m_editCutoffFreq->clear();
         m_editCutoffGain->clear();
     }
-    m_chart->update();
+    m_chart->ScheduleRepaint();
 }
 
 void CMechanismAnalysisDlg::OnShowCoordinates()
@@ -180,7 +180,7 @@ void CMechanismAnalysisDlg::OnShowCoordinates()
     const bool wasOn = m_chart->GetShowCoordinates();
     m_btnCoordinates->setText(Text(wasOn ? 55 : 56));
     m_chart->SetShowCoordinates(!wasOn);
-    m_chart->update();
+    m_chart->ScheduleRepaint();
 }
 
 void CMechanismAnalysisDlg::OnHideGain()
@@ -207,7 +207,7 @@ void CMechanismAnalysisDlg::OnHideGain()
         m_btnHideGain->setText(Text(hide ? 73 : 74));
     }
     m_chart->RecalcLayout();
-    m_chart->update();
+    m_chart->ScheduleRepaint();
 }
 
 void CMechanismAnalysisDlg::OnHidePhase()
@@ -225,7 +225,7 @@ void CMechanismAnalysisDlg::OnHidePhase()
         m_btnHidePhase->setText(Text(hide ? 81 : 82));
     }
     m_chart->RecalcLayout();
-    m_chart->update();
+    m_chart->ScheduleRepaint();
 }
 
 void CMechanismAnalysisDlg::OnShowCutoff()
@@ -265,5 +265,5 @@ void CMechanismAnalysisDlg::OnColourChanged()
         gain->m_crColour = m_crGain;
     if (CCurveSeries* phase = m_chart->FindSeries(kPhaseSeries))
         phase->m_crColour = m_crPhase;
-    m_chart->update();
+    m_chart->ScheduleRepaint();
 }

@@ -310,7 +310,7 @@ void CMechanismAnalysisDlg::OnBntStartTest()
     g_TraceLog.Write("CMechanismAnalysisDlg::OnBntStartTest  s_bMASingleSampRecvData:%d !", m_pWorker->RunFlag());
     m_chart->RemoveAllSeries();
     m_chart->ResetZoom();
-    m_chart->update();
+    m_chart->ScheduleRepaint();
 
     m_strAmplitude = m_editAmplitude->text();
     m_strOffset = m_editOffset->text();
