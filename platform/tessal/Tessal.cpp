@@ -195,7 +195,14 @@ int smooth(const double* frequency, const double* gain, const double* phase, int
             return kNotFinite;
     }
     const int half = static_cast<int>(window) / 2;
-    // The outputs may be the inputs: work on copies of the results.
+    // Each phase as a direction, once; the outputs may be the inputs, so the
+    // results go to copies first.
+    std::vector<double> cosines(static_cast<size_t>(count)), sines(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const double radians = phase[i] * kPi / 180.0;
+        cosines[static_cast<size_t>(i)] = std::cos(radians);
+        sines[static_cast<size_t>(i)] = std::sin(radians);
+    }
     std::vector<double> outGain(static_cast<size_t>(count));
     std::vector<double> outPhase(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
@@ -205,9 +212,8 @@ int smooth(const double* frequency, const double* gain, const double* phase, int
         double sumSin = 0.0;
         for (int j = i - h; j <= i + h; ++j) {
             sumGain += gain[j];
-            const double radians = phase[j] * kPi / 180.0;
-            sumCos += std::cos(radians);
-            sumSin += std::sin(radians);
+            sumCos += cosines[static_cast<size_t>(j)];
+            sumSin += sines[static_cast<size_t>(j)];
         }
         outGain[static_cast<size_t>(i)] = sumGain / (2 * h + 1);
         // Directions that cancel out have no mean: keep the point's own phase.
