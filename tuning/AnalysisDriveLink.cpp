@@ -2,7 +2,7 @@
 
 #include "shell/core/SysParam.h"
 
-#include <QMutexLocker>
+#include "shell/core/CommLock.h"
 
 bool CSysParamAnalysisLink::Connected() const
 {
@@ -16,7 +16,7 @@ bool CSysParamAnalysisLink::ReadRegister(uint16_t address, int tries, uint16_t* 
         uint32_t v = 0;
         int ok = 0;
         {
-            QMutexLocker lock(&m_sys.m_csComm);
+            CCommHold hold(m_sys.m_csComm);
             ok = m_sys.m_ModbusRTU.ReadSingleRegister(m_sys.m_SeriesPort, m_sys.m_nModAddr, address, &v);
             last = m_sys.m_ModbusRTU.GetLastErrorCode();
         }
@@ -36,7 +36,7 @@ bool CSysParamAnalysisLink::WriteRegister(uint16_t address, uint16_t value, int 
     for (int i = 0; i < tries; ++i) {
         int ok = 0;
         {
-            QMutexLocker lock(&m_sys.m_csComm);
+            CCommHold hold(m_sys.m_csComm);
             ok = m_sys.m_ModbusRTU.WriteSingleRegister(m_sys.m_SeriesPort, m_sys.m_nModAddr, address, value);
             last = m_sys.m_ModbusRTU.GetLastErrorCode();
         }
@@ -54,7 +54,7 @@ bool CSysParamAnalysisLink::ReadCaptureBlock(uint16_t block, int tries, uint8_t*
     for (int i = 0; i < tries; ++i) {
         int ok = 0;
         {
-            QMutexLocker lock(&m_sys.m_csComm);
+            CCommHold hold(m_sys.m_csComm);
             ok = m_sys.m_ModbusRTU.SingleSampling128(m_sys.m_SeriesPort, m_sys.m_nModAddr, block, bytes);
             last = m_sys.m_ModbusRTU.GetLastErrorCode();
         }

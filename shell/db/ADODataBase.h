@@ -1,13 +1,10 @@
 #pragma once
 #include <QList>
-#include <QLoggingCategory>
 #include <QString>
 #include <QVariant>
 
 struct sqlite3;
 class CADORecordset;
-
-Q_DECLARE_LOGGING_CATEGORY(lcAdoDatabase)
 
 // One connection to the parameter database. The file is an SQLite database
 // (it keeps its .mdb name, which the program's file dialogs filter for); the
@@ -37,6 +34,9 @@ public:
     // SQLite database.
     bool Open(const QString& connectionString = {}, const QString& user = {}, const QString& password = {});
     bool IsOpen() const { return m_pConnection != nullptr; }
+    // True when the connection is open but reads only: the file was opened
+    // read-only because it may not be written.
+    bool IsReadOnly() const;
     void Close();
 
     // Runs one statement with its positional `?` parameters bound to values
