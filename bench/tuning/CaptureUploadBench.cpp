@@ -4,7 +4,6 @@
 // the line-time limit: per block its request and reply bytes on the line plus
 // two 3.5-character gaps. Aim: at most 1.05.
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <vector>
 
@@ -14,7 +13,7 @@
 #include "platform/drivelink/RtuFrame.h"
 #include "platform/drivelink/SeriesPort.h"
 #include "tools/drivesim/DriveSimulator.h"
-#include "tools/drivesim/MechanismModel.h"
+#include "tools/drivesim/DriveModels.h"
 
 namespace {
 
@@ -41,8 +40,7 @@ int main()
     options.stopBits = 2;
     options.pace = true;
     drivesim::DriveSimulator sim(options);
-    std::atomic<int64_t> now{0};
-    drivesim::MechanismModel model(sim, [&] { return now.load(); });
+    drivesim::InstallDriveModels(sim);  // the analysis's capture buffer behind function 0x41
     if (!sim.Start()) {
         std::fprintf(stderr, "bench_tuning_capture: the simulated drive cannot start: %s\n", sim.ErrorText().c_str());
         return 1;

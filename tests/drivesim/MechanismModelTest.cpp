@@ -1,25 +1,23 @@
 #include "tools/drivesim/MechanismModel.h"
 
 #include "platform/SerialPortList.h"
+#include "platform/clock/WaitClock.h"
 #include "platform/drivelink/LinkError.h"
 #include "platform/drivelink/ModbusRTU.h"
 #include "platform/drivelink/SeriesPort.h"
 #include "platform/tessal/Tessal.h"
+#include "tools/drivesim/DriveModels.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 using namespace drivesim;
 
 namespace {
 
 constexpr int kPortNumber = 213;
-constexpr int kWaitMs = 2000;
 
 struct Bode {
     int points = 0;
@@ -80,11 +78,15 @@ TEST(MechanismModelTiming, TestLastsThreePeriodsAndTheCapture)
     EXPECT_EQ(TestDurationMs(4000), (3 * 1024 + 4096) * 1000 / 4000);
 }
 
-// The model behind the real master, on a clock the test moves.
+// The model behind the real master, installed as the program's simulated
+// drive installs it, on a wait clock the test moves.
 class MechanismModelOnLine : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        InstallDriveModels(sim);
+        model = MechanismModelOf(sim);
+        ASSERT_NE(model, nullptr);
         ASSERT_TRUE(sim.Start()) << sim.ErrorText();
         serialports::RegisterPort(kPortNumber, QString::fromStdString(sim.SlavePath()));
         ASSERT_NE(port.Open(kPortNumber, 57600, 8, 0, 2), 0);
@@ -106,17 +108,6 @@ protected:
     {
         EXPECT_NE(master.WriteSingleRegister(port, 1, address, value), 0) << master.GetLastErrorCode();
     }
-    // Waits (real time, bounded) until the status register reads `status`.
-    bool StatusBecomes(uint16_t status)
-    {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-        while (std::chrono::steady_clock::now() < until) {
-            if (Read(kAnalysisStatusRegister) == status)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
-    }
     void StartTest()
     {
         Write(kTestFunctionRegister, 50);
@@ -124,9 +115,10 @@ protected:
         Write(kRunRegister, 1);
     }
 
-    std::atomic<int64_t> now{1000};
+    waitclock::ManualClock clock;
+    waitclock::ScopedClock useClock{clock};
     DriveSimulator sim;
-    MechanismModel model{sim, [this] { return now.load(); }};
+    std::shared_ptr<MechanismModel> model;
     CSeriesPort port;
     CModbusRTU master;
 };
@@ -138,13 +130,12 @@ TEST_F(MechanismModelOnLine, SamplesAreReadyAfterTheTestAndReadBackInBlocks)
     Write(kAmplitudeRegister, 20);
     Write(kOffsetRegister, static_cast<uint16_t>(-150));
     StartTest();
-    EXPECT_TRUE(model.Running());
+    EXPECT_TRUE(model->Running());
     EXPECT_EQ(Read(kAnalysisStatusRegister), 0);
-    now += TestDurationMs(16000) - 1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    clock.Advance(TestDurationMs(16000) - 1);
     EXPECT_EQ(Read(kAnalysisStatusRegister), 0);
-    now += 1;
-    ASSERT_TRUE(StatusBecomes(0x0003));
+    clock.Advance(1);
+    ASSERT_EQ(Read(kAnalysisStatusRegister), 0x0003);
 
     // 64 blocks, each sample low byte first: the first test's capture.
     const std::vector<int16_t> expected = RunExcitation(TwoMassPlant(), 16000, 20, -150, 1);
@@ -172,34 +163,32 @@ TEST_F(MechanismModelOnLine, TestsThatCannotFinishEndWithTheFaultBit)
     Write(kAnalysisRateRegister, 4000);
     Write(kAnalysisStatusRegister, 0);
     StartTest();
-    now += 800;
+    clock.Advance(800);
     Write(kTestFunctionRegister, 50);
-    now += 800;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    clock.Advance(800);
     EXPECT_EQ(Read(kAnalysisStatusRegister), 0);
-    now += 192;
-    EXPECT_TRUE(StatusBecomes(0x0003));
+    clock.Advance(192);
+    EXPECT_EQ(Read(kAnalysisStatusRegister), 0x0003);
     // ... without the keep-alive the drive drops it.
     Write(kAnalysisStatusRegister, 0);
     StartTest();
-    now += kKeepAliveTimeoutMs + 1;
-    EXPECT_TRUE(StatusBecomes(0x0004));
+    clock.Advance(kKeepAliveTimeoutMs + 1);
+    EXPECT_EQ(Read(kAnalysisStatusRegister), 0x0004);
     Write(kAnalysisRateRegister, 16000);
 
     // A fault the test asks for.
     Write(kAnalysisStatusRegister, 0);
-    model.FailNextTest();
+    model->FailNextTest();
     StartTest();
-    now += TestDurationMs(16000);
-    EXPECT_TRUE(StatusBecomes(0x0004));
+    clock.Advance(TestDurationMs(16000));
+    EXPECT_EQ(Read(kAnalysisStatusRegister), 0x0004);
 
     // Excitation off before the end: no samples, no fault.
     Write(kAnalysisStatusRegister, 0);
     StartTest();
     Write(kRunRegister, 0);
-    EXPECT_FALSE(model.Running());
-    now += TestDurationMs(16000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(model->Running());
+    clock.Advance(TestDurationMs(16000));
     EXPECT_EQ(Read(kAnalysisStatusRegister), 0);
 }
 

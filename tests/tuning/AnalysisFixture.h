@@ -1,15 +1,15 @@
 #pragma once
 // What the analysis tests share: a simulated drive that runs the
-// frequency-response test on a clock the test moves, the system object
+// frequency-response test on a wait clock the test moves, the system object
 // connected to it, a temporary program folder in English, and message boxes
 // answered by script.
+#include "platform/clock/WaitClock.h"
 #include "tests/support/DriveFixture.h"
 #include "tests/support/LanguageScope.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tools/drivesim/MechanismModel.h"
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -18,7 +18,8 @@ protected:
     void SetUp() override
     {
         DriveFixture::SetUp();
-        m_model = std::make_unique<drivesim::MechanismModel>(Sim(), [this] { return m_now.load(); });
+        m_model = drivesim::MechanismModelOf(Sim());
+        ASSERT_NE(m_model, nullptr);
         Sys().m_bConnected = 1;
         // The simulated drive answers at once; a lost request need not cost 100 ms.
         Sys().m_ModbusRTU.SetResponseTimeoutMs(20);
@@ -33,14 +34,16 @@ protected:
         DriveFixture::TearDown();
     }
 
-    // Moves the drive's clock past the end of a test at its sample rate.
-    void FinishDriveTest(int sampleRate = 16000) { m_now += drivesim::TestDurationMs(sampleRate) + 1; }
+    // Moves the wait clock past the end of a test at its sample rate.
+    void FinishDriveTest(int sampleRate = 16000) { m_clock.Advance(drivesim::TestDurationMs(sampleRate) + 1); }
 
     // Spins the event loop until done() or timeoutMs passed; true when done.
     static bool SpinUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 
-    std::atomic<int64_t> m_now{1000};
-    std::unique_ptr<drivesim::MechanismModel> m_model;
+    // The program's waits and the drive's test move only when the test says so.
+    waitclock::ManualClock m_clock;
+    waitclock::ScopedClock m_useClock{m_clock};
+    std::shared_ptr<drivesim::MechanismModel> m_model;
     ProgramFolder m_folder;
     LanguageScope m_language{m_folder, QStringLiteral("EnglishUS")};
     ScopedPrompts m_prompts;

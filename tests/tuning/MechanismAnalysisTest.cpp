@@ -207,10 +207,7 @@ protected:
         sink.blockFailed = [&](unsigned long e) { run.failed << e; };
         sink.samplesReady = [&](QVector<double> s) { run.samples = std::move(s); };
         // Each poll lets the drive's clock run on by the poll period.
-        analysiscapture::MA_SINGLESAMPRECVDATA(link, runFlag, sink, [this](int ms) {
-            m_now += ms;
-            QThread::msleep(1);  // the drive's own clock thread notices the time
-        });
+        analysiscapture::MA_SINGLESAMPRECVDATA(link, runFlag, sink, [this](int ms) { m_clock.Advance(ms); });
         return run;
     }
     std::atomic<int> runFlag{1};

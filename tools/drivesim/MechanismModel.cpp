@@ -1,15 +1,13 @@
 #include "tools/drivesim/MechanismModel.h"
 
+#include "platform/clock/WaitClock.h"
 #include "platform/tessal/Tessal.h"
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
 #include <random>
-#include <thread>
+#include <utility>
 
 namespace drivesim {
 
@@ -105,104 +103,127 @@ int64_t TestDurationMs(int sampleRate)
     return (static_cast<int64_t>(kSettlePeriods) * PeriodForRate(sampleRate) + kCaptureSamples) * 1000 / rate;
 }
 
-int64_t MechanismModel::SteadyMs()
+void MechanismModel::StartTest()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    const int rate = Reg(kAnalysisRateRegister);
+    const double amplitude = Reg(kAmplitudeRegister);
+    const double offset = static_cast<int16_t>(Reg(kOffsetRegister));
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const TwoMassPlant plant = m_plant;
+    const unsigned seed = ++m_nTests;
+    lock.unlock();
+    // The drive refuses to excite outside test mode or with the servo off.
+    if (Reg(kTestFunctionRegister) != 50 || Reg(kServoRegister) != 1) {
+        m_sim.SetRegister(kAnalysisStatusRegister, kStatusFault);
+        return;
+    }
+    const std::vector<int16_t> capture = RunExcitation(plant, rate, amplitude, offset, seed);
+    std::vector<uint8_t> bytes(kCaptureSamples * 2);
+    for (int i = 0; i < kCaptureSamples; ++i) {
+        const uint16_t v = static_cast<uint16_t>(capture[static_cast<size_t>(i)]);
+        bytes[static_cast<size_t>(2 * i)] = static_cast<uint8_t>(v & 0xFF);  // low byte first
+        bytes[static_cast<size_t>(2 * i + 1)] = static_cast<uint8_t>(v >> 8);
+    }
+    lock.lock();
+    m_pending = std::move(bytes);
+    m_bRunning = true;
+    const int64_t now = waitclock::NowMs();
+    m_nReadyAtMs = now + TestDurationMs(rate);
+    m_nKeptAliveMs = now;
+    lock.unlock();
+    m_sim.SetRegister(kAnalysisStatusRegister, 0);
 }
 
-struct MechanismModel::Impl {
-    DriveSimulator& sim;
-    Clock clock;
-
-    mutable std::mutex mutex;
-    std::condition_variable wake;
-    // guarded by mutex:
-    TwoMassPlant plant;
-    bool failNext = false;
-    bool running = false;
-    bool stopping = false;
-    int64_t readyAtMs = 0;
-    int64_t lastKeepAliveMs = 0;
-    unsigned tests = 0;
-    std::vector<uint8_t> buffer = std::vector<uint8_t>(kCaptureSamples * 2, 0);  // the capture buffer
-    std::vector<uint8_t> pending;  // the capture of the running test, shown when it is ready
-
-    std::thread thread;
-
-    Impl(DriveSimulator& s, Clock c) : sim(s), clock(std::move(c)) {}
-
-    uint16_t Reg(uint16_t address) const { return sim.Register(address).value_or(0); }
-
-    void StartTest()
-    {
-        const int rate = Reg(kAnalysisRateRegister);
-        const double amplitude = Reg(kAmplitudeRegister);
-        const double offset = static_cast<int16_t>(Reg(kOffsetRegister));
-        std::unique_lock<std::mutex> lock(mutex);
-        const TwoMassPlant p = plant;
-        const unsigned seed = ++tests;
-        lock.unlock();
-        // The drive refuses to excite outside test mode or with the servo off.
-        if (Reg(kTestFunctionRegister) != 50 || Reg(kServoRegister) != 1) {
-            sim.SetRegister(kAnalysisStatusRegister, kStatusFault);
-            return;
-        }
-        const std::vector<int16_t> capture = RunExcitation(p, rate, amplitude, offset, seed);
-        std::vector<uint8_t> bytes(kCaptureSamples * 2);
-        for (int i = 0; i < kCaptureSamples; ++i) {
-            const uint16_t v = static_cast<uint16_t>(capture[static_cast<size_t>(i)]);
-            bytes[static_cast<size_t>(2 * i)] = static_cast<uint8_t>(v & 0xFF);  // low byte first
-            bytes[static_cast<size_t>(2 * i + 1)] = static_cast<uint8_t>(v >> 8);
-        }
-        lock.lock();
-        pending = std::move(bytes);
-        running = true;
-        const int64_t now = clock();
-        readyAtMs = now + TestDurationMs(rate);
-        lastKeepAliveMs = now;
-        lock.unlock();
-        sim.SetRegister(kAnalysisStatusRegister, 0);
-        wake.notify_all();
+void MechanismModel::OnRunWritten(uint16_t value)
+{
+    if (value == 1) {
+        StartTest();
+        return;
     }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bRunning = false;
+}
 
-    void StopTest()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        running = false;
+void MechanismModel::OnTestFunctionWritten(uint16_t value)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (value == 50)
+        m_nKeptAliveMs = waitclock::NowMs();
+    else
+        m_bRunning = false;  // back to normal operation: the test ends
+}
+
+void MechanismModel::OnServoWritten(uint16_t value)
+{
+    if (value != 0)
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bRunning = false;
+}
+
+void MechanismModel::OnRequest()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (!m_bRunning)
+        return;
+    const int64_t now = waitclock::NowMs();
+    uint16_t status = 0;
+    // The keep-alive counts only while the test runs: a clock that jumps past
+    // the end finds the samples ready.
+    if (std::min(now, m_nReadyAtMs) - m_nKeptAliveMs > kKeepAliveTimeoutMs || (m_bFailNext && now >= m_nReadyAtMs)) {
+        status = kStatusFault;
+        m_bFailNext = false;
+    } else if (now >= m_nReadyAtMs) {
+        m_buffer = m_pending;
+        status = kStatusReady;
+    } else {
+        return;
     }
+    m_bRunning = false;
+    lock.unlock();
+    m_sim.SetRegister(kAnalysisStatusRegister, status);
+}
 
-    // The drive's own clock: finishes or abandons the running test.
-    void Run()
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        while (!stopping) {
-            wake.wait_for(lock, std::chrono::milliseconds(5));
-            if (!running)
-                continue;
-            const int64_t now = clock();
-            uint16_t status = 0;
-            // The keep-alive counts only while the test runs: a clock that
-            // jumps past the end finds the samples ready.
-            if (std::min(now, readyAtMs) - lastKeepAliveMs > kKeepAliveTimeoutMs || (failNext && now >= readyAtMs)) {
-                status = kStatusFault;
-                failNext = false;
-            } else if (now >= readyAtMs) {
-                buffer = pending;
-                status = kStatusReady;
-            } else {
-                continue;
-            }
-            running = false;
-            lock.unlock();
-            sim.SetRegister(kAnalysisStatusRegister, status);
-            lock.lock();
-        }
-    }
-};
+std::optional<std::vector<uint8_t>> MechanismModel::CaptureBlock(const std::vector<uint8_t>& pdu) const
+{
+    const int block = pdu.size() >= 3 ? (pdu[1] << 8) | pdu[2] : -1;
+    if (block < 0 || block >= kCaptureBlocks)
+        return std::vector<uint8_t>{static_cast<uint8_t>(kCaptureFunction | kExceptionBit), kIllegalDataAddress};
+    std::vector<uint8_t> reply{kCaptureFunction, pdu[1], pdu[2]};
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto from = m_buffer.begin() + block * 128;
+    reply.insert(reply.end(), from, from + 128);
+    return reply;
+}
 
-MechanismModel::MechanismModel(DriveSimulator& sim, Clock clock) : d(std::make_unique<Impl>(sim, std::move(clock)))
+void MechanismModel::SetPlant(const TwoMassPlant& plant)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_plant = plant;
+}
+
+void MechanismModel::FailNextTest()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bFailNext = true;
+}
+
+bool MechanismModel::Running() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_bRunning;
+}
+
+namespace {
+
+// The models installed, by simulator, for MechanismModelOf; an entry expires
+// with its simulator, whose hooks own the model.
+std::mutex g_installedMutex;
+std::vector<std::pair<const DriveSimulator*, std::weak_ptr<MechanismModel>>> g_installed;  // guarded by g_installedMutex
+
+}  // namespace
+
+std::shared_ptr<MechanismModel> InstallMechanismModel(DriveSimulator& sim)
 {
     sim.SetRegister(kTestStatusRegister, 0x4000);
     for (uint16_t address : kCaptureSetupRegisters)
@@ -216,70 +237,34 @@ MechanismModel::MechanismModel(DriveSimulator& sim, Clock clock) : d(std::make_u
     sim.SetRegister(kTestFunctionRegister, 40);
     sim.SetRegister(kServoRegister, 0);
 
-    Impl* impl = d.get();
-    sim.SetWriteHook(kRunRegister, [impl](DriveSimulator&, uint16_t, uint16_t value) {
-        if (value == 1)
-            impl->StartTest();
-        else
-            impl->StopTest();
-    });
-    sim.SetWriteHook(kTestFunctionRegister, [impl](DriveSimulator&, uint16_t, uint16_t value) {
-        std::lock_guard<std::mutex> lock(impl->mutex);
-        if (value == 50)
-            impl->lastKeepAliveMs = impl->clock();
-        else
-            impl->running = false;  // back to normal operation: the test ends
-    });
-    sim.SetWriteHook(kServoRegister, [impl](DriveSimulator&, uint16_t, uint16_t value) {
-        if (value == 0)
-            impl->StopTest();
+    auto model = std::make_shared<MechanismModel>(sim);
+    sim.SetWriteHook(kRunRegister, [model](DriveSimulator&, uint16_t, uint16_t value) { model->OnRunWritten(value); });
+    sim.SetWriteHook(kTestFunctionRegister,
+                     [model](DriveSimulator&, uint16_t, uint16_t value) { model->OnTestFunctionWritten(value); });
+    sim.SetWriteHook(kServoRegister, [model](DriveSimulator&, uint16_t, uint16_t value) { model->OnServoWritten(value); });
+    sim.AddRequestHook([model](DriveSimulator&, const LoggedRequest&) {
+        model->OnRequest();
+        return true;
     });
     sim.SetFunctionHandler(
         kCaptureFunction, [](const uint8_t*, size_t) -> size_t { return 6; },
-        [impl](DriveSimulator&, const std::vector<uint8_t>& pdu) -> std::optional<std::vector<uint8_t>> {
-            const int block = pdu.size() >= 3 ? (pdu[1] << 8) | pdu[2] : -1;
-            if (block < 0 || block >= kCaptureBlocks)
-                return std::vector<uint8_t>{static_cast<uint8_t>(kCaptureFunction | kExceptionBit),
-                                            kIllegalDataAddress};
-            std::vector<uint8_t> reply{kCaptureFunction, pdu[1], pdu[2]};
-            std::lock_guard<std::mutex> lock(impl->mutex);
-            const auto from = impl->buffer.begin() + block * 128;
-            reply.insert(reply.end(), from, from + 128);
-            return reply;
-        });
-    d->thread = std::thread([impl] { impl->Run(); });
+        [model](DriveSimulator&, const std::vector<uint8_t>& pdu) { return model->CaptureBlock(pdu); });
+
+    std::lock_guard<std::mutex> lock(g_installedMutex);
+    g_installed.erase(std::remove_if(g_installed.begin(), g_installed.end(),
+                                     [&](const auto& entry) { return entry.first == &sim || entry.second.expired(); }),
+                      g_installed.end());
+    g_installed.emplace_back(&sim, model);
+    return model;
 }
 
-MechanismModel::~MechanismModel()
+std::shared_ptr<MechanismModel> MechanismModelOf(const DriveSimulator& sim)
 {
-    {
-        std::lock_guard<std::mutex> lock(d->mutex);
-        d->stopping = true;
-    }
-    d->wake.notify_all();
-    d->thread.join();
-    d->sim.SetWriteHook(kRunRegister, nullptr);
-    d->sim.SetWriteHook(kTestFunctionRegister, nullptr);
-    d->sim.SetWriteHook(kServoRegister, nullptr);
-    d->sim.SetFunctionHandler(kCaptureFunction, nullptr, nullptr);
-}
-
-void MechanismModel::SetPlant(const TwoMassPlant& plant)
-{
-    std::lock_guard<std::mutex> lock(d->mutex);
-    d->plant = plant;
-}
-
-void MechanismModel::FailNextTest()
-{
-    std::lock_guard<std::mutex> lock(d->mutex);
-    d->failNext = true;
-}
-
-bool MechanismModel::Running() const
-{
-    std::lock_guard<std::mutex> lock(d->mutex);
-    return d->running;
+    std::lock_guard<std::mutex> lock(g_installedMutex);
+    for (const auto& [installedOn, model] : g_installed)
+        if (installedOn == &sim)
+            return model.lock();
+    return nullptr;
 }
 
 }  // namespace drivesim

@@ -1,7 +1,8 @@
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 #include "tools/drivesim/DriveSimulator.h"
@@ -59,16 +60,15 @@ std::vector<int16_t> RunExcitation(const TwoMassPlant& plant, int sampleRate, do
 // How long the drive takes for a test at a rate: settling and capture, ms.
 int64_t TestDurationMs(int sampleRate);
 
+// The drive's state of the test. The simulator's hooks own it: it lives as
+// long as the simulator it is installed on. The test's time is the wait
+// clock's (platform/clock/WaitClock.h): a test that installs an instant or a
+// manual clock runs the drive's seconds at once. The model looks at the clock
+// before each request the simulator answers, so a finished or dropped test
+// shows in the status register from the next request on.
 class MechanismModel {
 public:
-    // Milliseconds of the drive's clock; tests pass one they advance.
-    using Clock = std::function<int64_t()>;
-    static int64_t SteadyMs();
-
-    // Defines the registers, the write hooks and function 0x41 on sim; the
-    // model runs until it is destroyed (which removes its hooks).
-    explicit MechanismModel(DriveSimulator& sim, Clock clock = &MechanismModel::SteadyMs);
-    ~MechanismModel();
+    explicit MechanismModel(DriveSimulator& sim) : m_sim(sim) {}
     MechanismModel(const MechanismModel&) = delete;
     MechanismModel& operator=(const MechanismModel&) = delete;
 
@@ -76,12 +76,39 @@ public:
     void SetPlant(const TwoMassPlant& plant);
     // The next test ends with the fault bit instead of samples.
     void FailNextTest();
-    // True while a test runs (excitation on, samples not ready yet).
+    // True while a test runs (excitation on, and no request has seen it end yet).
     bool Running() const;
 
+    // What the simulator's hooks call, on its thread.
+    void OnRunWritten(uint16_t value);
+    void OnTestFunctionWritten(uint16_t value);
+    void OnServoWritten(uint16_t value);
+    void OnRequest();
+    std::optional<std::vector<uint8_t>> CaptureBlock(const std::vector<uint8_t>& pdu) const;
+
 private:
-    struct Impl;
-    std::unique_ptr<Impl> d;
+    void StartTest();
+    uint16_t Reg(uint16_t address) const { return m_sim.Register(address).value_or(0); }
+
+    DriveSimulator& m_sim;
+    mutable std::mutex m_mutex;
+    TwoMassPlant m_plant;        // guarded by m_mutex
+    bool m_bFailNext = false;    // guarded by m_mutex
+    bool m_bRunning = false;     // guarded by m_mutex
+    int64_t m_nReadyAtMs = 0;    // guarded by m_mutex: wait-clock time the samples are ready
+    int64_t m_nKeptAliveMs = 0;  // guarded by m_mutex: wait-clock time of the last keep-alive
+    unsigned m_nTests = 0;       // guarded by m_mutex: seeds the measurement noise
+    // guarded by m_mutex: the capture buffer, and the capture of the running test until it is ready
+    std::vector<uint8_t> m_buffer = std::vector<uint8_t>(kCaptureSamples * 2, 0);
+    std::vector<uint8_t> m_pending;
 };
+
+// Defines the analysis registers on sim, their write hooks, the request hook
+// that ends a test on the wait clock and function 0x41; once per simulator
+// (InstallDriveModels, DriveModels.h, does it). Returns the model, which
+// MechanismModelOf finds again.
+std::shared_ptr<MechanismModel> InstallMechanismModel(DriveSimulator& sim);
+// The model installed on sim (tests set its plant or a fault through it); null without one.
+std::shared_ptr<MechanismModel> MechanismModelOf(const DriveSimulator& sim);
 
 }  // namespace drivesim
