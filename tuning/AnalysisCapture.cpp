@@ -1,11 +1,15 @@
 #include "tuning/AnalysisCapture.h"
 
+#include "platform/UserPrompt.h"
+#include "platform/clock/WaitClock.h"
+#include "shell/core/DriveIo.h"
+#include "shell/core/DriveWorker.h"
+#include "shell/core/LangText.h"
+#include "shell/core/SysParam.h"
 #include "shell/core/TraceLog.h"
-#include "tuning/AnalysisDriveLink.h"
 #include "tuning/AnalysisRegisters.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
+#include <cstring>
 
 namespace analysiscapture {
 
@@ -17,115 +21,93 @@ QVector<double> DecodeSamples(const uint8_t* bytes, int count)
     return samples;
 }
 
-void MA_SINGLESAMPRECVDATA(CAnalysisDriveLink& link, const std::atomic<int>& run, const Sink& sink,
-                           const std::function<void(int ms)>& sleepMs)
+void KeepAlive(CSysParam& sys, CDriveIo& io)
 {
-    using namespace analysisreg;
-    g_TraceLog.Write("WINAPI MA_SINGLESAMPRECVDATA Start!!!");
-    for (;;) {
-        if (!run) {
-            g_TraceLog.Write("WINAPI MA_SINGLESAMPRECVDATA Stop 2 !!!");
-            return;
-        }
-        uint16_t status = 0;
-        if (!link.ReadRegister(kAnalysisStatus, kTries, &status, nullptr)) {
-            sink.aborted(kStatusUnreadable);
-            return;
-        }
-        if ((status & kStatusReadyBits) == kStatusReadyBits)
-            break;
-        if (status & kStatusFaultBit) {
-            sink.aborted(kDriveFault);
-            return;
-        }
-        sleepMs(kPollMs);
-    }
-    if (!run) {
-        g_TraceLog.Write("WINAPI MA_SINGLESAMPRECVDATA Stop 2 !!!");
-        return;
-    }
-
-    // The test is over: excitation and servo off, the drive back to normal.
-    link.WriteRegister(kAnalysisRun, 0, kTries, nullptr);
-    link.WriteRegister(kServoEnable, 0, kTries, nullptr);
-    link.WriteRegister(kTestFunction, kTestFunctionNormal, kTries, nullptr);
-    sink.stopKeepAlive();
-    sink.progress(0);
-
-    uint8_t buffer[kBlocks * kBlockBytes];
-    for (int block = 0; block < kBlocks; ++block) {
-        g_TraceLog.Write("WINAPI MA_SINGLESAMPRECVDATA 开始采样数据 !!!");
-        if (!run) {
-            g_TraceLog.Write("WINAPI MA_SINGLESAMPRECVDATA Stop 1 !!!");
-            return;
-        }
-        sink.progress(block);
-        g_TraceLog.Write("WINAPI MA_SINGLESAMPRECVDATA pos:%d", block);
-        unsigned long error = 0;
-        if (!link.ReadCaptureBlock(static_cast<uint16_t>(block), kTries, buffer + kBlockBytes * block, &error)) {
-            sink.blockFailed(error);
-            return;
-        }
-    }
-    if (!run) {
-        g_TraceLog.Write("WINAPI MA_SINGLESAMPRECVDATA Stop 3 !!!");
-        return;
-    }
-    sink.samplesReady(DecodeSamples(buffer, kSamples));
-    g_TraceLog.Write("WINAPI MA_SINGLESAMPRECVDATA End!!!");
+    sys.m_bKeepAliveWriting = 1;
+    io.Write(analysisreg::kTestFunction, analysisreg::kTestFunctionTest, kUserTries);
+    sys.m_bKeepAliveWriting = 0;
 }
 
 }  // namespace analysiscapture
 
-CAnalysisCaptureWorker::CAnalysisCaptureWorker(QObject* parent)
-    : QObject(parent), m_sleep([](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); })
+using namespace analysiscapture;
+using namespace analysisreg;
+
+CAnalysisCaptureJob::CAnalysisCaptureJob(CSysParam& sys, int64_t keptAliveAtMs, QWidget* owner)
+    : m_sys(sys), m_nKeptAliveAtMs(keptAliveAtMs), m_pOwner(owner)
 {
 }
 
-CAnalysisCaptureWorker::~CAnalysisCaptureWorker()
+bool CAnalysisCaptureJob::Run(const CDriveWorker& worker)
 {
-    Stop();
-}
-
-bool CAnalysisCaptureWorker::IsRunning() const
-{
-    return m_pThread != nullptr && !m_pThread->isFinished();
-}
-
-bool CAnalysisCaptureWorker::Start(CAnalysisDriveLink& link)
-{
-    if (IsRunning())
+    CDriveIo io(m_sys);
+    io.SetStopCheck(worker.StopCheck());
+    g_TraceLog.Write("WINAPI MA_SINGLESAMPRECVDATA Start!!!");
+    int64_t keptAliveAt = m_nKeptAliveAtMs;
+    for (;;) {
+        const RegResult status = io.Read(kAnalysisStatus, kUserTries);
+        if (status.stopped) {
+            g_TraceLog.Write("WINAPI MA_SINGLESAMPRECVDATA Stop 2 !!!");
+            return false;
+        }
+        if (!status) {
+            emit Aborted(kStatusUnreadable);
+            return false;
+        }
+        if ((status.value & kStatusReadyBits) == kStatusReadyBits)
+            break;
+        if (status.value & kStatusFaultBit) {
+            emit Aborted(kDriveFault);
+            return false;
+        }
+        // The keep-alive falls between two polls, on the same clock.
+        if (waitclock::NowMs() - keptAliveAt >= kKeepAliveMs) {
+            KeepAlive(m_sys, io);
+            keptAliveAt = waitclock::NowMs();
+        }
+        if (!waitclock::Sleep(kPollMs, worker.StopCheck())) {
+            g_TraceLog.Write("WINAPI MA_SINGLESAMPRECVDATA Stop 2 !!!");
+            return false;
+        }
+    }
+    if (worker.StopRequested()) {
+        g_TraceLog.Write("WINAPI MA_SINGLESAMPRECVDATA Stop 2 !!!");
         return false;
-    delete m_pThread;  // finished
-    m_pThread = nullptr;
-    m_bRun = 1;
-    // The job runs on its own thread and knows this object only through the
-    // signals it emits; emitting from another thread queues each report to
-    // the receivers' (GUI) thread, carrying values.
-    analysiscapture::Sink sink;
-    sink.stopKeepAlive = [this] { emit StopKeepAlive(); };
-    sink.progress = [this](int block) { emit Progress(block); };
-    sink.aborted = [this](int reason) { emit Aborted(reason); };
-    sink.blockFailed = [this](unsigned long error) { emit BlockFailed(error); };
-    sink.samplesReady = [this](QVector<double> samples) { emit SamplesReady(std::move(samples)); };
-    const std::function<void(int)> sleepMs = m_sleep;
-    m_pThread = QThread::create([this, &link, sink, sleepMs] {
-        analysiscapture::MA_SINGLESAMPRECVDATA(link, m_bRun, sink, sleepMs);
-    });
-    // Finished is emitted on the worker thread; queued to this object's thread.
-    connect(m_pThread, &QThread::finished, this, &CAnalysisCaptureWorker::Finished, Qt::QueuedConnection);
-    m_pThread->start();
-    return true;
-}
+    }
 
-void CAnalysisCaptureWorker::Stop()
-{
-    m_bRun = 0;
-    if (!m_pThread)
-        return;
-    // The job may be waiting for a message box that this thread must show.
-    while (!m_pThread->wait(10))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    delete m_pThread;
-    m_pThread = nullptr;
+    // The test is over: excitation and servo off, the drive back to normal.
+    io.Write(kAnalysisRun, 0, kUserTries);
+    io.Write(kServoEnable, 0, kUserTries);
+    io.Write(kTestFunction, kTestFunctionNormal, kUserTries);
+    emit KeepAliveEnded();
+    emit Progress(0);
+
+    uint8_t buffer[kBlocks * kBlockBytes];
+    for (int block = 0; block < kBlocks; ++block) {
+        g_TraceLog.Write("WINAPI MA_SINGLESAMPRECVDATA 开始采样数据 !!!");
+        if (worker.StopRequested()) {
+            g_TraceLog.Write("WINAPI MA_SINGLESAMPRECVDATA Stop 1 !!!");
+            return false;
+        }
+        emit Progress(block);
+        g_TraceLog.Write("WINAPI MA_SINGLESAMPRECVDATA pos:%d", block);
+        const FrameResult bytes = io.SingleSampling128(static_cast<unsigned>(block), kUserTries);
+        if (bytes.stopped) {
+            g_TraceLog.Write("WINAPI MA_SINGLESAMPRECVDATA Stop 1 !!!");
+            return false;
+        }
+        if (!bytes) {
+            worker.MessageBox(LangFormat("IDS_NewScopeView_53", static_cast<int>(bytes.error)), QString(),
+                              prompt::MB_OK, m_pOwner);
+            return false;
+        }
+        std::memcpy(buffer + kBlockBytes * block, bytes.value.data(), kBlockBytes);
+    }
+    if (worker.StopRequested()) {
+        g_TraceLog.Write("WINAPI MA_SINGLESAMPRECVDATA Stop 3 !!!");
+        return false;
+    }
+    emit SamplesReady(DecodeSamples(buffer, kSamples));
+    g_TraceLog.Write("WINAPI MA_SINGLESAMPRECVDATA End!!!");
+    return true;
 }

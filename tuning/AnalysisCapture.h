@@ -1,24 +1,25 @@
 #pragma once
 #include <QObject>
-#include <QThread>
 #include <QVector>
 
-#include <atomic>
-#include <functional>
+#include <cstdint>
 
-class CAnalysisDriveLink;
+class CDriveIo;
+class CDriveWorker;
+class CSysParam;
+class QWidget;
 
 // The capture of the mechanical analysis: wait until the drive reports its
-// samples ready (0x2F37 bits 0 and 1), return the drive to normal operation,
-// read the 64 blocks of 128 bytes of the capture buffer and hand over the 4096
-// samples.
+// samples ready (0x2F37 bits 0 and 1), keeping its test alive meanwhile,
+// return the drive to normal operation, read the 64 blocks of 128 bytes of
+// the capture buffer and hand over the 4096 samples.
 namespace analysiscapture {
 
 constexpr int kBlocks = 64;
 constexpr int kBlockBytes = 128;
 constexpr int kSamples = kBlocks * kBlockBytes / 2;
-constexpr int kPollMs = 10;  // the status register is polled this often while the drive runs its test
-constexpr int kTries = 10;
+constexpr int kPollMs = 10;        // the status register is polled this often while the drive runs its test
+constexpr int kKeepAliveMs = 800;  // the drive drops its test function without 0x2F00 = 50 this often
 
 // Why a capture ended without samples; the analysis reports it.
 enum AbortReason : int {
@@ -26,59 +27,49 @@ enum AbortReason : int {
     kDriveFault = 2,        // 0x2F37 bit 2: the drive ended the test with a fault
 };
 
-// Where the job reports; called on the job's thread.
-struct Sink {
-    std::function<void()> stopKeepAlive;          // the drive is back in normal operation
-    std::function<void(int block)> progress;      // about to read block 0..63
-    std::function<void(int reason)> aborted;      // an AbortReason
-    std::function<void(unsigned long error)> blockFailed;  // a block failed 10 tries: the link's code
-    std::function<void(QVector<double> samples)> samplesReady;  // kSamples values
-};
-
-// The job MA_SINGLESAMPRECVDATA: runs while `run` is set (checked before each
-// status read and each block), polling every kPollMs through sleepMs. The
-// samples are the signed 16-bit numbers of the buffer, low byte first.
-void MA_SINGLESAMPRECVDATA(CAnalysisDriveLink& link, const std::atomic<int>& run, const Sink& sink,
-                           const std::function<void(int ms)>& sleepMs);
-
 // Decodes a capture buffer: sample i is the signed 16-bit number whose low byte
 // is bytes[2i] and high byte bytes[2i + 1].
 QVector<double> DecodeSamples(const uint8_t* bytes, int count);
 
+// The keep-alive write: 0x2F00 = 50, up to 10 tries, result not examined,
+// with m_bKeepAliveWriting raised around it for the other pollers.
+void KeepAlive(CSysParam& sys, CDriveIo& io);
+
 }  // namespace analysiscapture
 
-// Runs the capture job on its own thread; reports through queued signals with
-// values, so the job never touches a window. Stop() clears the run flag and
-// waits for the thread, answering message boxes the job is showing meanwhile.
-class CAnalysisCaptureWorker : public QObject {
+// The job MA_SINGLESAMPRECVDATA, run on the analysis window's CDriveWorker.
+// It polls 0x2F37 every kPollMs and writes the keep-alive every kKeepAliveMs
+// between two polls, both waits on the wait clock; once the samples are
+// ready it switches excitation and servo off and the drive back to normal
+// operation, then reads the blocks back to back. It reports through its
+// signals (emitted on the worker's thread; the window connects them queued)
+// and shows the box for an unreadable block itself, through the worker.
+// The worker's stop check is asked before every request and during the
+// waits.
+class CAnalysisCaptureJob : public QObject {
     Q_OBJECT
 public:
-    explicit CAnalysisCaptureWorker(QObject* parent = nullptr);
-    ~CAnalysisCaptureWorker() override;  // Stop()
+    // keptAliveAtMs: wait-clock time of the last keep-alive write (the start
+    // sequence's own), from which the period runs on. owner: the window the
+    // job's box belongs to.
+    CAnalysisCaptureJob(CSysParam& sys, int64_t keptAliveAtMs, QWidget* owner);
 
-    // Starts the job on link; false while one still runs.
-    bool Start(CAnalysisDriveLink& link);
-    // Clears the run flag: the job ends before its next request; no wait.
-    void RequestStop() { m_bRun = 0; }
-    // Clears the run flag and waits until the job has ended.
-    void Stop();
-    bool IsRunning() const;
-    // The run flag the job checks (s_bMASingleSampRecvData of the analysis).
-    int RunFlag() const { return m_bRun.load(); }
-
-    // The waits between status polls; tests pass one that returns at once.
-    void SetSleep(std::function<void(int ms)> sleepMs) { m_sleep = std::move(sleepMs); }
+    // True when the samples were handed over; false when it stopped, aborted
+    // or a block failed.
+    bool Run(const CDriveWorker& worker);
 
 signals:
-    void StopKeepAlive();
+    // The drive is back in normal operation: the keep-alive has ended.
+    void KeepAliveEnded();
+    // About to read block 0..63 (0 twice: once when the upload begins).
     void Progress(int block);
+    // An AbortReason.
     void Aborted(int reason);
-    void BlockFailed(unsigned long error);
+    // kSamples values.
     void SamplesReady(QVector<double> samples);
-    void Finished();
 
 private:
-    std::atomic<int> m_bRun{0};
-    QThread* m_pThread = nullptr;
-    std::function<void(int ms)> m_sleep;
+    CSysParam& m_sys;
+    const int64_t m_nKeptAliveAtMs;
+    QWidget* const m_pOwner;
 };

@@ -2,12 +2,12 @@
 
 #include "controls/ValueCheck.h"
 #include "platform/UserPrompt.h"
+#include "platform/clock/WaitClock.h"
 #include "platform/tessal/Tessal.h"
+#include "shell/core/DriveIo.h"
 #include "shell/core/LangText.h"
 #include "shell/core/SysParam.h"
 #include "shell/core/TextNumber.h"
-#include "shell/core/VelmoraApp.h"
-#include "tuning/AnalysisDriveLink.h"
 #include "tuning/AnalysisRegisters.h"
 #include "tuning/AnalysisSettings.h"
 
@@ -17,8 +17,6 @@ using namespace analysisreg;
 
 namespace {
 
-constexpr int kTries = 10;
-
 QString Key(int n)
 {
     return QStringLiteral("IDS_MechanismAnalysisDlg_%1").arg(n);
@@ -26,13 +24,16 @@ QString Key(int n)
 
 }  // namespace
 
-CMechanismAnalysis::CMechanismAnalysis(CAnalysisDriveLink& link, QWidget* owner) : m_link(link), m_pOwner(owner)
+CMechanismAnalysis::CMechanismAnalysis(CSysParam& sys, QWidget* owner) : m_sys(sys), m_pOwner(owner)
 {
-    m_keepAlive.setInterval(kKeepAliveMs);
-    connect(&m_keepAlive, &QTimer::timeout, this, &CMechanismAnalysis::KeepAlive);
 }
 
 CMechanismAnalysis::~CMechanismAnalysis() = default;
+
+bool CMechanismAnalysis::Write(uint16_t address, uint16_t value, Tries tries)
+{
+    return CDriveIo(m_sys).Write(address, value, tries).ok;
+}
 
 void CMechanismAnalysis::Box(int n, unsigned type)
 {
@@ -48,11 +49,12 @@ bool CMechanismAnalysis::FailStart(int n)
 
 bool CMechanismAnalysis::CheckTestReady()
 {
-    uint16_t value = 0;
-    if (!m_link.ReadRegister(kTestStatus, kTries, &value, nullptr)) {
+    const RegResult status = CDriveIo(m_sys).Read(kTestStatus, kUserTries);
+    if (!status) {
         Box(176);
         return false;
     }
+    const uint16_t value = static_cast<uint16_t>(status.value);
     const int bit15 = value >> 15;
     const int bit14 = (value >> 14) & 1;
     if (bit15 == 0 && bit14 == 1)
@@ -70,12 +72,12 @@ bool CMechanismAnalysis::ValidateAmplitudeOffset(const QString& text, int lower,
 
 void CMechanismAnalysis::DisableServo()
 {
-    m_link.WriteRegister(kServoEnable, 0, m_nRetryCount, nullptr);
+    Write(kServoEnable, 0, RetryTries());
 }
 
 bool CMechanismAnalysis::RestoreNormalMode()
 {
-    if (m_link.WriteRegister(kTestFunction, kTestFunctionNormal, kTries, nullptr))
+    if (Write(kTestFunction, kTestFunctionNormal))
         return true;
     Box(184);
     return false;
@@ -83,22 +85,22 @@ bool CMechanismAnalysis::RestoreNormalMode()
 
 bool CMechanismAnalysis::StartTest(const QString& amplitudeText, const QString& offsetText)
 {
-    if (!m_link.Connected())
+    if (!m_sys.m_bConnected)
         return FailStart(12);
     if (!CheckTestReady()) {
         DisableServo();
         return false;
     }
     // The capture set-up: all three are tried whatever the first ones gave.
-    bool setup = m_link.WriteRegister(kCaptureSetup3, 3, m_nRetryCount, nullptr);
-    setup = m_link.WriteRegister(kCaptureSetupA, 0, m_nRetryCount, nullptr) && setup;
-    setup = m_link.WriteRegister(kCaptureSetupB, 0, m_nRetryCount, nullptr) && setup;
+    bool setup = Write(kCaptureSetup3, 3, RetryTries());
+    setup = Write(kCaptureSetupA, 0, RetryTries()) && setup;
+    setup = Write(kCaptureSetupB, 0, RetryTries()) && setup;
     if (!setup)
         return FailStart(14);
-    uint16_t rate = 0;
-    if (!m_link.ReadRegister(kSampleRate, kTries, &rate, nullptr))
+    const RegResult rate = CDriveIo(m_sys).Read(kSampleRate, kUserTries);
+    if (!rate)
         return FailStart(16);
-    m_nSampleRate = rate;
+    m_nSampleRate = static_cast<int>(rate.value);
 
     // The typed texts are remembered before they are checked.
     QFile settings(analysissettings::FilePath());
@@ -118,27 +120,25 @@ bool CMechanismAnalysis::StartTest(const QString& amplitudeText, const QString& 
     m_nOffset = offset;
     tessal::setSpeedAmplitude(amplitude);
 
-    bool values = m_link.WriteRegister(kAmplitude, static_cast<uint16_t>(amplitude), kTries, nullptr);
-    values = m_link.WriteRegister(kOffset, static_cast<uint16_t>(offset), kTries, nullptr) && values;
+    bool values = Write(kAmplitude, static_cast<uint16_t>(amplitude));
+    values = Write(kOffset, static_cast<uint16_t>(offset)) && values;
     if (!values)
         return FailStart(22);
-    if (!m_link.WriteRegister(kAnalysisStatus, 0, kTries, nullptr))
+    if (!Write(kAnalysisStatus, 0))
         return FailStart(24);
-    if (!m_link.WriteRegister(kAnalysisClear, 0, kTries, nullptr))
+    if (!Write(kAnalysisClear, 0))
         return FailStart(26);
-    if (!m_link.WriteRegister(kAnalysisRun, 0, kTries, nullptr))
+    if (!Write(kAnalysisRun, 0))
         return FailStart(28);
-    m_link.WriteRegister(kTestFunction, kTestFunctionTest, kTries, nullptr);
+    Write(kTestFunction, kTestFunctionTest);
     StartKeepAlive();
 
     // From here the drive is in test mode: a failure also ends it.
-    const int failure = !m_link.WriteRegister(kServoEnable, 1, kTries, nullptr)  ? 30
-                        : !m_link.WriteRegister(kAnalysisRun, 1, kTries, nullptr) ? 32
-                                                                                    : 0;
+    const int failure = !Write(kServoEnable, 1) ? 30 : !Write(kAnalysisRun, 1) ? 32 : 0;
     if (failure != 0) {
         DisableServo();
         StopKeepAlive();
-        m_link.WriteRegister(kTestFunction, kTestFunctionNormal, kTries, nullptr);
+        Write(kTestFunction, kTestFunctionNormal);
         Box(failure);
         return false;
     }
@@ -148,11 +148,11 @@ bool CMechanismAnalysis::StartTest(const QString& amplitudeText, const QString& 
 
 bool CMechanismAnalysis::EndTest()
 {
-    if (!m_link.WriteRegister(kServoEnable, 0, kTries, nullptr)) {
+    if (!Write(kServoEnable, 0)) {
         Box(39);
         return false;
     }
-    if (!m_link.WriteRegister(kAnalysisRun, 0, kTries, nullptr)) {
+    if (!Write(kAnalysisRun, 0)) {
         Box(41);
         return false;
     }
@@ -165,22 +165,15 @@ bool CMechanismAnalysis::EndTest()
     return true;
 }
 
-void CMechanismAnalysis::KeepAlive()
-{
-    CSysParam& sys = theApp.m_SysParam;
-    sys.m_bKeepAliveWriting = 1;
-    m_link.WriteRegister(kTestFunction, kTestFunctionTest, kTries, nullptr);
-    sys.m_bKeepAliveWriting = 0;
-}
-
 void CMechanismAnalysis::StartKeepAlive()
 {
-    m_keepAlive.start();
+    m_bKeepAlive = true;
+    m_nKeptAliveAtMs = waitclock::NowMs();
 }
 
 void CMechanismAnalysis::StopKeepAlive()
 {
-    m_keepAlive.stop();
+    m_bKeepAlive = false;
 }
 
 bool CMechanismAnalysis::ComputeBode(const QVector<double>& samples, CBodeMeasurement& m)

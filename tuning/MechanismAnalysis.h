@@ -1,29 +1,31 @@
 #pragma once
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <QVector>
 
+#include <cstdint>
+
+#include "shell/core/DriveIo.h"
 #include "tuning/BodeMeasurement.h"
 
-class CAnalysisDriveLink;
+class CSysParam;
 class QWidget;
 
 // The drive sequences of the mechanical analysis, without a window: the
 // readiness and value checks, the start and end sequences, the keep-alive and
 // the Bode computation of a capture. Message boxes go through the prompt
-// layer (owner: the analysis window). State: idle or running (the excitation
-// test runs: keep-alive on, the capture worker waiting or reading).
+// layer (owner: the analysis window); every request goes through CDriveIo
+// on the caller's (GUI) thread. State: idle or running (the excitation test
+// runs: keep-alive on, the capture job waiting or reading).
 class CMechanismAnalysis : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kKeepAliveMs = 800;  // the drive drops its test function without it
     static constexpr int kAmplitudeMin = 1, kAmplitudeMax = 50;     // rpm
     static constexpr int kOffsetMin = -1000, kOffsetMax = 1000;     // rpm
 
     enum class State { Idle, Running };
 
-    explicit CMechanismAnalysis(CAnalysisDriveLink& link, QWidget* owner = nullptr);
+    explicit CMechanismAnalysis(CSysParam& sys, QWidget* owner = nullptr);
     ~CMechanismAnalysis() override;
 
     State GetState() const { return m_state; }
@@ -50,11 +52,15 @@ public:
     // its box on failure (false); the keep-alive stops on success.
     bool EndTest();
 
-    // The keep-alive: 0x2F00 = 50 with m_bKeepAliveWriting raised around it.
-    void KeepAlive();
+    // The keep-alive of the running test: the start sequence's 0x2F00 = 50
+    // starts it (the wait-clock time of that write is kept), and the capture
+    // job (CAnalysisCaptureJob) writes it every 800 ms from then on while it
+    // waits for the samples. Stopped by the job once the drive is back in
+    // normal operation, by the samples-ready step and by the end sequence.
     void StartKeepAlive();
     void StopKeepAlive();
-    bool KeepAliveActive() const { return m_keepAlive.isActive(); }
+    bool KeepAliveActive() const { return m_bKeepAlive; }
+    int64_t KeptAliveAtMs() const { return m_nKeptAliveAtMs; }
 
     // The Bode computation of a capture into m: sample count from the sample
     // rate of the start, the amplitude given to the library at the start,
@@ -74,8 +80,13 @@ private:
     // Servo off, then the box n: the start sequence's failure.
     bool FailStart(int n);
 
-    CAnalysisDriveLink& m_link;
+    // One register written with its tries; true when one succeeded.
+    bool Write(uint16_t address, uint16_t value, Tries tries = kUserTries);
+    Tries RetryTries() const { return {m_nRetryCount, 0}; }
+
+    CSysParam& m_sys;
     QWidget* m_pOwner;
     State m_state = State::Idle;
-    QTimer m_keepAlive;
+    bool m_bKeepAlive = false;
+    int64_t m_nKeptAliveAtMs = 0;
 };

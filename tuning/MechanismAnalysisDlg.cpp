@@ -9,7 +9,6 @@
 #include "shell/core/TraceLog.h"
 #include "shell/core/VelmoraApp.h"
 #include "tuning/AnalysisCapture.h"
-#include "tuning/AnalysisDriveLink.h"
 #include "tuning/AnalysisSettings.h"
 #include "tuning/CurveChart.h"
 #include "tuning/MechanismAnalysis.h"
@@ -75,22 +74,8 @@ CMechanismAnalysisDlg::CMechanismAnalysisDlg(QWidget* parent)
     : QDialog(parent),
       m_main(std::make_unique<CBodeMeasurement>()),
       m_cmp(std::make_unique<CBodeMeasurement>()),
-      m_pLink(std::make_unique<CSysParamAnalysisLink>(theApp.m_SysParam))
+      m_pAnalysis(std::make_unique<CMechanismAnalysis>(theApp.m_SysParam, this))
 {
-    m_pAnalysis = std::make_unique<CMechanismAnalysis>(*m_pLink, this);
-    m_pWorker = new CAnalysisCaptureWorker(this);
-    // The worker reports from its own thread: each report is queued to this
-    // window's thread and carries its values.
-    connect(m_pWorker, &CAnalysisCaptureWorker::StopKeepAlive, m_pAnalysis.get(), &CMechanismAnalysis::StopKeepAlive,
-            Qt::QueuedConnection);
-    connect(m_pWorker, &CAnalysisCaptureWorker::Progress, this, &CMechanismAnalysisDlg::OnUpdateProgress,
-            Qt::QueuedConnection);
-    connect(m_pWorker, &CAnalysisCaptureWorker::Aborted, this, &CMechanismAnalysisDlg::OnTestAborted,
-            Qt::QueuedConnection);
-    connect(m_pWorker, &CAnalysisCaptureWorker::BlockFailed, this, &CMechanismAnalysisDlg::OnBlockFailed,
-            Qt::QueuedConnection);
-    connect(m_pWorker, &CAnalysisCaptureWorker::SamplesReady, this, &CMechanismAnalysisDlg::OnSamplesReady,
-            Qt::QueuedConnection);
     setWindowTitle(QStringLiteral("Mechanical characteristic analysis"));
     resize(kInitialWidth, kInitialHeight);
     BuildControls();
@@ -100,7 +85,7 @@ CMechanismAnalysisDlg::CMechanismAnalysisDlg(QWidget* parent)
 CMechanismAnalysisDlg::~CMechanismAnalysisDlg()
 {
     ClearFlags();
-    m_pWorker->Stop();
+    m_worker.Stop();
     m_pAnalysis->StopKeepAlive();
     delete m_pNotchDlg;
 }
@@ -264,6 +249,11 @@ int CMechanismAnalysisDlg::SmoothWindowText() const
     return textnum::AtoI(m_spinSmooth->text());
 }
 
+int CMechanismAnalysisDlg::RunFlag() const
+{
+    return m_worker.StopRequested() ? 0 : 1;
+}
+
 bool CMechanismAnalysisDlg::Running() const
 {
     return !m_btnStart->isEnabled();
@@ -277,7 +267,7 @@ void CMechanismAnalysisDlg::SetRunningButtons(bool running)
 
 void CMechanismAnalysisDlg::ClearFlags()
 {
-    m_pWorker->RequestStop();
+    m_worker.RequestStop();
     CSysParam& sys = theApp.m_SysParam;
     sys.m_bBusy = 0;
     sys.m_bKeepAliveWriting = 0;
@@ -305,9 +295,9 @@ void CMechanismAnalysisDlg::OnBntStartTest()
 {
     CSysParam& sys = theApp.m_SysParam;
     g_TraceLog.Write("CMechanismAnalysisDlg::OnBntStartTest start");
-    m_pWorker->Stop();  // a job ended by the end command may still finish its request
+    m_worker.Stop();  // a job ended by the end command may still finish its request
     sys.m_bBusy = 0;
-    g_TraceLog.Write("CMechanismAnalysisDlg::OnBntStartTest  s_bMASingleSampRecvData:%d !", m_pWorker->RunFlag());
+    g_TraceLog.Write("CMechanismAnalysisDlg::OnBntStartTest  s_bMASingleSampRecvData:%d !", RunFlag());
     m_chart->RemoveAllSeries();
     m_chart->ResetZoom();
     m_chart->ScheduleRepaint();
@@ -318,18 +308,29 @@ void CMechanismAnalysisDlg::OnBntStartTest()
         return;
 
     g_TraceLog.Write("CMechanismAnalysisDlg::OnBntStartTest start MA_SINGLESAMPRECVDATA");
-    m_pWorker->Start(*m_pLink);
+    m_pJob = std::make_unique<CAnalysisCaptureJob>(sys, m_pAnalysis->KeptAliveAtMs(), this);
+    // The job reports from the worker's thread; each report is queued to this
+    // window's thread and carries its values.
+    connect(m_pJob.get(), &CAnalysisCaptureJob::KeepAliveEnded, m_pAnalysis.get(), &CMechanismAnalysis::StopKeepAlive,
+            Qt::QueuedConnection);
+    connect(m_pJob.get(), &CAnalysisCaptureJob::Progress, this, &CMechanismAnalysisDlg::OnUpdateProgress,
+            Qt::QueuedConnection);
+    connect(m_pJob.get(), &CAnalysisCaptureJob::Aborted, this, &CMechanismAnalysisDlg::OnTestAborted,
+            Qt::QueuedConnection);
+    connect(m_pJob.get(), &CAnalysisCaptureJob::SamplesReady, this, &CMechanismAnalysisDlg::OnSamplesReady,
+            Qt::QueuedConnection);
+    m_worker.Start([this] { return m_pJob->Run(m_worker); }, QStringLiteral("MA_SINGLESAMPRECVDATA"));
     sys.m_bBusy = 1;
     SetRunningButtons(true);
-    g_TraceLog.Write("CMechanismAnalysisDlg::OnBntStartTest end, s_bMASingleSampRecvData:%d", m_pWorker->RunFlag());
+    g_TraceLog.Write("CMechanismAnalysisDlg::OnBntStartTest end, s_bMASingleSampRecvData:%d", RunFlag());
 }
 
 void CMechanismAnalysisDlg::OnBntEndTest()
 {
     g_TraceLog.Write("CMechanismAnalysisDlg::OnBntEndTest start !!!");
-    m_pWorker->RequestStop();
+    m_worker.RequestStop();
     theApp.m_SysParam.m_bBusy = 0;
-    g_TraceLog.Write("CMechanismAnalysisDlg::OnBntEndTest s_bMASingleSampRecvData:%d !", m_pWorker->RunFlag());
+    g_TraceLog.Write("CMechanismAnalysisDlg::OnBntEndTest s_bMASingleSampRecvData:%d !", RunFlag());
     if (!m_pAnalysis->EndTest())
         return;
     m_progress->hide();
@@ -341,7 +342,7 @@ void CMechanismAnalysisDlg::OnBntEndTest()
 
 void CMechanismAnalysisDlg::OnUpdateProgress(int block)
 {
-    if (!m_pWorker->RunFlag())
+    if (!RunFlag())
         return;
     if (block == 0) {
         m_progress->setFormat(GetLangString(QStringLiteral("IDS_NewScopeView_51")));
@@ -363,15 +364,9 @@ void CMechanismAnalysisDlg::OnTestAborted(int reason)
     prompt::MessageBox(text, Text(169), prompt::MB_OK, this);
 }
 
-void CMechanismAnalysisDlg::OnBlockFailed(unsigned long error)
-{
-    prompt::MessageBox(LangFormat("IDS_NewScopeView_53", static_cast<int>(error)), QString(), prompt::MB_OK,
-                       this);
-}
-
 void CMechanismAnalysisDlg::OnSamplesReady(QVector<double> samples)
 {
-    if (m_pAnalysis->GetState() != CMechanismAnalysis::State::Running || !m_pWorker->RunFlag())
+    if (m_pAnalysis->GetState() != CMechanismAnalysis::State::Running || !RunFlag())
         return;  // ended meanwhile
     if (!m_pAnalysis->RestoreNormalMode()) {
         prompt::MessageBox(Text(36), Text(37), prompt::MB_OK, this);

@@ -7,13 +7,13 @@
 #include <functional>
 #include <memory>
 
+#include "shell/core/DriveWorker.h"
 #include "tuning/BodeMeasurement.h"
 
-class CAnalysisCaptureWorker;
+class CAnalysisCaptureJob;
 class CColourPicker;
 class CCurveChart;
 class CMechanismAnalysis;
-class CSysParamAnalysisLink;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -27,7 +27,8 @@ class QSpinBox;
 // and phase over frequency in the Bode chart with the -3 dB cut-off;
 // measurements are smoothed, saved, reloaded and compared as .msf files, and
 // the chart is exported as a .bmp picture. Modal; the drive sequences live in
-// CMechanismAnalysis, the capture in CAnalysisCaptureWorker.
+// CMechanismAnalysis, the capture in CAnalysisCaptureJob on the window's
+// CDriveWorker.
 class CMechanismAnalysisDlg : public QDialog {
     Q_OBJECT
 public:
@@ -80,7 +81,6 @@ public:
     // --- worker reports ---
     void OnUpdateProgress(int block);
     void OnTestAborted(int reason);
-    void OnBlockFailed(unsigned long error);
     void OnSamplesReady(QVector<double> samples);
 
     // --- curves ---
@@ -101,7 +101,7 @@ public:
     QString m_strAmplitude, m_strOffset;
 
     CMechanismAnalysis& Analysis() { return *m_pAnalysis; }
-    CAnalysisCaptureWorker& Worker() { return *m_pWorker; }
+    CDriveWorker& Worker() { return m_worker; }
     CCurveChart* m_chart = nullptr;
     QProgressBar* m_progress = nullptr;
 
@@ -119,13 +119,16 @@ private:
     bool LoadMsfFile(CBodeMeasurement& m);
     int SmoothWindowText() const;
     bool Running() const;
+    // The capture's run flag (s_bMASingleSampRecvData in the traces): 1 from
+    // the worker's start until a stop is asked.
+    int RunFlag() const;
     void SetRunningButtons(bool running);
     void ClearFlags();
     void CenterProgress();
 
-    std::unique_ptr<CSysParamAnalysisLink> m_pLink;
     std::unique_ptr<CMechanismAnalysis> m_pAnalysis;
-    CAnalysisCaptureWorker* m_pWorker = nullptr;
+    std::unique_ptr<CAnalysisCaptureJob> m_pJob;
+    CDriveWorker m_worker;  // after m_pJob: it stops before the job goes
     QPointer<QWidget> m_pNotchDlg;
 
     QPushButton *m_btnLoad, *m_btnSave, *m_btnCompare, *m_btnEndCompare, *m_btnCoordinates, *m_btnNotch;

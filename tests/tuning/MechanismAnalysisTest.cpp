@@ -3,12 +3,13 @@
 #include "platform/tessal/Tessal.h"
 #include "shell/core/LangText.h"
 #include "shell/core/VelmoraApp.h"
+#include "shell/core/DriveIo.h"
+#include "shell/core/DriveWorker.h"
 #include "tuning/AnalysisCapture.h"
-#include "tuning/AnalysisDriveLink.h"
 #include "tuning/AnalysisRegisters.h"
 #include "tuning/MechanismAnalysis.h"
 
-#include <QThread>
+#include <QSignalSpy>
 #include <gmock/gmock.h>
 
 #include <algorithm>
@@ -24,6 +25,14 @@ QString Text(const char* key)
     return GetLangString(QString::fromLatin1(key));
 }
 
+struct CaptureRun {
+    QList<int> progress;
+    QList<int> aborted;
+    QVector<double> samples;
+    int keepAliveStops = 0;
+    bool complete = false;
+};
+
 class MechanismAnalysisTest : public AnalysisFixture {
 protected:
     std::vector<std::string> StartAndTake(const QString& amplitude = "10", const QString& offset = "200")
@@ -32,8 +41,31 @@ protected:
         return TakeRequests();
     }
 
-    CSysParamAnalysisLink link{theApp.m_SysParam};
-    CMechanismAnalysis analysis{link};
+    // Runs the capture job on a worker as the window does, its reports queued
+    // to this thread; returns once the worker has finished.
+    CaptureRun RunCapture()
+    {
+        CaptureRun run;
+        CAnalysisCaptureJob job(Sys(), analysis.KeptAliveAtMs(), nullptr);
+        CDriveWorker worker;
+        QObject here;
+        const auto queued = Qt::QueuedConnection;  // the job emits on the worker's thread
+        QObject::connect(&job, &CAnalysisCaptureJob::KeepAliveEnded, &here, [&] { ++run.keepAliveStops; }, queued);
+        QObject::connect(&job, &CAnalysisCaptureJob::Progress, &here, [&](int b) { run.progress << b; }, queued);
+        QObject::connect(&job, &CAnalysisCaptureJob::Aborted, &here, [&](int r) { run.aborted << r; }, queued);
+        QObject::connect(&job, &CAnalysisCaptureJob::SamplesReady, &here,
+                         [&](QVector<double> s) { run.samples = std::move(s); }, queued);
+        bool finished = false;
+        QObject::connect(&worker, &CDriveWorker::Finished, &here, [&](bool complete) {
+            finished = true;
+            run.complete = complete;
+        });
+        worker.Start([&] { return job.Run(worker); });
+        EXPECT_TRUE(SpinUntil([&] { return finished; }));
+        return run;
+    }
+
+    CMechanismAnalysis analysis{theApp.m_SysParam};
     bool m_started = false;
 };
 
@@ -53,7 +85,8 @@ TEST_F(MechanismAnalysisTest, StartRunsTheSequenceAndKeepsTheTestAlive)
     EXPECT_TRUE(m_model->Running());
     EXPECT_EQ(m_folder.Read(QStringLiteral("config/MechanismAnalysis.ini")), "10\n200\n");
 
-    analysis.KeepAlive();
+    CDriveIo io(Sys());
+    analysiscapture::KeepAlive(Sys(), io);
     EXPECT_THAT(TakeRequests(), ElementsAre("W2F00=50"));
     EXPECT_EQ(Sys().m_bKeepAliveWriting, 0);
 
@@ -187,30 +220,13 @@ TEST_F(MechanismAnalysisTest, UnknownSampleRateGivesAMessageAndKeepsTheMeasureme
 
 // --- the capture job ----------------------------------------------------------------------
 
-struct CaptureRun {
-    QList<int> progress;
-    QList<int> aborted;
-    QList<unsigned long> failed;
-    QVector<double> samples;
-    int keepAliveStops = 0;
-};
-
 class CaptureJob : public MechanismAnalysisTest {
 protected:
-    CaptureRun Run()
-    {
-        CaptureRun run;
-        analysiscapture::Sink sink;
-        sink.stopKeepAlive = [&] { ++run.keepAliveStops; };
-        sink.progress = [&](int b) { run.progress << b; };
-        sink.aborted = [&](int r) { run.aborted << r; };
-        sink.blockFailed = [&](unsigned long e) { run.failed << e; };
-        sink.samplesReady = [&](QVector<double> s) { run.samples = std::move(s); };
-        // Each poll lets the drive's clock run on by the poll period.
-        analysiscapture::MA_SINGLESAMPRECVDATA(link, runFlag, sink, [this](int ms) { m_clock.Advance(ms); });
-        return run;
-    }
-    std::atomic<int> runFlag{1};
+    CaptureRun Run() { return RunCapture(); }
+
+    // The job's polls and keep-alives and the drive's test pass at once.
+    waitclock::InstantClock m_instant;
+    waitclock::ScopedClock m_useInstant{m_instant};
 };
 
 TEST_F(CaptureJob, WaitsForTheDriveThenReadsTheWholeBuffer)
@@ -220,6 +236,7 @@ TEST_F(CaptureJob, WaitsForTheDriveThenReadsTheWholeBuffer)
                                                 "W2F35=65386", "W2F37=0", "W2F01=0", "W2F36=0", "W2F00=50", "W2F08=1",
                                                 "W2F36=1"}));
     const CaptureRun run = Run();
+    EXPECT_TRUE(run.complete);
     EXPECT_TRUE(run.aborted.isEmpty());
     EXPECT_EQ(run.keepAliveStops, 1);
     ASSERT_EQ(run.samples.size(), 4096);
@@ -231,14 +248,30 @@ TEST_F(CaptureJob, WaitsForTheDriveThenReadsTheWholeBuffer)
         blocks << b;
     EXPECT_EQ(run.progress, blocks);
 
-    // Polls of the status, then the drive back to normal, then 64 blocks.
+    // Polls of the status every 10 ms with the keep-alive at 800 ms, then
+    // the drive back to normal, then 64 blocks.
     const std::vector<std::string> requests = TakeRequests();
     const auto normal = std::find(requests.begin(), requests.end(), "W2F36=0");
     ASSERT_NE(normal, requests.end());
-    EXPECT_GT(normal - requests.begin(), 10);  // it waited ~1 s of drive time in 10 ms polls
-    EXPECT_TRUE(std::all_of(requests.begin(), normal, [](const std::string& r) { return r == "R2F37"; }));
+    // The test lasts 1024 ms: polls at 0, 10, ..., 1030, the last one sees the samples ready.
+    EXPECT_EQ(std::count(requests.begin(), normal, "R2F37"), 104);
+    EXPECT_EQ(std::count(requests.begin(), normal, "W2F00=50"), 1);
+    EXPECT_EQ(normal - requests.begin(), 104 + 1);
     EXPECT_THAT(std::vector<std::string>(normal, normal + 3), ElementsAre("W2F36=0", "W2F08=0", "W2F00=40"));
     EXPECT_EQ(std::count(normal, requests.end(), "F41"), 64);
+}
+
+TEST_F(CaptureJob, KeepsALongTestAliveEvery800Ms)
+{
+    // At 4000 Hz the test lasts 1792 ms, longer than the drive waits for a keep-alive.
+    Sim().SetRegister(analysisreg::kSampleRate, 4000);
+    StartAndTake();
+    const CaptureRun run = Run();
+    EXPECT_TRUE(run.aborted.isEmpty());
+    EXPECT_EQ(run.samples.size(), 4096);
+    const std::vector<std::string> requests = TakeRequests();
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "W2F00=50"), 2);
+    EXPECT_EQ(Sys().m_bKeepAliveWriting, 0);
 }
 
 TEST_F(CaptureJob, DriveFaultAndDeadStatusAbortWithTheirReasons)
@@ -248,6 +281,7 @@ TEST_F(CaptureJob, DriveFaultAndDeadStatusAbortWithTheirReasons)
     CaptureRun run = Run();
     EXPECT_EQ(run.aborted, QList<int>{analysiscapture::kDriveFault});
     EXPECT_TRUE(run.samples.isEmpty());
+    EXPECT_FALSE(run.complete);
 
     drivesim::FaultSpec dead;
     dead.kind = drivesim::Fault::NoReply;
@@ -260,33 +294,37 @@ TEST_F(CaptureJob, DriveFaultAndDeadStatusAbortWithTheirReasons)
     EXPECT_EQ(TakeRequests().size(), 10u);
 }
 
-TEST_F(CaptureJob, UnreadableBlockReportsTheLinkErrorAndHandsNothingOver)
+TEST_F(CaptureJob, UnreadableBlockShowsTheLinkErrorAndHandsNothingOver)
 {
     StartAndTake();
-    drivesim::FaultSpec refuse;
-    refuse.kind = drivesim::Fault::Exception;
-    refuse.exceptionCode = 4;
-    refuse.count = -1;
-    // Only block requests: the status and the writes stay healthy.
+    // Only block requests fail: the status and the writes stay healthy.
     Sim().SetFunctionHandler(
         0x41, [](const uint8_t*, size_t) -> size_t { return 6; },
         [](drivesim::DriveSimulator&, const std::vector<uint8_t>&) -> std::optional<std::vector<uint8_t>> {
             return std::vector<uint8_t>{0xC1, 0x04};
         });
-    const CaptureRun run = Run();
-    EXPECT_EQ(run.failed, QList<unsigned long>{4});
-    EXPECT_TRUE(run.samples.isEmpty());
-    EXPECT_EQ(run.progress, (QList<int>{0, 0}));
-}
-
-TEST_F(CaptureJob, ClearedRunFlagStopsBeforeTheNextRequest)
-{
-    StartAndTake();
-    runFlag = 0;
+    m_prompts.Expect(LangFormat("IDS_NewScopeView_53", 4), prompt::IDOK);
     const CaptureRun run = Run();
     EXPECT_TRUE(run.samples.isEmpty());
     EXPECT_TRUE(run.aborted.isEmpty());
-    EXPECT_TRUE(TakeRequests().empty());
+    EXPECT_EQ(run.progress, (QList<int>{0, 0}));
+    const std::vector<std::string> requests = TakeRequests();
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "F41"), 10);
+}
+
+TEST_F(MechanismAnalysisTest, CaptureStopsDuringItsWaitBeforeTheNextRequest)
+{
+    StartAndTake();
+    CAnalysisCaptureJob job(Sys(), analysis.KeptAliveAtMs(), nullptr);
+    CDriveWorker worker;
+    QSignalSpy finished(&worker, &CDriveWorker::Finished);
+    worker.Start([&] { return job.Run(worker); });
+    // One poll, then the 10 ms wait on a clock that does not move.
+    ASSERT_TRUE(m_clock.WaitForWaiters(1, 5000));
+    worker.RequestStop();
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_FALSE(finished.first().first().toBool());
+    EXPECT_THAT(TakeRequests(), ElementsAre("R2F37"));
 }
 
 TEST(AnalysisCaptureDecode, SamplesAreSignedLowByteFirst)
