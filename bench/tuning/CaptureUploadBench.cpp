@@ -1,6 +1,7 @@
 // bench_tuning_capture: the mechanical analysis's capture upload, 64 blocks of
-// 128 bytes (function 0x41), against the simulated drive pacing a 57600 baud
-// 8-N-2 line, five runs. The figure that matters is the measured time over
+// 128 bytes (function 0x41) through the drive-access layer as the capture job
+// reads them, against the simulated drive pacing a 57600 baud 8-N-2 line,
+// five runs. The figure that matters is the measured time over
 // the line-time limit: per block its request and reply bytes on the line plus
 // two 3.5-character gaps. Aim: at most 1.05.
 #include <algorithm>
@@ -9,9 +10,10 @@
 
 #include "platform/SerialPortList.h"
 #include "platform/drivelink/LinkError.h"
-#include "platform/drivelink/ModbusRTU.h"
 #include "platform/drivelink/RtuFrame.h"
-#include "platform/drivelink/SeriesPort.h"
+#include "shell/core/DriveIo.h"
+#include "shell/core/SysParam.h"
+#include "shell/core/VelmoraApp.h"
 #include "tools/drivesim/DriveSimulator.h"
 #include "tools/drivesim/DriveModels.h"
 
@@ -46,25 +48,29 @@ int main()
         return 1;
     }
     serialports::RegisterPort(kPortNumber, QString::fromStdString(sim.SlavePath()));
-    CSeriesPort port;
-    if (!port.Open(kPortNumber, kBaud, 8, 0, 2)) {
+    CSysParam& sys = theApp.m_SysParam;
+    sys.m_nComNum = kPortNumber;
+    sys.m_nComBaud = kBaud;
+    sys.m_strProtocol = QStringLiteral("8-N-2");
+    sys.m_nModAddr = options.slave;
+    if (!sys.OpenSerialPort()) {
         std::fprintf(stderr, "bench_tuning_capture: cannot open %s (error %lu)\n", sim.SlavePath().c_str(),
-                     port.GetLastErrorCode());
+                     sys.m_SeriesPort.GetLastErrorCode());
         return 1;
     }
-    CModbusRTU master;
-    uint8_t buffer[kBlocks * 128];
-    for (int i = 0; i < 4; ++i)  // warm-up: page in both threads' paths
-        master.SingleSampling128(port, 1, static_cast<uint16_t>(i), buffer);
+    CDriveIo io(sys);
+    for (unsigned i = 0; i < 4; ++i)  // warm-up: page in both threads' paths
+        io.SingleSampling128(i);
 
     const double limit = kBlocks * LimitSeconds();
     std::vector<double> ratios;
     for (int run = 0; run < kRuns; ++run) {
         const int64_t start = CSeriesPort::NowNs();
         for (int block = 0; block < kBlocks; ++block) {
-            if (!master.SingleSampling128(port, 1, static_cast<uint16_t>(block), buffer + 128 * block)) {
+            const FrameResult bytes = io.SingleSampling128(static_cast<unsigned>(block), kUserTries);
+            if (!bytes) {
                 std::fprintf(stderr, "bench_tuning_capture: block %d of run %d failed: %s\n", block, run + 1,
-                             drivelink::LinkErrorText(static_cast<uint32_t>(master.GetLastErrorCode())));
+                             drivelink::LinkErrorText(static_cast<uint32_t>(bytes.error)));
                 return 1;
             }
         }
@@ -80,7 +86,7 @@ int main()
                 LimitSeconds() * 1e3, kRequestBytes, kReplyBytes, kBaud, limit * 1e3);
     std::printf("median %.3f, spread %.3f, worst %.3f\n", median, sorted.back() - sorted.front(), sorted.back());
     std::printf("ratio measured/line-time limit: %.3f\n", median);
-    port.Close();
+    sys.m_SeriesPort.Close();
     sim.Stop();
     serialports::UnregisterPort(kPortNumber);
     return 0;
