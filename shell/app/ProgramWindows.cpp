@@ -7,7 +7,6 @@
 #include "shell/app/PortSearchDlg.h"
 #include "shell/core/VelmoraApp.h"
 #include "shell/app/WindowRegistry.h"
-#include "tuning/MechanismAnalysisDlg.h"
 
 #include <QWidget>
 
@@ -42,16 +41,12 @@ void RegisterProgramWindows()
     editor.tablesReloaded = [](QWidget* frame) { static_cast<CParaFrame*>(frame)->RefreshTables(); };
     registry.SetChild(ID_PARA_EDIT, editor);
 
-    // The mechanical characteristic analysis (modal). Its notch-filter button
-    // stays disabled until the notch dialog registers its factory here:
-    // CMechanismAnalysisDlg::SetNotchDialogFactory([](QWidget* parent) { ... });
-    registry.SetModal(UASBILITY_MECHANICAL, [](QWidget* mainFrame) {
-        CMechanismAnalysisDlg dialog(mainFrame);
-        dialog.exec();
-    });
+    // The features, one function each.
+    RegisterTuningWindows(registry);
+    RegisterScopeWindows(registry);
+    RegisterCamWindows(registry);
 
-    // Feature windows of later issues register here, one per command:
-    // oscilloscopes ID_SCOPE and IDM_NEWSCOPE, cam designers ID_ECAM_F,
-    // ID_ECAM_P, ID_UNIECAM, the modal and modeless dialogs of the Set and
-    // Auxiliary menus.
+    // Later features add one call each: the drive service and configuration
+    // dialogs, the old oscilloscope (ID_SCOPE), the shear designers (ID_ECAM_F,
+    // ID_ECAM_P).
 }

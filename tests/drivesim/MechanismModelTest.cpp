@@ -85,7 +85,7 @@ protected:
     void SetUp() override
     {
         InstallDriveModels(sim);
-        model = MechanismModelOf(sim);
+        model = MechanismModel::Find(sim);
         ASSERT_NE(model, nullptr);
         ASSERT_TRUE(sim.Start()) << sim.ErrorText();
         serialports::RegisterPort(kPortNumber, QString::fromStdString(sim.SlavePath()));

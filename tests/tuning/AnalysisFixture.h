@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         DriveFixture::SetUp();
-        m_model = drivesim::MechanismModelOf(Sim());
+        m_model = drivesim::MechanismModel::Find(Sim());
         ASSERT_NE(m_model, nullptr);
         Sys().m_bConnected = 1;
         // The simulated drive answers at once; a lost request need not cost 100 ms.

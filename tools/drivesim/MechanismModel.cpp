@@ -216,14 +216,14 @@ bool MechanismModel::Running() const
 
 namespace {
 
-// The models installed, by simulator, for MechanismModelOf; an entry expires
+// The models installed, by simulator, for Find; an entry expires
 // with its simulator, whose hooks own the model.
 std::mutex g_installedMutex;
 std::vector<std::pair<const DriveSimulator*, std::weak_ptr<MechanismModel>>> g_installed;  // guarded by g_installedMutex
 
 }  // namespace
 
-std::shared_ptr<MechanismModel> InstallMechanismModel(DriveSimulator& sim)
+std::shared_ptr<MechanismModel> MechanismModel::Install(DriveSimulator& sim)
 {
     sim.SetRegister(kTestStatusRegister, 0x4000);
     for (uint16_t address : kCaptureSetupRegisters)
@@ -258,7 +258,7 @@ std::shared_ptr<MechanismModel> InstallMechanismModel(DriveSimulator& sim)
     return model;
 }
 
-std::shared_ptr<MechanismModel> MechanismModelOf(const DriveSimulator& sim)
+std::shared_ptr<MechanismModel> MechanismModel::Find(const DriveSimulator& sim)
 {
     std::lock_guard<std::mutex> lock(g_installedMutex);
     for (const auto& [installedOn, model] : g_installed)

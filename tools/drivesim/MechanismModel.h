@@ -72,6 +72,14 @@ public:
     MechanismModel(const MechanismModel&) = delete;
     MechanismModel& operator=(const MechanismModel&) = delete;
 
+    // Defines the analysis registers on sim, their write hooks, the request
+    // hook that ends a test on the wait clock and function 0x41; once per
+    // simulator (InstallDriveModels, DriveModels.h, does it). The simulator
+    // keeps the model alive.
+    static std::shared_ptr<MechanismModel> Install(DriveSimulator& sim);
+    // The model installed on sim (tests set its plant or a fault through it); null when none is.
+    static std::shared_ptr<MechanismModel> Find(const DriveSimulator& sim);
+
     // The plant of the next test.
     void SetPlant(const TwoMassPlant& plant);
     // The next test ends with the fault bit instead of samples.
@@ -79,14 +87,14 @@ public:
     // True while a test runs (excitation on, and no request has seen it end yet).
     bool Running() const;
 
+private:
     // What the simulator's hooks call, on its thread.
     void OnRunWritten(uint16_t value);
     void OnTestFunctionWritten(uint16_t value);
     void OnServoWritten(uint16_t value);
+    // Before each request: ends the running test when its time has come.
     void OnRequest();
     std::optional<std::vector<uint8_t>> CaptureBlock(const std::vector<uint8_t>& pdu) const;
-
-private:
     void StartTest();
     uint16_t Reg(uint16_t address) const { return m_sim.Register(address).value_or(0); }
 
@@ -102,13 +110,5 @@ private:
     std::vector<uint8_t> m_buffer = std::vector<uint8_t>(kCaptureSamples * 2, 0);
     std::vector<uint8_t> m_pending;
 };
-
-// Defines the analysis registers on sim, their write hooks, the request hook
-// that ends a test on the wait clock and function 0x41; once per simulator
-// (InstallDriveModels, DriveModels.h, does it). Returns the model, which
-// MechanismModelOf finds again.
-std::shared_ptr<MechanismModel> InstallMechanismModel(DriveSimulator& sim);
-// The model installed on sim (tests set its plant or a fault through it); null without one.
-std::shared_ptr<MechanismModel> MechanismModelOf(const DriveSimulator& sim);
 
 }  // namespace drivesim
