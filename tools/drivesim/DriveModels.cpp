@@ -2,6 +2,7 @@
 
 #include "tools/drivesim/LinkSettings.h"
 #include "tools/drivesim/TuningModel.h"
+#include "tools/drivesim/ServiceModel.h"
 
 namespace drivesim {
 
@@ -9,6 +10,7 @@ void InstallDriveModels(DriveSimulator& sim)
 {
     InstallLinkSettingHooks(sim);  // LinkSettings.cpp: a written H0C00, H0C02 or H0C03 moves the drive's line
     TuningModel::Install(sim);     // TuningModel.cpp: JOG, inertia identification, positioning, gain monitor
+    ServiceModel::Install(sim);    // ServiceModel.cpp: run state, unlock, faults, monitors, calibrations, reset
 }
 
 }  // namespace drivesim

@@ -146,7 +146,6 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     drivesim::DriveSimulator sim(options);
-    drivesim::InstallDriveModels(sim);  // what the drive does when it is told something, as a real one does
     if (!paramsPath.empty()) {
         std::string error;
         if (!sim.LoadParameterTable(paramsPath, &error)) {
@@ -154,6 +153,10 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    // What the drive does when it is told something, as a real one does. After
+    // the table: a model's live registers start from the drive's state, not
+    // from the table's defaults.
+    drivesim::InstallDriveModels(sim);
     if (!sim.Start()) {
         std::fprintf(stderr, "velmora-drivesim: %s\n", sim.ErrorText().c_str());
         return 1;
