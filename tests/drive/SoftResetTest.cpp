@@ -6,6 +6,8 @@
 #include "drive/DlgManufactureInfo.h"
 #include "drive/DlgSoftH0D00Reset.h"
 #include "platform/drivelink/LinkError.h"
+#include "shell/core/DriveIo.h"
+#include "shell/core/DriveRunState.h"
 #include "shell/core/LangText.h"
 #include "shell/core/SysParam.h"
 #include "tests/drive/ServiceFixture.h"
@@ -67,11 +69,16 @@ TEST_F(SoftReset, CountsSixSecondsWhileTheDriveRestartsAndReconnects)
     EXPECT_TRUE(dlg.m_btnReset->isEnabled());
 
     // The restart over, the drive answers again and the poll reconnects.
+    CDriveIo io(Sys());
     m_clock.Advance(drivesim::ServiceModel::kResetMs);
     EXPECT_EQ(Sys().RefreshDriveInfo(), 1);
     EXPECT_EQ(Sys().m_bConnected, 1);
     EXPECT_EQ(m_model->Resets(), 1);
     EXPECT_FALSE(m_model->IsUnlocked()) << "a restart locks the protected commands again";
+    // Just restarted, the drive is not ready yet; a moment later it is.
+    EXPECT_EQ(ReadDriveRunState(io), DriveRunState::State0);
+    m_clock.Advance(drivesim::ServiceModel::kStartupMs);
+    EXPECT_EQ(ReadDriveRunState(io), DriveRunState::Ready);
 }
 
 TEST_F(SoftReset, ASecondResetStartsTheCountAgain)
