@@ -153,10 +153,9 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    // What the drive does when it is told something, as a real one does. After
-    // the table: a model's live registers start from the drive's state, not
-    // from the table's defaults.
-    drivesim::InstallDriveModels(sim);
+    // After the table's defaults: a model's own start values (a cam table and
+    // its point count) describe this drive better than the factory defaults.
+    drivesim::InstallDriveModels(sim);  // what the drive does when it is told something, as a real one does
     if (!sim.Start()) {
         std::fprintf(stderr, "velmora-drivesim: %s\n", sim.ErrorText().c_str());
         return 1;
