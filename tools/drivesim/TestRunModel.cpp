@@ -97,9 +97,9 @@ std::shared_ptr<TestRunModel> TestRunModel::Install(DriveSimulator& sim)
             sim.SetRegister32(r.address, r.value, WordOrder(sim));
     }
     sim.SetRegister32(kPosition, 0, WordOrder(sim));
-    sim.SetRegister(kStatus, uint16_t(kReady << 14));
+    model->Publish(sim, true);
     for (uint16_t address : {kTestWord, kServoEnable, kJogCommand, kRunCommand, kStatus})
-        sim.SetWriteHook(address, [model](DriveSimulator& s, uint16_t a, uint16_t v) { model->OnWrite(s, a, v); });
+        sim.AddWriteHook(address, [model](DriveSimulator& s, uint16_t a, uint16_t v) { model->OnWrite(s, a, v); });
     sim.AddRequestHook([model](DriveSimulator& s, const LoggedRequest&) {
         model->Update(s);
         return true;
@@ -239,7 +239,7 @@ void TestRunModel::OnWrite(DriveSimulator& sim, uint16_t address, uint16_t value
     case kStatus: m_nErrors = 0; break;
     default: break;
     }
-    Publish(sim);
+    Publish(sim, true);
 }
 
 void TestRunModel::Update(DriveSimulator& sim)
@@ -257,7 +257,7 @@ void TestRunModel::Update(DriveSimulator& sim)
     }
     UpdateRun(sim, now);
     m_motor.Advance(now);
-    Publish(sim);
+    Publish(sim, false);
 }
 
 void TestRunModel::StartMove(DriveSimulator& sim, int64_t now)
@@ -307,13 +307,16 @@ uint16_t TestRunModel::StatusLocked() const
     return static_cast<uint16_t>((state << 14) | m_nErrors);
 }
 
-void TestRunModel::Publish(DriveSimulator& sim)
+void TestRunModel::Publish(DriveSimulator& sim, bool always)
 {
     const double units = std::round(m_motor.PositionRev() * kUnitsPerRev);
     const double bounded = std::clamp(units, double(std::numeric_limits<int32_t>::min()),
                                       double(std::numeric_limits<int32_t>::max()));
     sim.SetRegister32(kPosition, static_cast<uint32_t>(static_cast<int32_t>(bounded)), WordOrder(sim));
-    sim.SetRegister(kStatus, StatusLocked());
+    const uint16_t status = StatusLocked();
+    if (always || status != m_nPublishedStatus)
+        sim.SetRegister(kStatus, status);
+    m_nPublishedStatus = status;
 }
 
 }  // namespace drivesim

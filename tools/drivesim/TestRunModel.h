@@ -71,7 +71,10 @@ private:
     void UpdateRun(DriveSimulator& sim, int64_t now);
     void StartMove(DriveSimulator& sim, int64_t now);
     void ServoOffLocked(int64_t now);
-    void Publish(DriveSimulator& sim);
+    // Writes the position, and the status word when it changed or when always is
+    // set: the mechanical analysis reads the same word, and a test that sets it
+    // keeps its value until this model's state moves.
+    void Publish(DriveSimulator& sim, bool always);
     uint16_t StatusLocked() const;
 
     std::mutex m_mutex;  // guards everything below (hooks run on the simulator's thread, tests read)
@@ -81,6 +84,7 @@ private:
     bool m_bAlarm = false;
     uint16_t m_nErrors = 0;
     std::optional<uint16_t> m_forcedStatus;
+    uint16_t m_nPublishedStatus = 0;  // the status word last written to the map
     int64_t m_nLastKeepAliveMs = 0;
     int m_nDrops = 0;
     bool m_bJogging = false;
