@@ -33,8 +33,8 @@ QString FormatIndexToText(int index)
 {
     switch (index) {
     case 0: return QStringLiteral("8-N-2");
-    case 1: return QStringLiteral("8-E-1");
-    case 2: return QStringLiteral("8-O-1");
+    case 1: return QStringLiteral("8-E-2");
+    case 2: return QStringLiteral("8-O-2");
     default: return QStringLiteral("8-N-1");
     }
 }

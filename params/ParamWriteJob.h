@@ -15,7 +15,9 @@ struct CLinkSettings;
 // (0 2400 ... 6 115200); any other index gives 57600.
 int BaudIndexToRate(int index);
 // The frame format the drive keeps as option index `index` in H0C03, as the
-// drive's option table names it: 0 "8-N-2", 1 "8-E-1", 2 "8-O-1", any other "8-N-1".
+// drive's option table names it: 0 "8-N-2", 1 "8-E-2", 2 "8-O-2", any other
+// "8-N-1". Parity goes with two stop bits on this drive, unlike the formats
+// the communication settings offer by hand ("8-E-1", "8-O-1").
 QString FormatIndexToText(int index);
 
 // Writes the current values of a list of parameters to the drive, without a

@@ -222,6 +222,7 @@ TEST_P(ParamWriteLink, ProgramFollowsTheDriveToItsNewSettingAndKeepsTalking)
     const drivesim::Options drive = Sim().CurrentOptions();
     EXPECT_EQ(drive.slave, c.slave);
     EXPECT_EQ(drive.baud, c.baud);
+    EXPECT_EQ(drive.stopBits, c.stopBits == 2 ? 2 : 1);
     EXPECT_EQ(InDrive(after, 0), uint16_t(-12));  // the record after it reached the drive
     EXPECT_TRUE(Reaches());
 }
@@ -233,7 +234,9 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"AddressAnsweredFromTheNewOne", "H0C00", 5, drivesim::LinkSwitch::BeforeReply, 5, 57600, "8-N-2", 2},
         LinkCase{"BaudAcknowledged", "H0C02", 6, drivesim::LinkSwitch::AfterReply, 1, 115200, "8-N-2", 2},
         LinkCase{"BaudAnsweredAtTheNewRate", "H0C02", 6, drivesim::LinkSwitch::BeforeReply, 1, 115200, "8-N-2", 2},
-        LinkCase{"FormatAcknowledged", "H0C03", 1, drivesim::LinkSwitch::AfterReply, 1, 57600, "8-E-1", 0},
+        // Parity goes with two stop bits in the drive's option table: the port reopens so.
+        LinkCase{"FormatEvenAcknowledged", "H0C03", 1, drivesim::LinkSwitch::AfterReply, 1, 57600, "8-E-2", 2},
+        LinkCase{"FormatOddAcknowledged", "H0C03", 2, drivesim::LinkSwitch::AfterReply, 1, 57600, "8-O-2", 2},
         LinkCase{"FormatAnsweredInTheNewFormat", "H0C03", 3, drivesim::LinkSwitch::BeforeReply, 1, 57600, "8-N-1", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -286,8 +289,9 @@ TEST(LinkIndexes, MapTheDriveOptionTables)
     EXPECT_EQ(BaudIndexToRate(9), 57600);
     EXPECT_EQ(BaudIndexToRate(-1), 57600);
     EXPECT_EQ(FormatIndexToText(0), QStringLiteral("8-N-2"));
-    EXPECT_EQ(FormatIndexToText(1), QStringLiteral("8-E-1"));
-    EXPECT_EQ(FormatIndexToText(2), QStringLiteral("8-O-1"));
+    EXPECT_EQ(FormatIndexToText(1), QStringLiteral("8-E-2"));
+    EXPECT_EQ(FormatIndexToText(2), QStringLiteral("8-O-2"));
+    EXPECT_EQ(FormatIndexToText(3), QStringLiteral("8-N-1"));
     EXPECT_EQ(FormatIndexToText(7), QStringLiteral("8-N-1"));
 }
 
