@@ -82,6 +82,8 @@ protected:
         const char* stopCaptionKey;
         const char* countingDownKey;   // the stop button while the auto-close counts down
         const char* closingKey;        // the stop button at the close
+        const char* endedLabelKey;     // the stop button once the run has ended; nullptr: as it was
+        const char* failureLineKey;    // a record's failure line: code, name, error code, its words
     };
 
     CParamTransferDlg(const Setup& setup, QWidget* parent);
@@ -110,6 +112,9 @@ protected:
     }
 
     bool OnInitDialog();
+    // Wide enough for the failure line of the record with the longest name,
+    // as far as the screen allows; longer lines scroll.
+    void FitWidthToLines();
     void showEvent(QShowEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

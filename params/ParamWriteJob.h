@@ -38,6 +38,11 @@ QString FormatIndexToText(int index);
 // reported as failed. The tries and that follow-up of a link record are never
 // cut short by a stop, so the program always ends up where the drive is.
 //
+// A record the drive did not take gets a line in the message list that names
+// the link's error code in words. The last status line says the write
+// finished only when every record was written; otherwise it keeps the count
+// of failures.
+//
 // Protected records (groups H00 other than H0000, and H01) are written only
 // while the user was logged in when the job was built; otherwise they are
 // reported as not written.
@@ -82,7 +87,8 @@ signals:
 private:
     enum class Outcome { Written, Failed, NoAnswerAtNewSetting, NeedsLogin, Stopped };
 
-    Outcome WriteRecord(const CParamRecord& record);
+    // *error: the link's code of the last failed try (a Failed outcome's).
+    Outcome WriteRecord(const CParamRecord& record, unsigned long* error);
     // The setting a link record moves the program to; false when the record
     // is no link register or leaves the link as it is.
     bool LinkTarget(const CParamRecord& record, CLinkSettings* target) const;
