@@ -146,14 +146,13 @@ void CDlgCommSetting::OnConnect()
     }
 
     // The message below names the word order, so it must be this drive's.
-    CDriveIo(m_sys).RefreshWordOrder();
+    const bool orderRead = CDriveIo(m_sys).RefreshWordOrder().ok;
 
     prompt::MessageBox(GetLangString(QStringLiteral("IDS_DlgCommSetting_4")), caption,
                        prompt::MB_OK | prompt::MB_ICONINFORMATION, this);
     m_sys.AppendLog(GetLangString(QStringLiteral("IDS_DlgCommSetting_3")));
-    prompt::MessageBox(GetLangString(m_sys.m_nWordOrder == 0 ? QStringLiteral("IDS_SysParam_22")
-                                                             : QStringLiteral("IDS_SysParam_23")),
-                       caption, prompt::MB_OK | prompt::MB_ICONINFORMATION, this);
+    prompt::MessageBox(CSysParam::WordOrderText(orderRead, m_sys.m_nWordOrder), caption,
+                       prompt::MB_OK | prompt::MB_ICONINFORMATION, this);
     accept();
 }
 

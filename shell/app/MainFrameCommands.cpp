@@ -154,9 +154,11 @@ void CMainFrame::OnComConnect()
     sys.ConnectCheck();
     if (!sys.m_bConnected)
         return;  // the search showed its own progress; the poll shows the state
+    // The message below names the word order, so it must be read from this drive.
+    const bool orderRead = CDriveIo(sys).RefreshWordOrder().ok;
     prompt::MessageBox(MainFrmText(13), QString(), prompt::MB_OK, this);
-    const QString order = GetLangString(QString::fromLatin1(sys.m_nWordOrder == 0 ? "IDS_SysParam_22" : "IDS_SysParam_23"));
-    prompt::MessageBox(order, QString(), prompt::MB_OK | prompt::MB_ICONINFORMATION, this);
+    prompt::MessageBox(CSysParam::WordOrderText(orderRead, sys.m_nWordOrder), QString(),
+                       prompt::MB_OK | prompt::MB_ICONINFORMATION, this);
 }
 
 void CMainFrame::OnComDisconn()

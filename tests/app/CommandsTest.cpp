@@ -90,7 +90,8 @@ TEST_F(MainFrameTest, ConnectSearchesReopensThePortAndReportsTheWordOrder)
     EXPECT_EQ(searches, 1);
     EXPECT_TRUE(Sys().m_SeriesPort.IsOpen());
     EXPECT_EQ(Sys().m_bConnected, 1);
-    EXPECT_THAT(TakeRequests(), ElementsAre("W3214=2", "R0100"));
+    // The word order named in the message is read from the drive just connected.
+    EXPECT_THAT(TakeRequests(), ElementsAre("W3214=2", "R0100", "R0C1A"));
     EXPECT_EQ(m_prompts.Captions().first(), Text("IDS_MainFrm_12"));
 }
 
