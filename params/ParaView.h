@@ -194,8 +194,16 @@ private:
     void OnInitialUpdate();
     QPushButton* MakeButton(int id, const char* key);
     void InsertListColumns();
-    // Shows records as the list's rows, the rows of selected records ticked.
+    // Shows records as the list's rows, the rows of selected records ticked,
+    // and fits the columns to them.
     void ShowRecords(const QList<CParamRecord>& records);
+    // Column widths: each column but the name as wide as its widest text
+    // (title included), the name the rest of the list's width, and at least
+    // its own widest text (the list then scrolls sideways). From the widths
+    // ShowRecords measured; also when the list's width changes.
+    void FitColumns();
+    // Widens a column whose cell got a text wider than the column (an edit in place).
+    void OnListCellChanged(int row, int column);
     // Draws a row in the changed colours.
     bool DrawChangedRow(int row, QColor& text, QColor& background) const;
     // The selected tree item when it is a group item, else nullptr.
@@ -215,4 +223,9 @@ private:
     // table by itself, so a page costs its rows, not the tables.
     mutable CRecordIndex m_listIndex;
     CRecordIndex m_selectionIndex;
+
+    // The widest text of each column of the page shown (title included),
+    // padding not counted.
+    QList<int> m_arrTextWidths;
+    bool m_bFilling = false;  // ShowRecords is writing the cells
 };

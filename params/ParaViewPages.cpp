@@ -55,6 +55,39 @@ QStringList RowCells(const CParamRecord& record)
             QString::number(record.m_nMax)};
 }
 
+namespace {
+
+// About a text's width in average characters: CJK and other wide characters take two.
+int EstimatedWidth(const QString& text)
+{
+    constexpr char16_t kFirstWide = 0x1100;  // Hangul Jamo; CJK and full-width forms lie above
+    int width = 0;
+    for (const QChar c : text)
+        width += c.unicode() >= kFirstWide ? 2 : 1;
+    return width;
+}
+
+}  // namespace
+
+int WidestText(const QStringList& texts, const std::function<int(const QString&)>& measure)
+{
+    int longest = 0;
+    QList<int> estimates;
+    estimates.reserve(texts.size());
+    for (const QString& text : texts) {
+        estimates.append(EstimatedWidth(text));
+        longest = qMax(longest, estimates.last());
+    }
+    // Proportional letters differ in width (an "m" against an "i"): every text near the longest is measured.
+    const int threshold = longest - longest / 4;
+    int widest = 0;
+    for (int i = 0; i < texts.size(); ++i) {
+        if (estimates.at(i) >= threshold)
+            widest = qMax(widest, measure(texts.at(i)));
+    }
+    return widest;
+}
+
 bool IsChangedRow(const CParamRecord& record, const QString& valueCell, const QString& defaultCell)
 {
     if (record.m_nInput == 0)

@@ -37,6 +37,13 @@ QString ValueText(const CParamRecord& record);
 // Columns 1 to 7 of a row: code, name, value, default, unit, minimum, maximum.
 QStringList RowCells(const CParamRecord& record);
 
+// The width of the widest of texts as measure gives it, measuring only the
+// texts that can be the widest: a text's width is taken to be about its
+// length, a wide (CJK) character counting twice, and only texts within a
+// quarter of the longest are measured, so a page of 20,000 rows costs a few
+// measurements. 0 for no texts.
+int WidestText(const QStringList& texts, const std::function<int(const QString&)>& measure);
+
 // True when a row is drawn as changed: a typed value whose cell text differs
 // from the default's cell text, or an option whose value (that of the first
 // option with the cell's text, 0 when none has it) differs from the default.

@@ -172,6 +172,56 @@ TEST_F(ParaViewTest, RowsShowTheRecordsCells)
     EXPECT_EQ(List().GetItemText(RowOf("H0C02"), 3), QString());  // value 9 matches no option
 }
 
+// The columns fit their texts and the name takes the rest of the width; a
+// name longer than the rest makes the list scroll sideways rather than be cut.
+TEST_F(ParaViewTest, ColumnsFitTheirTextsAndTheNameTakesTheFreeWidth)
+{
+    CParamRecord wide = TestParam("H0D00", -2147483647, 2147483647, 2147483647, 32);
+    wide.m_strName = QStringLiteral("Encoder firmware version");
+    wide.m_nCurValue = -2147483647;
+    Sys().m_arrParams.append(wide);
+    List().SetParameters(Sys().m_arrParams);
+    m_view->resize(1400, 600);
+    Show(GroupItem("H0D"));
+    ASSERT_THAT(m_view->RowCodes(), ElementsAre("H0D00"));
+
+    const auto fits = [this](const char* when) {
+        const QFontMetrics metrics = List().fontMetrics();
+        const QFontMetrics titles = List().horizontalHeader()->fontMetrics();
+        for (int c = 1; c < List().columnCount(); ++c) {
+            EXPECT_LT(titles.horizontalAdvance(List().horizontalHeaderItem(c)->text()), List().columnWidth(c))
+                << when << ", title of column " << c;
+            for (int row = 0; row < List().rowCount(); ++row)
+                EXPECT_LT(metrics.horizontalAdvance(List().GetItemText(row, c)), List().columnWidth(c))
+                    << when << ", column " << c << ": " << qPrintable(List().GetItemText(row, c));
+        }
+    };
+    const auto total = [this] {
+        int sum = 0;
+        for (int c = 0; c < List().columnCount(); ++c)
+            sum += List().columnWidth(c);
+        return sum;
+    };
+    fits("wide view");
+    EXPECT_EQ(total(), List().viewport()->width()) << "the name takes the free width";
+
+    // Narrower than the texts: nothing is cut, the list scrolls.
+    m_view->resize(400, 600);
+    QCoreApplication::processEvents();
+    fits("narrow view");
+    EXPECT_GT(total(), List().viewport()->width());
+
+    // Wide again: the name grows back to the free width.
+    m_view->resize(1400, 600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(total(), List().viewport()->width());
+
+    // A value typed in place that is wider than its column widens it.
+    const QString longValue = QStringLiteral("-2147483647-2147483647");
+    List().SetItemText(0, 3, longValue);
+    EXPECT_LT(List().fontMetrics().horizontalAdvance(longValue), List().columnWidth(3));
+}
+
 // --- ticking ---------------------------------------------------------------------------
 
 TEST_F(ParaViewTest, TicksFollowTheSelectionAcrossPagesWithOneRecordPerCode)
