@@ -428,13 +428,36 @@ void CParaView::ShowRecords(const QList<CParamRecord>& records)
 
     const QFontMetrics cellMetrics = m_listParams->fontMetrics();
     const QFontMetrics titleMetrics = m_listParams->horizontalHeader()->fontMetrics();
+    // Each character's width once for all pages: the tables use a few hundred distinct ones.
+    if (m_charWidthsFont != m_listParams->font()) {
+        m_asciiWidths.fill(-1);
+        m_charWidths.clear();
+        m_charWidthsFont = m_listParams->font();
+    }
+    const auto estimate = [&](const QString& text) {
+        int width = 0;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u < m_asciiWidths.size()) {
+                int& w = m_asciiWidths[u];
+                if (w < 0)
+                    w = cellMetrics.horizontalAdvance(c);
+                width += w;
+                continue;
+            }
+            auto it = m_charWidths.constFind(u);
+            if (it == m_charWidths.constEnd())
+                it = m_charWidths.insert(u, cellMetrics.horizontalAdvance(c));
+            width += it.value();
+        }
+        return width;
+    };
+    const auto measure = [&cellMetrics](const QString& text) { return cellMetrics.horizontalAdvance(text); };
     m_arrTextWidths = QList<int>(kColumnCount, 0);
     for (int column = kCodeColumn; column < kColumnCount; ++column) {
         const QTableWidgetItem* title = m_listParams->horizontalHeaderItem(column);
-        m_arrTextWidths[column] =
-            qMax(title ? titleMetrics.horizontalAdvance(title->text()) : 0,
-                 paraview::WidestText(columnTexts.at(column),
-                                      [&cellMetrics](const QString& text) { return cellMetrics.horizontalAdvance(text); }));
+        m_arrTextWidths[column] = qMax(title ? titleMetrics.horizontalAdvance(title->text()) : 0,
+                                       paraview::WidestText(columnTexts.at(column), estimate, measure));
     }
     FitColumns();
     m_listParams->setUpdatesEnabled(true);

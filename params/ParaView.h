@@ -3,8 +3,12 @@
 #include "params/ParaViewDialogs.h"
 #include "params/RecordIndex.h"
 
+#include <QFont>
+#include <QHash>
 #include <QString>
 #include <QWidget>
+
+#include <array>
 
 class CMyListCtrl;
 class CSplitterBar;
@@ -228,4 +232,13 @@ private:
     // padding not counted.
     QList<int> m_arrTextWidths;
     bool m_bFilling = false;  // ShowRecords is writing the cells
+    // The width of each character met so far in the list's font
+    // (m_charWidthsFont): ASCII in an array (-1: not yet), the rest in a hash.
+    std::array<int, 128> m_asciiWidths = [] {
+        std::array<int, 128> widths;
+        widths.fill(-1);
+        return widths;
+    }();
+    QHash<char16_t, int> m_charWidths;
+    QFont m_charWidthsFont;
 };

@@ -1,5 +1,9 @@
 #include "params/ParaViewPages.h"
 
+#include <QSet>
+
+#include <algorithm>
+
 #include <utility>
 
 namespace paraview {
@@ -55,35 +59,40 @@ QStringList RowCells(const CParamRecord& record)
             QString::number(record.m_nMax)};
 }
 
-namespace {
-
-// About a text's width in average characters: CJK and other wide characters take two.
-int EstimatedWidth(const QString& text)
+int WidestText(const QStringList& texts, const std::function<int(const QString&)>& estimate,
+               const std::function<int(const QString&)>& measure)
 {
-    constexpr char16_t kFirstWide = 0x1100;  // Hangul Jamo; CJK and full-width forms lie above
-    int width = 0;
-    for (const QChar c : text)
-        width += c.unicode() >= kFirstWide ? 2 : 1;
-    return width;
-}
+    // Texts whose estimate lies within this share of the largest are measured
+    // whole, the widest estimates first and a few distinct ones at most: the
+    // estimate misses only kerning and shaping, a few per cent.
+    constexpr int kNearPercent = 90;
+    constexpr int kMostMeasured = 3;
 
-}  // namespace
-
-int WidestText(const QStringList& texts, const std::function<int(const QString&)>& measure)
-{
-    int longest = 0;
-    QList<int> estimates;
+    QList<std::pair<int, int>> estimates;  // estimate, index
     estimates.reserve(texts.size());
-    for (const QString& text : texts) {
-        estimates.append(EstimatedWidth(text));
-        longest = qMax(longest, estimates.last());
-    }
-    // Proportional letters differ in width (an "m" against an "i"): every text near the longest is measured.
-    const int threshold = longest - longest / 4;
-    int widest = 0;
+    int largest = 0;
     for (int i = 0; i < texts.size(); ++i) {
-        if (estimates.at(i) >= threshold)
-            widest = qMax(widest, measure(texts.at(i)));
+        const int width = estimate(texts.at(i));
+        estimates.append({width, i});
+        largest = qMax(largest, width);
+    }
+    const int threshold = largest * kNearPercent / 100;
+    QList<std::pair<int, int>> near;
+    for (const auto& e : estimates)
+        if (e.first >= threshold)
+            near.append(e);
+    std::sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+
+    int widest = largest;  // never narrower than the estimate
+    QSet<QString> measured;
+    for (const auto& [estimate, index] : near) {
+        const QString& text = texts.at(index);
+        if (measured.contains(text))
+            continue;
+        measured.insert(text);
+        widest = qMax(widest, measure(text));
+        if (measured.size() == kMostMeasured)
+            break;
     }
     return widest;
 }

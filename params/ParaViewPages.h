@@ -38,11 +38,14 @@ QString ValueText(const CParamRecord& record);
 QStringList RowCells(const CParamRecord& record);
 
 // The width of the widest of texts as measure gives it, measuring only the
-// texts that can be the widest: a text's width is taken to be about its
-// length, a wide (CJK) character counting twice, and only texts within a
-// quarter of the longest are measured, so a page of 20,000 rows costs a few
-// measurements. 0 for no texts.
-int WidestText(const QStringList& texts, const std::function<int(const QString&)>& measure);
+// texts that can be the widest: each text's width is first estimated
+// (estimate: the sum of its characters' widths, which the caller keeps at
+// hand), and only the few distinct texts whose estimate comes nearest the
+// largest are measured whole (kerning and shaping make the difference); the
+// result is never below the largest estimate. A page of 20,000 rows thus
+// costs a few measurements. 0 for no texts.
+int WidestText(const QStringList& texts, const std::function<int(const QString&)>& estimate,
+               const std::function<int(const QString&)>& measure);
 
 // True when a row is drawn as changed: a typed value whose cell text differs
 // from the default's cell text, or an option whose value (that of the first

@@ -8,6 +8,7 @@
 #include "controls/MyListCtrl.h"
 #include "params/ParaFrame.h"
 #include "params/ParaView.h"
+#include "params/ParaViewPages.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/TestParams.h"
@@ -220,6 +221,25 @@ TEST_F(ParaViewTest, ColumnsFitTheirTextsAndTheNameTakesTheFreeWidth)
     const QString longValue = QStringLiteral("-2147483647-2147483647");
     List().SetItemText(0, 3, longValue);
     EXPECT_LT(List().fontMetrics().horizontalAdvance(longValue), List().columnWidth(3));
+}
+
+// The column widths of a page of 20,000 rows come from a few measurements.
+TEST(ParaViewWidestText, MeasuresOnlyTheTextsNearTheWidestEstimate)
+{
+    QStringList texts(20000, QStringLiteral("1234"));
+    texts << QStringLiteral("123456") << QStringLiteral("12345") << QStringLiteral("999999") << QStringLiteral("123456");
+    const auto estimate = [](const QString& text) { return int(text.size()) * 10; };
+    QStringList measured;
+    const auto measure = [&measured](const QString& text) {
+        measured << text;
+        return int(text.size()) * 10 + (text == QLatin1String("999999") ? 3 : -2);  // wider and narrower glyphs
+    };
+    EXPECT_EQ(paraview::WidestText(texts, estimate, measure), 63);
+    EXPECT_THAT(measured, ::testing::UnorderedElementsAre("123456", "999999"));
+
+    measured.clear();
+    EXPECT_EQ(paraview::WidestText({QStringLiteral("12")}, estimate, measure), 20) << "never below the estimate";
+    EXPECT_EQ(paraview::WidestText({}, estimate, measure), 0);
 }
 
 // --- ticking ---------------------------------------------------------------------------
