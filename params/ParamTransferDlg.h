@@ -18,8 +18,9 @@ class QCheckBox;
 class QPushButton;
 
 // What the read and the write dialogs share: a list of records handed to a job
-// that runs on the dialog's worker (CDriveWorker), a message list, a status
-// line, a progress bar, a stop button that asks before it stops a running job,
+// that runs on the dialog's worker (CDriveWorker), a message list that shows
+// whole lines (scrolling sideways when the dialog cannot widen enough), a
+// status line, a progress bar, a stop button that asks before it stops a running job,
 // and the auto-close option (m_bClose1s) that closes the dialog at the second
 // tick after the end.
 //
