@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QSaveFile>
+#include <QScreen>
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -178,6 +179,14 @@ void CMotorParamDlg::InitList()
     for (int column = 0; column < 7; ++column)
         width += m_list->columnWidth(column);
     m_list->setMinimumWidth(width);
+    m_list->horizontalHeader()->setStretchLastSection(true);
+    // Every row at once where the screen has room for it.
+    const int listHeight = static_cast<int>(m_arrRows.size()) * m_list->verticalHeader()->defaultSectionSize()
+                           + m_list->horizontalHeader()->sizeHint().height() + 2 * m_list->frameWidth();
+    int height = sizeHint().height() - m_list->sizeHint().height() + listHeight;
+    if (const QScreen* screen = this->screen())
+        height = std::min(height, screen->availableGeometry().height() * 9 / 10);
+    resize(std::max(this->width(), minimumSizeHint().width()), std::max(height, minimumSizeHint().height()));
 
     QList<CParamRecord> records;
     for (const MotorParamRow& row : std::as_const(m_arrRows))
