@@ -209,7 +209,10 @@ TEST_F(PinAssign, AValueTheDriveRefusesStopsTheWriteAtThatPin)
 {
     C50PinDIDODlg dlg;
     Open(dlg);
-    dlg.m_arrOutputs[1].m_nFuncValue = 99;  // beyond the outputs' functions: the drive answers exception 3
+    dlg.m_arrOutputs[1].m_nFuncValue = 7;
+    drivesim::FaultSpec refuse{drivesim::Fault::Exception, -1, 0x0402};
+    refuse.exceptionCode = 3;
+    Sim().InjectFault(refuse);
     ScopedPrompts prompts;
     prompts.Expect(Text("IDS_50PinDIDODlg_23"), prompt::IDYES);
     prompts.Expect(LangFormat("IDS_50PinDIDODlg_11", "H0402"), prompt::IDOK);

@@ -55,32 +55,18 @@ constexpr MotorRow kMotorRows[] = {
     {0x0137, 16, 1000, 1000},     // H0155 maximum flux-weakening current
 };
 
-// The terminals of the 50-pin connector: first function register, count,
-// factory functions, and the highest function and logic value the drive takes.
+// The terminals of the 50-pin connector: first function register, count and
+// factory functions.
 constexpr uint16_t kDiFirst = 0x0302;
 constexpr int kDiCount = 10;
 constexpr uint16_t kDiFactory[kDiCount] = {1, 2, 14, 15, 13, 38, 10, 37, 31, 32};
-constexpr uint16_t kDiMaxFunction = 45;
-constexpr uint16_t kDiMaxLogic = 4;
 constexpr uint16_t kDoFirst = 0x0400;
 constexpr int kDoCount = 8;
 constexpr uint16_t kDoFactory[kDoCount] = {1, 5, 3, 11, 9, 7, 10, 15};
-constexpr uint16_t kDoMaxFunction = 23;
-constexpr uint16_t kDoMaxLogic = 1;
 
 int WordOrder(const DriveSimulator& sim)
 {
     return sim.Register(kWordOrderRegister).value_or(0);
-}
-
-// The highest value a terminal register takes; -1 for another register.
-int TerminalLimit(uint16_t address)
-{
-    if (address >= kDiFirst && address < kDiFirst + 2 * kDiCount)
-        return (address - kDiFirst) % 2 == 0 ? kDiMaxFunction : kDiMaxLogic;
-    if (address >= kDoFirst && address < kDoFirst + 2 * kDoCount)
-        return (address - kDoFirst) % 2 == 0 ? kDoMaxFunction : kDoMaxLogic;
-    return -1;
 }
 
 // Each written register with its value.
@@ -203,9 +189,6 @@ uint8_t ConfigModel::Refusal(DriveSimulator& sim, const LoggedRequest& request) 
             if (value != kDone && sim.Register(kUnlock).value_or(0) != kUnlockValue)
                 return kLockedException;
         }
-        const int limit = TerminalLimit(address);
-        if (limit >= 0 && value > limit)
-            return kIllegalValue;
     }
     return 0;
 }

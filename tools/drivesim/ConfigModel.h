@@ -27,9 +27,8 @@
 //   the unlock value) answers exception 4, one while a command runs exception
 //   6 (busy), a value other than 0, 1 and 2 exception 3; none changes anything.
 // - 50-pin terminals: DI1 to DI10 function and logic at 0x0302 + 2(n - 1)
-//   and the register after it, DO1 to DO8 at 0x0400 + 2(n - 1). A function or
-//   logic value outside the drive's choices (DI functions 0..45, logic 0..4;
-//   DO functions 0..23, logic 0..1) answers exception 3 and is not taken.
+//   and the register after it, DO1 to DO8 at 0x0400 + 2(n - 1), with the
+//   factory assignment where the map has none; they hold what is written.
 namespace drivesim {
 
 class ConfigModel {
