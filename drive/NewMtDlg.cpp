@@ -8,7 +8,6 @@
 namespace {
 
 constexpr int kNotConnected = 44;
-constexpr int kFaultUnreadable = 83;
 
 const CMotorParamDlg::Keys kKeys = [] {
     CMotorParamDlg::Keys k{};
@@ -83,8 +82,11 @@ void CNewMtDlg::OnOwnJobEnded(CMotorParamController::Result result)
 {
     using R = CMotorParamController::Result;
     switch (result) {
-    case R::Done: {
-        // It reads the code again at every start: a fault may come meanwhile.
+    case R::Done:
+    case R::FaultUnreadable: {
+        // Only a fault the drive reports keeps the dialog shut. The dialog reads
+        // the code again at every start and refuses while it is present or
+        // cannot be read: a fault may come meanwhile.
         CMtInitDlg dialog(this, true);
         dialog.exec();
         break;
@@ -92,7 +94,6 @@ void CNewMtDlg::OnOwnJobEnded(CMotorParamController::Result result)
     case R::FaultPending:
         prompt::MessageBox(LangFormat("IDS_NewMtDlg_75", Controller().FaultCode()), QString(), prompt::MB_OK, this);
         break;
-    case R::FaultUnreadable: prompt::MessageBox(Text(kFaultUnreadable), QString(), prompt::MB_OK, this); break;
     default: break;
     }
 }

@@ -610,12 +610,19 @@ TEST_F(MotorDialogs, ElectricalAngleInitialisationIsRefusedWhileAFaultIsPending)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-TEST_F(MotorDialogs, ElectricalAngleInitialisationOpensWhenTheDriveHasNoFault)
+// Only a fault the drive reports keeps the initialisation shut: a code that
+// cannot be read opens it too (its own start checks again).
+class AngleInitOpens : public MotorDialogs, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AngleInitOpens, WhenTheDriveReportsNoFault)
 {
+    const bool unreadable = GetParam();
     // The history's record 0 of the simulated drive is an old fault: clear it.
     Sim().SetRegister(0x0B22, 0);
     CNewMtDlg dlg;
     Open(dlg);
+    if (unreadable)
+        Sim().InjectFault({drivesim::Fault::NoReply, -1, 0x0B22});
     bool opened = false;
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
@@ -625,9 +632,15 @@ TEST_F(MotorDialogs, ElectricalAngleInitialisationOpensWhenTheDriveHasNoFault)
         }
     });
     closer.start(10);
-    Run(dlg, CMotorParamDlg::ID_ANGLE_INIT);
+    Run(dlg, CMotorParamDlg::ID_ANGLE_INIT);  // an unexpected box fails the test
     EXPECT_TRUE(opened);
+    EXPECT_EQ(Requests().size(), unreadable ? 10u : 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(FaultCode, AngleInitOpens, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Unreadable" : "Clear");
+                         });
 
 TEST_F(MotorDialogs, NewDriveToolbarHasTheEncoderCalibrationAndItsOwnJog)
 {
