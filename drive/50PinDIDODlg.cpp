@@ -31,6 +31,7 @@ constexpr int kFunctionMinWidth = 230;  // the longest function names
 constexpr int kRowPadding = 6;          // pixels above and below a row's text
 constexpr int kTextPadding = 16;        // a cell's margins beside its text
 constexpr int kNotAllRead = 35;         // the write refused: not every pin was read
+const QString kUnknown = QStringLiteral("----");  // a pin's value the drive has not given
 
 }  // namespace
 
@@ -100,6 +101,8 @@ bool C50PinDIDODlg::OnInitDialog()
     m_options = CopyPinOptions(m_sys.m_arrParams);
     m_arrInputs = InputPinRows();
     m_arrOutputs = OutputPinRows();
+    m_arrInputKnown = QList<bool>(m_arrInputs.size(), false);
+    m_arrOutputKnown = QList<bool>(m_arrOutputs.size(), false);
     TranslateDialog(this, IDD);
     FillLists();
     if (!m_sys.m_bConnected) {
@@ -164,8 +167,10 @@ void C50PinDIDODlg::FillLists()
 void C50PinDIDODlg::FillRow(PinKind kind, int index)
 {
     const CPinAssignRow& row = Rows(kind).at(index);
+    const bool known = Known(kind).value(index);
     const QString cells[kColumns] = {QString::number(row.m_nPin), row.m_strName, row.m_strCode,
-                                     GetFunctionText(row.m_nFuncValue, kind), GetLogicText(row.m_nLogicValue, kind)};
+                                     known ? GetFunctionText(row.m_nFuncValue, kind) : kUnknown,
+                                     known ? GetLogicText(row.m_nLogicValue, kind) : kUnknown};
     QTableWidget* list = List(kind);
     for (int column = 0; column < kColumns; ++column) {
         QTableWidgetItem* item = list->item(index, column);
@@ -197,6 +202,7 @@ void C50PinDIDODlg::OnPinRead(PinKind kind, int index, int function, int logic)
     CPinAssignRow& row = Rows(kind)[index];
     row.m_nFuncValue = function;
     row.m_nLogicValue = logic;
+    Known(kind)[index] = true;
     FillRow(kind, index);
 }
 
@@ -259,6 +265,7 @@ void C50PinDIDODlg::OnDblclkList(PinKind kind, int row)
     }
     pin.m_nLogicValue = logic;
     pin.m_nFuncValue = function;
+    Known(kind)[row] = true;
     FillRow(kind, row);
 }
 

@@ -70,11 +70,16 @@ private:
     void ShowPair(int n, const QString& code = QString(), unsigned type = 0);
     QTableWidget* List(PinKind kind) const { return kind == PinKind::Input ? m_listInputs : m_listOutputs; }
     QList<CPinAssignRow>& Rows(PinKind kind) { return kind == PinKind::Input ? m_arrInputs : m_arrOutputs; }
+    QList<bool>& Known(PinKind kind) { return kind == PinKind::Input ? m_arrInputKnown : m_arrOutputKnown; }
     void OnPinRead(PinKind kind, int index, int function, int logic);
     void OnEnded(CPinAssignController::Operation operation, CPinAssignController::Result result);
 
     CSysParam& m_sys;
     CPinAssignController m_controller;
+    // Per pin: the drive reported its values or the user chose them. A pin
+    // that is neither shows "----", not the 0 the drive never said.
+    QList<bool> m_arrInputKnown;
+    QList<bool> m_arrOutputKnown;
     bool m_bReadComplete = false;
     bool m_bInitDone = false;
 };

@@ -11,10 +11,13 @@
 #include "tests/drive/ServiceFixture.h"
 #include "tests/support/TestParams.h"
 
+#include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
+#include <QTimer>
 #include <gmock/gmock.h>
 
 using ::testing::ElementsAre;
@@ -108,9 +111,10 @@ TEST_F(PinAssign, AFailedPinStopsTheReadAndTheWriteIsRefused)
     }
     EXPECT_FALSE(dlg.IsReadComplete());
     EXPECT_EQ(CellText(dlg.m_listInputs, 1, 3), QStringLiteral("Alarm reset"));
-    // DI3 onwards and every output stay at 0.
-    EXPECT_EQ(CellText(dlg.m_listInputs, 3, 3), QStringLiteral("No function"));
-    EXPECT_EQ(CellText(dlg.m_listOutputs, 0, 3), QStringLiteral("No function"));
+    // DI3 onwards and every output were not read: they show no value the drive never gave.
+    EXPECT_EQ(CellText(dlg.m_listInputs, 2, 3), QStringLiteral("----"));
+    EXPECT_EQ(CellText(dlg.m_listInputs, 3, 4), QStringLiteral("----"));
+    EXPECT_EQ(CellText(dlg.m_listOutputs, 0, 3), QStringLiteral("----"));
     Requests();
     ScopedPrompts prompts;
     prompts.Expect(Text("IDS_50PinDIDODlg_35"), prompt::IDOK);
@@ -128,12 +132,43 @@ TEST_F(PinAssign, OpeningWithoutAConnectionShowsZerosAndWritesNothing)
         prompts.Expect(Text("IDS_50PinDIDODlg_1"), prompt::IDOK);
         Open(dlg);
     }
-    EXPECT_EQ(CellText(dlg.m_listInputs, 9, 3), QStringLiteral("No function"));
-    EXPECT_EQ(CellText(dlg.m_listInputs, 9, 4), QStringLiteral("active at low level"));
+    EXPECT_EQ(CellText(dlg.m_listInputs, 9, 3), QStringLiteral("----"));
+    EXPECT_EQ(CellText(dlg.m_listOutputs, 6, 4), QStringLiteral("----"));
     ScopedPrompts prompts;
     prompts.Expect(Text("IDS_50PinDIDODlg_35"), prompt::IDOK);
     Write(dlg);
     EXPECT_TRUE(Requests().empty());
+}
+
+TEST_F(PinAssign, ADoubleClickedRowTakesWhatItsSelectionDialogChose)
+{
+    C50PinDIDODlg dlg;
+    Open(dlg);
+    Requests();
+    ScopedPrompts prompts;
+    prompts.Expect(Text("IDS_50PinDISelectDlg_3"), prompt::IDOK);
+    QTimer chooser;
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        if (auto* select = qobject_cast<C50PinDISelectDlg*>(QApplication::activeModalWidget())) {
+            chooser.stop();
+            select->m_listFunctions->setCurrentRow(2);  // alarm reset: DI2 has it
+            select->OnOK();
+            select->m_listFunctions->setCurrentRow(18);  // forward jog
+            select->m_radios[1]->setChecked(true);
+            select->OnOK();
+        }
+    });
+    chooser.start(10);
+    QTableWidget* list = dlg.m_listInputs;
+    const QPoint cell = list->visualItemRect(list->item(0, 3)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell);
+    EXPECT_EQ(prompts.Shown().size(), 1);
+    EXPECT_EQ(dlg.m_arrInputs[0].m_nFuncValue, 18);
+    EXPECT_EQ(dlg.m_arrInputs[0].m_nLogicValue, 1);
+    EXPECT_EQ(CellText(list, 0, 3), QStringLiteral("Forward jog"));
+    EXPECT_EQ(CellText(list, 0, 4), QStringLiteral("active at high level"));
+    EXPECT_TRUE(Requests().empty());  // a change lives in the dialog until it is written
 }
 
 TEST_F(PinAssign, YesWritesEveryPinAfterTheRunStateCheckAndKeepsTheDialogOpen)
