@@ -45,6 +45,17 @@ protected:
             return;
         m_config = drivesim::ConfigModel::Of(Sim());
         ASSERT_TRUE(m_config);
+        // An answering drive gets the link's own time-out, so that a slow answer
+        // on a loaded machine does not become a retry in the request lists.
+        Sys().m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
+    }
+
+    // A silent drive costs only the fixture's short time-out per try.
+    void ShortTimeouts() { Sys().m_ModbusRTU.SetResponseTimeoutMs(kTestTimeoutMs); }
+    void Silent(const drivesim::FaultSpec& fault)
+    {
+        ShortTimeouts();
+        Sim().InjectFault(fault);
     }
 
     void TearDown() override
@@ -146,7 +157,7 @@ TEST_F(OldMotorDialog, OpensWithTheRowsOfTheTableAndUnlocksTheDrive)
 
 TEST_F(OldMotorDialog, AFailedUnlockIsToldAndTheDialogStaysUsable)
 {
-    Sim().InjectFault({drivesim::Fault::NoReply, -1, 0x0229});
+    Silent({drivesim::Fault::NoReply, -1, 0x0229});
     ScopedPrompts prompts;
     prompts.Expect(Text("IDS_MtDlg_67"), prompt::IDOK);
     CMtDlg dlg;
@@ -295,7 +306,7 @@ TEST_P(OldMotorWriteFailure, StopsAtTheFailedStepWithItsMessage)
     CMtDlg dlg;
     Open(dlg);
     Tick(dlg, {"Mt_08", "Mt_09"});
-    Sim().InjectFault({drivesim::Fault::NoReply, -1, row.silent});
+    Silent({drivesim::Fault::NoReply, -1, row.silent});
     ScopedPrompts prompts;
     prompts.Expect(Text(row.text), prompt::IDOK);
     Run(dlg, CMotorParamDlg::ID_WRITE);
@@ -531,6 +542,7 @@ TEST_F(MotorDialogs, NewDriveWaitCountsASilentDriveAsBusyUntilTheTimeOut)
 {
     CNewMtDlg dlg;
     Open(dlg);
+    ShortTimeouts();
     SilenceFrom(0x0D04, 1);  // the command is answered, the polls are not
     ScopedPrompts prompts;
     prompts.Expect(Text("IDS_NewMtDlg_50"), prompt::IDOK);
@@ -622,7 +634,7 @@ TEST_P(AngleInitOpens, WhenTheDriveReportsNoFault)
     CNewMtDlg dlg;
     Open(dlg);
     if (unreadable)
-        Sim().InjectFault({drivesim::Fault::NoReply, -1, 0x0B22});
+        Silent({drivesim::Fault::NoReply, -1, 0x0B22});
     bool opened = false;
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
