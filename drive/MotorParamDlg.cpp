@@ -379,8 +379,8 @@ bool CMotorParamDlg::LoadTextFile(const QString& path)
     const motorfile::ImportResult result = motorfile::Apply(content, m_arrRows, m_nMotorModel);
     qCDebug(lcDrive) << "motor parameters imported from" << path << result.rowsSet << "values";
     if (!result.modelTaken) {
-        prompt::MessageBox(LangFormat(Key(m_keys.headerRejected).constData(), m_nMotorModel), Text(m_keys.headerRejected + 1), prompt::MB_OK,
-                           this);
+        prompt::MessageBox(LangFormat(Key(m_keys.headerRejected).constData(), m_nMotorModel),
+                           Text(m_keys.headerRejected + 1), prompt::MB_OK, this);
     }
     if (!result.rejected.isEmpty()) {
         QStringList lines;
@@ -402,8 +402,8 @@ bool CMotorParamDlg::SaveTextFile(const QString& path)
     const bool saved = file.open(QIODevice::WriteOnly)
                        && motorfile::Write(file, Text(m_keys.headerLabel), m_nMotorModel, m_arrRows) && file.commit();
     if (!saved) {
-        prompt::MessageBox(LangFormat(Key(m_keys.fileUnwritable).constData(), qUtf8Printable(path)), Text(m_keys.fileUnwritable + 1),
-                           prompt::MB_OK, this);
+        prompt::MessageBox(LangFormat(Key(m_keys.fileUnwritable).constData(), qUtf8Printable(path)),
+                           Text(m_keys.fileUnwritable + 1), prompt::MB_OK, this);
     }
     return saved;
 }
