@@ -2,6 +2,7 @@
 
 #include "tools/drivesim/CamModel.h"
 #include "tools/drivesim/LinkSettings.h"
+#include "tools/drivesim/ShearModel.h"
 #include "tools/drivesim/TuningModel.h"
 
 namespace drivesim {
@@ -11,6 +12,7 @@ void InstallDriveModels(DriveSimulator& sim)
     InstallLinkSettingHooks(sim);  // LinkSettings.cpp: a written H0C00, H0C02 or H0C03 moves the drive's line
     TuningModel::Install(sim);     // TuningModel.cpp: JOG, inertia identification, positioning, gain monitor
     InstallCamModel(sim);          // CamModel.cpp: the cam function codes, PUU settings and cam table
+    ShearModel::Install(sim);      // ShearModel.cpp: the shear machine, its simulation and the DI/DO states
 }
 
 }  // namespace drivesim
