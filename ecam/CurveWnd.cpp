@@ -104,8 +104,11 @@ void CCurveWnd::DrawChart(QPainter& painter, const QRect& client, Target target)
     const QPen grid(Colour(kGridColour), 1);
     for (int i = 0; i <= kDivisions; ++i) {
         const int y = g.GridY(i);
-        DrawLabel(painter, QRect(QPoint(0, y - 6), QPoint(m_nLeftMargin - 1, y + 5)), Qt::AlignCenter,
-                  QString::asprintf("%.3f", s.pmin + i * s.pstep), Colour(kPositionColour));
+        // Centred in the margin; a label wider than it keeps to the plot's side rather than leave the window.
+        const QString position = QString::asprintf("%.3f", s.pmin + i * s.pstep);
+        const bool wide = painter.fontMetrics().horizontalAdvance(position) > m_nLeftMargin - 2;
+        DrawLabel(painter, QRect(QPoint(0, y - 6), QPoint(m_nLeftMargin - (wide ? 3 : 1), y + 5)),
+                  wide ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter, position, Colour(kPositionColour));
         const double v = s.vmin + i * s.vstep;
         DrawLabel(painter, QRect(QPoint(w - m_nRightMargin, y - 12), QPoint(w - 1, y + 11)), Qt::AlignCenter,
                   QString::asprintf("%.1f\n(%.0f)", v, v * m_dVelocityScale), Colour(kVelocityColour));

@@ -34,7 +34,7 @@ enum : int {
 };
 
 constexpr int kLabelWidth = 250;
-constexpr int kControlWidth = 190;
+constexpr int kControlWidth = 240;  // the longest option texts show whole
 constexpr int kScreenEdge = 5;  // the dialog opens at the left edge of the screen
 
 const ShearSettingsTemplate kOrderTemplate{206, "FJOrderDlg", 3, 19, true,
@@ -97,7 +97,7 @@ void CShearSettingsDlg::CreateControls()
         QWidget* control = nullptr;
         if (r.list) {
             auto* combo = new QComboBox(this);
-            combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);  // the whole option text shows
             control = combo;
         } else {
             control = new QLineEdit(this);

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -108,6 +109,8 @@ void CShearView::CreateControls()
     UpdateDoLabels();
     LayoutCurve();
     TranslateView(this, m_traits.formId);
+    // The opening's drive work starts once the frame around the view stands.
+    QTimer::singleShot(0, this, &CShearView::OnInitialUpdate);
 }
 
 void CShearView::CreatePicture()
@@ -165,13 +168,6 @@ void CShearView::resizeEvent(QResizeEvent* event)
 bool CShearView::focusNextPrevChild(bool)
 {
     return true;  // Tab moves nowhere in the designer
-}
-
-void CShearView::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (!m_bInitialised)
-        OnInitialUpdate();
 }
 
 void CShearView::OnInitialUpdate()

@@ -130,8 +130,8 @@ public:
     // The language switch: form texts, picture, I/O labels, curve title.
     void Relabel();
 
-    // Runs the opening once (the first time the view is shown): the inputs
-    // from the drive, the cam, the I/O monitor.
+    // Runs the opening once (queued by the construction): the inputs from
+    // the drive, the cam, the I/O monitor.
     void OnInitialUpdate();
     // Stops the I/O monitor and the drive jobs and waits for them.
     void StopDriveWork();
@@ -181,7 +181,6 @@ protected:
     void ShowCurves(const std::vector<std::pair<double, double>>& position,
                     const std::vector<std::pair<double, double>>& velocity, double velocityScale);
 
-    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
