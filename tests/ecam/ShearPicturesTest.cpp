@@ -1,10 +1,9 @@
 // Draws the shear designers and their dialogs for the documentation:
-// VELMORA_WRITE_DOCS_PICTURES=1 writes docs/feijian.png, docs/zhuijian.png,
-// docs/shear-cutter.png and docs/shear-io.png (English) and their "-zh" twins
-// (Simplified Chinese) into the source tree.
+// VELMORA_WRITE_DOCS_PICTURES=1 writes docs/feijian.png, docs/zhuijian.png and
+// docs/shear-cutter.png (English) and their "-zh" twins (Simplified Chinese)
+// into the source tree.
 #include "controls/ImageButton.h"
 #include "ecam/CurveWnd.h"
-#include "ecam/FJIOputDlg.h"
 #include "ecam/FeiJianFrame.h"
 #include "ecam/FeiJianView.h"
 #include "ecam/ShearSettingsDlg.h"
@@ -118,14 +117,6 @@ TEST(ShearPictures, DesignersAndDialogs)
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
             QCoreApplication::processEvents();
             EXPECT_TRUE(dialog.grab().save(docs + QStringLiteral("shear-cutter") + suffix));
-        }
-        {
-            CFJIOputDlg dialog(nullptr);
-            dialog.OnInitDialog();
-            dialog.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-            QCoreApplication::processEvents();
-            EXPECT_TRUE(dialog.grab().save(docs + QStringLiteral("shear-io") + suffix));
         }
         sys.m_Recordset.Close();
         sys.m_Database.Close();
