@@ -6,6 +6,7 @@
 #include "controls/EnterEdit.h"
 #include "controls/ImageButton.h"
 #include "ecam/CurveWnd.h"
+#include "ecam/EcamLog.h"
 #include "ecam/ShearIoMonitor.h"
 #include "platform/HotSpotImage.h"
 #include "platform/ProgramDir.h"
@@ -224,6 +225,8 @@ void CShearView::OnInputsRead(const QList<int>& indexes, const shearparams::Outc
         if (index >= 0 && index < table.size() && codes.contains(table[index].m_strNum))
             table[index].m_nCurValue = outcome.values[i];
     }
+    if (outcome.kind == shearparams::Outcome::ReadFailed)
+        qCDebug(lcEcam) << "shear inputs: the drive did not answer for record" << outcome.index << "of" << indexes.size();
     if (outcome.kind != shearparams::Outcome::Stopped)
         LoadAndCompute();
 }

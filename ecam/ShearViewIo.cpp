@@ -4,6 +4,7 @@
 
 #include "controls/EnterEdit.h"
 #include "controls/ImageButton.h"
+#include "ecam/EcamLog.h"
 #include "ecam/ShearIoMonitor.h"
 #include "shell/core/DriveIo.h"
 #include "shell/core/LangText.h"
@@ -203,6 +204,8 @@ void CShearView::OnSimulateSwitch()
 void CShearView::OnSimulationWritten(bool ok, int state)
 {
     // A failed write leaves the state as it was, without a message.
+    if (!ok)
+        qCDebug(lcEcam) << "shear simulation: the drive did not take" << state;
     if (ok)
         m_btnSimulate->SetCheck(state, true);
     m_btnSimulate->setEnabled(true);
@@ -265,7 +268,10 @@ void CShearView::WriteLineSpeed()
             // An unreadable register counts as 0.
             if ((held.ok ? held.value : 0u) == target)
                 return true;  // the drive runs at this speed already
-            return !io.Write(kRegLineSpeed, target, kUserTries).stopped;
+            const RegResult written = io.Write(kRegLineSpeed, target, kUserTries);
+            if (!written && !written.stopped)
+                qCDebug(lcEcam) << "line speed" << target << "not written, error" << written.error;
+            return !written.stopped;
         },
         QStringLiteral("SHEAR_LINESPEED"));
 }
