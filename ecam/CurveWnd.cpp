@@ -39,6 +39,22 @@ void DrawLabel(QPainter& painter, const QRect& box, int flags, const QString& te
     painter.drawText(box, flags | Qt::TextDontClip, text);
 }
 
+// Centred in its box; a text wider than the box is narrowed to fit it, so it
+// neither leaves the window nor runs into the plot.
+void DrawFitted(QPainter& painter, const QRect& box, const QString& text, const QColor& colour)
+{
+    const int advance = painter.fontMetrics().boundingRect(QRect(), 0, text).width();
+    if (advance <= box.width()) {
+        DrawLabel(painter, box, Qt::AlignCenter, text, colour);
+        return;
+    }
+    painter.save();
+    painter.translate(box.left(), 0);
+    painter.scale(double(box.width()) / advance, 1.0);
+    DrawLabel(painter, QRect(0, box.top(), advance, box.height()), Qt::AlignCenter, text, colour);
+    painter.restore();
+}
+
 void DrawCurve(QPainter& painter, const std::vector<curvewnd::PlotPoint>& points, const curvewnd::Geometry& g,
                bool velocity)
 {
@@ -104,14 +120,11 @@ void CCurveWnd::DrawChart(QPainter& painter, const QRect& client, Target target)
     const QPen grid(Colour(kGridColour), 1);
     for (int i = 0; i <= kDivisions; ++i) {
         const int y = g.GridY(i);
-        // Centred in the margin; a label wider than it keeps to the plot's side rather than leave the window.
-        const QString position = QString::asprintf("%.3f", s.pmin + i * s.pstep);
-        const bool wide = painter.fontMetrics().horizontalAdvance(position) > m_nLeftMargin - 2;
-        DrawLabel(painter, QRect(QPoint(0, y - 6), QPoint(m_nLeftMargin - (wide ? 3 : 1), y + 5)),
-                  wide ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter, position, Colour(kPositionColour));
+        DrawFitted(painter, QRect(QPoint(1, y - 6), QPoint(m_nLeftMargin - 3, y + 5)),
+                   QString::asprintf("%.3f", s.pmin + i * s.pstep), Colour(kPositionColour));
         const double v = s.vmin + i * s.vstep;
-        DrawLabel(painter, QRect(QPoint(w - m_nRightMargin, y - 12), QPoint(w - 1, y + 11)), Qt::AlignCenter,
-                  QString::asprintf("%.1f\n(%.0f)", v, v * m_dVelocityScale), Colour(kVelocityColour));
+        DrawFitted(painter, QRect(QPoint(w - m_nRightMargin + 1, y - 12), QPoint(w - 2, y + 11)),
+                   QString::asprintf("%.1f\n(%.0f)", v, v * m_dVelocityScale), Colour(kVelocityColour));
         painter.setPen(grid);
         painter.drawLine(m_nLeftMargin, y, w - m_nRightMargin, y);
     }

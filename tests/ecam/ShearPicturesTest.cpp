@@ -1,9 +1,11 @@
 // Draws the shear designers and their dialogs for the documentation:
-// VELMORA_WRITE_DOCS_PICTURES=1 writes docs/feijian.png, docs/zhuijian.png and
-// docs/shear-cutter.png (English) and their "-zh" twins (Simplified Chinese)
-// into the source tree.
+// VELMORA_WRITE_DOCS_PICTURES=1 writes docs/feijian.png, docs/zhuijian.png,
+// the settings dialogs docs/shear-{order,wheel,mark,cutter,machine}.png and
+// the I/O assignment docs/shear-io.png (English) and their "-zh" twins
+// (Simplified Chinese) into the source tree.
 #include "controls/ImageButton.h"
 #include "ecam/CurveWnd.h"
+#include "ecam/FJIOputDlg.h"
 #include "ecam/FeiJianFrame.h"
 #include "ecam/FeiJianView.h"
 #include "ecam/ShearSettingsDlg.h"
@@ -80,6 +82,17 @@ void Draw(Frame& frame, const QString& path, int cursorX)
     EXPECT_TRUE(frame.grab().save(path)) << qPrintable(path);
 }
 
+template <class Dialog>
+void DrawSettings(const QString& path)
+{
+    Dialog dialog(nullptr);
+    ASSERT_TRUE(dialog.OnInitDialog());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog.grab().save(path)) << qPrintable(path);
+}
+
 TEST(ShearPictures, DesignersAndDialogs)
 {
     if (qEnvironmentVariable("VELMORA_WRITE_DOCS_PICTURES") != QLatin1String("1"))
@@ -110,13 +123,18 @@ TEST(ShearPictures, DesignersAndDialogs)
             CZhuiJianFrame frame;
             Draw(frame, docs + QStringLiteral("zhuijian") + suffix, 330);
         }
+        DrawSettings<CFJOrderDlg>(docs + QStringLiteral("shear-order") + suffix);
+        DrawSettings<CFJcclsetDlg>(docs + QStringLiteral("shear-wheel") + suffix);
+        DrawSettings<CFJsbjsetDlg>(docs + QStringLiteral("shear-mark") + suffix);
+        DrawSettings<CFJcdsetDlg>(docs + QStringLiteral("shear-cutter") + suffix);
+        DrawSettings<CZhuiJianMacSet>(docs + QStringLiteral("shear-machine") + suffix);
         {
-            CFJcdsetDlg dialog(nullptr);
-            ASSERT_TRUE(dialog.OnInitDialog());
+            CFJIOputDlg dialog(nullptr);  // not connected: the table's assignment, no read
+            dialog.OnInitDialog();
             dialog.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
             QCoreApplication::processEvents();
-            EXPECT_TRUE(dialog.grab().save(docs + QStringLiteral("shear-cutter") + suffix));
+            EXPECT_TRUE(dialog.grab().save(docs + QStringLiteral("shear-io") + suffix));
         }
         sys.m_Recordset.Close();
         sys.m_Database.Close();
