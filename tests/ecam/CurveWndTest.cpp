@@ -131,6 +131,36 @@ TEST_F(CurveWndTest, PaintsBothCurvesOverTheGrid)
     EXPECT_EQ(chart.pixelColor(g.GridX(3), 100), QColor(0x64, 0x64, 0x64));  // a grid line
 }
 
+// Labels wider than their margins ("-4000.000", "(-15000)") are narrowed to
+// fit: no text in the plot, none cut off at the window's edges.
+TEST_F(CurveWndTest, WideScaleLabelsKeepToTheirMargins)
+{
+    CCurveWnd wnd;
+    wnd.resize(600, 370);
+    // The curves run along the middle, away from the label rows at the plot's edges.
+    wnd.SetData({{0, -3000}, {1000, 15000}}, {{0, -700}, {1000, 700}}, 20);
+    const QImage chart = wnd.Picture();
+    const auto textIn = [&](int x0, int x1, int y0, int y1, bool red) {
+        for (int x = x0; x <= x1; ++x)
+            for (int y = y0; y <= y1; ++y) {
+                const QColor c = chart.pixelColor(x, y);
+                if (red ? (c.red() > 150 && c.green() < 120 && c.blue() < 120)
+                        : (c.green() > 120 && c.red() < 120 && c.blue() < 120))
+                    return true;
+            }
+        return false;
+    };
+    const int top = wnd.m_nTopMargin;
+    const int bottom = 370 - wnd.m_nBottomMargin;
+    // Beside the lowest and highest label rows, inside the plot: only grid.
+    EXPECT_FALSE(textIn(wnd.m_nLeftMargin + 1, wnd.m_nLeftMargin + 12, bottom - 5, bottom - 1, true));
+    EXPECT_FALSE(textIn(wnd.m_nLeftMargin + 1, wnd.m_nLeftMargin + 12, top + 1, top + 5, true));
+    EXPECT_FALSE(textIn(600 - wnd.m_nRightMargin - 12, 600 - wnd.m_nRightMargin - 1, bottom - 10, bottom - 1, false));
+    // The labels themselves are there.
+    EXPECT_TRUE(textIn(0, wnd.m_nLeftMargin - 1, bottom - 6, bottom + 6, true));
+    EXPECT_TRUE(textIn(600 - wnd.m_nRightMargin, 599, bottom - 12, bottom + 12, false));
+}
+
 TEST_F(CurveWndTest, TheCursorFollowsTheMouseInsideThePlot)
 {
     CCurveWnd wnd;
