@@ -4,6 +4,7 @@
 #include "tools/drivesim/LinkSettings.h"
 #include "tools/drivesim/MechanismModel.h"
 #include "tools/drivesim/ServiceModel.h"
+#include "tools/drivesim/ShearModel.h"
 #include "tools/drivesim/TuningModel.h"
 
 namespace drivesim {
@@ -15,6 +16,7 @@ void InstallDriveModels(DriveSimulator& sim)
     ServiceModel::Install(sim);    // ServiceModel.cpp: run state, unlock, faults, monitors, calibrations, reset
     InstallCamModel(sim);          // CamModel.cpp: the cam function codes, PUU settings and cam table
     MechanismModel::Install(sim);  // MechanismModel.cpp: the frequency-response test and its capture buffer
+    ShearModel::Install(sim);      // ShearModel.cpp: the shear machine, its simulation and the DI/DO states
 }
 
 }  // namespace drivesim
