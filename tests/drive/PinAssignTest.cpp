@@ -97,7 +97,7 @@ TEST_F(PinAssign, OpeningReadsEveryPinAndShowsItsFunctionAndLogic)
     // DO4 is followed by DO6: DO5 is not assigned here.
     EXPECT_EQ(CellText(dlg.m_listOutputs, 3, 1), QStringLiteral("DO4"));
     EXPECT_EQ(CellText(dlg.m_listOutputs, 4, 1), QStringLiteral("DO6"));
-    EXPECT_EQ(CellText(dlg.m_listOutputs, 4, 3), QStringLiteral("Torque limiting"));
+    EXPECT_EQ(CellText(dlg.m_listOutputs, 4, 3), QStringLiteral("Order nearly complete"));
     EXPECT_EQ(CellText(dlg.m_listOutputs, 4, 4), QStringLiteral("output high when active (optocoupler off)"));
 }
 
@@ -108,7 +108,7 @@ TEST_F(PinAssign, APinAnsweredOnlyAtTheTenthAttemptCountsAsRead)
     C50PinDIDODlg dlg;
     Open(dlg);  // an unexpected box fails the test
     EXPECT_TRUE(dlg.IsReadComplete());
-    EXPECT_EQ(CellText(dlg.m_listInputs, 2, 3), QStringLiteral("Forward overtravel switch"));
+    EXPECT_EQ(CellText(dlg.m_listInputs, 2, 3), QStringLiteral("Cam enable"));
 }
 
 TEST_F(PinAssign, AFailedPinStopsTheReadAndTheWriteIsRefused)
@@ -166,8 +166,8 @@ TEST_F(PinAssign, ADoubleClickedRowTakesWhatItsSelectionDialogChose)
             chooser.stop();
             select->m_listFunctions->setCurrentRow(2);  // alarm reset: DI2 has it
             select->OnOK();
-            select->m_listFunctions->setCurrentRow(18);  // forward jog
-            select->m_radios[1]->setChecked(true);
+            select->m_listFunctions->setCurrentRow(20);  // step command enable
+            select->m_radios[3]->setChecked(true);
             select->OnOK();
         }
     });
@@ -177,10 +177,10 @@ TEST_F(PinAssign, ADoubleClickedRowTakesWhatItsSelectionDialogChose)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell);
     EXPECT_EQ(prompts.Shown().size(), 1);
-    EXPECT_EQ(dlg.m_arrInputs[0].m_nFuncValue, 18);
-    EXPECT_EQ(dlg.m_arrInputs[0].m_nLogicValue, 1);
-    EXPECT_EQ(CellText(list, 0, 3), QStringLiteral("Forward jog"));
-    EXPECT_EQ(CellText(list, 0, 4), QStringLiteral("active at high level"));
+    EXPECT_EQ(dlg.m_arrInputs[0].m_nFuncValue, 20);
+    EXPECT_EQ(dlg.m_arrInputs[0].m_nLogicValue, 3);
+    EXPECT_EQ(CellText(list, 0, 3), QStringLiteral("Step command enable"));
+    EXPECT_EQ(CellText(list, 0, 4), QStringLiteral("active on the falling edge"));
     EXPECT_TRUE(Requests().empty());  // a change lives in the dialog until it is written
 }
 
@@ -199,7 +199,7 @@ TEST_F(PinAssign, YesWritesEveryPinAfterTheRunStateCheckAndKeepsTheDialogOpen)
     ASSERT_EQ(requests.size(), 1u + 2 * 17);
     EXPECT_EQ(requests[0], "R3000");
     EXPECT_EQ(requests[1], "W0302=20");
-    EXPECT_EQ(requests[2], "W0303=0");
+    EXPECT_EQ(requests[2], "W0303=" + std::to_string(dlg.m_arrInputs[0].m_nLogicValue));  // unchanged, written too
     EXPECT_EQ(requests.back(), "W040F=1");
     EXPECT_EQ(prompts.Shown()[0].type, unsigned(prompt::MB_YESNO));
     EXPECT_EQ(Reg(0x0302), 20);
@@ -257,6 +257,7 @@ TEST_F(PinAssign, AValueTheDriveRefusesStopsTheWriteAtThatPin)
 {
     C50PinDIDODlg dlg;
     Open(dlg);
+    const uint16_t before = Reg(0x0402);
     dlg.m_arrOutputs[1].m_nFuncValue = 7;
     drivesim::FaultSpec refuse{drivesim::Fault::Exception, -1, 0x0402};
     refuse.exceptionCode = 3;
@@ -265,7 +266,7 @@ TEST_F(PinAssign, AValueTheDriveRefusesStopsTheWriteAtThatPin)
     prompts.Expect(Text("IDS_50PinDIDODlg_23"), prompt::IDYES);
     prompts.Expect(LangFormat("IDS_50PinDIDODlg_11", "H0402"), prompt::IDOK);
     Write(dlg);
-    EXPECT_EQ(Reg(0x0402), 5);
+    EXPECT_EQ(Reg(0x0402), before);
 }
 
 // --- texts and the selection ------------------------------------------------------------

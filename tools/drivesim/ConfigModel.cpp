@@ -55,15 +55,6 @@ constexpr MotorRow kMotorRows[] = {
     {0x0137, 16, 1000, 1000},     // H0155 maximum flux-weakening current
 };
 
-// The terminals of the 50-pin connector: first function register, count and
-// factory functions.
-constexpr uint16_t kDiFirst = 0x0302;
-constexpr int kDiCount = 10;
-constexpr uint16_t kDiFactory[kDiCount] = {1, 2, 14, 15, 13, 38, 10, 37, 31, 32};
-constexpr uint16_t kDoFirst = 0x0400;
-constexpr int kDoCount = 8;
-constexpr uint16_t kDoFactory[kDoCount] = {1, 5, 3, 11, 9, 7, 10, 15};
-
 int WordOrder(const DriveSimulator& sim)
 {
     return sim.Register(kWordOrderRegister).value_or(0);
@@ -136,20 +127,6 @@ void ConfigModel::SetRegisters(DriveSimulator& sim)
         }
     }
     sim.SetRegister(kMotorCommand, kDone);
-    for (int i = 0; i < kDiCount; ++i) {
-        const auto function = static_cast<uint16_t>(kDiFirst + 2 * i);
-        if (!sim.Register(function))
-            sim.SetRegister(function, kDiFactory[i]);
-        if (!sim.Register(function + 1))
-            sim.SetRegister(static_cast<uint16_t>(function + 1), 0);
-    }
-    for (int i = 0; i < kDoCount; ++i) {
-        const auto function = static_cast<uint16_t>(kDoFirst + 2 * i);
-        if (!sim.Register(function))
-            sim.SetRegister(function, kDoFactory[i]);
-        if (!sim.Register(function + 1))
-            sim.SetRegister(static_cast<uint16_t>(function + 1), 0);
-    }
 }
 
 void ConfigModel::SetOutcome(Outcome outcome)

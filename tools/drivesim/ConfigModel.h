@@ -8,8 +8,7 @@
 #include <vector>
 
 // What the drive configuration windows need of the simulated drive: the motor
-// parameters with the motor-parameter command and its completion status, and
-// the function and logic registers of the 50-pin connector's terminals. Time
+// parameters with the motor-parameter command and its completion status. Time
 // is the wait clock's (platform/clock), so a test that lets seconds pass at
 // once sees the drive take them.
 //
@@ -26,9 +25,9 @@
 //   waits a fixed time). A command while the drive is locked (0x0229 is not
 //   the unlock value) answers exception 4, one while a command runs exception
 //   6 (busy), a value other than 0, 1 and 2 exception 3; none changes anything.
-// - 50-pin terminals: DI1 to DI10 function and logic at 0x0302 + 2(n - 1)
-//   and the register after it, DO1 to DO8 at 0x0400 + 2(n - 1), with the
-//   factory assignment where the map has none; they hold what is written.
+// - The 50-pin terminals' function and logic registers (H0302..H0321,
+//   H0400..H0415) are plain registers that hold what is written; the shear
+//   model (ShearModel.h) gives them the machine's assignment.
 namespace drivesim {
 
 class ConfigModel {

@@ -5,6 +5,7 @@
 #include "tools/drivesim/LinkSettings.h"
 #include "tools/drivesim/MechanismModel.h"
 #include "tools/drivesim/ServiceModel.h"
+#include "tools/drivesim/ShearModel.h"
 #include "tools/drivesim/TuningModel.h"
 
 namespace drivesim {
@@ -17,6 +18,7 @@ void InstallDriveModels(DriveSimulator& sim)
     InstallCamModel(sim);          // CamModel.cpp: the cam function codes, PUU settings and cam table
     MechanismModel::Install(sim);  // MechanismModel.cpp: the frequency-response test and its capture buffer
     ConfigModel::Install(sim);     // ConfigModel.cpp: motor parameters and their command, the 50-pin terminals
+    ShearModel::Install(sim);      // ShearModel.cpp: the shear machine, its simulation and the DI/DO states
 }
 
 }  // namespace drivesim
