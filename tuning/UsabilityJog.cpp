@@ -9,6 +9,7 @@
 #include "shell/core/SysParam.h"
 #include "shell/core/VelmoraApp.h"
 #include "tuning/ReadOnlyEdit.h"
+#include "tuning/TuningLog.h"
 #include "tuning/TuningRegisters.h"
 #include "tuning/TuningUi.h"
 #include "tuning/UsabilityJogButton.h"
@@ -108,8 +109,9 @@ void CUsabilityJog::BuildControls()
     m_staticPicture = new CPictureStatic(this);
     SetDlgCtrlID(m_staticPicture, IDC_PICTURE);
     m_staticPicture->setFixedSize(kDiagramWidth, kDiagramHeight);
-    m_wndDiagram = new CHotSpotImage;
-    m_wndDiagram->Create(m_staticPicture, QRect(0, 0, kDiagramWidth, kDiagramHeight));
+    m_wndDiagram = new CHotSpotImage(m_staticPicture);
+    m_wndDiagram->setGeometry(0, 0, kDiagramWidth, kDiagramHeight);
+    m_wndDiagram->SetBackgroundColor(palette().color(QPalette::Window));
     SetDlgCtrlID(m_wndDiagram, IDC_PICTURE);
 
     QPushButton* servoOn = Button(this, IDC_SERVO_ON, "Servo on");
@@ -301,7 +303,12 @@ void CUsabilityJog::SetPictureByLanguage(const QString& language)
     const int id = language == QLatin1String("ChineseS")   ? IDB_DIAGRAM_CHINESE_S
                    : language == QLatin1String("ChineseT") ? IDB_DIAGRAM_CHINESE_T
                                                           : IDB_DIAGRAM_ENGLISH;
-    m_wndDiagram->SetImage(id);
+    if (!m_wndDiagram->LoadPng(QStringLiteral(":/res/pictures/%1.png").arg(id)))
+        qCWarning(lcTuning) << "test run: no built-in diagram" << id;
+    // Centred in its place, as the pictures are smaller than the place.
+    const QSize size = m_wndDiagram->Picture().size().boundedTo(QSize(kDiagramWidth, kDiagramHeight));
+    m_wndDiagram->setGeometry(QRect(QPoint((kDiagramWidth - size.width()) / 2, (kDiagramHeight - size.height()) / 2),
+                                    size));
 }
 
 void CUsabilityJog::Relabel()

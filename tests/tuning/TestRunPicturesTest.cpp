@@ -1,6 +1,6 @@
 // Draws the pictures of the JOG-and-positioning test run: with
 // VELMORA_WRITE_DOCS_PICTURES=1, the machine diagram of each language into
-// res/png/ (the program's built-in pictures 276, 252 and 253) and the window in
+// res/pictures/ (the program's built-in pictures 276, 252 and 253) and the window in
 // a positioning run into docs/test-run.png and docs/test-run-zh.png.
 #include "tests/tuning/TuningFixture.h"
 
@@ -139,7 +139,7 @@ TEST_F(TestRunPictures, DiagramsAndTheWindowInAPositioningRun)
 {
     const QString source = qEnvironmentVariable("VELMORA_SOURCE_DIR");
     for (const DiagramTexts& t : kDiagrams) {
-        const QString file = source + QStringLiteral("/res/png/%1.png").arg(t.id);
+        const QString file = source + QStringLiteral("/res/pictures/%1.png").arg(t.id);
         EXPECT_TRUE(Diagram(t).save(file, "PNG")) << qPrintable(file);
     }
 

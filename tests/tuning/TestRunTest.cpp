@@ -105,7 +105,7 @@ TEST_F(TestRun, OpeningReadsBothListsAndShowsTheServoOffPhase)
     for (int id : {CUsabilityJog::IDC_SERVO_OFF, CUsabilityJog::IDC_JOG_FORWARD, CUsabilityJog::IDC_SET_FORWARD,
                    CUsabilityJog::IDC_BNT_POS_COROTATION, CUsabilityJog::IDC_PAUSE})
         EXPECT_FALSE(Enabled(dialog, id)) << id;
-    EXPECT_EQ(dialog.m_wndDiagram->Image().size(), QSize(508, 129)) << "the English diagram";
+    EXPECT_EQ(dialog.m_wndDiagram->Picture().size(), QSize(508, 129)) << "the English diagram";
 }
 
 TEST_F(TestRun, OpeningWithADriveThatDoesNotAnswerKeepsTheFirstValues)
@@ -674,14 +674,14 @@ TEST_F(TestRun, RoundsSkippedForTheKeepAliveRepeatTheRoundBefore)
 TEST_F(TestRun, TheLanguageSwitchRelabelsTheWindowAndItsDiagram)
 {
     CUsabilityJog dialog(Sys(), nullptr);
-    const QImage english = dialog.m_wndDiagram->Image();
+    const QImage english = dialog.m_wndDiagram->Picture();
     LanguageScope chinese(m_folder, QStringLiteral("ChineseS"));
     dialog.Relabel();
     EXPECT_EQ(dialog.windowTitle(), ReadLangValue(QStringLiteral("DIALOG"), QStringLiteral("IDD233_DLG")));
     EXPECT_EQ(dialog.m_listPosition->GetItemText(0, 0), Key("IDS_UsabilityJog_11"));
     EXPECT_EQ(dialog.m_listJog->horizontalHeaderItem(0)->text(), Key("IDS_UsabilityJog_1"));
-    EXPECT_EQ(dialog.m_wndDiagram->Image().size(), english.size());
-    EXPECT_NE(dialog.m_wndDiagram->Image(), english);
+    EXPECT_EQ(dialog.m_wndDiagram->Picture().size(), english.size());
+    EXPECT_NE(dialog.m_wndDiagram->Picture(), english);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "tools/drivesim/DriveModels.h"
 
 #include "tools/drivesim/CamModel.h"
+#include "tools/drivesim/ConfigModel.h"
 #include "tools/drivesim/LinkSettings.h"
 #include "tools/drivesim/MechanismModel.h"
 #include "tools/drivesim/ServiceModel.h"
+#include "tools/drivesim/ShearModel.h"
 #include "tools/drivesim/TestRunModel.h"
 #include "tools/drivesim/TuningModel.h"
 
@@ -17,6 +19,8 @@ void InstallDriveModels(DriveSimulator& sim)
     ServiceModel::Install(sim);    // ServiceModel.cpp: run state, unlock, faults, monitors, calibrations, reset
     InstallCamModel(sim);          // CamModel.cpp: the cam function codes, PUU settings and cam table
     MechanismModel::Install(sim);  // MechanismModel.cpp: the frequency-response test and its capture buffer
+    ConfigModel::Install(sim);     // ConfigModel.cpp: motor parameters and their command, the 50-pin terminals
+    ShearModel::Install(sim);      // ShearModel.cpp: the shear machine, its simulation and the DI/DO states
 }
 
 }  // namespace drivesim

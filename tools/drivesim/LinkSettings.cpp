@@ -106,9 +106,9 @@ void InstallLinkSettingHooks(DriveSimulator& sim, LinkSwitch when)
     const auto hook = [when](DriveSimulator& s, uint16_t address, uint16_t value) {
         OnLinkWrite(s, when, address, value);
     };
-    sim.SetWriteHook(kSlaveAddressRegister, hook);
-    sim.SetWriteHook(kBaudRegister, hook);
-    sim.SetWriteHook(kFrameFormatRegister, hook);
+    sim.AddWriteHook(kSlaveAddressRegister, hook);
+    sim.AddWriteHook(kBaudRegister, hook);
+    sim.AddWriteHook(kFrameFormatRegister, hook);
 }
 
 }  // namespace drivesim
