@@ -106,9 +106,10 @@ void InstallLinkSettingHooks(DriveSimulator& sim, LinkSwitch when)
     const auto hook = [when](DriveSimulator& s, uint16_t address, uint16_t value) {
         OnLinkWrite(s, when, address, value);
     };
-    sim.AddWriteHook(kSlaveAddressRegister, hook);
-    sim.AddWriteHook(kBaudRegister, hook);
-    sim.AddWriteHook(kFrameFormatRegister, hook);
+    // Set, not added: a test installs these again with another switch, in place of the first.
+    sim.SetWriteHook(kSlaveAddressRegister, hook);
+    sim.SetWriteHook(kBaudRegister, hook);
+    sim.SetWriteHook(kFrameFormatRegister, hook);
 }
 
 }  // namespace drivesim
