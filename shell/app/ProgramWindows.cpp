@@ -45,8 +45,9 @@ void RegisterProgramWindows()
     RegisterTuningWindows(registry);
     RegisterScopeWindows(registry);
     RegisterCamWindows(registry);
+    RegisterServiceWindows(registry);
 
-    // Later features add one call each: the drive service and configuration
-    // dialogs, the old oscilloscope (ID_SCOPE), the shear designers (ID_ECAM_F,
+    // Later features add one call each: the drive configuration dialogs, the
+    // old oscilloscope (ID_SCOPE), the shear designers (ID_ECAM_F,
     // ID_ECAM_P).
 }

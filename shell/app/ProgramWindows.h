@@ -11,3 +11,4 @@ void RegisterProgramWindows();
 void RegisterTuningWindows(CWindowRegistry& registry);
 void RegisterScopeWindows(CWindowRegistry& registry);
 void RegisterCamWindows(CWindowRegistry& registry);
+void RegisterServiceWindows(CWindowRegistry& registry);
