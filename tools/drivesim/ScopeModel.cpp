@@ -1,6 +1,7 @@
 #include "tools/drivesim/ScopeModel.h"
 
 #include "platform/clock/WaitClock.h"
+#include "tools/drivesim/CaptureBuffer.h"
 #include "tools/drivesim/LineTiming.h"
 
 #include <time.h>
@@ -14,10 +15,6 @@ namespace drivesim {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr uint8_t kCaptureFunction = 0x41;
-constexpr uint8_t kExceptionBit = 0x80;
-constexpr uint8_t kIllegalDataAddress = 0x02;
-constexpr size_t kBlockBytes = 128;
 constexpr size_t kFrameBytes = 137;
 constexpr size_t kEchoBytes = 8;  // the reply to a 0x06 write
 constexpr int kFirstAnalogCode = 128;
@@ -211,9 +208,7 @@ std::shared_ptr<ScopeModel> ScopeModel::Install(DriveSimulator& sim)
         model->OnRequest();
         return true;
     });
-    sim.SetFunctionHandler(
-        kCaptureFunction, [](const uint8_t*, size_t) -> size_t { return 6; },
-        [model](DriveSimulator&, const std::vector<uint8_t>& pdu) { return model->CaptureBlock(pdu); });
+    CaptureBuffer::Of(sim);  // the drive's one buffer and its function 0x41
     // The stream's thread writes to the line: it ends before the line goes.
     std::weak_ptr<ScopeModel> weak = model;
     sim.AddStopHook([weak](DriveSimulator&) {
@@ -434,29 +429,13 @@ void ScopeModel::OnRequest()
     if (!m_capture.started || m_capture.ready || m_bWaitingForTrigger || waitclock::NowMs() < m_capture.readyAtMs)
         return;
     m_capture.ready = true;
-    m_buffer = std::move(m_pending);
+    std::vector<uint8_t> samples = std::move(m_pending);
     m_pending.clear();
     const int triggerIndex = m_nPendingTriggerIndex;
     lock.unlock();
+    CaptureBuffer::Of(m_sim)->Fill(std::move(samples));
     m_sim.SetRegister(kScopeTriggerIndexRegister, uint16_t(triggerIndex));
     m_sim.SetRegister(kScopeStateRegister, 2);
-}
-
-std::optional<std::vector<uint8_t>> ScopeModel::CaptureBlock(const std::vector<uint8_t>& pdu) const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    const long block = pdu.size() >= 3 ? long((pdu[1] << 8) | pdu[2]) : -1;
-    const long blocks = long(m_buffer.size() / kBlockBytes);
-    if (block < 0 || block >= std::max(blocks, long(m_nBufferWords * 2 / long(kBlockBytes))))
-        return std::vector<uint8_t>{uint8_t(kCaptureFunction | kExceptionBit), kIllegalDataAddress};
-    std::vector<uint8_t> reply{kCaptureFunction, pdu[1], pdu[2]};
-    if (block < blocks) {
-        const auto from = m_buffer.begin() + block * long(kBlockBytes);
-        reply.insert(reply.end(), from, from + long(kBlockBytes));
-    } else {
-        reply.resize(reply.size() + kBlockBytes, 0);  // nothing captured there yet
-    }
-    return reply;
 }
 
 void ScopeModel::StartStream(const Setup& setup)

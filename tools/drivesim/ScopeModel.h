@@ -12,8 +12,9 @@
 
 // The drive's side of the new oscilloscope: the capture set-up registers
 // 0x320A .. 0x3213, the control register 0x3214 (1 starts, 2 stops), the
-// state 0x3215 and the trigger index 0x3216, the capture buffer read in
-// 128-byte blocks (function 0x41) and the stream of 137-byte frames.
+// state 0x3215 and the trigger index 0x3216, the captures it leaves in the
+// drive's capture buffer (CaptureBuffer.h, read in 128-byte blocks with
+// function 0x41) and the stream of 137-byte frames.
 //
 // Every channel code has a synthetic signal on the drive's sample clock
 // (ScopeSignal): sines and ramps of speeds, torques and currents, a 32-bit
@@ -58,7 +59,8 @@ public:
     ScopeModel(const ScopeModel&) = delete;
     ScopeModel& operator=(const ScopeModel&) = delete;
 
-    // Defines the registers and installs the hooks, 0x41 and the stop hook;
+    // Defines the registers and installs the hooks and the stop hook (a
+    // capture's samples go to the drive's buffer, CaptureBuffer.h);
     // once per simulator (InstallDriveModels does it). The simulator keeps the
     // model alive.
     static std::shared_ptr<ScopeModel> Install(DriveSimulator& sim);
@@ -103,7 +105,6 @@ public:
     // What the simulator's hooks call, on its thread.
     void OnControlWritten(uint16_t value);
     void OnRequest();
-    std::optional<std::vector<uint8_t>> CaptureBlock(const std::vector<uint8_t>& pdu) const;
     // Ends a running stream and waits for its thread.
     void StopStream();
 
@@ -124,7 +125,6 @@ private:
     DriveSimulator& m_sim;
     mutable std::mutex m_mutex;
     int m_nBufferWords = kDefaultScopeBufferWords;           // guarded by m_mutex
-    std::vector<uint8_t> m_buffer;                           // guarded by m_mutex: what 0x41 reads
     std::vector<uint8_t> m_pending;                          // guarded by m_mutex: the capture under way
     int m_nPendingTriggerIndex = 0;                          // guarded by m_mutex
     Capture m_capture;                                       // guarded by m_mutex
