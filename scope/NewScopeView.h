@@ -4,6 +4,7 @@
 #include "scope/ParameterSnapshot.h"
 #include "scope/ScopeCapture.h"
 #include "scope/ScopeChannelDef.h"
+#include "scope/SingleCapture.h"
 #include "scope/TriggerWords.h"
 #include "shell/core/DriveWorker.h"
 #include "shell/core/ParamRecord.h"
@@ -184,6 +185,8 @@ public:
     void EnableSavedControls(bool enable);
 
     // --- captures (NewScopeViewCapture.cpp) -----------------------------------------------------
+    // The single-capture button: starts a capture, or stops the running one.
+    void OnSingleSampling();
     // The continuous button: starts a stream, or stops it.
     void OnContinuousSampling();
     // The channel definitions of the four lists for a capture of mode (0 .. 9):
@@ -305,7 +308,12 @@ private:
     void OnSampleRateRead(int rate);
     void OnIntervalTooSmall(int minimum);
     void OnCaptureFailed(const QString& key, int value);
+    void OnSingleFailed(const QString& key, const QString& captionKey, int value);
+    void OnSingleStarted();
+    void OnSamplingProgress(int done, int blocks);
+    void OnSingleSamplingDone(const ScopeSamples& samples);
     void EndContinuous(const CContinuousJob* job);
+    void EndSingle();
     void ResetChart();
     // Names, colours and bit selections of the stream's channels in the chart's buffers.
     void LabelStreamChannels();
@@ -337,11 +345,13 @@ private:
     ScopeThreadContext m_CaptureContext;    // the channels of the running capture
     std::array<int, 4> m_nCaptureCodes = {0, 0, 0, 0};
     QString m_strFailureKey;                // a failure the job reported, shown when it has ended
+    QString m_strFailureCaption;            // its caption key (empty: the key after it)
     int m_nFailureValue = 0;
     int m_nTooSmallMinimum = 0;             // the interval the line needs at least, likewise
     QString m_strPendingSave;               // a file to write once the snapshot is read
     // The jobs, then the worker that runs them (it stops before they go).
     std::unique_ptr<CContinuousJob> m_pContinuousJob;
+    std::unique_ptr<CSingleCaptureJob> m_pSingleJob;
     std::unique_ptr<CSnapshotJob> m_pSnapshotJob;
     CDriveWorker m_worker;
 };

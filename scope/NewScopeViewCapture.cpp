@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -104,8 +105,11 @@ void CNewScopeView::ShowPendingFailure()
         return;
     const QString key = m_strFailureKey;
     m_strFailureKey.clear();
-    // The caption is the next key.
-    const QString caption = QStringLiteral("IDS_NewScopeView_%1").arg(key.section(QLatin1Char('_'), -1).toInt() + 1);
+    // The caption is the next key unless the job named one.
+    QString caption = QStringLiteral("IDS_NewScopeView_%1").arg(key.section(QLatin1Char('_'), -1).toInt() + 1);
+    if (!m_strFailureCaption.isEmpty())
+        caption = m_strFailureCaption;
+    m_strFailureCaption.clear();
     prompt::MessageBox(LangFormat(qPrintable(key), m_nFailureValue), GetLangString(caption),
                        prompt::MB_OK | prompt::MB_ICONWARNING, this);
 }
@@ -113,6 +117,14 @@ void CNewScopeView::ShowPendingFailure()
 void CNewScopeView::OnCaptureFailed(const QString& key, int value)
 {
     m_strFailureKey = key;
+    m_strFailureCaption.clear();
+    m_nFailureValue = value;
+}
+
+void CNewScopeView::OnSingleFailed(const QString& key, const QString& captionKey, int value)
+{
+    m_strFailureKey = key;
+    m_strFailureCaption = captionKey;
     m_nFailureValue = value;
 }
 
@@ -311,6 +323,127 @@ void CNewScopeView::EndContinuous(const CContinuousJob* job)
 
 // --- single capture --------------------------------------------------------------------------
 
+void CNewScopeView::OnSingleSampling()
+{
+    if (m_nCapture == Capture::Single) {
+        if (!m_bStopping) {
+            // The job writes the drive's stop and ends; the rest follows when it has.
+            m_bStopping = true;
+            m_Progress->hide();
+            Control(IDC_SINGLE)->setEnabled(false);
+            m_worker.RequestStop();
+        }
+        return;
+    }
+    if (m_nCapture != Capture::Idle)
+        return;
+    CSysParam& sys = theApp.m_SysParam;
+    if (!sys.m_bConnected) {
+        ShowMessage(46, this);
+        return;
+    }
+    m_nInterval = m_editInterval->text().toInt();
+    if (m_nInterval == 0) {
+        ShowMessage(48, this);
+        m_editInterval->setFocus();
+        m_editInterval->selectAll();
+        return;
+    }
+
+    const int mode = std::max(0, m_comboMode->currentIndex());
+    SingleStart start;
+    start.context = BuildContext(mode);
+    start.words = s_nScopePoints;
+    start.interval = m_nInterval;
+    std::array<int, 4> codes;
+    for (int channel = 0; channel < 4; ++channel)
+        codes[size_t(channel)] = start.context.channels[size_t(channel)].code;
+    start.block = scopecapture::BuildConfigBlock(mode, m_nInterval, codes, s_NewTriggerWords);
+    m_CaptureContext = start.context;
+    m_nCaptureCodes = codes;
+    m_ConfigBlock = start.block;
+
+    // The status poll leaves the capture's control register alone from now on.
+    sys.m_bScopeSampling = 1;
+    m_bSetScopeSampling = true;
+    m_nCapture = Capture::Single;
+    m_bStopping = false;
+    m_strFailureKey.clear();
+    // Nothing of the set-up changes while the drive takes it.
+    SaveEnabledControls();
+    EnableSavedControls(false);
+    Control(IDC_CONTINUOUS)->setEnabled(false);
+    SetCaptureButton(IDC_SINGLE, 50);
+
+    m_pSingleJob = std::make_unique<CSingleCaptureJob>(sys, start);
+    CSingleCaptureJob* job = m_pSingleJob.get();
+    // The job reports from the worker's thread; the chart and controls change on this one.
+    connect(job, &CSingleCaptureJob::SampleRateRead, this, &CNewScopeView::OnSampleRateRead, Qt::QueuedConnection);
+    connect(job, &CSingleCaptureJob::Started, this, &CNewScopeView::OnSingleStarted, Qt::QueuedConnection);
+    connect(job, &CSingleCaptureJob::BlockRead, this, &CNewScopeView::OnSamplingProgress, Qt::QueuedConnection);
+    connect(job, &CSingleCaptureJob::Decoded, this, &CNewScopeView::OnSingleSamplingDone, Qt::QueuedConnection);
+    connect(job, &CSingleCaptureJob::Failed, this, &CNewScopeView::OnSingleFailed, Qt::QueuedConnection);
+    m_worker.Start([this, job] { return job->Run(m_worker); }, QStringLiteral("SCOPE_SINGLESAMPRECVDATA"));
+    emit CommandStateChanged();
+}
+
+void CNewScopeView::OnSingleStarted()
+{
+    if (m_nCapture != Capture::Single || m_bStopping)
+        return;
+    OnZoomOut();
+    if (m_pCursorDlg && m_pCursorDlg->isVisible())
+        m_pCursorDlg->close();
+    m_Scope->m_bShowCoordinates = 0;
+    m_Scope->m_bCompare = 0;
+    ResetChart();
+    SetHasData(false);
+    m_tCaptureTime = QDateTime::currentDateTime();
+    m_progressTitle->setText(ViewText(51));
+    m_progressBar->setRange(0, scopecapture::BlockCount(s_nScopePoints));
+    m_progressBar->setValue(0);
+    CenterProgress();
+    m_Progress->show();
+    m_Progress->raise();
+    m_Scope->Redraw();
+    emit CommandStateChanged();
+}
+
+void CNewScopeView::OnSamplingProgress(int done, int blocks)
+{
+    if (m_nCapture != Capture::Single || m_bStopping)
+        return;
+    m_progressTitle->setText(ViewText(66));
+    m_progressBar->setRange(0, blocks);
+    m_progressBar->setValue(done);
+}
+
+void CNewScopeView::OnSingleSamplingDone(const ScopeSamples& samples)
+{
+    // A stop that overtook the last block keeps the chart empty.
+    if (m_nCapture != Capture::Single || m_bStopping)
+        return;
+    ShowSingleCapture(samples);
+    m_Scope->Redraw();
+}
+
+void CNewScopeView::EndSingle()
+{
+    m_Progress->hide();
+    SetCaptureButton(IDC_SINGLE, 45);
+    EnableSavedControls(true);
+    Control(IDC_SINGLE)->setEnabled(true);
+    Control(IDC_CONTINUOUS)->setEnabled(true);
+    if (m_bSetScopeSampling) {
+        theApp.m_SysParam.m_bScopeSampling = 0;
+        m_bSetScopeSampling = false;
+    }
+    m_nCapture = Capture::Idle;
+    m_bStopping = false;
+    m_Scope->Redraw();
+    emit CommandStateChanged();
+}
+
 void CNewScopeView::ShowSingleCapture(const ScopeSamples& samples)
 {
     const int mode = m_CaptureContext.mode;
@@ -345,8 +478,10 @@ void CNewScopeView::OnWorkerFinished(bool complete)
     // The ended job goes with this handler; what it starts has jobs of its own.
     const std::unique_ptr<CContinuousJob> continuous = std::move(m_pContinuousJob);
     const std::unique_ptr<CSnapshotJob> snapshot = std::move(m_pSnapshotJob);
+    const std::unique_ptr<CSingleCaptureJob> single = std::move(m_pSingleJob);
     switch (m_nCapture) {
     case Capture::Stream: EndContinuous(continuous.get()); break;
+    case Capture::Single: EndSingle(); break;
     case Capture::Snapshot: WriteAfterSnapshot(complete); break;
     default: break;
     }

@@ -357,6 +357,7 @@ void CNewScopeView::RunCommand(int id)
     case ID_PARAMETERS: OnParameterDialog(); break;
     case ID_AUTOSAVE_FOLDER: OnAutoSaveFolder(); break;
     case ID_TRIGGER: OnTriggerSettings(); break;
+    case ID_SINGLE: OnSingleSampling(); break;
     default: break;
     }
 }
