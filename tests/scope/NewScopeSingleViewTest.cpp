@@ -104,6 +104,48 @@ TEST_F(NewScopeSingleViewTest, TheButtonCapturesAndTheChartShowsTheDrivesSamples
     EXPECT_THAT(TakeRequests(), Not(Contains("W3214=2")));
 }
 
+TEST_F(NewScopeSingleViewTest, ACaptureWithABitChannelSavedAsCsvOpensBackEqual)
+{
+    waitclock::InstantClock clock;
+    waitclock::ScopedClock use(clock);
+    // Mode 1: a 32-bit position, the speed command and the DI word on channel 4.
+    View().m_comboMode->setCurrentIndex(1);
+    View().OnModeChanged();
+    View().m_comboChannel[0]->setCurrentIndex(View().m_comboChannel[0]->findText(QStringLiteral("Position_command"),
+                                                                                  Qt::MatchStartsWith));
+    View().m_comboChannel[2]->setCurrentIndex(View().m_comboChannel[2]->findText(QStringLiteral("Speed_command"),
+                                                                                  Qt::MatchStartsWith));
+    View().m_comboChannel[3]->setCurrentIndex(View().m_comboChannel[3]->findText(QStringLiteral("DO")));
+    View().OnChannel4Changed();
+    Button()->click();
+    ASSERT_TRUE(WaitUntilIdle());
+    const CVScope& chart = *View().m_Scope;
+    ASSERT_EQ(chart.m_Channel[0].GetCount(), 1000);
+    ASSERT_EQ(chart.m_BitChannel[1].GetCount(), 1000);
+    EXPECT_GT(chart.m_Channel[0].GetSample(999), 32767.0) << "a 32-bit position past the 16-bit range";
+    std::array<std::vector<double>, 4> analog;
+    for (int channel : {0, 2})
+        for (int k = 0; k < 1000; ++k)
+            analog[size_t(channel)].push_back(QString::asprintf("%.3f", chart.m_Channel[channel].GetSample(k)).toDouble());
+    std::vector<int32_t> words;
+    for (int k = 0; k < 1000; ++k)
+        words.push_back(chart.m_BitChannel[1][k]);
+
+    const QString path = m_folder.File(QStringLiteral("capture.csv"));
+    ASSERT_EQ(View().SaveScopeCsv(path, 0), 1);
+    View().m_comboMode->setCurrentIndex(0);
+    View().OnModeChanged();
+    ASSERT_EQ(View().LoadScopeCsv(path), 1);
+    EXPECT_EQ(View().m_comboMode->currentIndex(), 1);
+    for (int channel : {0, 2})
+        for (int k = 0; k < 1000; ++k)
+            ASSERT_EQ(chart.m_Channel[channel].GetSample(k), analog[size_t(channel)][size_t(k)])
+                << "channel " << channel + 1 << " point " << k;
+    for (int k = 0; k < 1000; ++k)
+        ASSERT_EQ(chart.m_BitChannel[1][k], words[size_t(k)]) << "point " << k;
+    EXPECT_EQ(chart.m_Channel[1].GetCount(), 0);
+}
+
 TEST_F(NewScopeSingleViewTest, TheToolbarStopsACaptureThatWaitsForItsTrigger)
 {
     // Channel 1 above 30000 rpm: the drive waits for ever.
