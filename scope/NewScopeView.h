@@ -178,6 +178,9 @@ public:
     // Colour, automatic scale, value per division, up and down of a channel
     // (and on channels 1 and 2 its hide button).
     void EnableChannelControls(int channel, bool enable);
+    // The scale and colour controls of the four channels as the mode and
+    // channels 3 and 4 allow (a bit channel has none); the lists stay as they are.
+    void RefreshChannelControls();
     // The analog channels the trigger dialog offers: enabled lists showing an analog quantity.
     QList<TriggerChannelInfo> TriggerSources() const;
     // The controls among 1180 .. 1239 that are enabled, and enabling exactly those again.

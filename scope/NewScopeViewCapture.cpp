@@ -192,6 +192,10 @@ void CNewScopeView::OnContinuousSampling()
     m_bStopping = false;
     m_strFailureKey.clear();
     m_nTooSmallMinimum = 0;
+    // Channels 3 and 4 as their lists say, while the lists are still enabled
+    // (the handlers follow the list's enabling).
+    OnChannel3Changed();
+    OnChannel4Changed();
     BuildSamplingLockList();
     EnableSamplingLockList(false);
     SetCaptureButton(IDC_CONTINUOUS, 63);
@@ -241,17 +245,16 @@ void CNewScopeView::OnStreamStarted()
 {
     m_bStreamStarted = true;
     OnZoomOut();
-    OnChannel3Changed();
-    OnChannel4Changed();
     if (m_pCursorDlg && m_pCursorDlg->isVisible())
         m_pCursorDlg->close();
     m_Scope->m_bShowCoordinates = 0;
     m_Scope->m_bCompare = 0;
+    // The time list's points per division follow the stream's time per point.
+    m_Scope->m_dMsPerPoint = m_nInterval * m_dBasePeriod;
     FillTimeAxisCombo(m_nInterval);
     OnTimeAxisChanged();
     ResetChart();
     LabelStreamChannels();
-    m_Scope->m_dMsPerPoint = m_nInterval * m_dBasePeriod;
     m_tCaptureTime = QDateTime::currentDateTime();
     m_Scope->m_bNoTimeLabels = 1;
     m_Scope->Redraw();
@@ -369,6 +372,13 @@ void CNewScopeView::OnSingleSampling()
     m_nCapture = Capture::Single;
     m_bStopping = false;
     m_strFailureKey.clear();
+    // The chart leaves its zoom and read-outs before the controls are locked
+    // (leaving the zoom enables the display controls again).
+    OnZoomOut();
+    if (m_pCursorDlg && m_pCursorDlg->isVisible())
+        m_pCursorDlg->close();
+    m_Scope->m_bShowCoordinates = 0;
+    m_Scope->m_bCompare = 0;
     // Nothing of the set-up changes while the drive takes it.
     SaveEnabledControls();
     EnableSavedControls(false);
@@ -391,11 +401,6 @@ void CNewScopeView::OnSingleStarted()
 {
     if (m_nCapture != Capture::Single || m_bStopping)
         return;
-    OnZoomOut();
-    if (m_pCursorDlg && m_pCursorDlg->isVisible())
-        m_pCursorDlg->close();
-    m_Scope->m_bShowCoordinates = 0;
-    m_Scope->m_bCompare = 0;
     ResetChart();
     SetHasData(false);
     m_tCaptureTime = QDateTime::currentDateTime();
@@ -468,6 +473,7 @@ void CNewScopeView::ShowSingleCapture(const ScopeSamples& samples)
     }
     m_Scope->m_dMsPerPoint = m_nInterval * m_dBasePeriod;
     FillRecordedTimeAxisCombo(m_comboTimeAxis);
+    m_comboTimeAxis->setEnabled(true);
     SetHasData(true);
 }
 

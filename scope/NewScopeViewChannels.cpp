@@ -74,6 +74,19 @@ void CNewScopeView::EnableBitChannel(int channel, bool enable)
     EnableChannelControls(channel, !bits && enable);
 }
 
+void CNewScopeView::RefreshChannelControls()
+{
+    const int mode = std::max(0, m_comboMode->currentIndex());
+    for (int channel = 0; channel < 4; ++channel) {
+        const bool enable = ModeEnables(mode, channel);
+        const int code = channel < 2 ? 0
+                                     : scopefiles::FindChannelCode(m_arrChannelDefs, m_arrBitChannelDefs,
+                                                                   m_comboChannel[size_t(channel)]->currentText());
+        const bool bits = code > 0 && code < scopecapture::kFirstAnalogCode;
+        EnableChannelControls(channel, enable && !bits);
+    }
+}
+
 void CNewScopeView::OnModeChanged()
 {
     const int mode = std::max(0, m_comboMode->currentIndex());

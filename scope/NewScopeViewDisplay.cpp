@@ -204,6 +204,8 @@ void CNewScopeView::OnZoomOut()
 {
     m_Scope->SetZoomMode(false);
     EnableZoomLockList(true);
+    // The list may be older than the mode and the channels: what they keep off stays off.
+    RefreshChannelControls();
     m_scrollWindow->setEnabled(m_scrollWindow->maximum() > 0);
     m_bZoomPressed = false;
     emit CommandStateChanged();

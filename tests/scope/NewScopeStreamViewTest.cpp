@@ -81,6 +81,12 @@ TEST_F(NewScopeStreamViewTest, AStreamFillsTheChartHoldsTheFlagsAndSavesWhenStop
     EXPECT_EQ(View().m_Scope->m_bNoTimeLabels, 1);
     EXPECT_EQ(View().m_Scope->m_Channel[0].m_strName, QStringLiteral("Speed_command(rpm)"));
     EXPECT_DOUBLE_EQ(View().m_Scope->m_dMsPerPoint, 20 * 0.125);
+    // The window: ten divisions of the time list's 250 ms, 100 points each.
+    EXPECT_EQ(View().m_comboTimeAxis->currentText(), QStringLiteral("250.000"));
+    EXPECT_EQ(View().m_nPointsPerDiv, 100);
+    EXPECT_EQ(View().m_Scope->m_nLast - View().m_Scope->m_nFirst, 1000);
+    // Channels 3 and 4 keep their scales and colours while the lists are locked.
+    EXPECT_TRUE(View().Control(CNewScopeView::kChannelIds[2].colour)->isEnabled());
 
     View().OnContinuousSampling();  // stop
     ASSERT_TRUE(WaitUntilIdle());
@@ -89,6 +95,7 @@ TEST_F(NewScopeStreamViewTest, AStreamFillsTheChartHoldsTheFlagsAndSavesWhenStop
     EXPECT_EQ(Sys().m_nExclusiveMode.load(), 0);
     EXPECT_EQ(View().m_Scope->m_bNoTimeLabels, 0);
     EXPECT_TRUE(View().Control(CNewScopeView::IDC_MODE)->isEnabled());
+    EXPECT_TRUE(View().Control(CNewScopeView::kChannelIds[3].value)->isEnabled());
     EXPECT_THAT(TakeRequests(), Contains("W3214=2"));
     EXPECT_EQ(View().m_nStreamLost, 0);
     // Everything received is in the file the stop saved.
