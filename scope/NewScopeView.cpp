@@ -524,6 +524,17 @@ void CNewScopeView::Relabel()
     TranslateView(this, IDD);
     FillChannelCombos();
     RelabelHideButtons();
+    // The run buttons name what they do next: a running capture's button stops it.
+    if (m_nCapture == Capture::Single)
+        SetWindowText(Control(IDC_SINGLE), GetLangString(QStringLiteral("IDS_NewScopeView_50")));
+    if (m_nCapture == Capture::Stream) {
+        SetWindowText(Control(IDC_CONTINUOUS), GetLangString(QStringLiteral("IDS_NewScopeView_63")));
+        // Refilling the locked lists must not take the channels' scales away mid-stream.
+        RefreshChannelControls();
+    }
+    if (!m_Progress->isHidden())
+        m_progressTitle->setText(GetLangString(
+            QStringLiteral("IDS_NewScopeView_%1").arg(m_progressBar->value() > 0 ? 66 : 51)));
     SetRateText();
     if (m_bRecordedTimeAxis && m_comboTimeAxis->count() > 0)
         m_comboTimeAxis->setItemText(0, GetLangString(QStringLiteral("IDS_NewScopeView_98")));

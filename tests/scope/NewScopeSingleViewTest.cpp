@@ -12,6 +12,7 @@
 #include "platform/clock/WaitClock.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -161,6 +162,22 @@ TEST_F(NewScopeSingleViewTest, TheToolbarStopsACaptureThatWaitsForItsTrigger)
     EXPECT_EQ(View().m_Scope->GetMaxPointCount(), 0);
     EXPECT_EQ(TakeRequests().back(), "W3214=2");
     EXPECT_TRUE(View().Control(CNewScopeView::IDC_MODE)->isEnabled());
+}
+
+TEST_F(NewScopeSingleViewTest, ALanguageSwitchDuringACaptureKeepsTheStopButton)
+{
+    CNewScopeView::s_NewTriggerWords = {0x0103, 30000, 0, 0, 0, 0};
+    Button()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !View().m_Progress->isHidden(); }, kBudgetMs));
+    {
+        LanguageScope chinese(m_folder, QStringLiteral("ChineseS"));
+        View().Relabel();
+        EXPECT_EQ(Button()->text(), QStringLiteral("停止"));
+        EXPECT_EQ(View().m_progressTitle->text(), QStringLiteral("正在从驱动器读取采样数据..."));
+        Button()->click();
+        ASSERT_TRUE(WaitUntilIdle());
+        EXPECT_EQ(Button()->text(), QStringLiteral("单次"));
+    }
 }
 
 TEST_F(NewScopeSingleViewTest, AFailedBlockSaysSoAndTheWindowIsReadyAgain)
