@@ -5,6 +5,7 @@
 #include "tools/drivesim/MechanismModel.h"
 #include "tools/drivesim/ScopeModel.h"
 #include "tools/drivesim/ServiceModel.h"
+#include "tools/drivesim/ShearModel.h"
 #include "tools/drivesim/TuningModel.h"
 
 namespace drivesim {
@@ -17,6 +18,7 @@ void InstallDriveModels(DriveSimulator& sim)
     InstallCamModel(sim);          // CamModel.cpp: the cam function codes, PUU settings and cam table
     MechanismModel::Install(sim);  // MechanismModel.cpp: the frequency-response test (its samples into CaptureBuffer.cpp)
     ScopeModel::Install(sim);      // ScopeModel.cpp: the new oscilloscope's captures (CaptureBuffer.cpp) and stream
+    ShearModel::Install(sim);      // ShearModel.cpp: the shear machine, its simulation and the DI/DO states
 }
 
 }  // namespace drivesim
