@@ -1,6 +1,7 @@
 #include "tools/drivesim/DriveModels.h"
 
 #include "tools/drivesim/CamModel.h"
+#include "tools/drivesim/ConfigModel.h"
 #include "tools/drivesim/LinkSettings.h"
 #include "tools/drivesim/MechanismModel.h"
 #include "tools/drivesim/ScopeModel.h"
@@ -17,6 +18,7 @@ void InstallDriveModels(DriveSimulator& sim)
     ServiceModel::Install(sim);    // ServiceModel.cpp: run state, unlock, faults, monitors, calibrations, reset
     InstallCamModel(sim);          // CamModel.cpp: the cam function codes, PUU settings and cam table
     MechanismModel::Install(sim);  // MechanismModel.cpp: the frequency-response test (its samples into CaptureBuffer.cpp)
+    ConfigModel::Install(sim);     // ConfigModel.cpp: motor parameters and their command, the 50-pin terminals
     ScopeModel::Install(sim);      // ScopeModel.cpp: the new oscilloscope's captures (CaptureBuffer.cpp) and stream
     ShearModel::Install(sim);      // ShearModel.cpp: the shear machine, its simulation and the DI/DO states
 }
