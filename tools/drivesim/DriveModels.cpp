@@ -3,6 +3,7 @@
 #include "tools/drivesim/CamModel.h"
 #include "tools/drivesim/LinkSettings.h"
 #include "tools/drivesim/MechanismModel.h"
+#include "tools/drivesim/OldScopeModel.h"
 #include "tools/drivesim/ServiceModel.h"
 #include "tools/drivesim/TuningModel.h"
 
@@ -15,6 +16,7 @@ void InstallDriveModels(DriveSimulator& sim)
     ServiceModel::Install(sim);    // ServiceModel.cpp: run state, unlock, faults, monitors, calibrations, reset
     InstallCamModel(sim);          // CamModel.cpp: the cam function codes, PUU settings and cam table
     MechanismModel::Install(sim);  // MechanismModel.cpp: the frequency-response test and its capture buffer
+    OldScopeModel::Install(sim);   // OldScopeModel.cpp: the old generation's capture (set-up block, 50 data blocks)
 }
 
 }  // namespace drivesim
