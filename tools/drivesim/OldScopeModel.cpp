@@ -198,15 +198,8 @@ void OldScopeModel::Stall(bool stalled)
     m_bStalled = stalled;
 }
 
-bool OldScopeModel::IsNewDrive() const
-{
-    return m_sim.CurrentOptions().generation == Generation::New;
-}
-
 std::optional<std::vector<uint8_t>> OldScopeModel::OnSetup(const std::vector<uint8_t>& pdu)
 {
-    if (IsNewDrive())
-        return Exception(kDumpFunction, kIllegalFunction);
     if (pdu.size() < 4 || ((pdu[1] << 8) | pdu[2]) != kWaveSetupAddress)
         return Exception(kDumpFunction, kIllegalDataAddress);
     if (pdu[3] != kWaveSetupBytes || pdu.size() != 4u + kWaveSetupBytes)
@@ -233,8 +226,6 @@ void OldScopeModel::OnStartWritten(uint16_t value)
 
 std::optional<std::vector<uint8_t>> OldScopeModel::OnDataBlock(const std::vector<uint8_t>& pdu)
 {
-    if (IsNewDrive())
-        return Exception(kAggrFunction, kIllegalFunction);
     if (pdu.size() != 5 || ((pdu[1] << 8) | pdu[2]) != kWaveDataAddress)
         return Exception(kAggrFunction, kIllegalDataAddress);
     const int index = (pdu[3] << 8) | pdu[4];

@@ -20,8 +20,8 @@
 // at once. Every channel code of Channel.set has a synthetic signal
 // (WaveSignal): a speed profile with its command, feedback and deviation, the
 // torque it takes, the position it makes, the phase currents, the bus voltage
-// and the inputs. A new-generation drive has no such interface: it answers
-// both functions with exception 1.
+// and the inputs. The simulator answers it in either drive generation, so the
+// old oscilloscope shows a live drive however the simulator was started.
 namespace drivesim {
 
 constexpr uint16_t kWaveSetupAddress = 0x6000;   // the set-up block (function 0x42)
@@ -67,7 +67,6 @@ private:
     std::optional<std::vector<uint8_t>> OnSetup(const std::vector<uint8_t>& pdu);
     std::optional<std::vector<uint8_t>> OnDataBlock(const std::vector<uint8_t>& pdu);
     void OnStartWritten(uint16_t value);
-    bool IsNewDrive() const;
 
     DriveSimulator& m_sim;
     mutable std::mutex m_mutex;
