@@ -110,10 +110,12 @@ TEST_F(OldScopePicturesTest, CursorsAndReadOut)
         chart.update();
         QCoreApplication::processEvents();
         QImage picture = frame->grab().toImage();
-        // The cursor window over the chart's lower right part, as it may stand on the screen.
+        // The cursor window, at its smallest, over the chart's lower right part,
+        // as it may stand on the screen.
+        view.m_pCursorDlg->resize(view.m_pCursorDlg->minimumSizeHint());
         const QImage dialog = view.m_pCursorDlg->grab().toImage();
         QPainter painter(&picture);
-        const QPoint at(picture.width() - dialog.width() - 190, 330);
+        const QPoint at(picture.width() - dialog.width() - 150, 600 - dialog.height());
         painter.drawImage(at, dialog);
         painter.setPen(QColor(90, 90, 90));
         painter.drawRect(QRect(at, dialog.size()).adjusted(-1, -1, 0, 0));
