@@ -1,6 +1,8 @@
 // The old oscilloscope's window against the simulated drive: the run
 // command's refusals, the channel lists and presets, a capture from start to
 // chart, and recordings saved and opened through the toolbar's commands.
+#include "controls/MyListCtrl.h"
+#include "oldscope/ScopeParDlg.h"
 #include "oldscope/VirtualScope.h"
 #include "oldscope/WaveFrame.h"
 #include "oldscope/WaveView.h"
@@ -204,6 +206,36 @@ TEST_F(WaveViewTest, TheIntervalOfAReloadedRecordingIsRounded)
     ASSERT_TRUE(m_view->LoadWaveCsv(path));
     EXPECT_EQ(m_view->m_nSampleInterval, 3);
     EXPECT_EQ(m_view->m_editInterval->text(), "3");
+}
+
+TEST_F(WaveViewTest, TheParameterPanelReadsTheTickedRowsAndHandsItsValuesToTheView)
+{
+    ASSERT_FALSE(m_view->m_arrPanelParams.isEmpty());
+    m_view->RunCommand(CWaveView::ID_PARAMETERS);
+    CScopeParDlg* panel = m_view->m_pParDlg;
+    ASSERT_TRUE(panel);
+    ASSERT_EQ(panel->m_listParams->GetItemCount(), m_view->m_arrPanelParams.size());
+
+    m_prompts.Expect(GetLangString(QStringLiteral("IDS_ScopeParDlg_5")), prompt::IDOK);
+    panel->OnRead();
+
+    // The drive's value of the first row, changed behind the program's back.
+    const CParamRecord first = panel->m_arrScopeParams[0];
+    ASSERT_EQ(first.m_nWidth, 16);
+    const int driveValue = first.m_nCurValue < first.m_nMax ? first.m_nCurValue + 1 : first.m_nCurValue - 1;
+    ASSERT_GE(driveValue, 0);
+    Sim().SetRegister(uint16_t(first.m_nAddress), uint16_t(driveValue));
+    panel->m_listParams->SetCheck(0, true);
+    m_prompts.Expect(GetLangString(QStringLiteral("IDS_ScopeParDlg_7")), prompt::IDOK);
+    panel->OnRead();
+    EXPECT_EQ(panel->m_arrScopeParams[0].m_nCurValue, driveValue);
+
+    Sys().m_bConnected = 0;
+    m_prompts.Expect(GetLangString(QStringLiteral("IDS_ScopeParDlg_9")), prompt::IDOK);
+    panel->OnWrite();
+
+    panel->close();
+    EXPECT_EQ(m_view->m_arrPanelParams[0].m_nCurValue, driveValue);
 }
 
 }  // namespace
