@@ -1,10 +1,12 @@
 #include "tools/drivesim/DriveModels.h"
 
 #include "tools/drivesim/CamModel.h"
+#include "tools/drivesim/ConfigModel.h"
 #include "tools/drivesim/LinkSettings.h"
 #include "tools/drivesim/MechanismModel.h"
 #include "tools/drivesim/OldScopeModel.h"
 #include "tools/drivesim/ServiceModel.h"
+#include "tools/drivesim/ShearModel.h"
 #include "tools/drivesim/TuningModel.h"
 
 namespace drivesim {
@@ -17,6 +19,8 @@ void InstallDriveModels(DriveSimulator& sim)
     InstallCamModel(sim);          // CamModel.cpp: the cam function codes, PUU settings and cam table
     MechanismModel::Install(sim);  // MechanismModel.cpp: the frequency-response test and its capture buffer
     OldScopeModel::Install(sim);   // OldScopeModel.cpp: the old generation's capture (set-up block, 50 data blocks)
+    ConfigModel::Install(sim);     // ConfigModel.cpp: motor parameters and their command, the 50-pin terminals
+    ShearModel::Install(sim);      // ShearModel.cpp: the shear machine, its simulation and the DI/DO states
 }
 
 }  // namespace drivesim
