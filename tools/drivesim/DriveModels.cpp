@@ -4,6 +4,7 @@
 #include "tools/drivesim/ConfigModel.h"
 #include "tools/drivesim/LinkSettings.h"
 #include "tools/drivesim/MechanismModel.h"
+#include "tools/drivesim/OldScopeModel.h"
 #include "tools/drivesim/ScopeModel.h"
 #include "tools/drivesim/ServiceModel.h"
 #include "tools/drivesim/ShearModel.h"
@@ -18,6 +19,7 @@ void InstallDriveModels(DriveSimulator& sim)
     ServiceModel::Install(sim);    // ServiceModel.cpp: run state, unlock, faults, monitors, calibrations, reset
     InstallCamModel(sim);          // CamModel.cpp: the cam function codes, PUU settings and cam table
     MechanismModel::Install(sim);  // MechanismModel.cpp: the frequency-response test (its samples into CaptureBuffer.cpp)
+    OldScopeModel::Install(sim);   // OldScopeModel.cpp: the old generation's capture (set-up block, 50 data blocks)
     ConfigModel::Install(sim);     // ConfigModel.cpp: motor parameters and their command, the 50-pin terminals
     ScopeModel::Install(sim);      // ScopeModel.cpp: the new oscilloscope's captures (CaptureBuffer.cpp) and stream
     ShearModel::Install(sim);      // ShearModel.cpp: the shear machine, its simulation and the DI/DO states
