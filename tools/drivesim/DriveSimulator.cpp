@@ -40,6 +40,8 @@ constexpr int kWriteRoomTimeoutMs = 200;
 // Waits longer than this first block on the wake pipe, so that Stop() ends a long Delay promptly;
 // the last stretch sleeps on the exact deadline.
 constexpr int64_t kExactSleepNs = 20 * kNsPerMs;
+// How late a thread woken by its timer typically runs (timer slack at its least).
+constexpr int64_t kWakeLatencyNs = 60 * 1000;
 // Returned by FrameLength for a function whose end only the line's silence shows.
 constexpr size_t kUntilSilence = static_cast<size_t>(-1);
 
@@ -523,8 +525,13 @@ bool DriveSimulator::Impl::SleepUntil(int64_t deadlineNs)
             ppoll(&wake, 1, &timeout, nullptr);
             continue;
         }
-        const timespec at = ToTimespec(deadlineNs);
+        // A thread woken by its timer runs tens of microseconds late, which
+        // would make every paced reply late by that much: the last stretch is
+        // waited on the clock.
+        const timespec at = ToTimespec(deadlineNs - kWakeLatencyNs);
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+        }
+        while (NowNs() < deadlineNs) {
         }
         return !stopRequested.load();
     }
