@@ -136,9 +136,10 @@ public:
     int m_bClose1s = 0;
 
     // Puts back what a run changes, as after construction: the port closed,
-    // the link settings, the shared flags and the whole CSysRuntimeState
-    // (tables emptied, identity forgotten, logged out). The database, the
-    // configuration and the hooks stay. For the tests' fixtures.
+    // the master's response time-out, the link settings, the shared flags
+    // and the whole CSysRuntimeState (tables emptied, identity forgotten,
+    // logged out). The database, the configuration and the hooks stay. For
+    // the tests' fixtures.
     void ResetRuntimeState();
 
     // --- start-up, configuration, shutdown ------------------------------------

@@ -254,11 +254,16 @@ TEST_F(DriveIo, AnotherPortLeavesTheSystemObjectAlone)
 // thread's request goes next.
 TEST_F(DriveIo, AnotherThreadWaitsForNoMoreThanTheRequestInProgress)
 {
+    // Long enough that the drive's answer to this thread's read is never late
+    // on a loaded machine; the job's tries take several times as long.
+    constexpr int kTimeoutMs = 200;
+    constexpr Tries kJobTries{5};
+    Sys().m_ModbusRTU.SetResponseTimeoutMs(kTimeoutMs);
     Sim().SetRegister(0x0100, 6123);
     Sim().InjectFault({Fault::NoReply, -1, 0x0300});
     std::atomic<bool> jobDone{false};
     std::thread job([&] {
-        CDriveIo(Sys()).Read(0x0300, kUserTries);
+        CDriveIo(Sys()).Read(0x0300, kJobTries);
         jobDone = true;
     });
     ASSERT_GE(Sim().WaitForRequests(1, 5000), 1u);
