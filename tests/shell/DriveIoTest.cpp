@@ -6,6 +6,7 @@
 #include "shell/core/DriveRegisters.h"
 #include "shell/core/DriveRunState.h"
 #include "tests/support/DriveFixture.h"
+#include "tests/support/ScriptedPrompts.h"
 #include "platform/drivelink/LinkError.h"
 
 #include <QElapsedTimer>
@@ -313,6 +314,31 @@ TEST_F(DriveIo, UserDefinedFunctionPassesThrough)
     EXPECT_THAT(TakeRequests(), ElementsAre("F41"));
 }
 
+TEST_F(DriveIo, CaptureBlockComesWholeAndAnotherBlocksReplyFails)
+{
+    // Block n holds the bytes n, n + 1, ...; answer 7 echoes block 6 (a late reply).
+    Sim().SetFunctionHandler(
+        0x41, [](const uint8_t*, size_t) { return size_t{6}; },
+        [](drivesim::DriveSimulator&, const std::vector<uint8_t>& pdu) -> std::optional<std::vector<uint8_t>> {
+            const uint8_t block = pdu[2] == 7 ? 6 : pdu[2];
+            std::vector<uint8_t> reply{0x41, 0, block};
+            for (int i = 0; i < 128; ++i)
+                reply.push_back(static_cast<uint8_t>(block + i));
+            return reply;
+        });
+    const FrameResult block = Io().SingleSampling128(3);
+    ASSERT_TRUE(block.ok) << block.error;
+    ASSERT_EQ(block.value.size(), 128u);
+    EXPECT_EQ(block.value.front(), 3);
+    EXPECT_EQ(block.value.back(), 3 + 127);
+
+    const FrameResult late = Io().SingleSampling128(7, {3, 0});
+    EXPECT_FALSE(late.ok);
+    EXPECT_EQ(late.error, static_cast<unsigned long>(drivelink::kBadReply));
+    EXPECT_TRUE(late.value.empty());
+    EXPECT_THAT(TakeRequests(), ElementsAre("F41", "F41", "F41", "F41"));
+}
+
 // --- the run state ----------------------------------------------------------------------
 
 TEST_F(DriveIo, RunStateIsBitsTwelveAndThirteenOfTheStatusWord)
@@ -334,6 +360,26 @@ TEST_F(DriveIo, RunStateIsBitsTwelveAndThirteenOfTheStatusWord)
         EXPECT_EQ(ReadDriveRunState(io), row.state);
         EXPECT_EQ(TakeRequests().size(), row.status >= 0 ? 1u : size_t(kUserTries.count));
     }
+}
+
+// --- the parameter unlock -----------------------------------------------------------
+
+TEST_F(DriveIo, UnlockWritesTheGuardValueAndSucceedsOnTheTenthTry)
+{
+    Sim().SetRegister(reg::kParamUnlock, 0);
+    Sim().InjectFault({Fault::NoReply, kUserTries.count - 1, int(reg::kParamUnlock)});
+    EXPECT_TRUE(WriteParamUnlock(Sys()));
+    EXPECT_EQ(Sim().Register(reg::kParamUnlock), reg::kParamUnlockGuard);
+    EXPECT_EQ(TakeRequests().size(), size_t(kUserTries.count));
+}
+
+TEST_F(DriveIo, UnlockThatNeverGetsThroughFailsQuietly)
+{
+    ScopedPrompts prompts;  // a box would fail the test
+    Sim().InjectFault({Fault::NoReply, -1, int(reg::kParamUnlock)});
+    EXPECT_FALSE(WriteParamUnlock(Sys()));
+    EXPECT_EQ(TakeRequests().size(), size_t(kUserTries.count));
+    EXPECT_TRUE(prompts.Shown().isEmpty());
 }
 
 }  // namespace
