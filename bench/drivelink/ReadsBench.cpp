@@ -7,7 +7,9 @@
 // Each run also makes the same reads with libmodbus as the master, against the
 // same drive on the same line, and prints what both spend above their own
 // floor: libmodbus leaves no silence before a request, so its floor has one
-// 3.5-character gap per request, ours two.
+// 3.5-character gap per request, ours two. A third run makes libmodbus keep
+// our gap, which makes both floors the same; the simulated drive's thread
+// then sleeps between a reply and the next request for both, as it does for ours.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -66,11 +68,18 @@ double RunOurs(CSeriesPort& port, CModbusRTU& master)
 }
 
 // The same with libmodbus; seconds, or a negative value after a failure.
-double RunLibmodbus(modbus_t* ctx)
+// With keepGap it leaves a 3.5-character silence after each reply before its
+// next request, as our master does (timed from when the read returned, as
+// ours times it from when it read the reply's last byte), so its floor is
+// ours and what it spends above it compares one to one.
+double RunLibmodbus(modbus_t* ctx, bool keepGap)
 {
+    const int64_t gapNs = static_cast<int64_t>(3.5 * CharSeconds() * 1e9);
     uint16_t value = 0;
     const int64_t start = CSeriesPort::NowNs();
     for (int i = 0; i < kReads; ++i) {
+        if (keepGap && i != 0)
+            CSeriesPort::SleepUntilNs(CSeriesPort::NowNs() + gapNs);
         if (modbus_read_registers(ctx, kRegister, 1, &value) != 1 || value != kValue) {
             std::fprintf(stderr, "bench_drivelink_reads: libmodbus read %d failed: %s\n", i, modbus_strerror(errno));
             return -1;
@@ -106,6 +115,7 @@ int main()
     std::vector<double> ratios;
     std::vector<double> oursOver;  // us per read above our floor
     std::vector<double> libOver;   // us per read above libmodbus's floor
+    std::vector<double> libGapOver;  // the same for libmodbus keeping our gap, above our floor
     for (int run = 0; run <= kRuns; ++run) {
         // Run 0 warms both up: pages in both threads' paths.
         if (!port.Open(kPortNumber, kBaud, 8, 0, 2)) {
@@ -122,9 +132,10 @@ int main()
                          modbus_strerror(errno));
             return 1;
         }
-        const double lib = RunLibmodbus(ctx);
+        const double lib = RunLibmodbus(ctx, false);
+        const double libGap = lib < 0 ? -1 : RunLibmodbus(ctx, true);
         modbus_close(ctx);
-        if (lib < 0)
+        if (lib < 0 || libGap < 0)
             return 1;
         if (run == 0)
             continue;
@@ -132,8 +143,11 @@ int main()
         ratios.push_back(ours / (kReads * FloorSeconds(2)));
         oursOver.push_back((ours / kReads - FloorSeconds(2)) * 1e6);
         libOver.push_back((lib / kReads - FloorSeconds(1)) * 1e6);
-        std::printf("run %d: %d reads in %.1f ms, %.1f us per read, ratio %.3f; libmodbus %.1f us per read\n", run,
-                    kReads, ours * 1e3, ours * 1e6 / kReads, ratios.back(), lib * 1e6 / kReads);
+        libGapOver.push_back((libGap / kReads - FloorSeconds(2)) * 1e6);
+        std::printf("run %d: %d reads in %.1f ms, %.1f us per read, ratio %.3f; libmodbus %.1f us per read, "
+                    "%.1f us with our gap\n",
+                    run, kReads, ours * 1e3, ours * 1e6 / kReads, ratios.back(), lib * 1e6 / kReads,
+                    libGap * 1e6 / kReads);
     }
     modbus_free(ctx);
 
@@ -143,6 +157,8 @@ int main()
                 FloorSeconds(2) * 1e6, kRequestBytes, kReplyBytes, kBaud);
     std::printf("above the floor per read (median): ours %.1f us, libmodbus %.1f us (its floor: one gap, %.1f us)\n",
                 Median(oursOver), Median(libOver), FloorSeconds(1) * 1e6);
+    std::printf("above our floor per read (median): ours %.1f us, libmodbus with the same gap %.1f us\n",
+                Median(oursOver), Median(libGapOver));
     std::printf("median %.3f, spread %.3f, worst %.3f\n", Median(ratios), sorted.back() - sorted.front(),
                 sorted.back());
     std::printf("ratio measured/line-time limit: %.3f\n", Median(ratios));
