@@ -24,6 +24,7 @@ const char* LinkErrorText(uint32_t code)
     case kNoPermission: return "The serial port refused access";
     case kBadReply: return "The reply does not match the request";
     case kInvalidArgument: return "The request cannot be framed (address, count or size out of range)";
+    case kStreamRunning: return "The drive is streaming; the link takes no other request until the stream stops";
     default: break;
     }
     if (code >= 1 && code <= 255)

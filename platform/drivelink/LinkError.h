@@ -29,6 +29,7 @@ enum LinkError : uint32_t {
     kNoPermission = 1007,     // the port refused a read or write (EACCES/EPERM)
     kBadReply = 1008,         // a well-formed reply that does not echo the request
     kInvalidArgument = 1009,  // the request itself cannot be framed (count, size)
+    kStreamRunning = 1010,    // the drive streams: the link refuses other requests (nothing sent)
 };
 
 // One English line per code, for logs and developer traces; the user sees the

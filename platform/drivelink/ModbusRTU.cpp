@@ -134,33 +134,43 @@ uint32_t CModbusRTU::AwaitSilence(CSeriesPort& port, int64_t charNs, int64_t sil
     return kNoError;
 }
 
-uint32_t CModbusRTU::Exchange(CSeriesPort& port, const std::vector<uint8_t>& request,
-                              const ReplyLengthFn* customLength, size_t* replyLength)
+uint32_t CModbusRTU::AwaitTurn(CSeriesPort& port, uint8_t slave, int64_t charNs)
 {
-    if (!port.IsOpen())
-        return kPortNotOpen;
-    const int64_t charNs = CharNs(port);
-    const int64_t gapNs = charNs * kGapCharsTimes2 / 2;
-    const int64_t timeoutNs = static_cast<int64_t>(m_nResponseTimeoutMs.load()) * kNsPerMs;
-
     // After a failure the slave's reply may still be on its way; it must not
     // meet this request. A late reply from another slave carries its own
     // address, which this request's check refuses, so a request elsewhere
     // (the port search's next address) need not wait.
-    const uint8_t slave = request[0];
     if (port.DirtySlave() == slave) {
+        const int64_t timeoutNs = static_cast<int64_t>(m_nResponseTimeoutMs.load()) * kNsPerMs;
         const uint32_t err = AwaitSilence(port, charNs, kDirtySilenceTimeouts * timeoutNs);
         if (err != kNoError)
             return err;
     }
-
     // The gap counts from the moment the line last went quiet, which for the
     // usual back-to-back requests has mostly passed while the caller worked.
     if (port.QuietSinceNs() != 0) {
-        const int64_t sendAt = port.QuietSinceNs() + gapNs;
+        const int64_t sendAt = port.QuietSinceNs() + charNs * kGapCharsTimes2 / 2;
         if (CSeriesPort::NowNs() < sendAt)
             CSeriesPort::SleepUntilNs(sendAt);
     }
+    return kNoError;
+}
+
+uint32_t CModbusRTU::Exchange(CSeriesPort& port, const std::vector<uint8_t>& request,
+                              const ReplyLengthFn* customLength, size_t* replyLength)
+{
+    // A streaming drive fills the line unasked: the reply would be lost among its bytes.
+    if (m_bStreaming)
+        return kStreamRunning;
+    if (!port.IsOpen())
+        return kPortNotOpen;
+    const int64_t charNs = CharNs(port);
+    const int64_t timeoutNs = static_cast<int64_t>(m_nResponseTimeoutMs.load()) * kNsPerMs;
+
+    const uint8_t slave = request[0];
+    uint32_t err = AwaitTurn(port, slave, charNs);
+    if (err != kNoError)
+        return err;
     // Whatever sits in the input now arrived on a line that was counted quiet:
     // noise, or the tail of a reply that overran its frame. Taken for this
     // request's reply it could pass every check.
@@ -168,7 +178,7 @@ uint32_t CModbusRTU::Exchange(CSeriesPort& port, const std::vector<uint8_t>& req
         qCDebug(lcDriveLink) << "dropped" << stale << "stray bytes before the request";
 
     const int64_t requestLineNs = static_cast<int64_t>(request.size()) * charNs;
-    uint32_t err = port.WriteAll(request.data(), request.size(),
+    err = port.WriteAll(request.data(), request.size(),
                                  CSeriesPort::NowNs() + requestLineNs + timeoutNs);
     if (err != kNoError) {
         port.SetLineState(CSeriesPort::NowNs(), slave);

@@ -97,6 +97,24 @@ public:
     // between the read and the store.
     RegResult RefreshWordOrder(Tries tries = kOneTry);
 
+    // Streams (docs/drive-link.md, "Streams"). While one runs, the link
+    // refuses every other request with drivelink::kStreamRunning.
+    //
+    // Writes value to the register that starts the drive's stream; the echo
+    // may come behind stream bytes. On success the link is in its stream state.
+    RegResult StartStream(unsigned address, uint32_t value, Tries tries = kOneTry);
+    // The bytes streamed since the last call, at most size (one try, which
+    // waits up to the response time-out when none are waiting): value holds
+    // them, empty when none came. Fails only when the port failed (error
+    // kPortNotOpen once it is lost).
+    FrameResult ContinuousSampling(int size);
+    // Writes value to the register that stops the stream, its echo found
+    // among the stream bytes. The link's stream state ends whatever the
+    // result: after the last failed try (or a stop) too, so that the
+    // program's other requests go out again (a drive that did not hear the
+    // stop is then noise that each request's flush drops).
+    RegResult StopStream(unsigned address, uint32_t value, Tries tries = kOneTry);
+
     // The one sign-extension rule: the low 16 bits as a signed value.
     static int SignExtend16(uint32_t raw);
     // A parameter's value from what its read delivered: width 16 signed
