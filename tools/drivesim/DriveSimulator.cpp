@@ -754,6 +754,16 @@ void DriveSimulator::SetRegister(uint16_t address, uint16_t value)
     d->registers[address] = value;
 }
 
+bool DriveSimulator::ReplaceRegister(uint16_t address, uint16_t expected, uint16_t value)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    const auto it = d->registers.find(address);
+    if (it == d->registers.end() || it->second != expected)
+        return false;
+    it->second = value;
+    return true;
+}
+
 void DriveSimulator::SetRegister32(uint16_t address, uint32_t value, int wordOrder)
 {
     uint16_t first = 0;
