@@ -54,6 +54,16 @@ public:
     // buffer, 128 bytes as the drive holds them, into buffer. Request and reply
     // layouts are in docs/drive-link.md. On failure buffer is untouched.
     int SingleSampling128(CSeriesPort& port, uint8_t slave, uint16_t block, uint8_t* buffer);
+    // User-defined function 0x42: writes length bytes (1..249) to the drive
+    // address (up to 0xFFFF) of the old capture interface; the drive echoes
+    // the address and the count.
+    int DumpSpecialData(CSeriesPort& port, uint8_t slave, uint32_t address, const uint8_t* data, int length);
+    // User-defined function 0x43: data block index (0..0xFFFF) of the drive
+    // address into *data (0..247 bytes, as many as the drive sent). A block the
+    // drive has not recorded yet (a reply without data) fails with
+    // kCaptureNotReady; a reply for another address or block with kBadReply.
+    // On failure *data is untouched.
+    int AggrSpecialData(CSeriesPort& port, uint8_t slave, uint32_t address, int index, std::vector<uint8_t>* data);
 
     // The result of the last request: 0 after a success, else a drivelink::LinkError.
     unsigned long GetLastErrorCode() const { return m_nLastError; }

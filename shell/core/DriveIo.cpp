@@ -155,6 +155,22 @@ FrameResult CDriveIo::SingleSampling128(unsigned block, Tries tries)
         });
 }
 
+RegResult CDriveIo::DumpSpecialData(unsigned address, const std::vector<uint8_t>& bytes, Tries tries)
+{
+    return WithTries<uint32_t>(tries, "special data write", address, [&](CModbusRTU& master, const Target& at,
+                                                                        uint32_t*) {
+        return master.DumpSpecialData(at.port, at.slave, address, bytes.data(), static_cast<int>(bytes.size()));
+    });
+}
+
+FrameResult CDriveIo::AggrSpecialData(unsigned address, unsigned index, Tries tries)
+{
+    return WithTries<std::vector<uint8_t>>(
+        tries, "special data block", address, [&](CModbusRTU& master, const Target& at, std::vector<uint8_t>* data) {
+            return master.AggrSpecialData(at.port, at.slave, address, static_cast<int>(index), data);
+        });
+}
+
 RegResult CDriveIo::RefreshWordOrder(Tries tries)
 {
     return WithTries<uint32_t>(tries, "read", reg::kWordOrder, [&](CModbusRTU& master, const Target& at,

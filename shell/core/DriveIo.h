@@ -91,6 +91,13 @@ public:
     // drive holds them (empty on failure). A reply for another block fails
     // with kBadReply.
     FrameResult SingleSampling128(unsigned block, Tries tries = kOneTry);
+    // The old-generation capture interface (docs/drive-link.md): bytes written
+    // to a drive address (function 0x42, CModbusRTU::DumpSpecialData), and one
+    // data block of a drive address (function 0x43, CModbusRTU::AggrSpecialData;
+    // value holds its bytes, empty on failure). A block the drive has not
+    // recorded yet fails with drivelink::kCaptureNotReady.
+    RegResult DumpSpecialData(unsigned address, const std::vector<uint8_t>& bytes, Tries tries = kOneTry);
+    FrameResult AggrSpecialData(unsigned address, unsigned index, Tries tries = kOneTry);
 
     // Reads reg::kWordOrder and, on success, stores it in m_nWordOrder under
     // the same hold, so that no other thread's write of the register can fall

@@ -140,7 +140,7 @@ struct DriveSimulator::Impl {
     mutable std::condition_variable logChanged;
     Options options;
     std::map<uint16_t, uint16_t> registers;
-    std::map<uint16_t, WriteHook> writeHooks;
+    std::map<uint16_t, std::vector<WriteHook>> writeHooks;  // in the order they were added
     std::vector<RequestHook> requestHooks;
     std::vector<StopHook> stopHooks;
     std::map<uint8_t, UserFunction> functions;
@@ -484,8 +484,10 @@ void DriveSimulator::Impl::RunWriteHooks(const Writes& written)
         std::lock_guard<std::mutex> lock(mutex);
         for (const auto& w : written) {
             const auto it = writeHooks.find(w.first);
-            if (it != writeHooks.end())
-                calls.emplace_back(it->second, w);
+            if (it == writeHooks.end())
+                continue;
+            for (const WriteHook& hook : it->second)
+                calls.emplace_back(hook, w);
         }
     }
     for (const auto& call : calls)
@@ -837,9 +839,16 @@ void DriveSimulator::SetWriteHook(uint16_t address, WriteHook hook)
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     if (hook)
-        d->writeHooks[address] = std::move(hook);
+        d->writeHooks[address] = {std::move(hook)};
     else
         d->writeHooks.erase(address);
+}
+
+void DriveSimulator::AddWriteHook(uint16_t address, WriteHook hook)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    if (hook)
+        d->writeHooks[address].push_back(std::move(hook));
 }
 
 void DriveSimulator::AddRequestHook(RequestHook hook)

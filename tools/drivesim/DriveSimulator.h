@@ -110,7 +110,12 @@ public:
 
     // Called (on the simulator's thread, without its lock) after a register was
     // written by the master; lets later features model command registers.
+    // Several models may watch one register (the test-function word, the
+    // servo): each adds its hook, and the hooks run in the order they were
+    // added. SetWriteHook replaces every hook of the register (a test's own
+    // drive behaviour; an empty hook removes them).
     using WriteHook = std::function<void(DriveSimulator& sim, uint16_t address, uint16_t value)>;
+    void AddWriteHook(uint16_t address, WriteHook hook);
     void SetWriteHook(uint16_t address, WriteHook hook);
 
     // Called (on the simulator's thread, without its lock) before each request

@@ -108,7 +108,7 @@ std::shared_ptr<ServiceModel> ServiceModel::Install(DriveSimulator& sim)
     const auto hook = [model](DriveSimulator& s, uint16_t address, uint16_t value) { model->OnWrite(s, address, value); };
     for (uint16_t address : {kUnlock, kFaultIndex, kSoftwareReset, kFaultReset, kAngleInit, kEncoderCalibration,
                              kUVCommand})
-        sim.SetWriteHook(address, hook);
+        sim.AddWriteHook(address, hook);
     std::lock_guard<std::mutex> lock(g_modelsMutex);
     g_models[&sim] = model;
     return model;
