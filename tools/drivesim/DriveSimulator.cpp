@@ -40,6 +40,8 @@ constexpr int kWriteRoomTimeoutMs = 200;
 // Waits longer than this first block on the wake pipe, so that Stop() ends a long Delay promptly;
 // the last stretch sleeps on the exact deadline.
 constexpr int64_t kExactSleepNs = 20 * kNsPerMs;
+// How late a thread woken by its timer typically runs (timer slack at its least).
+constexpr int64_t kWakeLatencyNs = 60 * 1000;
 // Returned by FrameLength for a function whose end only the line's silence shows.
 constexpr size_t kUntilSilence = static_cast<size_t>(-1);
 
@@ -527,8 +529,13 @@ bool DriveSimulator::Impl::SleepUntil(int64_t deadlineNs)
             ppoll(&wake, 1, &timeout, nullptr);
             continue;
         }
-        const timespec at = ToTimespec(deadlineNs);
+        // A thread woken by its timer runs tens of microseconds late, which
+        // would make every paced reply late by that much: the last stretch is
+        // waited on the clock.
+        const timespec at = ToTimespec(deadlineNs - kWakeLatencyNs);
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+        }
+        while (NowNs() < deadlineNs) {
         }
         return !stopRequested.load();
     }
@@ -747,6 +754,16 @@ void DriveSimulator::SetRegister(uint16_t address, uint16_t value)
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     d->registers[address] = value;
+}
+
+bool DriveSimulator::ReplaceRegister(uint16_t address, uint16_t expected, uint16_t value)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    const auto it = d->registers.find(address);
+    if (it == d->registers.end() || it->second != expected)
+        return false;
+    it->second = value;
+    return true;
 }
 
 void DriveSimulator::SetRegister32(uint16_t address, uint32_t value, int wordOrder)

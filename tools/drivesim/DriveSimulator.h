@@ -93,6 +93,10 @@ public:
     void SetRegister(uint16_t address, uint16_t value);
     void SetRegister32(uint16_t address, uint32_t value, int wordOrder);  // same rule as the master
     std::optional<uint16_t> Register(uint16_t address) const;
+    // Writes value only while the register still holds expected, in one step
+    // against every other writer (a test, the master). False when it held
+    // something else, or nothing.
+    bool ReplaceRegister(uint16_t address, uint16_t expected, uint16_t value);
     void RemoveRegister(uint16_t address);
     // Loads the link registers of a generation (0x0000, 0x0002, 0x0100, 0x0101,
     // 0x0C1A, 0x3209, 0x3214, 0x0D05...) over the current map.
