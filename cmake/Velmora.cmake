@@ -1,5 +1,7 @@
 # Shared helpers for the project's targets.
 
+include(${CMAKE_CURRENT_LIST_DIR}/Sanitize.cmake)
+
 # velmora_library(NAME SOURCES ... LIBS ...): one static library per folder.
 function(velmora_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
