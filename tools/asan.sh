@@ -9,9 +9,11 @@ tools/install-deps.sh
 if [ ! -f build-asan/build.ninja ]; then
   launcher=()
   command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-  # Unoptimised: the instrumented tests compile about four times faster, and
-  # they wait on the serial line far more than they compute.
-  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=address "${launcher[@]}"
+  # Unoptimised, with line tables only (all a report needs): the instrumented
+  # tests compile about four times faster than at -O2 -g, and they wait on the
+  # serial line far more than they compute.
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+        -DVELMORA_SANITIZE=address "${launcher[@]}"
 fi
 cmake --build build-asan --target velmora_sanitize_tests
 
