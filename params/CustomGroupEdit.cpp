@@ -1,6 +1,8 @@
 #include "params/CustomGroupEdit.h"
 
+#include "params/FunctionCodeEdit.h"
 #include "shell/core/SysParam.h"
+#include "platform/UserPrompt.h"
 
 #include <QVariant>
 
@@ -16,8 +18,9 @@ constexpr int kRemoveBindings = 1;
 
 }  // namespace
 
-CCustomGroupEdit::CCustomGroupEdit(CSysParam& sys)
+CCustomGroupEdit::CCustomGroupEdit(CSysParam& sys, QWidget* owner)
     : m_sys(sys)
+    , m_pOwner(owner)
 {
 }
 
@@ -25,18 +28,18 @@ bool CCustomGroupEdit::AddCodes(const QStringList& codes)
 {
     if (!m_sys.m_Database.IsOpen())
         return false;
-    RunForEach(QLatin1String(kAddStatement), kAddBindings, codes);
+    const bool saved = RunForEach(QLatin1String(kAddStatement), kAddBindings, codes);
     m_sys.LoadCustoms();
-    return true;
+    return saved;
 }
 
 bool CCustomGroupEdit::RemoveCodes(const QStringList& codes)
 {
     if (!m_sys.m_Database.IsOpen())
         return false;
-    RunForEach(QLatin1String(kRemoveStatement), kRemoveBindings, codes);
+    const bool saved = RunForEach(QLatin1String(kRemoveStatement), kRemoveBindings, codes);
     m_sys.LoadCustoms();
-    return true;
+    return saved;
 }
 
 QList<QPair<QString, QString>> CCustomGroupEdit::CustomRows() const
@@ -56,10 +59,10 @@ QList<QPair<QString, QString>> CCustomGroupEdit::CustomRows() const
     return rows;
 }
 
-void CCustomGroupEdit::RunForEach(const QString& statement, int bindings, const QStringList& codes)
+bool CCustomGroupEdit::RunForEach(const QString& statement, int bindings, const QStringList& codes)
 {
     if (codes.isEmpty())
-        return;
+        return true;
     // One transaction for the whole list: each statement on its own waits for
     // the disk, which makes adding every parameter take many seconds. Without
     // it the statements still run one by one.
@@ -69,9 +72,26 @@ void CCustomGroupEdit::RunForEach(const QString& statement, int bindings, const 
         QList<QVariant> values;
         for (int i = 0; i < bindings; ++i)
             values.append(QVariant(code));
-        // A rejected statement changes nothing; the reload that follows shows the table as it is.
-        db.Execute(statement, values);
+        if (!db.Execute(statement, values)) {
+            // A database that is locked or read-only refuses them all: the
+            // first failure is reported and the edit ends, changing nothing.
+            if (inTransaction)
+                db.Execute(QStringLiteral("rollback"));
+            ReportFailure(CFunctionCodeEdit::ReadableStatement(statement, values));
+            return false;
+        }
     }
-    if (inTransaction && !db.Execute(QStringLiteral("commit")))
+    if (inTransaction && !db.Execute(QStringLiteral("commit"))) {
         db.Execute(QStringLiteral("rollback"));
+        ReportFailure(QStringLiteral("commit"));
+        return false;
+    }
+    return true;
+}
+
+void CCustomGroupEdit::ReportFailure(const QString& statement)
+{
+    const QString text = QStringLiteral("ExcuteSqlCommand failed:") + statement;
+    m_sys.AppendLog(text);
+    prompt::MessageBox(text, QString(), prompt::MB_OK, m_pOwner);
 }

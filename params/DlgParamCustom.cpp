@@ -56,7 +56,7 @@ void AppendRow(QTableWidget* list, const QString& code, const QString& name)
 CDlgParamCustom::CDlgParamCustom(QWidget* ownerView)
     : QDialog(ownerView)
     , m_pOwnerView(ownerView)
-    , m_edit(theApp.m_SysParam)
+    , m_edit(theApp.m_SysParam, this)
 {
     setWindowTitle(QStringLiteral("Custom group"));
     resize(kInitialWidth, kInitialHeight);

@@ -71,7 +71,12 @@ bool CDlgParamUserLogin::OnInitDialog()
 
 bool CDlgParamUserLogin::CredentialsMatch(const CSysParam& sys, const QString& user, const QString& password)
 {
-    return user == sys.m_strLoginUser && passwordhash::Verify(sys.m_strLoginPsw, password);
+    if (user != sys.m_strLoginUser)
+        return false;
+    // A stored empty password is the empty password (there is nothing to hash).
+    if (sys.m_strLoginPsw.isEmpty())
+        return password.isEmpty();
+    return passwordhash::Verify(sys.m_strLoginPsw, password);
 }
 
 void CDlgParamUserLogin::OnLogin()

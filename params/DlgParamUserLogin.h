@@ -37,7 +37,8 @@ public:
     void OnLogin();
 
     // True when user is the stored user name and password matches the stored
-    // hash. An empty or unhashed stored password matches nothing.
+    // hash; a stored empty password matches only the empty password, an
+    // unhashed stored password matches nothing.
     static bool CredentialsMatch(const CSysParam& sys, const QString& user, const QString& password);
 
     // The guard of a command that needs a logged-in user: true at once when

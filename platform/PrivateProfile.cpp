@@ -43,8 +43,9 @@ QByteArrayView Trimmed(QByteArrayView v)
     return v.sliced(b, e - b);
 }
 
-// Walks the lines of a file's bytes. A UTF-8 byte order mark is not part of
-// the first line's text.
+// Walks the lines of a file's bytes. A line ends in CR LF, LF or a lone CR
+// (files written on any system, or edited with a mix of them). A UTF-8 byte
+// order mark is not part of the first line's text.
 class LineReader {
 public:
     explicit LineReader(const QByteArray& data) : m_data(data)
@@ -54,15 +55,21 @@ public:
     }
     bool Next(Line& line)
     {
-        if (m_pos >= m_data.size())
+        const qsizetype size = m_data.size();
+        if (m_pos >= size)
             return false;
-        const qsizetype nl = m_data.indexOf('\n', m_pos);
+        qsizetype i = m_pos;
+        while (i < size && m_data[i] != '\n' && m_data[i] != '\r')
+            ++i;
         line.begin = m_pos;
-        line.next = nl < 0 ? m_data.size() : nl + 1;
-        line.end = nl < 0 ? m_data.size() : nl;
-        if (line.end > line.begin && m_data[line.end - 1] == '\r')
-            --line.end;
-        m_pos = line.next;
+        line.end = i;
+        if (i < size) {
+            const char lineEnd = m_data[i++];
+            if (lineEnd == '\r' && i < size && m_data[i] == '\n')
+                ++i;
+        }
+        line.next = i;
+        m_pos = i;
         return true;
     }
 
@@ -169,6 +176,12 @@ bool ReadFile(const QString& path, QByteArray& data)
     return true;
 }
 
+// The name a section or key is filed under in ReadAll.
+QString FoldedName(QByteArrayView name)
+{
+    return QString::fromUtf8(name).toCaseFolded();
+}
+
 // Looks the key up; false when the file, the section or the key is missing.
 bool Lookup(const QString& section, const QString& key, const QString& path, QString& value)
 {
@@ -198,12 +211,41 @@ QString CutToBuffer(QString text, int bufferChars)
     return text;
 }
 
+// The line end of the file's first line; "\n" for a file without one.
 QByteArray LineEndOf(const QByteArray& data)
 {
-    const qsizetype nl = data.indexOf('\n');
-    if (nl > 0 && data[nl - 1] == '\r')
-        return QByteArrayLiteral("\r\n");
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        if (data[i] == '\n')
+            return QByteArrayLiteral("\n");
+        if (data[i] == '\r')
+            return i + 1 < data.size() && data[i + 1] == '\n' ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\r");
+    }
     return QByteArrayLiteral("\n");
+}
+
+bool EndsWithLineEnd(const QByteArray& data)
+{
+    return data.endsWith('\n') || data.endsWith('\r');
+}
+
+// The text ends in an empty line: its last line end follows another line end.
+bool EndsWithBlankLine(const QByteArray& data)
+{
+    qsizetype end = data.size();
+    if (data.endsWith("\r\n"))
+        end -= 2;
+    else if (EndsWithLineEnd(data))
+        end -= 1;
+    else
+        return false;
+    return end > 0 && (data[end - 1] == '\n' || data[end - 1] == '\r');
+}
+
+// A line break would end the entry early and start a line of its own: the
+// rest of the value would become a key, or even a section, of the file.
+bool HoldsLineBreak(const QString& text)
+{
+    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
 }
 
 }  // namespace
@@ -244,12 +286,51 @@ int GetInt(const QString& section, const QString& key, int defaultValue, const Q
     return static_cast<int>(number);
 }
 
+bool ReadAll(const QString& path, QHash<QString, Entries>* sections)
+{
+    sections->clear();
+    QByteArray data;
+    if (path.isEmpty() || !ReadFile(path, data))
+        return false;
+    LineReader reader(data);
+    Line line;
+    Entries* current = nullptr;  // null outside a section and in a repeated one
+    while (reader.Next(line)) {
+        const QByteArrayView text = Trimmed(QByteArrayView(data).sliced(line.begin, line.end - line.begin));
+        if (text.isEmpty() || text.front() == ';')
+            continue;
+        if (text.front() == '[') {
+            qsizetype close = text.indexOf(']');
+            if (close < 0)
+                close = text.size();
+            const QString name = FoldedName(Trimmed(text.sliced(1, close - 1)));
+            current = name.isEmpty() || sections->contains(name) ? nullptr : &(*sections)[name];
+            continue;
+        }
+        const qsizetype eq = text.indexOf('=');
+        if (!current || eq < 0)
+            continue;
+        const QString key = FoldedName(Trimmed(text.first(eq)));
+        if (key.isEmpty() || current->contains(key))
+            continue;
+        Found entry;
+        entry.keyLine = line;
+        entry.valueBegin = data.indexOf('=', line.begin) + 1;
+        current->insert(key, ValueText(data, entry));
+    }
+    return true;
+}
+
 bool WriteString(const QString& section, const QString& key, const QString& value, const QString& path)
 {
     const Name sectionName(section);
     const Name keyName(key);
     if (path.isEmpty() || sectionName.IsEmpty() || keyName.IsEmpty())
         return false;
+    if (HoldsLineBreak(section) || HoldsLineBreak(key) || HoldsLineBreak(value)) {
+        qCWarning(lcProfile) << "refused: a line break in" << section << key << "of" << path;
+        return false;
+    }
     const QString nativePath = paths::NativePath(path);
 
     QMutexLocker lock(&g_writeMutex);
@@ -278,9 +359,9 @@ bool WriteString(const QString& section, const QString& key, const QString& valu
             entry.prepend(eol);
         out.insert(found.insertAt, entry);
     } else {
-        if (!out.isEmpty() && !out.endsWith('\n'))
+        if (!out.isEmpty() && !EndsWithLineEnd(out))
             out += eol;
-        if (!Trimmed(out).isEmpty() && !out.endsWith(eol + eol))
+        if (!Trimmed(out).isEmpty() && !EndsWithBlankLine(out))
             out += eol;  // a blank line before the new section
         out += '[' + section.trimmed().toUtf8() + ']' + eol + key.trimmed().toUtf8() + '=' + valueUtf8 + eol;
     }

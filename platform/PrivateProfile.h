@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QString>
 
 // Ini files with the private-profile semantics the program relies on:
@@ -7,7 +8,8 @@
 // file, the section or the key is missing (an empty value is returned as
 // empty); a result is cut to bufferChars - 1 characters; every call reads the
 // file afresh, so a change made by another writer is seen at once. Files are
-// UTF-8. An empty path reads as a missing file and is never written.
+// UTF-8; a line ends in CR LF, LF or a lone CR. An empty path reads as a
+// missing file and is never written.
 namespace profile {
 
 QString GetString(const QString& section, const QString& key, const QString& defaultValue,
@@ -18,12 +20,23 @@ QString GetString(const QString& section, const QString& key, const QString& def
 // and so does an empty value (as with the system's integer read).
 int GetInt(const QString& section, const QString& key, int defaultValue, const QString& path);
 
+// Every entry of a file at once, for a reader that looks up many keys of it:
+// sections[section][key] = value, with section and key names trimmed and
+// case-folded (look them up the same way) and values as GetString gives them
+// (trimmed, one pair of quotes removed, not cut). Only the first section of a
+// name and the first entry of a key in it count. False, with sections empty,
+// when the file is missing or cannot be read.
+using Entries = QHash<QString, QString>;
+bool ReadAll(const QString& path, QHash<QString, Entries>* sections);
+
 // Creates the file, the section or the key as needed and keeps every other line
-// (comments, line ends, byte order mark) as it was; a new file gets "\n" line
-// ends. The file is replaced in one step, never left half written, and writers
-// in different threads of the process take turns. Returns false when the path,
-// the section or the key is empty, or the file cannot be read or written (a
-// missing folder is not created).
+// (comments, line ends, byte order mark) as it was; new lines take the line end
+// of the file's first line ("\n" in a new file). The file is replaced in one
+// step, never left half written, and writers in different threads of the
+// process take turns. Returns false, writing nothing, when the path, the
+// section or the key is empty, when the section, the key or the value holds a
+// line break (CR or LF), or when the file cannot be read or written (a missing
+// folder is not created).
 bool WriteString(const QString& section, const QString& key, const QString& value, const QString& path);
 
 }  // namespace profile

@@ -5,6 +5,7 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QLoggingCategory>
+#include <QMutex>
 #include <QStandardPaths>
 #include <QWidget>
 
@@ -33,9 +34,17 @@ QString SafeName(const QString& name)
     return safe.isEmpty() ? QStringLiteral("_") : safe;
 }
 
+QMutex g_folderLock;
+QString g_folderOverride;  // guarded by g_folderLock
+
 // The per-user folder for the lock and the socket.
 QString RuntimeDir()
 {
+    {
+        QMutexLocker lock(&g_folderLock);
+        if (!g_folderOverride.isEmpty())
+            return g_folderOverride;
+    }
     static const QString dir = [] {
         const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
         return runtime.isEmpty() || !QDir().mkpath(runtime) ? QDir::tempPath() : runtime;
@@ -67,20 +76,27 @@ SingleInstance::~SingleInstance()
         m_server->close();  // removes the socket before the lock is released
 }
 
-bool SingleInstance::Acquire(const QString& name)
+SingleInstance::Result SingleInstance::TryAcquire(const QString& name)
 {
     if (IsHeld())
-        return name == m_name;
+        return name == m_name ? Result::Acquired : Result::Unavailable;
     auto lock = std::make_unique<QLockFile>(LockFilePath(name));
     lock->setStaleLockTime(kStaleLockMs);
     if (!lock->tryLock(0)) {
-        if (lock->error() != QLockFile::LockFailedError)
-            qCWarning(lcInstance) << "cannot create the lock file" << LockFilePath(name);
-        return false;
+        if (lock->error() == QLockFile::LockFailedError)
+            return Result::HeldElsewhere;
+        qCWarning(lcInstance) << "cannot create the lock file" << LockFilePath(name);
+        return Result::Unavailable;
     }
     m_lock = std::move(lock);
     m_name = name;
-    return true;
+    return Result::Acquired;
+}
+
+void SingleInstance::SetFolder(const QString& folder)
+{
+    QMutexLocker lock(&g_folderLock);
+    g_folderOverride = folder;
 }
 
 QString SingleInstance::LockFilePath(const QString& name)

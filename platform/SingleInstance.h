@@ -34,10 +34,15 @@ public:
     explicit SingleInstance(QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // Takes the named lock. Returns true when this object now holds it (also
-    // when it already did), false when another instance holds it or the lock
-    // file cannot be created.
-    bool Acquire(const QString& name);
+    enum class Result {
+        Acquired,       // this object holds the lock (also when it already did)
+        HeldElsewhere,  // another instance holds it
+        Unavailable,    // the lock file cannot be created (no folder, no permission)
+    };
+    // Takes the named lock; see Result.
+    Result TryAcquire(const QString& name);
+    // True when TryAcquire gives Acquired.
+    bool Acquire(const QString& name) { return TryAcquire(name) == Result::Acquired; }
     bool IsHeld() const;
 
     // Starts listening for activation requests and directs them at window:
@@ -53,6 +58,9 @@ public:
     // Where the lock of name lives (the user's runtime folder, else the
     // temporary folder).
     static QString LockFilePath(const QString& name);
+    // Puts the locks and the activation channels of this process into folder
+    // instead (tests); an empty folder goes back to the runtime folder.
+    static void SetFolder(const QString& folder);
 
     // How long a second start waits to reach the first (a local socket
     // answers at once unless the first instance hangs).

@@ -3,6 +3,7 @@
 #include "shell/app/MainFrame.h"
 
 #include "shell/app/CommandTable.h"
+#include "shell/core/DatabaseCheck.h"
 #include "shell/core/LangText.h"
 #include "platform/UserPrompt.h"
 #include "shell/core/VelmoraApp.h"
@@ -103,6 +104,16 @@ void CMainFrame::OnOpenDatabase()
     if (name.isEmpty() || !inData.isFile() || inData.canonicalFilePath() != QFileInfo(chosen).canonicalFilePath()) {
         prompt::MessageBox(LangFormat("IDS_MainFrm_77", qUtf8Printable(chosen)), QString(),
                            prompt::MB_OK | prompt::MB_ICONWARNING, this);
+        return;
+    }
+    // Switching would empty the tables and, at exit, name the file in config.ini
+    // for every later start: a file that cannot serve is refused first.
+    const QString problem = dbcheck::Problem(inData.filePath());
+    if (!problem.isEmpty()) {
+        const QString text =
+            LangFormat("IDS_MainFrm_79", qUtf8Printable(inData.filePath()), qUtf8Printable(problem));
+        sys.AppendLog(text);
+        prompt::MessageBox(text, QString(), prompt::MB_OK | prompt::MB_ICONWARNING, this);
         return;
     }
     SetDatabase(name);

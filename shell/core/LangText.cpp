@@ -2,16 +2,28 @@
 
 #include "shell/core/ControlId.h"
 #include "platform/PrivateProfile.h"
+#include "shell/core/TraceLog.h"
 #include "shell/core/VelmoraApp.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMutex>
 #include <QWidget>
 #include <atomic>
 #include <cstdarg>
+#include <optional>
 
 namespace {
 
 constexpr int kLangBufferChars = 1000;  // the lookups' fixed buffer
+// How often a lookup looks at the language file's time and size: an edited file
+// is seen within this time, and a burst of lookups costs no file access at all.
+constexpr qint64 kRecheckMs = 1000;
 std::atomic<int> g_nThreadLocale{kLocaleChineseS};
+
+const QString kNotFound = QStringLiteral("Not found");
+const QString kEnglishFile = QStringLiteral("english_US.ini");
 
 QString ReplaceEscapes(QString text)
 {
@@ -21,9 +33,214 @@ QString ReplaceEscapes(QString text)
     return text;
 }
 
+QString CutToBuffer(QString text)
+{
+    if (text.size() >= kLangBufferChars) {
+        qsizetype limit = kLangBufferChars - 1;
+        if (text.at(limit - 1).isHighSurrogate())
+            --limit;
+        text.truncate(limit);
+    }
+    return text;
+}
+
+QString Folded(const QString& name)
+{
+    return name.trimmed().toCaseFolded();
+}
+
+// The values a printf format takes, one entry per value: the length modifier
+// and the kind of conversion (i integer, f floating point, s string, p
+// pointer), "*" for a width or precision given as a value. Flags, widths and
+// precisions are free. Nothing when the text must never be a format: it writes
+// through a pointer (%n), numbers its values, or holds a conversion that is
+// unknown or cut off.
+std::optional<QStringList> FormatValues(const QString& text)
+{
+    QStringList values;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    const auto at = [&](qsizetype k) { return k < n ? text.at(k).unicode() : char16_t(0); };
+    const auto isDigit = [](char16_t c) { return c >= '0' && c <= '9'; };
+    while (i < n) {
+        if (text.at(i++) != QLatin1Char('%'))
+            continue;
+        if (at(i) == '%') {
+            ++i;
+            continue;
+        }
+        while (at(i) == '-' || at(i) == '+' || at(i) == ' ' || at(i) == '#' || at(i) == '0')
+            ++i;
+        if (at(i) == '*') {
+            values << QStringLiteral("*");
+            ++i;
+        } else {
+            while (isDigit(at(i)))
+                ++i;
+        }
+        if (at(i) == '.') {
+            ++i;
+            if (at(i) == '*') {
+                values << QStringLiteral("*");
+                ++i;
+            } else {
+                while (isDigit(at(i)))
+                    ++i;
+            }
+        }
+        QString length;
+        for (const char* modifier : {"hh", "ll", "h", "l", "L", "j", "z", "t"}) {
+            if (text.mid(i).startsWith(QLatin1String(modifier))) {
+                length = QLatin1String(modifier);
+                i += length.size();
+                break;
+            }
+        }
+        QChar kind;
+        switch (at(i)) {
+        case 'd': case 'i': case 'o': case 'u': case 'x': case 'X': case 'c':
+            kind = QLatin1Char('i');
+            break;
+        case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a': case 'A':
+            kind = QLatin1Char('f');
+            break;
+        case 's':
+            kind = QLatin1Char('s');
+            break;
+        case 'p':
+            kind = QLatin1Char('p');
+            break;
+        default:  // %n, "%1$", an unknown letter or the end of the text
+            return std::nullopt;
+        }
+        ++i;
+        values << length + kind;
+    }
+    return values;
+}
+
+// The text printed as it stands by a printf-style call, whatever values follow.
+QString Literal(QString text)
+{
+    return text.replace(QLatin1Char('%'), QLatin1String("%%"));
+}
+
+// The active language file, read once: every entry, and for the String texts
+// that may not be used as a format as they stand, the format to use instead.
+// Read again when the file's name changes, when the language is selected, or
+// when its time or size changed (looked at no more than every kRecheckMs).
+struct LangTable {
+    struct Stamp {
+        bool exists = false;
+        qint64 size = 0;
+        QDateTime modified;
+        bool operator==(const Stamp&) const = default;
+    };
+
+    QString path;
+    Stamp stamp;
+    bool stale = true;
+    QElapsedTimer checked;
+    QHash<QString, profile::Entries> sections;
+    QHash<QString, QString> formats;  // String key (folded) -> the format used in place of its text
+};
+
+QMutex g_langLock;
+LangTable g_lang;  // guarded by g_langLock
+
+LangTable::Stamp StampOf(const QString& path)
+{
+    const QFileInfo info(path);
+    return {info.isFile(), info.size(), info.lastModified()};
+}
+
+// A String text as the lookups give it.
+QString StringText(const profile::Entries& strings, const QString& key, bool* present = nullptr)
+{
+    const auto it = strings.constFind(key);
+    if (present)
+        *present = it != strings.constEnd();
+    return it == strings.constEnd() ? kNotFound : ReplaceEscapes(CutToBuffer(it.value()));
+}
+
+// Holds each String text of the file against the English text of its key: a
+// text whose values differ is not used as a format (the English text is, or,
+// without a usable English text, the text printed as it stands).
+void CheckFormats(LangTable& table)
+{
+    const QString fileName = QFileInfo(table.path).fileName();
+    const bool isEnglish = fileName.compare(kEnglishFile, Qt::CaseInsensitive) == 0;
+    QHash<QString, profile::Entries> englishSections;
+    if (!isEnglish)
+        profile::ReadAll(QFileInfo(table.path).absolutePath() + QLatin1Char('/') + kEnglishFile, &englishSections);
+    const profile::Entries& strings = table.sections[QStringLiteral("string")];
+    const profile::Entries& english = isEnglish ? strings : englishSections[QStringLiteral("string")];
+
+    for (auto it = strings.constBegin(); it != strings.constEnd(); ++it) {
+        const QString text = StringText(strings, it.key());
+        const std::optional<QStringList> values = FormatValues(text);
+        bool hasEnglish = false;
+        const QString englishText = StringText(english, it.key(), &hasEnglish);
+        const std::optional<QStringList> englishValues =
+            hasEnglish ? FormatValues(englishText) : std::optional<QStringList>();
+        if (values && (hasEnglish ? englishValues && *values == *englishValues : true))
+            continue;  // a key the English file lacks has nothing to be held against
+        const bool useEnglish = !isEnglish && englishValues.has_value();
+        table.formats.insert(it.key(), useEnglish ? englishText : Literal(text));
+        g_TraceLog.Write("Language text %s of %s does not take the values of its English text; %s",
+                         qUtf8Printable(it.key()), qUtf8Printable(fileName),
+                         useEnglish ? "the English text is used." : "it is shown as written.");
+    }
+}
+
+// Makes g_lang hold the active language file. Caller holds g_langLock.
+void EnsureCurrent()
+{
+    const QString path = theApp.m_strLangFile;
+    const bool sameFile = !g_lang.stale && path == g_lang.path;
+    if (sameFile && g_lang.checked.isValid() && g_lang.checked.elapsed() < kRecheckMs)
+        return;
+    const LangTable::Stamp stamp = StampOf(path);
+    g_lang.checked.start();
+    if (sameFile && stamp == g_lang.stamp)
+        return;
+    g_lang.path = path;
+    g_lang.stamp = stamp;
+    g_lang.stale = false;
+    g_lang.formats.clear();
+    profile::ReadAll(path, &g_lang.sections);
+    CheckFormats(g_lang);
+}
+
+// The value of a key (cut to the lookups' buffer, escapes not replaced), or
+// defaultValue when the file, the section or the key is missing.
+QString Lookup(const QString& section, const QString& key, const QString& defaultValue)
+{
+    QMutexLocker lock(&g_langLock);
+    EnsureCurrent();
+    const auto entries = g_lang.sections.constFind(Folded(section));
+    if (entries == g_lang.sections.constEnd())
+        return defaultValue;
+    const auto value = entries->constFind(Folded(key));
+    return value == entries->constEnd() ? defaultValue : CutToBuffer(value.value());
+}
+
+// The text LangFormat may pass to a printf-style call for key.
+QString FormatText(const QString& key)
+{
+    {
+        QMutexLocker lock(&g_langLock);
+        EnsureCurrent();
+        const auto format = g_lang.formats.constFind(Folded(key));
+        if (format != g_lang.formats.constEnd())
+            return format.value();
+    }
+    return GetLangString(key);
+}
+
 QString ReadOrEmpty(const QString& section, const QString& key)
 {
-    return profile::GetString(section, key, QString(), kLangBufferChars, theApp.m_strLangFile);
+    return Lookup(section, key, QString());
 }
 
 void TranslateChildren(QWidget* parent, const QString& section, int id)
@@ -43,8 +260,7 @@ void TranslateChildren(QWidget* parent, const QString& section, int id)
 
 QString ReadLangValue(const QString& section, const QString& key)
 {
-    return ReplaceEscapes(
-        profile::GetString(section, key, QStringLiteral("Not found"), kLangBufferChars, theApp.m_strLangFile));
+    return ReplaceEscapes(Lookup(section, key, kNotFound));
 }
 
 QString GetLangString(const QString& key)
@@ -55,6 +271,12 @@ QString GetLangString(const QString& key)
 QString GetLangMenuString(const QString& key)
 {
     return ReadLangValue(QStringLiteral("MENU"), key);
+}
+
+void ReloadLangFile()
+{
+    QMutexLocker lock(&g_langLock);
+    g_lang.stale = true;
 }
 
 void TranslateDialog(QWidget* dialog, int dialogId)
@@ -72,7 +294,7 @@ void TranslateView(QWidget* view, int formId)
 
 QString LangFormat(const char* key, ...)
 {
-    const QByteArray format = GetLangString(QString::fromLatin1(key)).toUtf8();
+    const QByteArray format = FormatText(QString::fromLatin1(key)).toUtf8();
     va_list args;
     va_start(args, key);
     QString text = QString::vasprintf(format.constData(), args);

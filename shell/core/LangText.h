@@ -3,9 +3,11 @@
 
 class QWidget;
 
-// Text lookup in the active language file (theApp.m_strLangFile). Every call
-// reads the file, so an edited or switched language file is seen at once.
-// A missing key, section or file gives "Not found".
+// Text lookup in the active language file (theApp.m_strLangFile). The file is
+// read once and again only when theApp.m_strLangFile names another file, when
+// a language is selected (ReloadLangFile), or when the file's time or size
+// changed, which the lookups look at no more than once a second. A missing
+// key, section or file gives "Not found". Any thread may look texts up.
 
 // Section "String"; the escapes \t, \r and \n become TAB, CR and LF.
 QString GetLangString(const QString& key);
@@ -20,8 +22,16 @@ void TranslateDialog(QWidget* dialog, int dialogId);
 // Each direct child's text from "IDD<id>_<control id>" of section VIEW.
 void TranslateView(QWidget* view, int formId);
 
+// The active language file is read again at the next lookup.
+void ReloadLangFile();
+
 // GetLangString(key) used as a printf format with the caller's values (%s takes
 // UTF-8 char*: pass qUtf8Printable). Formats in the C locale whatever the user's.
+// A text whose conversions (length modifier and kind, in order) differ from
+// those of the key's English text, or that holds %n, a numbered value or an
+// unknown conversion, is never used as a format: the English text is used
+// instead, or, when that is no safe format either, the text is printed as it
+// stands. Each such text leaves one trace line when the file is read.
 QString LangFormat(const char* key, ...);
 // The same for a format the caller already holds.
 QString StrFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,5 +1,6 @@
 #include "shell/core/SysParam.h"
 
+#include "shell/core/DatabaseCheck.h"
 #include "shell/core/LangText.h"
 #include "shell/core/PasswordHash.h"
 #include "platform/ProgramDir.h"
@@ -15,6 +16,11 @@ const QString kSerialPort = QStringLiteral("SerialPort");
 const QString kPath = QStringLiteral("Path");
 const QString kUserManage = QStringLiteral("UserManage");
 const QString kDialog = QStringLiteral("Dialog");
+
+// The default login's password, for a config.ini without LoginPsw. Only its
+// hash is kept; the next write puts it into the file.
+const QString kDefaultLoginPswHash = QStringLiteral(
+    "$argon2id$v=19$m=65536,t=2,p=1$M9Gfctk9pcHYG8aAd8o7pA$6F8XPzBvi36lEBigK37gNebk85wUZdrTa2M1oMigemw");
 
 // Only the database section of the current interface language is read or written.
 QString DatabaseSection()
@@ -67,8 +73,9 @@ int CSysParam::Init()
 
     RunPortSearch();  // may leave the program disconnected; the user can connect later
 
-    if (!OpenDatabase()) {
+    if (!OpenDatabase()) {  // checked above: gone or taken since
         AppendLog("Init Database Connection failed.");
+        ReportUnusableDatabase(DatabasePath(), GetLangString(QStringLiteral("IDS_SysParam_29")));
         return 0;
     }
     OpenSerialPort();  // a closed port shows as "disconnected" at the first refresh
@@ -146,8 +153,8 @@ int CSysParam::ReadConfig()
 
     m_bLoggedIn = 0;
     m_strLoginUser = m_IniFile.GetString(kUserManage, QStringLiteral("LoginUser"), QStringLiteral("torvu"));
-    // No built-in password: without the key nobody can log in until one is set.
-    m_strLoginPsw = m_IniFile.GetString(kUserManage, QStringLiteral("LoginPsw"), QString());
+    // A missing key is the default login; an empty value is the empty password.
+    m_strLoginPsw = m_IniFile.GetString(kUserManage, QStringLiteral("LoginPsw"), kDefaultLoginPswHash);
     if (!m_strLoginPsw.isEmpty() && !passwordhash::IsHash(m_strLoginPsw)) {
         // An older file keeps the password in the clear: accept it once, keep only its hash.
         const QString hash = passwordhash::Hash(m_strLoginPsw);
@@ -198,11 +205,15 @@ QString CSysParam::DatabasePath() const
 int CSysParam::EnsureDatabaseFile()
 {
     const QString path = DatabasePath();
-    if (path.isEmpty())
+    if (path.isEmpty()) {
         prompt::MessageBox(LangFormat("IDS_SysParam_25", qUtf8Printable(m_strDSN)), QString(),
                            prompt::MB_OK | prompt::MB_ICONWARNING);
-    else if (QFileInfo(path).isFile())
-        return 1;
+    } else if (QFileInfo(path).isFile()) {
+        const QString problem = dbcheck::Problem(path);
+        if (problem.isEmpty())
+            return 1;
+        ReportUnusableDatabase(path, problem);
+    }
 
     prompt::FileRequest request;
     request.open = true;
@@ -212,21 +223,34 @@ int CSysParam::EnsureDatabaseFile()
     request.title = GetLangString(QStringLiteral("IDS_SysParam_19"));
     request.initialDir = m_strDataDir;
     request.overwritePrompt = true;
-    const QString chosen = prompt::FileDialog(request);
-    if (chosen.isEmpty())
-        return 0;
+    for (;;) {
+        const QString chosen = prompt::FileDialog(request);
+        if (chosen.isEmpty())
+            return 0;
 
-    // Only the name counts: the database must live in the data folder.
-    const QString name = QFileInfo(chosen).fileName();
-    const QString inData = m_strDataDir + name;
-    if (!name.isEmpty() && QFileInfo(inData).isFile()) {
-        m_strDSN = name;
-        WriteConfig();
-        AppendLog(GetLangString(QStringLiteral("IDS_SysParam_20")) + inData);
-        return 1;
+        // Only the name counts: the database must live in the data folder.
+        const QString name = QFileInfo(chosen).fileName();
+        const QString inData = m_strDataDir + name;
+        if (name.isEmpty() || !QFileInfo(inData).isFile()) {
+            AppendLog(GetLangString(QStringLiteral("IDS_SysParam_21")));
+            return 0;
+        }
+        const QString problem = dbcheck::Problem(inData);
+        if (problem.isEmpty()) {
+            m_strDSN = name;
+            WriteConfig();
+            AppendLog(GetLangString(QStringLiteral("IDS_SysParam_20")) + inData);
+            return 1;
+        }
+        ReportUnusableDatabase(inData, problem);  // and the choice again
     }
-    AppendLog(GetLangString(QStringLiteral("IDS_SysParam_21")));
-    return 0;
+}
+
+void CSysParam::ReportUnusableDatabase(const QString& path, const QString& problem)
+{
+    const QString text = LangFormat("IDS_SysParam_27", qUtf8Printable(path), qUtf8Printable(problem));
+    AppendLog(text);
+    prompt::MessageBox(text, GetLangString(QStringLiteral("IDS_SysParam_2")), prompt::MB_OK | prompt::MB_ICONWARNING);
 }
 
 void CSysParam::RunPortSearch()

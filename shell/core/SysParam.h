@@ -67,7 +67,7 @@ public:
 
     int m_bLoggedIn = 0;
     QString m_strLoginUser;
-    QString m_strLoginPsw;        // salted hash (see PasswordHash.h), never the clear text
+    QString m_strLoginPsw;        // salted hash (see PasswordHash.h), never the clear text; empty: the empty password
     int m_bClose1s = 0;
 
     // --- start-up, configuration, shutdown ------------------------------------
@@ -79,6 +79,9 @@ public:
     int WriteConfig();
     int WriteClose1s();
     void ReadDatabaseKeys();
+    // 1 when the database file exists and can serve as the parameter database
+    // (see dbcheck::Problem), or the user chose one that can; 0 when none was
+    // chosen. A file that cannot serve is named in a message first.
     int EnsureDatabaseFile();
     void RunPortSearch();
     // The port search dialog of the application layer; none: the search is skipped.
@@ -98,7 +101,13 @@ public:
     static void ParseProtocol(const QString& protocol, int& parity, int& stopBits);
 
     // --- parameter database ---------------------------------------------------
+    // Opens m_strDSN of the data folder; 0 when it cannot be opened. A database
+    // that can only be read opens as well, with a message that says so.
     int OpenDatabase();
+    // Every Parameter row in address order with its options (one query for all
+    // of them). A row with a number column that holds no number, and an option
+    // whose value is no number, are left out and shown in one message with
+    // their codes and columns. 0 when the table cannot be read.
     int LoadParameters();
     int LoadGroups();
     int LoadCustoms();
@@ -114,4 +123,13 @@ public:
     int OpenAndLoadDatabase();
     // Full path of the database file, or empty when m_strDSN leaves the data folder.
     QString DatabasePath() const;
+
+private:
+    // Hands the options of table SELECTS to the selectable records of
+    // m_arrParams; an option whose value is not a number joins refused.
+    void LoadOptions(QStringList& refused);
+    // Logs each row the loader refused and shows them in one box.
+    void ReportRefusedRows(const QStringList& refused);
+    // Logs and shows that the file at path cannot serve as the database, and why.
+    void ReportUnusableDatabase(const QString& path, const QString& problem);
 };

@@ -2,19 +2,24 @@
 // into memory, the range check, the SQL runner, look-ups and restoring.
 #include "shell/core/SysParam.h"
 
+#include "shell/core/DatabaseCheck.h"
 #include "shell/core/LangText.h"
 #include "platform/UserPrompt.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QTemporaryFile>
 #include <cstdio>
 
 namespace {
 
 // Reads one Parameter row into a record (options are added by the caller).
-CParamRecord ReadParameterRow(CADORecordset& rs)
+// False, with badColumn set to its name, when a number column holds something
+// that is not a number: such a row would otherwise load, and be written to
+// the drive, as 0. A NULL reads as 0.
+bool ReadParameterRow(CADORecordset& rs, CParamRecord& record, QString* badColumn)
 {
-    CParamRecord record;
     uint32_t address = 0, width = 0, input = 0;
     int32_t cur = 0, def = 0, max = 0, min = 0;
     int sign = 0;
@@ -22,14 +27,25 @@ CParamRecord ReadParameterRow(CADORecordset& rs)
     rs.GetFieldValue(QStringLiteral("GroupNO"), record.m_strGroupNo);
     rs.GetFieldValue(QStringLiteral("Name"), record.m_strName);
     rs.GetFieldValue(QStringLiteral("Unit"), record.m_strUnit);
-    rs.GetFieldValue(QStringLiteral("Address"), address);
-    rs.GetFieldValue(QStringLiteral("Width"), width);
-    rs.GetFieldValue(QStringLiteral("Input"), input);
-    rs.GetFieldValue(QStringLiteral("CurValue"), cur);
-    rs.GetFieldValue(QStringLiteral("DefaultValue"), def);
-    rs.GetFieldValue(QStringLiteral("Max"), max);
-    rs.GetFieldValue(QStringLiteral("Min"), min);
-    rs.GetFieldValueInt16(QStringLiteral("Sign"), sign);
+    const struct {
+        const char* column;
+        bool read;
+    } numbers[] = {
+        {"Address", rs.GetFieldValue(QStringLiteral("Address"), address)},
+        {"Width", rs.GetFieldValue(QStringLiteral("Width"), width)},
+        {"Input", rs.GetFieldValue(QStringLiteral("Input"), input)},
+        {"CurValue", rs.GetFieldValue(QStringLiteral("CurValue"), cur)},
+        {"DefaultValue", rs.GetFieldValue(QStringLiteral("DefaultValue"), def)},
+        {"Max", rs.GetFieldValue(QStringLiteral("Max"), max)},
+        {"Min", rs.GetFieldValue(QStringLiteral("Min"), min)},
+        {"Sign", rs.GetFieldValueInt16(QStringLiteral("Sign"), sign)},
+    };
+    for (const auto& number : numbers) {
+        if (!number.read) {
+            *badColumn = QLatin1String(number.column);
+            return false;
+        }
+    }
     record.m_nAddress = static_cast<int>(address);
     record.m_nWidth = static_cast<int>(width);
     record.m_nInput = static_cast<int>(input);
@@ -38,7 +54,18 @@ CParamRecord ReadParameterRow(CADORecordset& rs)
     record.m_nMax = max;
     record.m_nMin = min;
     record.m_nSign = sign;
-    return record;
+    return true;
+}
+
+// A function code as the tables' NUM columns compare it (SQLite's NOCASE:
+// ASCII letters without regard to case).
+QString CodeKey(QString code)
+{
+    for (QChar& c : code) {
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 'a' + 'A');
+    }
+    return code;
 }
 
 // Rebuilds the shared recordset on the connection and runs a loader's query.
@@ -53,6 +80,14 @@ bool OpenLoaderQuery(CADODataBase& database, CADORecordset& recordset, const QSt
     return false;
 }
 
+// SQLite writes a journal file beside the database for every change: in a
+// folder that takes no new file every change fails.
+bool FolderTakesNewFiles(const QString& folder)
+{
+    QTemporaryFile probe(folder + QStringLiteral("/.velmora-XXXXXX"));
+    return probe.open();
+}
+
 }  // namespace
 
 int CSysParam::OpenDatabase()
@@ -65,7 +100,15 @@ int CSysParam::OpenDatabase()
     }
     const QString connection =
         QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1").arg(path);
-    return m_Database.Open(connection, m_strDBUser, m_strDBPsw) ? 1 : 0;
+    if (!m_Database.Open(connection, m_strDBUser, m_strDBPsw))
+        return 0;
+    // Reading works either way; the user learns now, not from edits that fail.
+    if (m_Database.IsReadOnly() || !FolderTakesNewFiles(QFileInfo(path).absolutePath())) {
+        const QString text = LangFormat("IDS_SysParam_34", qUtf8Printable(path));
+        AppendLog(text);
+        prompt::MessageBox(text, QString(), prompt::MB_OK | prompt::MB_ICONWARNING);
+    }
+    return 1;
 }
 
 int CSysParam::LoadParameters()
@@ -76,25 +119,66 @@ int CSysParam::LoadParameters()
     if (!OpenLoaderQuery(m_Database, m_Recordset, QStringLiteral("select * from parameter order by address asc"),
                          "table parameter open failed."))
         return 0;
+    QStringList refused;
     for (; !m_Recordset.IsEOF(); m_Recordset.MoveNext()) {
-        CParamRecord record = ReadParameterRow(m_Recordset);
-        if (record.m_nInput == 1) {
-            // One query per selectable parameter; a failed one leaves it without options.
-            CADORecordset options(&m_Database);
-            if (options.Open(QStringLiteral("select * from selects where NUM = ? order by VALUE"),
-                             {QVariant(record.m_strNum)})) {
-                for (; !options.IsEOF(); options.MoveNext()) {
-                    CParamOption option;
-                    options.GetFieldValueInt16(QStringLiteral("VALUE"), option.m_nValue);
-                    options.GetFieldValue(QStringLiteral("DESCRIPTION"), option.m_strText);
-                    record.m_arrOptions.append(option);
-                }
-            }
-        }
-        m_arrParams.append(record);
+        CParamRecord record;
+        QString badColumn;
+        if (ReadParameterRow(m_Recordset, record, &badColumn))
+            m_arrParams.append(record);
+        else
+            refused << LangFormat("IDS_SysParam_35", qUtf8Printable(record.m_strNum), qUtf8Printable(badColumn));
     }
     m_Recordset.Close();
+    LoadOptions(refused);
+    ReportRefusedRows(refused);
     return 1;
+}
+
+void CSysParam::LoadOptions(QStringList& refused)
+{
+    // One query for every option, handed out by code in memory: a query per
+    // selectable parameter costs a round trip each.
+    QHash<QString, QList<qsizetype>> selectable;
+    for (qsizetype i = 0; i < m_arrParams.size(); ++i) {
+        if (m_arrParams[i].m_nInput == 1)
+            selectable[CodeKey(m_arrParams[i].m_strNum)].append(i);
+    }
+    if (selectable.isEmpty())
+        return;
+    // A failed query leaves every parameter without options; loading goes on.
+    CADORecordset options(&m_Database);
+    if (!options.Open(QStringLiteral("select * from selects order by NUM, VALUE")))
+        return;
+    for (; !options.IsEOF(); options.MoveNext()) {
+        QString code;
+        options.GetFieldValue(QStringLiteral("NUM"), code);
+        const auto owners = selectable.constFind(CodeKey(code));
+        if (owners == selectable.constEnd())
+            continue;
+        CParamOption option;
+        if (!options.GetFieldValueInt16(QStringLiteral("VALUE"), option.m_nValue)) {
+            refused << LangFormat("IDS_SysParam_36", qUtf8Printable(m_arrParams[owners->first()].m_strNum));
+            continue;
+        }
+        options.GetFieldValue(QStringLiteral("DESCRIPTION"), option.m_strText);
+        for (qsizetype index : *owners)
+            m_arrParams[index].m_arrOptions.append(option);
+    }
+}
+
+void CSysParam::ReportRefusedRows(const QStringList& refused)
+{
+    if (refused.isEmpty())
+        return;
+    for (const QString& line : refused)
+        AppendLog(line);
+    // One box for the whole load; a long list stays in the event log.
+    constexpr qsizetype kShownRows = 10;
+    QStringList shown = refused.mid(0, kShownRows);
+    if (refused.size() > kShownRows)
+        shown << LangFormat("IDS_SysParam_37", int(refused.size() - kShownRows));
+    prompt::MessageBox(shown.join(QLatin1Char('\n')), GetLangString(QStringLiteral("IDS_SysParam_2")),
+                       prompt::MB_OK | prompt::MB_ICONWARNING);
 }
 
 int CSysParam::LoadGroups()
@@ -231,6 +315,15 @@ int CSysParam::RestoreDatabase()
     if (path.isEmpty() || !QFileInfo(backup).isFile()) {
         prompt::MessageBox(GetLangString(QStringLiteral("IDS_SysParam_12")));
         AppendLog(GetLangString(QStringLiteral("IDS_SysParam_13")));
+        return 1;
+    }
+
+    // A backup that cannot serve as the database must not replace the one in use.
+    const QString problem = dbcheck::Problem(backup);
+    if (!problem.isEmpty()) {
+        const QString text = LangFormat("IDS_SysParam_28", qUtf8Printable(backup), qUtf8Printable(problem));
+        AppendLog(text);
+        prompt::MessageBox(text, QString(), prompt::MB_OK | prompt::MB_ICONERROR);
         return 1;
     }
 

@@ -41,8 +41,17 @@ void CVelmoraApp::ReleaseInstance()
 int CVelmoraApp::CheckSingleInstance()
 {
     m_pInstance = std::make_unique<SingleInstance>();
-    if (m_pInstance->Acquire(QString::fromLatin1(kInstanceName)))
+    switch (m_pInstance->TryAcquire(QString::fromLatin1(kInstanceName))) {
+    case SingleInstance::Result::Acquired:
         return 1;
+    case SingleInstance::Result::Unavailable:
+        // Without a lock nobody can tell whether another instance runs; the
+        // program runs rather than never starting at all.
+        m_pInstance.reset();
+        return 1;
+    case SingleInstance::Result::HeldElsewhere:
+        break;
+    }
     m_pInstance.reset();
     // Raises the running instance's main window; while that one is still
     // starting (no main window yet) nothing is activated.
@@ -66,6 +75,7 @@ void CVelmoraApp::SelectLanguage(const QString& requested)
         }
     }
     m_strLanguage = name;
+    ReloadLangFile();
     profile::WriteString(QStringLiteral("Setting"), QStringLiteral("Language"), name, m_strSettingFile);
 }
 

@@ -30,8 +30,9 @@ public:
 
     // Returns non-zero to run the event loop, 0 to end the program at once.
     int InitInstance();
-    // 1 when this is the only instance; otherwise asks the running one to come
-    // to the front and returns 0.
+    // 1 when this is the only instance, and also when the instance lock cannot
+    // be created; 0, after asking the running instance to come to the front,
+    // when another instance holds the lock.
     int CheckSingleInstance();
     // Selects the interface language; an empty name takes it from setting.ini.
     void SelectLanguage(const QString& name);

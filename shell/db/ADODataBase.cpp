@@ -86,6 +86,12 @@ bool CADODataBase::Open(const QString& connectionString, const QString& user, co
     return true;
 }
 
+bool CADODataBase::IsReadOnly() const
+{
+    // SQLite opens a file it may not write read-only without a word.
+    return m_pConnection && sqlite3_db_readonly(m_pConnection, "main") == 1;
+}
+
 void CADODataBase::Close()
 {
     if (!m_pConnection)

@@ -37,6 +37,9 @@ public:
     // SQLite database.
     bool Open(const QString& connectionString = {}, const QString& user = {}, const QString& password = {});
     bool IsOpen() const { return m_pConnection != nullptr; }
+    // True when the connection is open but reads only: the file was opened
+    // read-only because it may not be written.
+    bool IsReadOnly() const;
     void Close();
 
     // Runs one statement with its positional `?` parameters bound to values

@@ -126,7 +126,7 @@ TEST_F(MainFrameTest, ChildrenAreActivatedWhileOpenAndCreatedAgainAfterClosing)
     EXPECT_NE(frame.ParaFrame(), nullptr);
 
     // A child's own close message makes the frame forget it as well.
-    QEvent closed(QEvent::Type(CMainFrame::WM_WAVE_CLOSED));
+    QEvent closed{QEvent::Type(CMainFrame::WM_WAVE_CLOSED)};
     QCoreApplication::sendEvent(&frame, &closed);
     EXPECT_EQ(frame.ChildFrame(ID_SCOPE), nullptr);
 }

@@ -2,6 +2,7 @@
 // open one, and opening another database of the data folder.
 #include "shell/app/CommandTable.h"
 #include "tests/app/MainFrameFixture.h"
+#include "tests/support/DamagedDatabases.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -111,5 +112,31 @@ TEST_F(DatabaseCommands, OpenDatabaseTakesOnlyFilesOfTheDataFolder)
     EXPECT_EQ(record.m_strName, QStringLiteral("非標編號"));  // the Traditional Chinese table
     EXPECT_THAT(Log(), HasSubstr("Set the local Database to : Servo_T.mdb"));
 }
+
+class DamagedDatabaseToOpen : public DatabaseCommands, public ::testing::WithParamInterface<DamagedDatabase> {};
+
+TEST_P(DamagedDatabaseToOpen, IsRefusedWithItsNameAndTheOpenOneStays)
+{
+    const QString damaged = DataFile(QStringLiteral("Damaged.mdb"));
+    ASSERT_TRUE(GetParam().make(DataFile(QStringLiteral("Servo_T.mdb")), damaged));
+    Frame();
+    const qsizetype params = Sys().m_arrParams.size();
+    Sys().m_arrSelParams.append(Sys().m_arrParams.first());
+    m_prompts.ExpectFile(damaged);
+    m_prompts.Expect(damaged, prompt::IDOK);
+    Frame().ExecuteCommand(ID_PARA_DISCONN_VIEW);
+
+    EXPECT_EQ(Sys().m_strDSN, QStringLiteral("Servo_E.mdb"));
+    EXPECT_TRUE(Sys().m_Database.IsOpen());
+    EXPECT_EQ(Sys().m_arrParams.size(), params);
+    EXPECT_EQ(Sys().m_arrSelParams.size(), 1);
+    EXPECT_TRUE(Sys().m_SeriesPort.IsOpen());
+    EXPECT_EQ(m_prompts.Texts().size(), 1);
+    CParamRecord record;
+    EXPECT_EQ(Sys().FindParameterByCode(QStringLiteral("H0002"), record), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedDatabaseToOpen, ::testing::ValuesIn(DamagedDatabases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

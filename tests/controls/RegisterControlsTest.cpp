@@ -251,8 +251,9 @@ TEST_P(EditAdjustFailedWrite, ShowsTheValueTheDriveStillHolds)
     Sim().SetRegister(0x090C, 4000);
     CEditAdjust edit;
     edit.Configure(0x090C, 1122, 50, 4000, 4000);
-    if (c.readFirst)
+    if (c.readFirst) {
         ASSERT_TRUE(edit.ReadRegister());
+    }
     Sim().SetRegister(0x090C, 3000);  // changed by someone else since
     TakeRequests();
 

@@ -229,6 +229,26 @@ TEST_F(CustomGroup, CodeHoldingAQuoteTouchesExactlyItsRow)
     EXPECT_EQ(theApp.m_SysParam.m_arrCustoms, kShippedGroup);
 }
 
+TEST_F(CustomGroup, EditOfALockedDatabaseIsReportedAndChangesNothing)
+{
+    // Another program holds the write lock of the file.
+    CADODataBase other;
+    ASSERT_TRUE(other.Open(QStringLiteral("Data Source=") + m_folder.File(QStringLiteral("data/Servo_E.mdb"))));
+    ASSERT_TRUE(other.Execute(QStringLiteral("begin immediate")));
+    CDlgParamCustom dlg;
+
+    m_prompts.Expect(QStringLiteral("ExcuteSqlCommand failed:"), prompt::IDOK);
+    Press(dlg, CDlgParamCustom::IDC_ADD_ALL);
+    m_prompts.Expect(QStringLiteral("ExcuteSqlCommand failed:"), prompt::IDOK);
+    Press(dlg, CDlgParamCustom::IDC_REMOVE_ALL);
+    EXPECT_EQ(m_prompts.Texts().size(), 2);  // one report per edit: it stops at the first failed statement
+    EXPECT_EQ(theApp.m_SysParam.m_arrCustoms, kShippedGroup);
+    EXPECT_EQ(dlg.m_listCustom->rowCount(), kShippedGroup.size());
+
+    ASSERT_TRUE(other.Execute(QStringLiteral("rollback")));
+    EXPECT_EQ(CodesInFile(), kShippedGroup);
+}
+
 TEST_F(CustomGroup, CodeWithoutParameterIsListedWithAnEmptyName)
 {
     CSysParam& sys = theApp.m_SysParam;

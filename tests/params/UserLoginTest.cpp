@@ -99,9 +99,11 @@ TEST_F(UserLogin, OnlyAPasswordMatchingTheStoredHashLetsIn)
     EXPECT_FALSE(CDlgParamUserLogin::CredentialsMatch(Sys(), QStringLiteral("torvu"), Sys().m_strLoginPsw));
     Sys().m_strLoginPsw = QStringLiteral("s3cret");  // clear text is never accepted as a hash
     EXPECT_FALSE(CDlgParamUserLogin::CredentialsMatch(Sys(), QStringLiteral("torvu"), QStringLiteral("s3cret")));
-    Sys().m_strLoginPsw.clear();  // no password configured
-    EXPECT_FALSE(CDlgParamUserLogin::CredentialsMatch(Sys(), QStringLiteral("torvu"), QString()));
-    Sys().m_strLoginPsw = passwordhash::Hash(QString());  // an empty password that was set on purpose
+    Sys().m_strLoginPsw.clear();  // a stored empty password: only the empty password logs in
+    EXPECT_TRUE(CDlgParamUserLogin::CredentialsMatch(Sys(), QStringLiteral("torvu"), QString()));
+    EXPECT_FALSE(CDlgParamUserLogin::CredentialsMatch(Sys(), QStringLiteral("torvu"), QStringLiteral(" ")));
+    EXPECT_FALSE(CDlgParamUserLogin::CredentialsMatch(Sys(), QStringLiteral("Torvu"), QString()));
+    Sys().m_strLoginPsw = passwordhash::Hash(QString());  // the empty password kept as a hash
     EXPECT_TRUE(CDlgParamUserLogin::CredentialsMatch(Sys(), QStringLiteral("torvu"), QString()));
 }
 

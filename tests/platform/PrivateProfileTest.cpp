@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 
 #include <memory>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -150,6 +151,65 @@ TEST_F(ProfileFile, WriteToEmptySectionAtEndOfFile)
     Put("[A]");
     ASSERT_TRUE(profile::WriteString("A", "k", "v", Path()));
     EXPECT_EQ(Bytes(), "[A]\nk=v\n");
+}
+
+// Each write on a file of each line-end style: a changed value, a new key in
+// a section, a new section. Every line keeps its own line end.
+struct LineEndRow {
+    const char* name;
+    QByteArray before;
+    QByteArray after;
+};
+
+void PrintTo(const LineEndRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class ProfileLineEnds : public ProfileFile, public ::testing::WithParamInterface<LineEndRow> {};
+
+TEST_P(ProfileLineEnds, WritesKeepEveryKeyWhateverTheLineEnds)
+{
+    Put(GetParam().before);
+    ASSERT_TRUE(profile::WriteString("A", "x", "9", Path()));
+    ASSERT_TRUE(profile::WriteString("A", "New", "v", Path()));
+    ASSERT_TRUE(profile::WriteString("C", "k", "w", Path()));
+    EXPECT_EQ(Bytes(), GetParam().after);
+    const struct {
+        const char* section;
+        const char* key;
+        const char* value;
+    } expected[] = {{"A", "x", "9"}, {"A", "y", "2"}, {"A", "New", "v"}, {"C", "k", "w"}};
+    for (const auto& e : expected)
+        EXPECT_EQ(profile::GetString(e.section, e.key, "<missing>", 260, Path()), e.value) << e.key;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Styles, ProfileLineEnds,
+    ::testing::Values(
+        LineEndRow{"Lf", "[A]\nx=1\ny=2\n[B]\nz=3\n", "[A]\nx=9\ny=2\nNew=v\n[B]\nz=3\n\n[C]\nk=w\n"},
+        LineEndRow{"CrLf", "[A]\r\nx=1\r\ny=2\r\n[B]\r\nz=3\r\n",
+                   "[A]\r\nx=9\r\ny=2\r\nNew=v\r\n[B]\r\nz=3\r\n\r\n[C]\r\nk=w\r\n"},
+        LineEndRow{"Cr", "[A]\rx=1\ry=2\r[B]\rz=3\r", "[A]\rx=9\ry=2\rNew=v\r[B]\rz=3\r\r[C]\rk=w\r"},
+        LineEndRow{"LastLineEndsInLoneCr", "[A]\nx=1\ny=2\r", "[A]\nx=9\ny=2\rNew=v\n\n[C]\nk=w\n"},
+        LineEndRow{"CrThenLfLines", "[A]\rx=1\ny=2\r\n", "[A]\rx=9\ny=2\r\nNew=v\r\r[C]\rk=w\r"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProfileFile, LineBreakInAValueOrNameIsRefusedAndTheFileKept)
+{
+    const QByteArray before = "[Path]\nRecipePath=/home/user\n";
+    Put(before);
+    const struct {
+        const char* section;
+        const char* key;
+        const char* value;
+    } rows[] = {{"Path", "RecipePath", "/home/a\nb"},  {"Path", "RecipePath", "/home/a\rb"},
+                {"Path", "RecipePath", "/home/a\r\n[Path]"}, {"Path", "New", "ends in a line feed\n"},
+                {"Path", "Ke\ny", "v"},                  {"Pa\rth", "k", "v"}};
+    for (const auto& row : rows) {
+        EXPECT_FALSE(profile::WriteString(row.section, row.key, row.value, Path())) << row.value;
+        EXPECT_EQ(Bytes(), before);
+    }
 }
 
 TEST_F(ProfileFile, EmptyPathOrMissingFolderIsNeverWritten)

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLockFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QUuid>
 #include <QWidget>
 #include <gmock/gmock.h>
@@ -87,6 +88,25 @@ TEST(SingleInstance, SecondStartBeforeTheWindowExistsActivatesNothing)
     EXPECT_FALSE(SingleInstance::ActivateRunning(name));
     QCoreApplication::processEvents();
     EXPECT_EQ(activated.count(), 0);
+}
+
+TEST(SingleInstance, LockFileThatCannotBeCreatedIsUnavailableNotHeldElsewhere)
+{
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    SingleInstance::SetFolder(dir.filePath(QStringLiteral("file/locks")));
+    SingleInstance instance;
+    EXPECT_EQ(instance.TryAcquire(UniqueName()), SingleInstance::Result::Unavailable);
+    EXPECT_FALSE(instance.IsHeld());
+
+    SingleInstance::SetFolder(dir.path());
+    const QString name = UniqueName();
+    SingleInstance first;
+    EXPECT_EQ(first.TryAcquire(name), SingleInstance::Result::Acquired);
+    EXPECT_EQ(instance.TryAcquire(name), SingleInstance::Result::HeldElsewhere);
+    EXPECT_TRUE(QFile::exists(dir.filePath(SingleInstance::LockFilePath(name).section(QLatin1Char('/'), -1))));
+    SingleInstance::SetFolder(QString());
 }
 
 TEST(SingleInstance, NothingRunningMeansNothingToActivate)

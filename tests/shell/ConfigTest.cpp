@@ -48,7 +48,7 @@ TEST_F(Config, MissingSectionsTakeTheirDefaults)
     EXPECT_EQ(sys->m_nModAddr, 1);
     EXPECT_EQ(sys->m_strProtocol, QStringLiteral("8-N-2"));
     EXPECT_EQ(sys->m_strLoginUser, QStringLiteral("torvu"));
-    EXPECT_TRUE(sys->m_strLoginPsw.isEmpty());  // no built-in password
+    EXPECT_TRUE(passwordhash::Verify(sys->m_strLoginPsw, QStringLiteral("torvu")));  // the default login
     EXPECT_EQ(sys->m_bClose1s, 1);
     EXPECT_FALSE(sys->m_strRecipePath.isEmpty());
 }
@@ -95,6 +95,25 @@ TEST_F(Config, ClearPasswordIsAcceptedOnceAndStoredAsHash)
     const QString stored = Ini(QStringLiteral("UserManage"), QStringLiteral("LoginPsw"));
     EXPECT_EQ(stored, sys->m_strLoginPsw);
     EXPECT_FALSE(m_folder.Read(QStringLiteral("config.ini")).contains(QStringLiteral("secret")));
+}
+
+TEST_F(Config, MissingPasswordIsTheDefaultLoginAndIsWrittenBackAsItsHash)
+{
+    auto sys = Load(QStringLiteral("[UserManage]\nLoginUser=torvu\n"));
+    EXPECT_TRUE(passwordhash::Verify(sys->m_strLoginPsw, QStringLiteral("torvu")));
+    sys->WriteConfig();
+    const QString stored = Ini(QStringLiteral("UserManage"), QStringLiteral("LoginPsw"));
+    EXPECT_TRUE(passwordhash::IsHash(stored));
+    EXPECT_TRUE(passwordhash::Verify(stored, QStringLiteral("torvu")));
+    EXPECT_FALSE(m_folder.Read(QStringLiteral("config.ini")).contains(QStringLiteral("LoginPsw=torvu")));
+}
+
+TEST_F(Config, StoredEmptyPasswordStaysEmptyAndIsWrittenBackSo)
+{
+    auto sys = Load(QStringLiteral("[UserManage]\nLoginUser=torvu\nLoginPsw=\n"));
+    EXPECT_TRUE(sys->m_strLoginPsw.isEmpty());
+    sys->WriteConfig();
+    EXPECT_EQ(Ini(QStringLiteral("UserManage"), QStringLiteral("LoginPsw")), QString());
 }
 
 TEST_F(Config, ShippedConfigHoldsTheDefaultLoginAsHash)

@@ -2,7 +2,9 @@
 #include "shell/core/ControlId.h"
 #include "shell/core/LangText.h"
 #include "platform/PrivateProfile.h"
+#include "tests/support/LanguageScope.h"
 #include "tests/support/ProgramFolder.h"
+#include "shell/core/TraceLog.h"
 #include "shell/core/VelmoraApp.h"
 
 #include <QDir>
@@ -10,7 +12,11 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
 #include <gmock/gmock.h>
+#include <ostream>
 
 namespace {
 
@@ -124,6 +130,112 @@ TEST_F(LangText, FormatsInTheCLocale)
     EXPECT_EQ(LangFormat("IDS_Test_1", "Speed", 1.5, 3), QStringLiteral("Speed is 1.50 at 3"));
 }
 
+TEST_F(LangText, FileIsReadOnceAndAgainOnlyWhenItChangesOrTheLanguageIsSelected)
+{
+    const QString file = m_folder.File(QStringLiteral("Language/english_US.ini"));
+    const auto rewrite = [&](const char* text, bool keepTime) {
+        const QDateTime modified = QFileInfo(file).lastModified();
+        m_folder.Write(QStringLiteral("Language/english_US.ini"), QString::fromUtf8(text));
+        if (keepTime) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(modified, QFileDevice::FileModificationTime));
+        }
+    };
+    rewrite("[String]\nIDS_Test_1=one\n", false);
+    theApp.SelectLanguage(QStringLiteral("EnglishUS"));
+    EXPECT_EQ(GetLangString(QStringLiteral("IDS_Test_1")), QStringLiteral("one"));
+
+    // Same size and time: the texts already read are used, the file is not read again.
+    rewrite("[String]\nIDS_Test_1=uno\n", true);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(GetLangString(QStringLiteral("IDS_Test_1")), QStringLiteral("one"));
+    // Selecting the language reads it again.
+    theApp.SelectLanguage(QStringLiteral("EnglishUS"));
+    EXPECT_EQ(GetLangString(QStringLiteral("IDS_Test_1")), QStringLiteral("uno"));
+    // A change of size or time is seen within a second or so, without a selection.
+    rewrite("[String]\nIDS_Test_1=changed\n", false);
+    EXPECT_TRUE(QTest::qWaitFor([] { return GetLangString(QStringLiteral("IDS_Test_1")) == QLatin1String("changed"); },
+                                3000));
+}
+
+// A translated text that does not take the values its caller passes, as the
+// English text says, is never used as a format: the English text is.
+struct HostileRow {
+    const char* name;
+    const char* english;
+    const char* translated;
+    const char* expected;  // LangFormat(key, "H0504", 7) with the Chinese file selected
+    bool translationUsed;  // else a trace line names the key
+};
+
+void PrintTo(const HostileRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class HostileLanguageFile : public LangText, public ::testing::WithParamInterface<HostileRow> {
+protected:
+    void SetUp() override
+    {
+        LangText::SetUp();
+        g_TraceLog.SetFile(QStringLiteral("Velmora_Sys.log"));  // in the test's program folder
+    }
+    void TearDown() override
+    {
+        g_TraceLog.SetEnabled(0);
+        LangText::TearDown();
+    }
+};
+
+TEST_P(HostileLanguageFile, TextIsUsedAsAFormatOnlyWithTheEnglishConversions)
+{
+    const HostileRow& row = GetParam();
+    m_folder.Write(QStringLiteral("Language/english_US.ini"),
+                   QStringLiteral("[String]\nIDS_Test_9=%1\n").arg(QString::fromUtf8(row.english)));
+    m_folder.Write(QStringLiteral("Language/chinese_S.ini"),
+                   QStringLiteral("[String]\nIDS_Test_9=%1\n").arg(QString::fromUtf8(row.translated)));
+    theApp.SelectLanguage(QStringLiteral("ChineseS"));
+    EXPECT_EQ(LangFormat("IDS_Test_9", "H0504", 7), QString::fromUtf8(row.expected));
+    // Shown as a plain text, the translation stays as written.
+    EXPECT_EQ(GetLangString(QStringLiteral("IDS_Test_9")), QString::fromUtf8(row.translated));
+    EXPECT_EQ(m_folder.Read(QStringLiteral("Velmora_Sys.log")).count(QStringLiteral("IDS_Test_9"), Qt::CaseInsensitive), row.translationUsed ? 0 : 1);
+}
+
+constexpr const char* kEnglish = "Parameter %s is %d";
+constexpr const char* kEnglishOut = "Parameter H0504 is 7";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostileLanguageFile,
+    ::testing::Values(
+        HostileRow{"StringWhereAnIntIsPassed", kEnglish, "参数 %s 为 %s", kEnglishOut, false},
+        HostileRow{"WritesThroughN", kEnglish, "参数 %s%n 为 %d", kEnglishOut, false},
+        HostileRow{"ExtraConversion", kEnglish, "参数 %s 为 %d，%d", kEnglishOut, false},
+        HostileRow{"MissingConversion", kEnglish, "参数 %s", kEnglishOut, false},
+        HostileRow{"ConversionsSwapped", kEnglish, "参数 %d 为 %s", kEnglishOut, false},
+        HostileRow{"StarWidthTakesAValue", kEnglish, "参数 %s 为 %*d", kEnglishOut, false},
+        HostileRow{"PositionalArguments", kEnglish, "参数 %2$d 为 %1$s", kEnglishOut, false},
+        HostileRow{"WideString", kEnglish, "参数 %ls 为 %d", kEnglishOut, false},
+        HostileRow{"LongLong", kEnglish, "参数 %s 为 %lld", kEnglishOut, false},
+        HostileRow{"LonePercentAtTheEnd", kEnglish, "参数 %s 为 %d %", kEnglishOut, false},
+        HostileRow{"UnknownConversion", kEnglish, "参数 %s 为 %d %y", kEnglishOut, false},
+        HostileRow{"FlagsWidthAndPrecisionMayDiffer", kEnglish, "参数 %-6s为 %03d", "参数 H0504 为 007", true},
+        HostileRow{"IntegerOfAnotherLetter", kEnglish, "参数 %s 为 %u", "参数 H0504 为 7", true},
+        HostileRow{"LiteralPercent", kEnglish, "参数 %s 为 %d%%", "参数 H0504 为 7%", true},
+        // With no usable English text to hold it against, the translation is shown as written.
+        HostileRow{"EnglishWritesThroughN", "Parameter %s%n is %d", "参数 %s 为 %d", "参数 %s 为 %d", false},
+        HostileRow{"EnglishWithoutConversions", "Parameter", "参数 %s 为 %d", "Parameter", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LangText, EnglishTextThatIsNoSafeFormatIsShownAsWritten)
+{
+    m_folder.Write(QStringLiteral("Language/english_US.ini"),
+                   QStringLiteral("[String]\nIDS_Test_1=Value %s%n at %d\nIDS_Test_2=Value %s at %d\n"));
+    theApp.SelectLanguage(QStringLiteral("EnglishUS"));
+    EXPECT_EQ(LangFormat("IDS_Test_1", "x", 1), QStringLiteral("Value %s%n at %d"));
+    EXPECT_EQ(LangFormat("IDS_Test_2", "x", 1), QStringLiteral("Value x at 1"));
+}
+
 // The three shipped language files carry the same keys, and a format key takes
 // the same conversions in each, so a caller's values always fit.
 QStringList Conversions(const QString& text)
@@ -163,7 +275,7 @@ TEST(ShippedLanguageFiles, HaveTheSameKeysAndConversions)
     const QString dir = qEnvironmentVariable("VELMORA_SOURCE_DIR") + QStringLiteral("/dist/Language/");
     const QStringList files = {dir + QStringLiteral("english_US.ini"), dir + QStringLiteral("chinese_S.ini"),
                                dir + QStringLiteral("chinese_T.ini")};
-    for (const QString section : {QStringLiteral("String"), QStringLiteral("MENU"), QStringLiteral("DIALOG"),
+    for (const QString& section : {QStringLiteral("String"), QStringLiteral("MENU"), QStringLiteral("DIALOG"),
                                   QStringLiteral("VIEW")}) {
         const auto english = Section(files[0], section);
         for (int i = 1; i < files.size(); ++i) {
@@ -174,6 +286,18 @@ TEST(ShippedLanguageFiles, HaveTheSameKeysAndConversions)
                     << qPrintable(files[i]) << " " << qPrintable(it.key());
         }
     }
+}
+
+TEST(ShippedLanguageFiles, EveryTextPassesTheFormatCheck)
+{
+    ProgramFolder folder;
+    g_TraceLog.SetFile(QStringLiteral("Velmora_Sys.log"));
+    for (const char* language : {"ChineseS", "ChineseT", "EnglishUS"}) {
+        LanguageScope scope(folder, QString::fromLatin1(language));
+        EXPECT_NE(GetLangString(QStringLiteral("IDS_SysParam_2")), QStringLiteral("Not found")) << language;
+    }
+    g_TraceLog.SetEnabled(0);
+    EXPECT_FALSE(folder.Read(QStringLiteral("Velmora_Sys.log")).contains(QStringLiteral("Language text")));
 }
 
 }  // namespace

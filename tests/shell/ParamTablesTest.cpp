@@ -1,9 +1,11 @@
 // The parameter database behind the system object: loading the tables,
 // the range check, the SQL runner, look-ups, classifications and restoring.
 #include "shell/core/LangText.h"
+#include "tests/support/DamagedDatabases.h"
 #include "tests/support/LanguageScope.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedPrompts.h"
+#include "tests/support/UnprivilegedFiles.h"
 #include "shell/core/SysParam.h"
 
 #include <QDir>
@@ -42,6 +44,7 @@ insert into Parameter values('H0900',NULL,NULL,2304,NULL,NULL,NULL,NULL,NULL,NUL
 insert into SELECTS values('H0C02',7,'7-115200');
 insert into SELECTS values('H0C02',2,'2-9600');
 insert into SELECTS values('H0C02',5,'5-57600');
+insert into SELECTS values('h0c02',3,'3-19200');
 insert into SELECTS values('H0000',1,'no options for typed values');
 insert into GROUPS values('h05','Position');
 insert into GROUPS values('H00','Motor');
@@ -105,12 +108,65 @@ TEST_F(ParamTables, OptionsOnlyForSelectableParametersInValueOrder)
     ASSERT_TRUE(m_sys.FindParameterByCode(QStringLiteral("H0C02"), baud));
     ASSERT_TRUE(m_sys.FindParameterByCode(QStringLiteral("H0000"), model));
     ASSERT_TRUE(m_sys.FindParameterByCode(QStringLiteral("H0201"), mode));
-    ASSERT_EQ(baud.m_arrOptions.size(), 3);
+    ASSERT_EQ(baud.m_arrOptions.size(), 4);  // codes compare without regard to case
     EXPECT_EQ(baud.m_arrOptions[0].m_nValue, 2);
-    EXPECT_EQ(baud.m_arrOptions[1].m_strText, QStringLiteral("5-57600"));
-    EXPECT_EQ(baud.m_arrOptions[2].m_nValue, 7);
+    EXPECT_EQ(baud.m_arrOptions[1].m_strText, QStringLiteral("3-19200"));
+    EXPECT_EQ(baud.m_arrOptions[2].m_strText, QStringLiteral("5-57600"));
+    EXPECT_EQ(baud.m_arrOptions[3].m_nValue, 7);
     EXPECT_TRUE(model.m_arrOptions.isEmpty());  // Input 0: its SELECTS rows are ignored
     EXPECT_TRUE(mode.m_arrOptions.isEmpty());   // Input 1 without rows
+}
+
+TEST_F(ParamTables, RowWithANonNumberInANumberColumnIsRefusedWithItsCodeAndColumn)
+{
+    // One damaged row per number column, and an option whose value is no number.
+    const char* columns[] = {"Address", "Width", "Input", "CurValue", "DefaultValue", "Max", "Min", "Sign"};
+    int n = 0;
+    for (const char* column : columns) {
+        const QString code = QStringLiteral("H07%1").arg(++n, 2, 10, QLatin1Char('0'));
+        ASSERT_TRUE(m_sys.ExcuteSqlCommand(
+            QStringLiteral("insert into Parameter values('%1','H07','Bad',%2,1,1,9,0,'',0,16,0)").arg(code).arg(1792 + n)));
+        ASSERT_TRUE(m_sys.ExcuteSqlCommand(
+            QStringLiteral("update Parameter set %1 = '0x504' where NUM = '%2'").arg(QLatin1String(column), code)));
+    }
+    ASSERT_TRUE(m_sys.ExcuteSqlCommand(QStringLiteral("insert into SELECTS values('H0C02','six','6-38400')")));
+
+    ScopedPrompts prompts;
+    prompts.AllowUnexpected();
+    ASSERT_EQ(m_sys.LoadParameters(), 1);
+    EXPECT_THAT(Codes(m_sys.m_arrParams), ElementsAre("H0000", "H0201", "H0506", "H0900", "H0C02"));
+    CParamRecord baud;
+    ASSERT_TRUE(m_sys.FindParameterByCode(QStringLiteral("H0C02"), baud));
+    EXPECT_EQ(baud.m_arrOptions.size(), 4);
+
+    ASSERT_EQ(prompts.Texts().size(), 1);  // one box for the whole load
+    const std::string shown = prompts.Texts().first().toStdString();
+    const std::string log = m_folder.Read(QStringLiteral("Velmora.log")).toStdString();
+    n = 0;
+    for (const char* column : columns) {
+        const QString line = LangFormat("IDS_SysParam_35", qUtf8Printable(QStringLiteral("H07%1").arg(++n, 2, 10,
+                                                                                   QLatin1Char('0'))), column);
+        EXPECT_THAT(line.toStdString(), HasSubstr(column));
+        EXPECT_THAT(shown, HasSubstr(line.toStdString()));
+        EXPECT_THAT(log, HasSubstr(line.toStdString()));
+    }
+    EXPECT_THAT(shown, HasSubstr(LangFormat("IDS_SysParam_36", "H0C02").toStdString()));
+}
+
+TEST_F(ParamTables, ManyRefusedRowsShowTheFirstTenAndCountTheRest)
+{
+    for (int n = 1; n <= 14; ++n)
+        ASSERT_TRUE(m_sys.ExcuteSqlCommand(
+            QStringLiteral("insert into Parameter values('H07%1','H07','Bad','x',1,1,9,0,'',0,16,0)").arg(n, 2, 10,
+                                                                                                      QLatin1Char('0'))));
+    ScopedPrompts prompts;
+    prompts.AllowUnexpected();
+    ASSERT_EQ(m_sys.LoadParameters(), 1);
+    ASSERT_EQ(prompts.Texts().size(), 1);
+    const QStringList lines = prompts.Texts().first().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 11);
+    EXPECT_EQ(lines.last(), LangFormat("IDS_SysParam_37", 4));
+    EXPECT_EQ(m_sys.m_arrParams.size(), 5);
 }
 
 TEST_F(ParamTables, GroupsAreUpperCasedAndCustomsKeptAsTheyAre)
@@ -255,6 +311,102 @@ TEST_F(ParamTables, RestoreWithoutBackupKeepsTheCurrentDatabase)
     EXPECT_THAT(m_folder.Read(QStringLiteral("Velmora.log")).toStdString(),
                 HasSubstr(GetLangString(QStringLiteral("IDS_SysParam_13")).toStdString()));
 }
+
+class DamagedBackup : public ParamTables, public ::testing::WithParamInterface<DamagedDatabase> {};
+
+TEST_P(DamagedBackup, IsRefusedAndTheOpenDatabaseStaysAsItWas)
+{
+    const QString backup = m_folder.File(QStringLiteral("data/Test.mdb.bak"));
+    ASSERT_TRUE(GetParam().make(m_folder.File(QStringLiteral("data/Servo_E.mdb")), backup));
+    ASSERT_TRUE(m_sys.LoadParameters() && m_sys.LoadGroups() && m_sys.LoadCustoms());
+    QFile db(m_folder.File(QStringLiteral("data/Test.mdb")));
+    ASSERT_TRUE(db.open(QIODevice::ReadOnly));
+    const QByteArray before = db.readAll();
+    db.close();
+
+    ScopedPrompts prompts;
+    prompts.Expect(backup, prompt::IDOK);  // the message names the backup
+    EXPECT_EQ(m_sys.RestoreDatabase(), 1);
+    EXPECT_TRUE(m_sys.m_Database.IsOpen());
+    EXPECT_EQ(m_sys.m_arrParams.size(), 5);
+    EXPECT_EQ(m_sys.m_arrGroups.size(), 3);
+    EXPECT_EQ(m_sys.m_arrCustoms.size(), 2);
+    ASSERT_TRUE(db.open(QIODevice::ReadOnly));
+    EXPECT_EQ(db.readAll(), before);
+    EXPECT_EQ(prompts.Texts().size(), 1);
+    EXPECT_THAT(m_folder.Read(QStringLiteral("Velmora.log")).toStdString(), HasSubstr(backup.toStdString()));
+    CParamRecord record;
+    EXPECT_EQ(m_sys.FindParameterByCode(QStringLiteral("H0506"), record), 1);  // the open database still answers
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedBackup, ::testing::ValuesIn(DamagedDatabases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A database the program may read but not change is reported when it opens;
+// every edit that then fails is reported as well.
+struct ReadOnlyCase {
+    const char* name;
+    QFileDevice::Permissions file;
+    QFileDevice::Permissions folder;
+};
+
+void PrintTo(const ReadOnlyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+constexpr QFileDevice::Permissions kReadable = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                               | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+constexpr QFileDevice::Permissions kFolder = kReadable | QFileDevice::ExeOwner | QFileDevice::ExeGroup
+                                             | QFileDevice::ExeOther;
+
+class ReadOnlyDatabase : public ParamTables, public ::testing::WithParamInterface<ReadOnlyCase> {
+protected:
+    void TearDown() override
+    {
+        QFile::setPermissions(m_folder.File(QStringLiteral("data")), kFolder);
+        QFile::setPermissions(m_folder.File(QStringLiteral("data/Test.mdb")), kReadable);
+    }
+};
+
+TEST_P(ReadOnlyDatabase, IsReportedWhenItOpensAndEachFailedEditIsReported)
+{
+    m_sys.m_Database.Close();
+    const QString path = m_folder.File(QStringLiteral("data/Test.mdb"));
+    ASSERT_TRUE(QFile::setPermissions(m_folder.Path(), kFolder));
+    ASSERT_TRUE(QFile::setPermissions(path, GetParam().file));
+    ASSERT_TRUE(QFile::setPermissions(m_folder.File(QStringLiteral("data")), GetParam().folder));
+
+    ScopedPrompts prompts;
+    {
+        UnprivilegedFiles unprivileged;
+        if (!unprivileged.Active())
+            GTEST_SKIP() << "root's file rights cannot be set aside here, so no file is read-only to this test";
+        prompts.Expect(LangFormat("IDS_SysParam_34", qUtf8Printable(path)), prompt::IDOK);
+        ASSERT_EQ(m_sys.OpenDatabase(), 1);
+        EXPECT_EQ(m_sys.LoadParameters(), 1);  // reading works
+        EXPECT_EQ(m_sys.m_arrParams.size(), 5);
+        prompts.Expect(QStringLiteral("ExcuteSqlCommand failed:delete from CUSTOMS"), prompt::IDOK);
+        EXPECT_EQ(m_sys.ExcuteSqlCommand(QStringLiteral("delete from CUSTOMS")), 0);
+    }
+    EXPECT_EQ(prompts.Texts().size(), 2);
+    m_sys.LoadCustoms();
+    EXPECT_EQ(m_sys.m_arrCustoms.size(), 2);
+
+    ScopedPrompts writable;  // once the files may be written again, opening says nothing
+    TearDown();
+    EXPECT_EQ(m_sys.OpenDatabase(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadOnlyDatabase,
+    ::testing::Values(ReadOnlyCase{"ReadOnlyFile", QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther,
+                                   kFolder},
+                      ReadOnlyCase{"FolderTakesNoNewFile",
+                                   kReadable | QFileDevice::WriteGroup | QFileDevice::WriteOther,
+                                   QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                       | QFileDevice::ExeOther}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ParamTables, DatabaseNameOutsideTheDataFolderIsRefused)
 {

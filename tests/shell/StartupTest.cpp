@@ -1,12 +1,18 @@
 // Start-up of the system object on a copy of the shipped program folder.
 #include "tools/drivesim/DriveSimulator.h"
 #include "shell/core/LangText.h"
+#include "tests/support/DamagedDatabases.h"
 #include "tests/support/LanguageScope.h"
 #include "platform/PrivateProfile.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "platform/SerialPortList.h"
+#include "platform/SingleInstance.h"
 #include "shell/core/SysParam.h"
+#include "shell/core/VelmoraApp.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gmock/gmock.h>
 
@@ -100,6 +106,73 @@ TEST(StartupDatabaseChoice, OnlyTheChosenNameCountsAndMustBeInTheDataFolder)
     EXPECT_THAT(folder.Read(QStringLiteral("Velmora.log")).toStdString(),
                 ::testing::HasSubstr((GetLangString(QStringLiteral("IDS_SysParam_20")) + sys.m_strDataDir +
                                       QStringLiteral("Servo_T.mdb")).toStdString()));
+}
+
+class StartupDamagedDatabase : public ::testing::TestWithParam<DamagedDatabase> {};
+
+TEST_P(StartupDamagedDatabase, IsNamedAndAnotherCanBeChosen)
+{
+    ProgramFolder folder;
+    LanguageScope language(folder, QStringLiteral("EnglishUS"));
+    SetConfig(folder, QStringLiteral("SerialPort"), QStringLiteral("ComNum"), QStringLiteral("99"));
+    SetConfig(folder, QStringLiteral("DatabaseE"), QStringLiteral("DSN"), QStringLiteral("Damaged.mdb"));
+    const QString damaged = folder.File(QStringLiteral("data/Damaged.mdb"));
+    ASSERT_TRUE(GetParam().make(folder.File(QStringLiteral("data/Servo_E.mdb")), damaged));
+
+    CSysParam sys;
+    ScopedPrompts prompts;
+    prompts.Expect(damaged, prompt::IDOK);
+    prompts.ExpectFile(damaged);  // chosen again: named again, and the choice comes back
+    prompts.Expect(damaged, prompt::IDOK);
+    prompts.ExpectFile(folder.File(QStringLiteral("data/Servo_E.mdb")));
+    prompts.AllowUnexpected();  // the database-in-use message
+    ASSERT_EQ(sys.Init(), 1);
+    EXPECT_EQ(sys.m_strDSN, QStringLiteral("Servo_E.mdb"));
+    EXPECT_EQ(prompts.FileRequests().size(), 2);
+    EXPECT_THAT(sys.m_arrParams.size(), Gt(300));
+    EXPECT_EQ(profile::GetString(QStringLiteral("DatabaseE"), QStringLiteral("DSN"), QString(), 260,
+                                 folder.File(QStringLiteral("config.ini"))),
+              QStringLiteral("Servo_E.mdb"));
+}
+
+TEST_P(StartupDamagedDatabase, NoOtherChosenEndsTheProgramWithAMessage)
+{
+    ProgramFolder folder;
+    LanguageScope language(folder, QStringLiteral("EnglishUS"));
+    SetConfig(folder, QStringLiteral("DatabaseE"), QStringLiteral("DSN"), QStringLiteral("Damaged.mdb"));
+    const QString damaged = folder.File(QStringLiteral("data/Damaged.mdb"));
+    ASSERT_TRUE(GetParam().make(folder.File(QStringLiteral("data/Servo_E.mdb")), damaged));
+
+    CSysParam sys;
+    ScopedPrompts prompts;
+    prompts.Expect(damaged, prompt::IDOK);
+    prompts.ExpectFile(QString());
+    prompts.Expect(GetLangString(QStringLiteral("IDS_SysParam_1")), prompt::IDOK);
+    EXPECT_EQ(sys.Init(), 0);
+    EXPECT_EQ(prompts.Texts().size(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, StartupDamagedDatabase, ::testing::ValuesIn(DamagedDatabases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StartupSingleInstance, LockThatCannotBeCreatedLetsTheProgramRunAndAHeldOneEndsIt)
+{
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    SingleInstance::SetFolder(dir.filePath(QStringLiteral("file/locks")));  // a folder that cannot exist
+    EXPECT_EQ(theApp.CheckSingleInstance(), 1);
+    theApp.ReleaseInstance();
+
+    SingleInstance::SetFolder(dir.path());
+    {
+        SingleInstance running;
+        ASSERT_TRUE(running.Acquire(QString::fromLatin1(CVelmoraApp::kInstanceName)));
+        EXPECT_EQ(theApp.CheckSingleInstance(), 0);
+    }
+    EXPECT_EQ(theApp.CheckSingleInstance(), 1);
+    theApp.ReleaseInstance();
+    SingleInstance::SetFolder(QString());
 }
 
 }  // namespace

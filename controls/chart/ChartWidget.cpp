@@ -1,0 +1,74 @@
+#include "controls/chart/ChartWidget.h"
+
+#include "controls/BitmapWriter.h"
+#include "controls/MemoryDC.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+CChartWidget::CChartWidget(QWidget* parent)
+    : QWidget(parent)
+{
+    // The chart fills every pixel it paints: nothing to erase first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_repaintTimer.setSingleShot(true);
+    // A coarse timer may fire a few per cent early: the pace is a promise.
+    m_repaintTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_repaintTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+}
+
+CChartWidget::~CChartWidget() = default;
+
+void CChartWidget::ScheduleRepaint()
+{
+    if (m_repaintTimer.isActive())
+        return;  // the repaint already on its way draws the newest data too
+    const qint64 since = m_lastPaint.isValid() ? m_lastPaint.elapsed() : m_nFrameMs;
+    m_repaintTimer.start(int(std::max<qint64>(0, m_nFrameMs - since)));
+}
+
+void CChartWidget::SetFrameInterval(int ms)
+{
+    m_nFrameMs = std::max(0, ms);
+}
+
+QImage CChartWidget::Picture()
+{
+    QImage picture(size(), QImage::Format_RGB32);
+    if (picture.isNull())
+        return picture;
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.setFont(font());
+    DrawChart(painter, rect(), Target::Picture);
+    return picture;
+}
+
+void CChartWidget::ExportBitmap(const QString& path)
+{
+    const QImage picture = Picture();
+    if (isVisible()) {
+        m_shownPicture = picture;
+        repaint();
+    }
+    if (auto header = BitmapToDib(this, picture))
+        SaveBitmapToFile(this, path, header.get(), picture);
+}
+
+void CChartWidget::paintEvent(QPaintEvent* event)
+{
+    // This paint shows the newest data: a repaint still scheduled would only
+    // draw the same again.
+    m_repaintTimer.stop();
+    m_lastPaint.start();
+    QPainter painter(this);
+    if (!m_shownPicture.isNull()) {
+        painter.drawImage(0, 0, m_shownPicture);
+        m_shownPicture = QImage();
+        return;
+    }
+    CMemoryDC dc(&painter, event->rect());
+    DrawChart(*dc, rect(), Target::Screen);
+}

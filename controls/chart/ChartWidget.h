@@ -1,0 +1,63 @@
+#pragma once
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+
+class QPainter;
+
+// The thin window under every chart: it paints the chart off-screen from the
+// chart's own data and maps, paces repaints, and exports the picture.
+//
+// A chart derives from it and draws everything in DrawChart, from its data
+// (CSampleSeries and its own state) through CAxisMap and the helpers of
+// ChartDraw.h. New data never paints at once: the chart calls
+// ScheduleRepaint, and however often that comes (a streaming capture delivers
+// many blocks a second), the window repaints at most once per frame interval,
+// drawing the latest data. Mouse handling, layout and geometry stay the
+// chart's own.
+class CChartWidget : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kFrameIntervalMs = 16;  // about one screen refresh at 60 Hz
+
+    // What DrawChart draws for: the screen, or a picture to export (where a
+    // chart may leave out what follows the mouse, or draw fixed read-outs).
+    enum class Target { Screen, Picture };
+
+    explicit CChartWidget(QWidget* parent = nullptr);
+    ~CChartWidget() override;
+
+    // New data or state to show: one repaint follows, no sooner than one frame
+    // interval after the last paint (at once when that is longer ago). Further
+    // calls before it are folded into it. Cheap: call it for every block.
+    void ScheduleRepaint();
+    // A repaint is scheduled and has not yet happened.
+    bool IsRepaintPending() const { return m_repaintTimer.isActive(); }
+    // The least time between two scheduled repaints, milliseconds (at least 0).
+    void SetFrameInterval(int ms);
+    int FrameInterval() const { return m_nFrameMs; }
+
+    // The chart drawn for Target::Picture into an RGB32 image of the window's
+    // size (no device pixel ratio), white underneath.
+    QImage Picture();
+    // Writes Picture() to path as a .bmp file through the bitmap writers
+    // (BitmapToDib, SaveBitmapToFile), whose failures show their own
+    // messages; the window shows the exported picture until its next paint.
+    void ExportBitmap(const QString& path);
+
+protected:
+    // Draws the whole chart over client (the window's rectangle). painter is
+    // off-screen for Target::Screen (flicker-free, no clipping set) and on the
+    // image for Target::Picture.
+    virtual void DrawChart(QPainter& painter, const QRect& client, Target target) = 0;
+
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QTimer m_repaintTimer;      // single shot: the scheduled repaint
+    QElapsedTimer m_lastPaint;  // since the last paint; invalid before the first
+    int m_nFrameMs = kFrameIntervalMs;
+    QImage m_shownPicture;      // the exported picture, shown by the next paint
+};

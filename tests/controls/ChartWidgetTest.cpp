@@ -1,0 +1,256 @@
+#include "controls/chart/ChartDraw.h"
+#include "controls/chart/ChartWidget.h"
+#include "tests/support/ProgramFolder.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "tests/support/TestSeed.h"
+
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QPolygonF>
+#include <QTest>
+#include <QTimer>
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr QRgb kBack = 0xff000000;
+
+QImage Blank(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(kBack);
+    return image;
+}
+
+// The reference: every sample mapped and drawn as one polyline.
+QImage FullPolyline(const std::vector<double>& samples, const CAxisMap& x, const CAxisMap& y, QSize size)
+{
+    QImage image = Blank(size.width(), size.height());
+    QPolygonF line;
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        line.append(QPointF(x.ToPixel(double(i)), y.ToPixel(samples[i])));
+    QPainter painter(&image);
+    painter.setPen(Qt::white);
+    painter.drawPolyline(line);
+    return image;
+}
+
+QImage ThroughSummary(const CSampleSeries& series, const CAxisMap& x, const CAxisMap& y, QSize size,
+                      chart::TraceShape shape = chart::TraceShape::Line, int penWidth = 1)
+{
+    QImage image = Blank(size.width(), size.height());
+    QPainter painter(&image);
+    painter.setPen(QPen(Qt::white, penWidth));
+    chart::DrawSeries(painter, series, x, y, 0, size.width() - 1, shape);
+    return image;
+}
+
+// The topmost and bottommost painted row of column x, or (-1, -1).
+std::pair<int, int> PaintedRows(const QImage& image, int x)
+{
+    int top = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        if (image.pixel(x, y) != kBack) {
+            if (top < 0)
+                top = y;
+            bottom = y;
+        }
+    }
+    return {top, bottom};
+}
+
+// Zoomed out, every column is painted from its samples' minimum to their
+// maximum (no spike is lost), and no further than the lines to its neighbours'
+// samples reach, as on the full polyline; zoomed in, the picture is the full
+// polyline's.
+TEST(ChartDraw, SummaryPaintsWhatTheFullPolylinePaints)
+{
+    const std::uint32_t seed = TestSeed(4242);
+    SCOPED_TRACE(testing::Message() << "seed " << seed << " (VELMORA_TEST_SEED replays it)");
+    std::mt19937 random(seed);
+    std::normal_distribution<double> noise(0, 0.15);
+    std::bernoulli_distribution spike(0.001);
+    std::vector<double> samples(25600);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = std::sin(double(i) / 900) + noise(random) + (spike(random) ? 0.8 : 0.0);
+    const CSampleSeries series(samples);
+    const QSize size(400, 200);
+    const CAxisMap y(-2.5, 2.5, 199, 0);
+
+    // 64 samples per column, each half a sample off the column borders.
+    const CAxisMap x(-0.5, 25599.5, 0, 400);
+    const QImage full = FullPolyline(samples, x, y, size);
+    const QImage summary = ThroughSummary(series, x, y, size);
+    const QImage wide = ThroughSummary(series, x, y, size, chart::TraceShape::Line, 3);  // strokes, not pixel columns
+    const auto row = [&](double value) { return std::clamp(int(std::floor(y.ToPixel(value))), 0, size.height() - 1); };
+    for (int column = 0; column < size.width(); ++column) {
+        const auto first = samples.begin() + column * 64, last = first + 64;
+        const auto [low, high] = std::minmax_element(first, last);
+        int reachTop = row(*high), reachBottom = row(*low);  // rows grow downwards
+        for (auto neighbour : {first - (column > 0 ? 1 : 0), last - (column + 1 < size.width() ? 0 : 1)}) {
+            reachTop = std::min(reachTop, row(*neighbour));
+            reachBottom = std::max(reachBottom, row(*neighbour));
+        }
+        SCOPED_TRACE(testing::Message() << "column " << column << ": samples on rows " << row(*high) << ".."
+                                        << row(*low) << ", lines to the neighbours within " << reachTop << ".."
+                                        << reachBottom);
+        for (const QImage* image : {&summary, &full}) {
+            const auto [top, bottom] = PaintedRows(*image, column);
+            EXPECT_LE(top, row(*high) + 1) << (image == &full ? "full polyline" : "summary");
+            EXPECT_GE(bottom, row(*low) - 1) << (image == &full ? "full polyline" : "summary");
+            EXPECT_GE(top, reachTop - 1) << (image == &full ? "full polyline" : "summary");
+            EXPECT_LE(bottom, reachBottom + 1) << (image == &full ? "full polyline" : "summary");
+        }
+        const auto [wideTop, wideBottom] = PaintedRows(wide, column);
+        EXPECT_LE(wideTop, row(*high) + 1) << "wide pen";
+        EXPECT_GE(wideBottom, row(*low) - 1) << "wide pen";
+        if (HasFailure())
+            return;
+    }
+
+    // Zoomed in to less than a sample per column: the very same polyline.
+    const CAxisMap zoomed(10000, 10300, 0, 399);
+    EXPECT_EQ(ThroughSummary(series, zoomed, y, size), FullPolyline(samples, zoomed, y, size));
+}
+
+TEST(ChartDraw, StepsDrawASquareWave)
+{
+    const CSampleSeries bits(std::vector<double>{0, 0, 1, 1, 0});
+    const CAxisMap x(0, 4, 0, 40), y(0, 1, 20, 10);
+    const QImage steps = ThroughSummary(bits, x, y, QSize(50, 30), chart::TraceShape::Steps);
+    EXPECT_NE(steps.pixel(20, 15), kBack) << "the rise stands at sample 2";
+    EXPECT_EQ(steps.pixel(15, 15), kBack) << "no slope between samples 1 and 2";
+    EXPECT_NE(steps.pixel(25, 10), kBack) << "high level";
+    EXPECT_NE(steps.pixel(40, 15), kBack) << "the fall stands at sample 4";
+    const QImage line = ThroughSummary(bits, x, y, QSize(50, 30));
+    EXPECT_NE(line.pixel(15, 15), kBack) << "a line does slope";
+}
+
+TEST(ChartDraw, OneSampleAndFarValuesAreSafe)
+{
+    const CSampleSeries one(std::vector<double>{0.5});
+    const QImage dot = ThroughSummary(one, CAxisMap(-1, 1, 0, 20), CAxisMap(0, 1, 20, 0), QSize(21, 21));
+    EXPECT_NE(dot.pixel(10, 10), kBack);
+
+    const CSampleSeries wild(std::vector<double>{0, 1e300, -1e300, 0});
+    const QImage clipped = ThroughSummary(wild, CAxisMap(0, 3, 0, 30), CAxisMap(-1, 1, 20, 0), QSize(31, 21));
+    EXPECT_NE(clipped.pixel(0, 10), kBack) << "drawn up to the plot, no overflow";
+
+    QImage untouched = Blank(10, 10);
+    QPainter painter(&untouched);
+    chart::DrawSeries(painter, one, CAxisMap(0, 1, 9, 0), CAxisMap(0, 1, 9, 0), 0, 9);  // time running left
+    chart::DrawSeries(painter, one, CAxisMap(1, 10, 0, 9, AxisScale::Logarithmic), CAxisMap(0, 1, 9, 0), 0, 9);
+    painter.end();
+    EXPECT_EQ(untouched, Blank(10, 10)) << "only a rising linear time axis is drawn";
+}
+
+TEST(ChartGeometry, PlotRectAndShiftInside)
+{
+    EXPECT_EQ(chart::PlotRect(QRect(0, 0, 1000, 400), QMargins(160, 30, 160, 30)), QRect(160, 30, 680, 340));
+    EXPECT_EQ(chart::PlotRect(QRect(0, 0, 100, 40), QMargins(160, 30, 160, 30)), QRect(160, 30, 0, 0));
+
+    const QRect client(0, 0, 500, 300);
+    EXPECT_EQ(chart::ShiftInside(QRect(450, 20, 100, 40), client), QRect(400, 20, 100, 40));
+    EXPECT_EQ(chart::ShiftInside(QRect(10, 280, 100, 40), client), QRect(10, 260, 100, 40));
+    EXPECT_EQ(chart::ShiftInside(QRect(100, 100, 600, 40), client), QRect(0, 100, 600, 40));
+    EXPECT_EQ(chart::ShiftInside(QRect(10, 10, 50, 50), client), QRect(10, 10, 50, 50));
+}
+
+// A chart that counts its paints and remembers what each one drew.
+class CountingChart : public CChartWidget {
+public:
+    CSampleSeries series;
+    std::vector<std::size_t> drawnCounts;  // the sample count at each screen paint
+    std::vector<qint64> paintTimes;        // ms on clock
+    QElapsedTimer clock;
+
+    CountingChart() { clock.start(); }
+
+protected:
+    void DrawChart(QPainter& painter, const QRect& client, Target target) override
+    {
+        if (target == Target::Screen) {
+            drawnCounts.push_back(series.Count());
+            paintTimes.push_back(clock.elapsed());
+        }
+        painter.fillRect(client, Qt::black);
+        painter.setPen(Qt::green);
+        const CAxisMap x(0, std::max<double>(1, double(series.Count()) - 1), 0, client.width() - 1);
+        chart::DrawSeries(painter, series, x, CAxisMap(-1, 1, client.height() - 1, 0), 0, client.width() - 1);
+        if (target == Target::Picture)
+            painter.fillRect(0, 0, 4, 4, Qt::red);  // what only the exported picture shows
+    }
+};
+
+class ChartWidgetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_chart.resize(300, 150);
+        m_chart.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_chart));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !m_chart.drawnCounts.empty() && !m_chart.IsRepaintPending(); }));
+        QTest::qWait(50);  // let the window settle
+        m_chart.drawnCounts.clear();
+        m_chart.paintTimes.clear();
+    }
+
+    CountingChart m_chart;
+};
+
+TEST_F(ChartWidgetTest, SeveralDataChangesGiveOnePaint)
+{
+    for (int i = 0; i < 10; ++i) {
+        m_chart.series.Append(std::sin(i));
+        m_chart.ScheduleRepaint();
+    }
+    EXPECT_TRUE(m_chart.drawnCounts.empty()) << "new data never paints at once";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_chart.drawnCounts.empty(); }, 1000));
+    QTest::qWait(5 * m_chart.FrameInterval());
+    EXPECT_THAT(m_chart.drawnCounts, testing::ElementsAre(10u)) << "one paint, with all ten samples";
+}
+
+TEST_F(ChartWidgetTest, StreamingRepaintsAtMostOncePerFrameInterval)
+{
+    const int interval = 40;
+    m_chart.SetFrameInterval(interval);
+    int blocks = 0;
+    QTimer feed;  // a block every 5 ms, each through the event loop as a capture's would be
+    QObject::connect(&feed, &QTimer::timeout, [&] {
+        const double block[] = {0.1, -0.2, 0.3, -0.4};
+        m_chart.series.Append(block, std::size(block));
+        m_chart.ScheduleRepaint();
+        if (++blocks == 60)
+            feed.stop();
+    });
+    feed.start(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blocks == 60 && !m_chart.IsRepaintPending(); }, 5000));
+    QTest::qWait(2 * interval);
+
+    ASSERT_FALSE(m_chart.drawnCounts.empty());
+    EXPECT_EQ(m_chart.drawnCounts.back(), 240u) << "the last paint shows the last block";
+    EXPECT_LT(m_chart.drawnCounts.size(), 20u) << "about one paint per interval, not one per block";
+    for (std::size_t i = 1; i < m_chart.paintTimes.size(); ++i)
+        EXPECT_GE(m_chart.paintTimes[i] - m_chart.paintTimes[i - 1], interval - 2) << "paint " << i;
+}
+
+TEST_F(ChartWidgetTest, ExportWritesThePicture)
+{
+    m_chart.series.Assign(std::vector<double>{-0.5, 0.5, -0.5});
+    ProgramFolder folder(ProgramFolder::Contents::Empty);
+    ScopedPrompts prompts;  // any message box fails the test
+    const QString path = folder.File("chart.bmp");
+    const QImage picture = m_chart.Picture();
+    EXPECT_EQ(picture.pixel(1, 1), qRgb(255, 0, 0)) << "drawn for the picture";
+    EXPECT_EQ(picture.size(), m_chart.size());
+
+    m_chart.ExportBitmap(path);
+    EXPECT_EQ(QImage(path).convertToFormat(QImage::Format_RGB32), picture);
+}
+
+}  // namespace
