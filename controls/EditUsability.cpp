@@ -1,7 +1,7 @@
 #include "controls/EditUsability.h"
 
+#include "shell/core/DriveIo.h"
 #include "shell/core/LangText.h"
-#include "controls/RegisterIo.h"
 #include "shell/core/TraceLog.h"
 #include "platform/UserPrompt.h"
 #include "controls/ValueCheck.h"
@@ -16,6 +16,19 @@ namespace {
 bool IsEnter(const QKeyEvent* event)
 {
     return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+// One try at the edit's register or pair.
+RegResult ReadOnce(unsigned address, bool pair)
+{
+    CDriveIo io(theApp.m_SysParam);
+    return pair ? io.Read32(address) : io.Read(address);
+}
+
+RegResult WriteOnce(unsigned address, bool pair, uint32_t value)
+{
+    CDriveIo io(theApp.m_SysParam);
+    return pair ? io.Write32(address, value) : io.Write(address, value);
 }
 
 }  // namespace
@@ -33,10 +46,12 @@ CEditUsability::CEditUsability(const QString& name, int address, int lowLimit, i
 
 bool CEditUsability::ReadDataFromRegister()
 {
-    uint32_t value = 0;
-    if (!regio::Read(theApp.m_SysParam, m_address, IsDoubleRegister(), 1, &value, &m_nLastError))
+    const RegResult read = ReadOnce(m_address, IsDoubleRegister());
+    if (!read) {
+        m_nLastError = read.error;
         return false;
-    m_currentValue = QString::number(static_cast<int>(value));
+    }
+    m_currentValue = QString::number(static_cast<int>(read.value));
     setText(m_currentValue);
     return true;
 }
@@ -47,8 +62,10 @@ bool CEditUsability::WriteDataToRegister()
     valuecheck::TextValue(m_currentValue, &value);
     g_TraceLog.Write("CEditUsability::WriteDataToRegister:m_currentValue:%s,m_address:0x%x",
                      qUtf8Printable(m_currentValue), static_cast<unsigned>(m_address));
-    return regio::Write(theApp.m_SysParam, m_address, IsDoubleRegister(), static_cast<uint32_t>(value), 1,
-                        &m_nLastError);
+    const RegResult written = WriteOnce(m_address, IsDoubleRegister(), static_cast<uint32_t>(value));
+    if (!written)
+        m_nLastError = written.error;
+    return written.ok;
 }
 
 bool CEditUsability::CheckValue(QString text)
@@ -83,18 +100,18 @@ void CEditUsability::UpdateRegisterValue()
     for (int attempt = 0; attempt < kEnterTries && !written; ++attempt) {
         g_TraceLog.Write("CEditUsability::UpdateRegisterValue ADDRESS: %X, Value: %s", static_cast<unsigned>(m_address),
                          qUtf8Printable(typed));
-        written = regio::Write(theApp.m_SysParam, m_address, IsDoubleRegister(), static_cast<uint32_t>(value), 1,
-                               &m_nLastError);
+        const RegResult write = WriteOnce(m_address, IsDoubleRegister(), static_cast<uint32_t>(value));
+        written = write.ok;
+        if (!written)
+            m_nLastError = write.error;
         if (written)
             g_TraceLog.Write("CEditUsability::UpdateRegisterValue Success!");
     }
 
     if (!written) {
         // Never leave the unwritten value on show as if the drive held it.
-        uint32_t held = 0;
-        unsigned long readError = 0;
-        if (regio::Read(theApp.m_SysParam, m_address, IsDoubleRegister(), 1, &held, &readError))
-            m_currentValue = QString::number(static_cast<int>(held));
+        if (const RegResult held = ReadOnce(m_address, IsDoubleRegister()))
+            m_currentValue = QString::number(static_cast<int>(held.value));
         else
             m_currentValue = before;
         setText(m_currentValue);

@@ -31,10 +31,12 @@ int CListCells::InsertColumn(int column, const QString& heading, Qt::Alignment a
 
 bool CListCells::SetItemText(int row, int column, const QString& text)
 {
-    QTableWidgetItem* cell = CellItem(row, column);
-    if (!cell)
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
         return false;
-    cell->setText(text);
+    if (QTableWidgetItem* existing = item(row, column))
+        existing->setText(text);
+    else  // with its text before it joins the table: one change for the view, not two
+        setItem(row, column, NewCell(column, &text));
     return true;
 }
 
@@ -96,7 +98,14 @@ QTableWidgetItem* CListCells::CellItem(int row, int column)
         return nullptr;
     if (QTableWidgetItem* existing = item(row, column))
         return existing;
-    auto* cell = new QTableWidgetItem;
+    QTableWidgetItem* cell = NewCell(column, nullptr);
+    setItem(row, column, cell);
+    return cell;
+}
+
+QTableWidgetItem* CListCells::NewCell(int column, const QString* text) const
+{
+    auto* cell = text ? new QTableWidgetItem(*text) : new QTableWidgetItem;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (const QTableWidgetItem* header = horizontalHeaderItem(column))
         cell->setTextAlignment(Qt::Alignment(header->textAlignment()));
@@ -105,6 +114,5 @@ QTableWidgetItem* CListCells::CellItem(int row, int column)
         cell->setCheckState(Qt::Unchecked);
     }
     cell->setFlags(flags);
-    setItem(row, column, cell);
     return cell;
 }

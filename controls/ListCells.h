@@ -37,5 +37,9 @@ protected:
     QTableWidgetItem* CellItem(int row, int column);
 
 private:
+    // A cell for the column, not yet in the table: the column's alignment, a
+    // check box in column 0 when they are on, and text when one is given.
+    QTableWidgetItem* NewCell(int column, const QString* text) const;
+
     bool m_bCheckBoxes;
 };

@@ -1,5 +1,7 @@
 #include "controls/PictureStatic.h"
 
+#include "controls/ControlsLog.h"
+
 #include <QImageReader>
 #include <QPainter>
 
@@ -15,7 +17,10 @@ QImage CPictureStatic::LoadPicture(const QString& path)
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(false);  // painted as stored, as the drawings were made
-    return reader.read();
+    const QImage picture = reader.read();
+    if (picture.isNull())
+        qCDebug(lcControls) << "no picture in" << path << reader.errorString();
+    return picture;
 }
 
 void CPictureStatic::paintEvent(QPaintEvent* event)

@@ -1,6 +1,6 @@
 #include "controls/RegisterBinding.h"
 
-#include "controls/RegisterIo.h"
+#include "shell/core/DriveIo.h"
 #include "shell/core/VelmoraApp.h"
 
 void CRegisterBinding::Configure(int nRegister, int nControlId, int nLower, int nUpper, int nDefault)
@@ -14,19 +14,29 @@ void CRegisterBinding::Configure(int nRegister, int nControlId, int nLower, int 
 
 bool CRegisterBinding::ReadDriveValue(uint32_t* value)
 {
-    return regio::Read(theApp.m_SysParam, m_nRegister, false, regio::kUserTries, value, &m_nLastError);
+    const RegResult read = CDriveIo(theApp.m_SysParam).Read(static_cast<unsigned>(m_nRegister), kUserTries);
+    if (!read) {
+        m_nLastError = read.error;
+        return false;
+    }
+    *value = read.value;
+    return true;
 }
 
 bool CRegisterBinding::WriteDriveValue(uint32_t value)
 {
-    return regio::Write(theApp.m_SysParam, m_nRegister, false, value, regio::kUserTries, &m_nLastError);
+    const RegResult written = CDriveIo(theApp.m_SysParam).Write(static_cast<unsigned>(m_nRegister), value, kUserTries);
+    if (!written)
+        m_nLastError = written.error;
+    return written.ok;
 }
 
 bool CRegisterBinding::HeldDriveValue(uint32_t* value)
 {
-    unsigned long readError = 0;
-    if (regio::Read(theApp.m_SysParam, m_nRegister, false, 1, value, &readError))
+    if (const RegResult held = CDriveIo(theApp.m_SysParam).Read(static_cast<unsigned>(m_nRegister))) {
+        *value = held.value;
         return true;
+    }
     if (!m_bDriveValueKnown)
         return false;
     *value = m_nDriveValue;

@@ -2,9 +2,9 @@
 #include <cstdint>
 
 // The binding of a control to one 16-bit drive register with a range, and the
-// value the control last knew the drive to hold. Transfers make the user's
-// tries, one request per hold of the comm lock, and show no message: they
-// return false and keep the link error for the owner.
+// value the control last knew the drive to hold. Transfers go through CDriveIo
+// with the user's tries (kUserTries) and show no message: they return false
+// and keep the link error for the owner.
 class CRegisterBinding {
 public:
     // Stores the binding; nothing else.

@@ -3,11 +3,9 @@
 #include "params/ParamEditorLink.h"
 #include "params/ParamReadJob.h"
 
-#include <QThread>
-
 int ParamReadThread(CDlgParamDownload* dlg)
 {
-    return dlg->ReportWorkerEnd(dlg->m_pJob->Run());
+    return dlg->m_pJob->Run() ? 1 : 0;
 }
 
 CDlgParamDownload::CDlgParamDownload(QWidget* parent)
@@ -31,11 +29,11 @@ CDlgParamDownload::~CDlgParamDownload()
     StopWorker();  // before m_pJob goes
 }
 
-QThread* CDlgParamDownload::CreateWorker()
+CDriveWorker::Job CDlgParamDownload::CreateJob()
 {
-    m_pJob = std::make_unique<CParamReadJob>(m_sys, m_arrRecords, m_bStop);
+    m_pJob = std::make_unique<CParamReadJob>(m_sys, m_arrRecords, m_worker.StopCheck());
     ShowReportsOf(m_pJob.get());
-    return QThread::create([this] { ParamReadThread(this); });
+    return [this] { return ParamReadThread(this) != 0; };
 }
 
 void CDlgParamDownload::OnRunComplete()

@@ -7,12 +7,12 @@ class CParamReadJob;
 
 class CDlgParamDownload;
 
-// The worker of the read dialog: runs the dialog's read job, then reports its
-// end to the dialog (queued). Returns 1 when every record was read, 0 when stopped.
+// The job of the read dialog's worker: runs the dialog's read job. Returns 1
+// when every record was read, 0 when stopped.
 int ParamReadThread(CDlgParamDownload* dlg);
 
 // The read dialog: copies the drive's values of m_arrRecords into
-// m_arrReadResults of the system object in a worker thread, showing progress,
+// m_arrReadResults of the system object from its worker, showing progress,
 // failures and values out of range. After a complete read that was not
 // stopped it hands the results to the open parameter editor
 // (OpenParamEditorView()->AfterRead(), on this thread).
@@ -38,7 +38,7 @@ public:
     ~CDlgParamDownload() override;
 
 protected:
-    QThread* CreateWorker() override;
+    CDriveWorker::Job CreateJob() override;
     void OnRunComplete() override;
 
 private:

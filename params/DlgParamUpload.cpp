@@ -4,11 +4,9 @@
 #include "params/ParamWriteJob.h"
 #include "platform/UserPrompt.h"
 
-#include <QThread>
-
 int ParamWriteThread(CDlgParamUpload* dlg)
 {
-    return dlg->ReportWorkerEnd(dlg->m_pJob->Run());
+    return dlg->m_pJob->Run() ? 1 : 0;
 }
 
 CDlgParamUpload::CDlgParamUpload(QWidget* parent)
@@ -33,26 +31,18 @@ CDlgParamUpload::~CDlgParamUpload()
     StopWorker();  // before m_pJob goes
 }
 
-QThread* CDlgParamUpload::CreateWorker()
+CDriveWorker::Job CDlgParamUpload::CreateJob()
 {
-    m_pJob = std::make_unique<CParamWriteJob>(m_sys, m_arrRecords, m_bStop);
+    m_pJob = std::make_unique<CParamWriteJob>(m_sys, m_arrRecords, m_worker.StopCheck());
     m_pJob->SetLinkSettleMs(m_nSettleMs);
-    m_pJob->SetWordOrderQuestion([this] {
-        if (m_bStop)
-            return false;
-        // The box belongs to this thread; the worker waits for the answer.
-        bool write = false;
-        QMetaObject::invokeMethod(this, [this, &write] { write = AskWordOrder(); }, Qt::BlockingQueuedConnection);
-        return write;
-    });
+    m_pJob->SetWordOrderQuestion([this] { return AskWordOrder(); });
     ShowReportsOf(m_pJob.get());
-    return QThread::create([this] { ParamWriteThread(this); });
+    return [this] { return ParamWriteThread(this) != 0; };
 }
 
 bool CDlgParamUpload::AskWordOrder()
 {
-    if (m_bStop)
-        return false;  // a stop was confirmed meanwhile: the worker ends before this record
-    return prompt::MessageBox(GetLangString(QStringLiteral("IDS_DlgParamUpload_11")), QString(),
-                              prompt::MB_YESNO | prompt::MB_ICONQUESTION, this) == prompt::IDYES;
+    // The box belongs to this dialog on the GUI thread; the worker waits for the answer.
+    return m_worker.MessageBox(GetLangString(QStringLiteral("IDS_DlgParamUpload_11")), QString(),
+                               prompt::MB_YESNO | prompt::MB_ICONQUESTION, this) == prompt::IDYES;
 }

@@ -7,14 +7,15 @@ class CParamWriteJob;
 
 class CDlgParamUpload;
 
-// The worker of the write dialog: runs the dialog's write job, then reports
-// its end to the dialog (queued). Returns 1 when every record was processed, 0 when stopped.
+// The job of the write dialog's worker: runs the dialog's write job. Returns 1
+// when every record was processed, 0 when stopped.
 int ParamWriteThread(CDlgParamUpload* dlg);
 
-// The write dialog: writes the current values of m_arrRecords to the drive in
-// a worker thread (see CParamWriteJob, which also follows the link settings the
-// records change), showing progress and the records that were not written.
-// The question before a new word order is asked on this thread.
+// The write dialog: writes the current values of m_arrRecords to the drive
+// from its worker (see CParamWriteJob, which also follows the link settings
+// the records change), showing progress and the records that were not
+// written. The question before a new word order is shown on this thread while
+// the worker waits, and not at all once a stop was confirmed.
 //
 // The caller appends the records and runs the dialog (after the confirmation
 // list); the rest of its behaviour (stop, close, auto-close) is CParamTransferDlg's.
@@ -40,10 +41,10 @@ public:
     void SetLinkSettleMs(int ms) { m_nSettleMs = ms; }
 
 protected:
-    QThread* CreateWorker() override;
+    CDriveWorker::Job CreateJob() override;
 
 private:
-    // The word-order question, on this thread. True: write it.
+    // The word-order question, asked by the job on the worker's thread. True: write it.
     bool AskWordOrder();
 
     std::unique_ptr<CParamWriteJob> m_pJob;

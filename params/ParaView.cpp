@@ -393,31 +393,39 @@ void CParaView::OnCustomGroup()
 
 void CParaView::ShowRecords(const QList<CParamRecord>& records)
 {
+    // The rows are written over rather than made anew, so refilling the page
+    // on show (after a read or a recipe) changes only the cells whose text
+    // changed. The list ends as an emptied and refilled one would: no row
+    // selected or current, only the rows of selected records ticked, and the
+    // scroll position kept as far as the new rows reach.
+    const QList<CParamRecord>& selection = Sys().m_arrSelParams;
     m_listParams->setUpdatesEnabled(false);
-    m_listParams->DeleteAllItems();
+    m_listParams->selectionModel()->clear();
     m_listParams->setRowCount(int(records.size()));
     for (int row = 0; row < records.size(); ++row) {
+        const CParamRecord& record = records.at(row);
         m_listParams->SetItemText(row, 0, QString());
-        const QStringList cells = paraview::RowCells(records.at(row));
+        m_listParams->SetCheck(row, m_selectionIndex.IndexOfCode(selection, record.m_strNum) >= 0);
+        const QStringList cells = paraview::RowCells(record);
         for (int i = 0; i < cells.size(); ++i)
             m_listParams->SetItemText(row, kCodeColumn + i, cells.at(i));
     }
     m_listParams->setUpdatesEnabled(true);
-    CheckSelectedRows();
 }
 
 int CParaView::FillParameterList(const QString& code)
 {
     if (!m_listParams)
         return 0;
-    m_listParams->DeleteAllItems();
     const QList<CParamRecord>& records = m_listParams->m_arrListParams;
-    if (records.isEmpty())
+    if (records.isEmpty()) {
+        m_listParams->DeleteAllItems();
         return 0;
+    }
     QList<CParamRecord> page;
     if (code == kCustomPage)
-        page = paraview::CustomPage(records, Sys().m_arrCustoms);
-    page += paraview::GroupPage(records, code);
+        page = paraview::CustomPage(records, Sys().m_arrCustoms, m_listIndex);
+    page += paraview::GroupPage(records, code, m_listIndex);
     ShowRecords(page);
     return 1;
 }
@@ -426,9 +434,10 @@ int CParaView::FillAllParameters()
 {
     if (!m_listParams)
         return 0;
-    m_listParams->DeleteAllItems();
-    if (m_listParams->m_arrListParams.isEmpty())
+    if (m_listParams->m_arrListParams.isEmpty()) {
+        m_listParams->DeleteAllItems();
         return 0;
+    }
     ShowRecords(m_listParams->m_arrListParams);
     return 1;
 }
@@ -456,7 +465,7 @@ int CParaView::CheckSelectedRows()
         return 0;
     const QList<CParamRecord>& selection = Sys().m_arrSelParams;
     for (int row = 0; row < m_listParams->GetItemCount(); ++row)
-        if (paraview::IndexOfCode(selection, m_listParams->GetItemText(row, kCodeColumn)) >= 0)
+        if (m_selectionIndex.IndexOfCode(selection, m_listParams->GetItemText(row, kCodeColumn)) >= 0)
             m_listParams->SetCheck(row, true);
     return 1;
 }
@@ -498,7 +507,7 @@ void CParaView::UpdateColumnTexts()
 bool CParaView::DrawChangedRow(int row, QColor& text, QColor& background) const
 {
     const QList<CParamRecord>& records = m_listParams->m_arrListParams;
-    const int i = paraview::IndexOfCode(records, m_listParams->GetItemText(row, kCodeColumn));
+    const int i = m_listIndex.IndexOfCode(records, m_listParams->GetItemText(row, kCodeColumn));
     if (i < 0)
         return false;
     if (!paraview::IsChangedRow(records.at(i), m_listParams->GetItemText(row, kValueColumn),

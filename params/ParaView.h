@@ -1,6 +1,7 @@
 #pragma once
 #include "params/ParamEditorLink.h"
 #include "params/ParaViewDialogs.h"
+#include "params/RecordIndex.h"
 
 #include <QString>
 #include <QWidget>
@@ -193,7 +194,7 @@ private:
     void OnInitialUpdate();
     QPushButton* MakeButton(int id, const char* key);
     void InsertListColumns();
-    // Puts records into the list as rows, then ticks the selected ones.
+    // Shows records as the list's rows, the rows of selected records ticked.
     void ShowRecords(const QList<CParamRecord>& records);
     // Draws a row in the changed colours.
     bool DrawChangedRow(int row, QColor& text, QColor& background) const;
@@ -208,4 +209,10 @@ private:
     // The write of records after its checks: confirmation, then the write dialog.
     void ConfirmAndWrite(const QList<CParamRecord>& records);
     CSysParam& Sys() const;
+
+    // Look-ups in the list's records for the pages and the drawing, and in the
+    // selection for the ticks of a page; each follows every change of its
+    // table by itself, so a page costs its rows, not the tables.
+    mutable CRecordIndex m_listIndex;
+    CRecordIndex m_selectionIndex;
 };

@@ -1,31 +1,32 @@
 #include "params/ParaViewPages.h"
 
-#include <algorithm>
+#include <utility>
 
 namespace paraview {
 
-int IndexOfCode(const QList<CParamRecord>& records, const QString& code)
+QHash<QString, int> FirstOfCodes(const QList<CParamRecord>& records)
 {
-    for (qsizetype i = 0; i < records.size(); ++i)
-        if (records.at(i).m_strNum == code)
-            return static_cast<int>(i);
-    return -1;
+    QHash<QString, int> first;
+    first.reserve(records.size());
+    // Backwards, so that the first record of a code is the one that stays.
+    for (qsizetype i = records.size() - 1; i >= 0; --i)
+        first.insert(records.at(i).m_strNum, static_cast<int>(i));
+    return first;
 }
 
-QList<CParamRecord> GroupPage(const QList<CParamRecord>& records, const QString& groupNo)
+QList<CParamRecord> GroupPage(const QList<CParamRecord>& records, const QString& groupNo, CRecordIndex& index)
 {
     QList<CParamRecord> page;
-    for (const CParamRecord& record : records)
-        if (record.m_strGroupNo == groupNo)
-            page.append(record);
+    for (const int i : index.RowsOfGroup(records, groupNo))
+        page.append(records.at(i));
     return page;
 }
 
-QList<CParamRecord> CustomPage(const QList<CParamRecord>& records, const QStringList& customs)
+QList<CParamRecord> CustomPage(const QList<CParamRecord>& records, const QStringList& customs, CRecordIndex& index)
 {
     QList<CParamRecord> page;
     for (const QString& code : customs) {
-        const int i = IndexOfCode(records, code);
+        const int i = index.IndexOfCode(records, code);
         if (i >= 0)
             page.append(records.at(i));
     }
@@ -70,22 +71,34 @@ bool IsChangedRow(const CParamRecord& record, const QString& valueCell, const QS
     return value != record.m_nDefaultValue;
 }
 
+void AddToSelection(const QList<CParamRecord>& records, QList<CParamRecord>& selection)
+{
+    QHash<QString, int> selected = FirstOfCodes(selection);
+    for (const CParamRecord& record : records) {
+        const auto it = selected.constFind(record.m_strNum);
+        if (it != selected.cend()) {
+            selection[*it] = record;
+        } else {
+            selected.insert(record.m_strNum, static_cast<int>(selection.size()));
+            selection.append(record);
+        }
+    }
+}
+
 void SelectPage(const QStringList& rowCodes, const QList<CParamRecord>& records, QList<CParamRecord>& selection)
 {
     if (rowCodes.size() == records.size()) {
         selection = records;
         return;
     }
+    const QHash<QString, int> first = FirstOfCodes(records);
+    QList<CParamRecord> page;
     for (const QString& code : rowCodes) {
-        const int i = IndexOfCode(records, code);
-        if (i < 0)
-            continue;
-        const int s = IndexOfCode(selection, code);
-        if (s >= 0)
-            selection[s] = records.at(i);
-        else
-            selection.append(records.at(i));
+        const auto it = first.constFind(code);
+        if (it != first.cend())
+            page.append(records.at(*it));
     }
+    AddToSelection(page, selection);
 }
 
 void DeselectPage(const QStringList& rowCodes, const QList<CParamRecord>& records, QList<CParamRecord>& selection)
@@ -94,23 +107,35 @@ void DeselectPage(const QStringList& rowCodes, const QList<CParamRecord>& record
         selection.clear();
         return;
     }
-    for (const QString& code : rowCodes) {
-        const int s = IndexOfCode(selection, code);
-        if (s >= 0)
-            selection.removeAt(s);
+    // Each row removes the first selected record of its code: a code on n rows
+    // removes up to n records of that code, the first ones.
+    QHash<QString, int> removals;
+    for (const QString& code : rowCodes)
+        ++removals[code];
+    QList<CParamRecord> kept;
+    kept.reserve(selection.size());
+    for (const CParamRecord& record : std::as_const(selection)) {
+        const auto it = removals.find(record.m_strNum);
+        if (it != removals.end() && *it > 0)
+            --*it;
+        else
+            kept.append(record);
     }
+    selection = kept;
 }
 
 int ApplyReadResults(QList<CParamRecord>& records, const QList<CParamReadResult>& results,
                      const std::function<void(const CParamRecord&, int value)>& outOfRange)
 {
+    // A value changes no code, so the positions hold for the whole loop.
+    const QHash<QString, int> first = FirstOfCodes(records);
     for (const CParamReadResult& result : results) {
         if (result.m_nErrorCode != 0)
             continue;
-        const int i = IndexOfCode(records, result.m_strNum);
-        if (i < 0)
+        const auto it = first.constFind(result.m_strNum);
+        if (it == first.cend())
             continue;
-        CParamRecord& record = records[i];
+        CParamRecord& record = records[*it];
         if (result.m_nValue < record.m_nMin || result.m_nValue > record.m_nMax) {
             if (outOfRange)
                 outOfRange(record, result.m_nValue);
@@ -125,22 +150,27 @@ int ApplyReadResultsUnchecked(QList<CParamRecord>& records, const QList<CParamRe
 {
     if (results.isEmpty() || records.isEmpty())
         return 0;
-    for (const CParamReadResult& result : results) {
-        if (result.m_nErrorCode != 0)
-            continue;
-        for (CParamRecord& record : records)
-            if (record.m_strNum == result.m_strNum)
-                record.m_nCurValue = result.m_nValue;
+    // Every record of a code ends with the value of the code's last successful result.
+    QHash<QString, int> values;
+    for (const CParamReadResult& result : results)
+        if (result.m_nErrorCode == 0)
+            values.insert(result.m_strNum, result.m_nValue);
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const auto it = values.constFind(records.at(i).m_strNum);
+        if (it != values.cend())
+            records[i].m_nCurValue = *it;
     }
     return 1;
 }
 
 int ApplyRecipeValues(QList<CParamRecord>& records, const QList<CParamRecord>& recipe)
 {
+    // A recipe record replaces one of its own code, so the positions hold for the whole loop.
+    const QHash<QString, int> first = FirstOfCodes(records);
     for (const CParamRecord& value : recipe) {
-        const int i = IndexOfCode(records, value.m_strNum);
-        if (i >= 0)
-            records[i] = value;
+        const auto it = first.constFind(value.m_strNum);
+        if (it != first.cend())
+            records[*it] = value;
     }
     return 1;
 }

@@ -1,6 +1,8 @@
 #pragma once
+#include "params/RecordIndex.h"
 #include "shell/core/ParamRecord.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -11,16 +13,22 @@
 // which rows are drawn as changed, and how read results and recipe values
 // reach the record tables. Codes compare exactly; a look-up takes the first
 // equal record.
+//
+// The editor must stay fast at 20,000 parameters: every operation on a whole
+// table or page finds records through a hash, never a search inside a loop.
 namespace paraview {
 
-// Index of the first record with the code, or -1.
-int IndexOfCode(const QList<CParamRecord>& records, const QString& code);
+// The position of the first record of each code. A table for one operation:
+// it does not follow later changes of records, so it never outlives the call
+// that builds it (CRecordIndex serves look-ups across calls).
+QHash<QString, int> FirstOfCodes(const QList<CParamRecord>& records);
 
-// The records of one group, in array order.
-QList<CParamRecord> GroupPage(const QList<CParamRecord>& records, const QString& groupNo);
+// The records of one group, in array order. index serves look-ups in records.
+QList<CParamRecord> GroupPage(const QList<CParamRecord>& records, const QString& groupNo, CRecordIndex& index);
 // The records of the custom group, in the order of customs; a code without a
-// record gives no row.
-QList<CParamRecord> CustomPage(const QList<CParamRecord>& records, const QStringList& customs);
+// record gives no row. index serves look-ups in records.
+QList<CParamRecord> CustomPage(const QList<CParamRecord>& records, const QStringList& customs,
+                               CRecordIndex& index);
 
 // The value cell: the text of the first option whose value equals the current
 // value for a record chosen from options (empty when none does), else the
@@ -33,6 +41,10 @@ QStringList RowCells(const CParamRecord& record);
 // from the default's cell text, or an option whose value (that of the first
 // option with the cell's text, 0 when none has it) differs from the default.
 bool IsChangedRow(const CParamRecord& record, const QString& valueCell, const QString& defaultCell);
+
+// Puts records, in order, into the selection as ticking their rows does: each
+// replaces the first record of its code, or is appended when none has it.
+void AddToSelection(const QList<CParamRecord>& records, QList<CParamRecord>& selection);
 
 // Ticking a whole page. rowCodes are the codes of the page's rows in order.
 // A page that shows every record (as many rows as records) replaces the

@@ -57,8 +57,7 @@ void CParaView::OnOpenRecipe()
     // Values out of range are reported and used all the same.
     sys.CheckRanges(sys.m_arrRecipeParams, 1);
     ApplyRecipeValues();
-    for (const CParamRecord& record : sys.m_arrRecipeParams)
-        CMyListCtrl::AddSelectedParameter(record);
+    paraview::AddToSelection(sys.m_arrRecipeParams, sys.m_arrSelParams);
     RefreshList();
 }
 

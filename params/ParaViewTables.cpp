@@ -10,7 +10,6 @@
 #include "shell/core/VelmoraApp.h"
 
 #include <QLineEdit>
-#include <QMutexLocker>
 #include <QTreeWidget>
 
 namespace {
@@ -31,9 +30,9 @@ bool CParaView::EnsureLogin()
 
 void CParaView::ReloadAndShow(const QString& page)
 {
+    // The tables belong to this thread: no worker reads them, so the reload
+    // needs no lock and holds up no drive request.
     CTableEdits edits(Sys(), this);
-    // No drive request of another thread runs while the tables change.
-    QMutexLocker lock(&Sys().m_csComm);
     edits.ReloadTables();
     m_listParams->SetParameters(Sys().m_arrParams);
     RefreshGroupTree();
@@ -163,10 +162,7 @@ bool CParaView::OnEndLabelEditTree(const QString& newText)
     // The failure was shown; the label keeps the name the table still holds.
     if (!edits.RenameGroup(group, name))
         return false;
-    {
-        QMutexLocker lock(&Sys().m_csComm);
-        edits.ReloadGroups();
-    }
+    edits.ReloadGroups();
     prompt::MessageBox(name, group + Text("IDS_ParaView_83"), prompt::MB_OK, this);
     return true;
 }

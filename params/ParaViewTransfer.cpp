@@ -7,11 +7,12 @@ namespace paraview {
 
 QList<CParamRecord> RecordsOfCodes(const QStringList& codes, const QList<CParamRecord>& records)
 {
+    const QHash<QString, int> first = FirstOfCodes(records);
     QList<CParamRecord> out;
     for (const QString& code : codes) {
-        const int i = IndexOfCode(records, code);
-        if (i >= 0)
-            out.append(records.at(i));
+        const auto it = first.constFind(code);
+        if (it != first.cend())
+            out.append(records.at(*it));
     }
     return out;
 }

@@ -1,81 +1,51 @@
 #include "params/ParamReadJob.h"
 
+#include "shell/core/DriveIo.h"
 #include "shell/core/LangText.h"
-#include "platform/drivelink/LinkError.h"
 #include "shell/core/SysParam.h"
 
-#include <QMutexLocker>
-
-CParamReadJob::CParamReadJob(CSysParam& sys, const QList<CParamRecord>& records, const std::atomic<int>& stop,
-                             QObject* parent)
+CParamReadJob::CParamReadJob(CSysParam& sys, const QList<CParamRecord>& records, CStopCheck stop, QObject* parent)
     : QObject(parent)
     , m_sys(sys)
     , m_arrRecords(records)
-    , m_stop(stop)
+    , m_stop(std::move(stop))
 {
-}
-
-int CParamReadJob::ValueFromRegister(const CParamRecord& record, uint32_t raw)
-{
-    if (record.m_nWidth == 16)
-        return record.m_nSign ? static_cast<int>(static_cast<int16_t>(raw & 0xFFFF)) : static_cast<int>(raw);
-    if (record.m_nWidth == 32)
-        return static_cast<int>(static_cast<int32_t>(raw));
-    return 0;
-}
-
-bool CParamReadJob::ReadOnce(const CParamRecord& record, uint32_t* raw, unsigned long* error)
-{
-    if (record.m_nWidth != 16 && record.m_nWidth != 32) {
-        // Nothing is sent. The code is our own: the library's last code could be
-        // 0 from an earlier success, and a result with 0 counts as read.
-        *error = drivelink::kInvalidArgument;
-        return false;
-    }
-    QMutexLocker lock(&m_sys.m_csComm);
-    const unsigned address = static_cast<unsigned>(record.m_nAddress);
-    const int ok = record.m_nWidth == 16
-                       ? m_sys.m_ModbusRTU.ReadSingleRegister(m_sys.m_SeriesPort, m_sys.m_nModAddr, address, raw)
-                       : m_sys.m_ModbusRTU.ReadDoubleRegister(m_sys.m_SeriesPort, m_sys.m_nModAddr, address, raw,
-                                                              m_sys.m_nWordOrder);
-    // Taken under the same hold, so another thread's request cannot replace it.
-    if (!ok)
-        *error = m_sys.m_ModbusRTU.GetLastErrorCode();
-    return ok != 0;
+    // Auto connections: direct when Run() runs on the job's own thread, queued
+    // from a worker's, so the table only ever changes on the thread that owns it.
+    connect(this, &CParamReadJob::ResultsCleared, this, [this] { m_sys.m_arrReadResults.clear(); });
+    connect(this, &CParamReadJob::ResultRead, this,
+            [this](const CParamReadResult& result) { m_sys.m_arrReadResults.append(result); });
 }
 
 bool CParamReadJob::Run()
 {
     emit MessagesCleared();
-    m_sys.m_arrReadResults.clear();
+    emit ResultsCleared();
     const int count = static_cast<int>(m_arrRecords.size());
     if (count == 0)
         return true;
 
     QString status = LangFormat("IDS_DlgParamDownload_1", count);
     emit StatusChanged(status);
+    CDriveIo io(m_sys);
+    io.SetStopCheck(m_stop);
     int failures = 0;
     int outOfRange = 0;
     for (int j = 0; j < count; ++j) {
-        if (m_stop.load())
+        if (m_stop())
             return false;
         const CParamRecord& record = m_arrRecords.at(j);
         CParamReadResult result;
         result.m_strNum = record.m_strNum;
 
-        uint32_t raw = 0;
-        unsigned long error = 0;
-        bool read = false;
-        for (int attempt = 0; attempt < kTries && !read; ++attempt) {
-            if (m_stop.load())
-                return false;
-            read = ReadOnce(record, &raw, &error);
-        }
+        const RegResult read = io.ReadParam(record, {kTries});
+        if (read.stopped)
+            return false;
 
         const QByteArray code = record.m_strNum.toUtf8();
         const QByteArray name = record.m_strName.toUtf8();
         if (read) {
-            result.m_nValue = ValueFromRegister(record, raw);
+            result.m_nValue = CDriveIo::ParamValue(record, read.value);
             status = LangFormat("IDS_DlgParamDownload_2", code.constData(), name.constData());
             if (result.m_nValue < record.m_nMin || result.m_nValue > record.m_nMax) {
                 ++outOfRange;
@@ -84,12 +54,12 @@ bool CParamReadJob::Run()
                 emit MessageAdded(status);
             }
         } else {
-            result.m_nErrorCode = error;
+            result.m_nErrorCode = read.error;
             ++failures;
-            status = LangFormat("IDS_DlgParamDownload_3", code.constData(), name.constData(), error);
+            status = LangFormat("IDS_DlgParamDownload_3", code.constData(), name.constData(), read.error);
             emit MessageAdded(status);
         }
-        m_sys.m_arrReadResults.append(result);
+        emit ResultRead(result);
         emit ProgressChanged(j + 1);
 
         if (outOfRange > 0 && failures > 0)

@@ -7,20 +7,13 @@
 #include "shell/core/VelmoraApp.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QThread>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
 namespace {
-
-// How long the destructor blocks at a time while it waits for a worker.
-constexpr int kWorkerWaitSliceMs = 10;
 
 QString LangText(const char* key)
 {
@@ -61,8 +54,7 @@ CParamTransferDlg::CParamTransferDlg(const Setup& setup, QWidget* parent)
 
     connect(m_pStop, &QPushButton::clicked, this, &CParamTransferDlg::OnStop);
     connect(m_pClose1s, &QCheckBox::clicked, this, &CParamTransferDlg::ToggleClose1s);
-    // Emitted on the worker's thread; the end is handled on this one.
-    connect(this, &CParamTransferDlg::WorkerEnded, this, &CParamTransferDlg::OnWorkerEnded, Qt::QueuedConnection);
+    connect(&m_worker, &CDriveWorker::Finished, this, &CParamTransferDlg::OnWorkerEnded);
 }
 
 CParamTransferDlg::~CParamTransferDlg()
@@ -72,21 +64,10 @@ CParamTransferDlg::~CParamTransferDlg()
 
 void CParamTransferDlg::StopWorker()
 {
-    if (!m_hThread)
+    if (!m_worker.IsRunning())
         return;
     m_bStop = 1;
-    while (!m_hThread->wait(QDeadlineTimer(kWorkerWaitSliceMs))) {
-        // Lets a call the worker makes on this thread through, should it wait for one.
-        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    }
-    delete m_hThread;
-    m_hThread = nullptr;
-}
-
-int CParamTransferDlg::ReportWorkerEnd(bool complete)
-{
-    emit WorkerEnded(complete);
-    return complete ? 1 : 0;
+    m_worker.Stop();
 }
 
 void CParamTransferDlg::showEvent(QShowEvent* event)
@@ -111,14 +92,13 @@ bool CParamTransferDlg::OnInitDialog()
     m_ctlProgress->setRange(0, static_cast<int>(m_arrRecords.size()));
     m_ctlProgress->setValue(0);
 
-    m_hThread = CreateWorker();
-    m_hThread->start();
+    m_worker.Start(CreateJob(), QStringLiteral("parameter transfer"));
     return true;
 }
 
 bool CParamTransferDlg::IsWorkerRunning() const
 {
-    return m_hThread && !m_bWorkerEnded;
+    return m_worker.IsRunning();
 }
 
 QString CParamTransferDlg::StatusText() const
@@ -136,8 +116,6 @@ QStringList CParamTransferDlg::MessageLines() const
 
 void CParamTransferDlg::OnWorkerEnded(bool complete)
 {
-    m_hThread->wait();  // its job has returned; only the thread's own end is left
-    m_bWorkerEnded = true;
     if (complete && !m_bStop) {
         OnRunComplete();
         m_bDone = 1;
@@ -158,6 +136,7 @@ void CParamTransferDlg::OnStop()
         m_bStop = 1;
         if (IsWorkerRunning()) {
             // The worker ends after the request in progress; its end closes the dialog.
+            m_worker.RequestStop();
             m_pStop->setEnabled(false);
             return;
         }

@@ -1,4 +1,5 @@
 #pragma once
+#include "shell/core/DriveWorker.h"
 #include "shell/core/ParamRecord.h"
 #include "controls/PercentProgressCtrl.h"
 
@@ -15,12 +16,12 @@
 class CSysParam;
 class QCheckBox;
 class QPushButton;
-class QThread;
 
 // What the read and the write dialogs share: a list of records handed to a job
-// that runs in a worker thread, a message list, a status line, a progress bar,
-// a stop button that asks before it stops a running job, and the auto-close
-// option (m_bClose1s) that closes the dialog at the second tick after the end.
+// that runs on the dialog's worker (CDriveWorker), a message list, a status
+// line, a progress bar, a stop button that asks before it stops a running job,
+// and the auto-close option (m_bClose1s) that closes the dialog at the second
+// tick after the end.
 //
 // The worker starts when the dialog is first shown. The dialog ends only
 // through the stop button, the close box or the auto-close option, never by
@@ -37,11 +38,10 @@ public:
 
     CPercentProgressCtrl* m_ctlProgress = nullptr;
     QListWidget* m_listMessages = nullptr;
-    QThread* m_hThread = nullptr;
     QList<CParamRecord> m_arrRecords;  // filled by the caller before the dialog is shown
     int m_nCountdown = kCountdownStart;
     int m_bDone = 0;                   // every record processed (GUI thread only)
-    std::atomic<int> m_bStop{0};       // the user confirmed a stop; the worker tests it
+    std::atomic<int> m_bStop{0};       // the user confirmed a stop (the worker's run flag is cleared with it)
 
     // True from the worker's start until this thread has handled its end.
     bool IsWorkerRunning() const;
@@ -56,10 +56,6 @@ public:
     void OnTimer(int id);
     // The auto-close check box: flips m_bClose1s and stores it in config.ini.
     void ToggleClose1s();
-
-signals:
-    // Emitted on the worker's thread when its job returns.
-    void WorkerEnded(bool complete);
 
 public slots:
     void reject() override;
@@ -90,19 +86,16 @@ protected:
 
     CParamTransferDlg(const Setup& setup, QWidget* parent);
 
-    // Builds the job for m_arrRecords, connects it (ShowReportsOf) and
-    // returns its worker thread, not yet started. Called once, when the
-    // dialog is first shown.
-    virtual QThread* CreateWorker() = 0;
+    // Builds the job for m_arrRecords (its stop check: m_worker.StopCheck()),
+    // connects it (ShowReportsOf) and returns what the worker runs. Called
+    // once, when the dialog is first shown.
+    virtual CDriveWorker::Job CreateJob() = 0;
     // A run that ended complete and not stopped, on this thread, before m_bDone is set.
     virtual void OnRunComplete() {}
 
     // Stops a worker still running and waits for it. A derived dialog calls it
     // first in its destructor, while the job the worker runs still exists.
     void StopWorker();
-    // The worker's last step once its job returned: reports the end to this
-    // thread (queued). Returns 1 when complete, 0 when stopped.
-    int ReportWorkerEnd(bool complete);
 
     // Shows what the job reports: list, status and progress.
     template <class Job>
@@ -122,6 +115,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
     CSysParam& m_sys;
+    CDriveWorker m_worker;
 
 private:
     void OnWorkerEnded(bool complete);
@@ -133,5 +127,4 @@ private:
     QCheckBox* m_pClose1s = nullptr;
     QBasicTimer m_timer;
     bool m_bInitDone = false;
-    bool m_bWorkerEnded = false;
 };

@@ -1,21 +1,16 @@
 #include "params/ParamWriteJob.h"
 
+#include "params/ParamsLog.h"
+#include "platform/clock/WaitClock.h"
+#include "shell/core/DriveIo.h"
+#include "shell/core/DriveRegisters.h"
 #include "shell/core/LangText.h"
-#include "platform/drivelink/LinkError.h"
 #include "shell/core/SysParam.h"
 #include "platform/UserPrompt.h"
 
-#include <QMutexLocker>
-#include <QThread>
-
 namespace {
 
-// Registers of the link itself.
-constexpr int kRegSlaveAddress = 0x0C00;  // H0C00
-constexpr int kRegBaudRate = 0x0C02;      // H0C02, option index
-constexpr int kRegFrameFormat = 0x0C03;   // H0C03, option index
-constexpr int kRegWordOrder = 0x0C1A;     // H0C26
-constexpr int kMaxSlaveAddress = 247;     // the highest Modbus unicast address
+constexpr int kMaxSlaveAddress = 247;  // the highest Modbus unicast address
 // Link codes from 1 to this are the drive's exception replies: it heard the request and refused it.
 constexpr unsigned long kLastExceptionCode = 255;
 
@@ -44,12 +39,11 @@ QString FormatIndexToText(int index)
     }
 }
 
-CParamWriteJob::CParamWriteJob(CSysParam& sys, const QList<CParamRecord>& records, const std::atomic<int>& stop,
-                               QObject* parent)
+CParamWriteJob::CParamWriteJob(CSysParam& sys, const QList<CParamRecord>& records, CStopCheck stop, QObject* parent)
     : QObject(parent)
     , m_sys(sys)
     , m_arrRecords(records)
-    , m_stop(stop)
+    , m_stop(std::move(stop))
     , m_bLoggedIn(sys.m_bLoggedIn != 0)
 {
 }
@@ -65,10 +59,10 @@ bool CParamWriteJob::Run()
     emit StatusChanged(status);
     int failures = 0;
     for (int j = 0; j < count; ++j) {
-        if (m_stop.load())
+        if (m_stop())
             return false;
         const CParamRecord& record = m_arrRecords.at(j);
-        if (record.m_nAddress == kRegWordOrder && record.m_nCurValue != m_sys.m_nWordOrder) {
+        if (record.m_nAddress == int(reg::kWordOrder) && record.m_nCurValue != m_sys.m_nWordOrder) {
             const bool write = m_fnAskWordOrder
                                    ? m_fnAskWordOrder()
                                    : prompt::MessageBox(GetLangString(QStringLiteral("IDS_DlgParamUpload_11")),
@@ -107,71 +101,35 @@ CParamWriteJob::Outcome CParamWriteJob::WriteRecord(const CParamRecord& record)
     if (!m_bLoggedIn && m_sys.HasProtectedParams({record}))
         return Outcome::NeedsLogin;
 
-    LinkState target;
+    CLinkSettings target;
     const bool linkChange = LinkTarget(record, &target);
-    bool written = false;
-    unsigned long error = 0;
-    for (int attempt = 0; attempt < kTries && !written; ++attempt) {
-        if (!linkChange && m_stop.load())
-            return Outcome::Stopped;
-        written = WriteOnce(record, &error);
-    }
+    CDriveIo io(m_sys);
+    if (!linkChange)
+        io.SetStopCheck(m_stop);  // a link record always ends where the drive is
+    const RegResult written = io.WriteParam(record, static_cast<uint32_t>(record.m_nCurValue), {kTries});
+    if (written.stopped)
+        return Outcome::Stopped;
     if (linkChange)
-        return FollowLink(record, target, written, error);
-    if (!written)
-        return Outcome::Failed;
-    if (record.m_nAddress == kRegWordOrder) {
-        // The drive now pairs the words of 32-bit values the new way; the
-        // records after this one must travel that way too.
-        m_sys.m_nWordOrder = record.m_nCurValue;
-    }
-    return Outcome::Written;
+        return FollowLink(record, target, written.ok, written.error);
+    return written ? Outcome::Written : Outcome::Failed;
 }
 
-bool CParamWriteJob::WriteOnce(const CParamRecord& record, unsigned long* error)
-{
-    if (record.m_nWidth != 16 && record.m_nWidth != 32) {
-        *error = drivelink::kInvalidArgument;
-        return false;
-    }
-    QMutexLocker lock(&m_sys.m_csComm);
-    const unsigned address = static_cast<unsigned>(record.m_nAddress);
-    const uint32_t value = static_cast<uint32_t>(record.m_nCurValue);
-    const int ok = record.m_nWidth == 16
-                       ? m_sys.m_ModbusRTU.WriteSingleRegister(m_sys.m_SeriesPort, m_sys.m_nModAddr, address, value)
-                       : m_sys.m_ModbusRTU.WriteDoubleRegister(m_sys.m_SeriesPort, m_sys.m_nModAddr, address, value,
-                                                               m_sys.m_nWordOrder);
-    if (!ok)
-        *error = m_sys.m_ModbusRTU.GetLastErrorCode();
-    return ok != 0;
-}
-
-CParamWriteJob::LinkState CParamWriteJob::CurrentLink() const
-{
-    QMutexLocker lock(&m_sys.m_csComm);
-    LinkState link;
-    link.slave = m_sys.m_nModAddr;
-    link.baud = m_sys.m_nComBaud;
-    link.protocol = m_sys.m_strProtocol;
-    return link;
-}
-
-bool CParamWriteJob::LinkTarget(const CParamRecord& record, LinkState* target) const
+bool CParamWriteJob::LinkTarget(const CParamRecord& record, CLinkSettings* target) const
 {
     const int v = record.m_nCurValue;
-    const LinkState current = CurrentLink();
+    const CLinkSettings current = m_sys.CurrentLink();
     *target = current;
     switch (record.m_nAddress) {
-    case kRegSlaveAddress:
+    case reg::kSlaveAddress:
         // Address 0 is the broadcast, which no drive answers: the drive refuses it.
         if ((v & 0xFF) < 1 || (v & 0xFF) > kMaxSlaveAddress)
             return false;
         target->slave = static_cast<uint8_t>(v & 0xFF);
         return target->slave != current.slave;
-    case kRegBaudRate:
+    case reg::kBaudRate:
         target->baud = BaudIndexToRate(v);
         return target->baud != current.baud;
-    case kRegFrameFormat:
+    case reg::kFrameFormat:
         target->protocol = FormatIndexToText(v);
         return target->protocol != current.protocol;
     default:
@@ -179,11 +137,13 @@ bool CParamWriteJob::LinkTarget(const CParamRecord& record, LinkState* target) c
     }
 }
 
-CParamWriteJob::Outcome CParamWriteJob::FollowLink(const CParamRecord& record, const LinkState& target,
+CParamWriteJob::Outcome CParamWriteJob::FollowLink(const CParamRecord& record, const CLinkSettings& target,
                                                    bool acknowledged, unsigned long error)
 {
     if (acknowledged) {
-        SwitchLink(target);
+        qCDebug(lcParams) << record.m_strNum << "moved the link to slave" << int(target.slave) << "at" << target.baud
+                          << target.protocol;
+        m_sys.MoveLink(target);
         Settle();
         return Outcome::Written;
     }
@@ -192,39 +152,28 @@ CParamWriteJob::Outcome CParamWriteJob::FollowLink(const CParamRecord& record, c
 
     // No readable answer: the drive may have switched before it answered.
     // Look for it once at the new setting, and go back when it is not there.
-    const LinkState old = CurrentLink();
-    if (SwitchLink(target)) {
+    const CLinkSettings old = m_sys.CurrentLink();
+    if (m_sys.MoveLink(target)) {
         Settle();
-        if (ProbeOnce(record))
+        if (ProbeOnce(record)) {
+            qCDebug(lcParams) << record.m_strNum << "the drive answered at slave" << int(target.slave) << "at"
+                              << target.baud << target.protocol;
             return Outcome::Written;
+        }
     }
-    SwitchLink(old);
+    qCDebug(lcParams) << record.m_strNum << "no answer at the new setting; back to slave" << int(old.slave) << "at"
+                      << old.baud << old.protocol;
+    m_sys.MoveLink(old);
     return Outcome::NoAnswerAtNewSetting;
-}
-
-bool CParamWriteJob::SwitchLink(const LinkState& link)
-{
-    QMutexLocker lock(&m_sys.m_csComm);
-    m_sys.m_nModAddr = link.slave;
-    if (link.baud == m_sys.m_nComBaud && link.protocol == m_sys.m_strProtocol && m_sys.m_SeriesPort.IsOpen())
-        return true;
-    m_sys.m_nComBaud = link.baud;
-    m_sys.m_strProtocol = link.protocol;
-    // Under the lock, so no request of another thread meets the port half reopened.
-    m_sys.m_SeriesPort.Close();
-    return m_sys.OpenSerialPort() != 0;
 }
 
 bool CParamWriteJob::ProbeOnce(const CParamRecord& record)
 {
-    QMutexLocker lock(&m_sys.m_csComm);
-    uint32_t value = 0;
-    return m_sys.m_ModbusRTU.ReadSingleRegister(m_sys.m_SeriesPort, m_sys.m_nModAddr,
-                                                static_cast<unsigned>(record.m_nAddress), &value) != 0;
+    return CDriveIo(m_sys).Read(static_cast<unsigned>(record.m_nAddress)).ok;
 }
 
 void CParamWriteJob::Settle() const
 {
-    if (m_nSettleMs > 0)
-        QThread::msleep(static_cast<unsigned long>(m_nSettleMs));
+    // Not cut short by a stop: the program must end up where the drive is.
+    waitclock::Sleep(m_nSettleMs);
 }

@@ -1,15 +1,15 @@
 #pragma once
 #include "shell/core/ParamRecord.h"
+#include "shell/core/StopCheck.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
 
-#include <atomic>
-#include <cstdint>
 #include <functional>
 
 class CSysParam;
+struct CLinkSettings;
 
 // The baud rate the drive keeps as option index `index` in H0C02
 // (0 2400 ... 6 115200); any other index gives 57600.
@@ -22,9 +22,11 @@ QString FormatIndexToText(int index);
 // window: the write dialog runs it in its worker thread and shows what it
 // reports.
 //
-// Every record gets up to kTries writes (one register for width 16, two in
-// the drive's word order for width 32), each under its own hold of the comm
-// lock; the stop flag is tested before every record and every try.
+// Every record gets up to kTries writes through CDriveIo::WriteParam (one
+// register for width 16, two in the drive's word order for width 32); the stop
+// check is asked before every record and every try. A word order written
+// (H0C26) carries the records after it: the drive-access layer takes it up
+// under the same hold as the write.
 //
 // Three registers move the link itself: the slave address H0C00, the baud
 // rate H0C02 and the frame format H0C03. The program follows a change only
@@ -46,18 +48,17 @@ public:
     // The retry convention of a value written on the user's behalf.
     static constexpr int kTries = 10;
     // Time the drive gets to take up a new address or line setting before the
-    // next request goes there.
+    // next request goes there; waited on the clock seam (platform/clock/WaitClock.h).
     static constexpr int kLinkSettleMs = 2000;
 
     // Asked before a word order that differs from the drive's is written; true
     // writes it. Called on the thread that runs Run().
     using WordOrderQuestion = std::function<bool()>;
 
-    // Copies the records and the login state; stop is the owner's run flag
-    // (non-zero: stop) and must outlive the job. Build it on the thread that
-    // owns sys.
-    CParamWriteJob(CSysParam& sys, const QList<CParamRecord>& records, const std::atomic<int>& stop,
-                   QObject* parent = nullptr);
+    // Copies the records and the login state; stop is the owner's (a worker's
+    // StopCheck, or a flag that is non-zero to stop, which must outlive the
+    // job). Build it on the thread that owns sys.
+    CParamWriteJob(CSysParam& sys, const QList<CParamRecord>& records, CStopCheck stop, QObject* parent = nullptr);
 
     // Default: a Yes/No box through the prompt seam with no owner.
     void SetWordOrderQuestion(WordOrderQuestion ask) { m_fnAskWordOrder = std::move(ask); }
@@ -79,35 +80,20 @@ signals:
 private:
     enum class Outcome { Written, Failed, NoAnswerAtNewSetting, NeedsLogin, Stopped };
 
-    // Where the program talks to the drive.
-    struct LinkState {
-        uint8_t slave = 1;
-        int baud = 0;
-        QString protocol;
-    };
-
     Outcome WriteRecord(const CParamRecord& record);
-    // One write under the comm lock. False on failure with *error the link's
-    // code (a width the link cannot carry sends nothing: drivelink::kInvalidArgument).
-    bool WriteOnce(const CParamRecord& record, unsigned long* error);
     // The setting a link record moves the program to; false when the record
     // is no link register or leaves the link as it is.
-    bool LinkTarget(const CParamRecord& record, LinkState* target) const;
+    bool LinkTarget(const CParamRecord& record, CLinkSettings* target) const;
     // Applies the outcome of the tries of a link record.
-    Outcome FollowLink(const CParamRecord& record, const LinkState& target, bool acknowledged,
+    Outcome FollowLink(const CParamRecord& record, const CLinkSettings& target, bool acknowledged,
                        unsigned long error);
-    LinkState CurrentLink() const;
-    // Moves the program to a link setting: the slave address, and for a new
-    // rate or frame format the port reopened, all under the comm lock. Returns
-    // false when the port would not reopen.
-    bool SwitchLink(const LinkState& link);
     // One read of the record's register: true when the drive answered.
     bool ProbeOnce(const CParamRecord& record);
     void Settle() const;
 
     CSysParam& m_sys;
     const QList<CParamRecord> m_arrRecords;
-    const std::atomic<int>& m_stop;
+    const CStopCheck m_stop;
     const bool m_bLoggedIn;
     WordOrderQuestion m_fnAskWordOrder;
     int m_nSettleMs = kLinkSettleMs;

@@ -1,5 +1,6 @@
 #include "params/RecipeFile.h"
 
+#include "params/ParaViewPages.h"
 #include "shell/core/TextNumber.h"
 
 #include <QIODevice>
@@ -65,6 +66,7 @@ ReadResult Read(QIODevice& in, const QList<CParamRecord>& records)
     }
     result.firstLine = QString::fromUtf8(line);
 
+    const QHash<QString, int> first = paraview::FirstOfCodes(records);
     while (ReadLine(in, &line, &tooLong)) {
         if (tooLong) {
             // A cut line could carry a cut value: it is not used.
@@ -74,11 +76,10 @@ ReadResult Read(QIODevice& in, const QList<CParamRecord>& records)
         const bool oldForm = IsOldForm(line);
         const QString code = QString::fromLatin1(line.mid(oldForm ? kOldCodeStart : 0, kCodeLength));
         const int value = textnum::AtoI(QString::fromLatin1(line.mid(oldForm ? kOldValueStart : kValueStart)));
-        const auto it = std::find_if(records.cbegin(), records.cend(),
-                                     [&code](const CParamRecord& r) { return r.m_strNum == code; });
-        if (it == records.cend())
+        const auto it = first.constFind(code);
+        if (it == first.cend())
             continue;
-        CParamRecord record = *it;
+        CParamRecord record = records.at(*it);
         record.m_nCurValue = value;
         result.params.append(record);
     }

@@ -1,15 +1,14 @@
 #include "platform/PrivateProfile.h"
 
+#include "platform/PlatformLog.h"
 #include "platform/ProgramDir.h"
 
 #include <QByteArray>
 #include <QFile>
-#include <QLoggingCategory>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSaveFile>
 
-Q_LOGGING_CATEGORY(lcProfile, "velmora.platform.profile")
 
 namespace profile {
 
@@ -328,7 +327,7 @@ bool WriteString(const QString& section, const QString& key, const QString& valu
     if (path.isEmpty() || sectionName.IsEmpty() || keyName.IsEmpty())
         return false;
     if (HoldsLineBreak(section) || HoldsLineBreak(key) || HoldsLineBreak(value)) {
-        qCWarning(lcProfile) << "refused: a line break in" << section << key << "of" << path;
+        qCWarning(lcPlatform) << "refused: a line break in" << section << key << "of" << path;
         return false;
     }
     const QString nativePath = paths::NativePath(path);
@@ -336,7 +335,7 @@ bool WriteString(const QString& section, const QString& key, const QString& valu
     QMutexLocker lock(&g_writeMutex);
     QByteArray data;
     if (QFile::exists(nativePath) && !ReadFile(nativePath, data)) {
-        qCWarning(lcProfile) << "cannot read" << nativePath;
+        qCWarning(lcPlatform) << "cannot read" << nativePath;
         return false;
     }
 
@@ -370,11 +369,11 @@ bool WriteString(const QString& section, const QString& key, const QString& valu
     // or the new one, never half of one.
     QSaveFile file(nativePath);
     if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcProfile) << "cannot write" << nativePath << file.errorString();
+        qCWarning(lcPlatform) << "cannot write" << nativePath << file.errorString();
         return false;
     }
     if (file.write(out) != out.size() || !file.commit()) {
-        qCWarning(lcProfile) << "cannot write" << nativePath << file.errorString();
+        qCWarning(lcPlatform) << "cannot write" << nativePath << file.errorString();
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "platform/SerialPortList.h"
 
-#include <QLoggingCategory>
+#include "platform/PlatformLog.h"
+
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRegularExpression>
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 
-Q_LOGGING_CATEGORY(lcPorts, "velmora.platform.ports")
 
 namespace serialports {
 
@@ -141,7 +141,7 @@ QMap<int, QString> ParsePortList(const QString& text)
         const int number = eq > 0 ? entry.left(eq).trimmed().toInt(&ok) : 0;
         const QString path = eq > 0 ? entry.mid(eq + 1).trimmed() : QString();
         if (!ok || number <= 0 || path.isEmpty()) {
-            qCWarning(lcPorts) << "ignoring port entry" << entry;
+            qCWarning(lcPlatform) << "ignoring port entry" << entry;
             continue;
         }
         ports.insert(number, path);

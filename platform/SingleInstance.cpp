@@ -1,15 +1,15 @@
 #include "platform/SingleInstance.h"
 
+#include "platform/PlatformLog.h"
+
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QLoggingCategory>
 #include <QMutex>
 #include <QStandardPaths>
 #include <QWidget>
 
-Q_LOGGING_CATEGORY(lcInstance, "velmora.platform.instance")
 
 namespace {
 
@@ -85,7 +85,7 @@ SingleInstance::Result SingleInstance::TryAcquire(const QString& name)
     if (!lock->tryLock(0)) {
         if (lock->error() == QLockFile::LockFailedError)
             return Result::HeldElsewhere;
-        qCWarning(lcInstance) << "cannot create the lock file" << LockFilePath(name);
+        qCWarning(lcPlatform) << "cannot create the lock file" << LockFilePath(name);
         return Result::Unavailable;
     }
     m_lock = std::move(lock);
@@ -125,7 +125,7 @@ bool SingleInstance::SetActivationTarget(QWidget* window)
     // Holding the lock, any socket of this name is left from a crashed instance.
     QLocalServer::removeServer(serverName);
     if (!m_server->listen(serverName)) {
-        qCWarning(lcInstance) << "cannot listen for activation on" << serverName << m_server->errorString();
+        qCWarning(lcPlatform) << "cannot listen for activation on" << serverName << m_server->errorString();
         return false;
     }
     return true;

@@ -1,17 +1,16 @@
 #include "platform/UserPrompt.h"
 
+#include "platform/PlatformLog.h"
 #include "platform/ProgramDir.h"
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPushButton>
 #include <QThread>
 
-Q_LOGGING_CATEGORY(lcPrompt, "velmora.platform.prompt")
 
 namespace prompt {
 
@@ -98,7 +97,7 @@ public:
     int Message(QWidget* owner, const MessageRequest& request) override
     {
         if (!HaveWidgets()) {
-            qCWarning(lcPrompt) << "no GUI to show" << request.text;
+            qCWarning(lcPlatform) << "no GUI to show" << request.text;
             return HarmlessAnswer(request.type);
         }
         return ShowQtMessage(owner, request);
@@ -106,7 +105,7 @@ public:
     QString File(QWidget* owner, const FileRequest& request) override
     {
         if (!HaveWidgets()) {
-            qCWarning(lcPrompt) << "no GUI to show a file dialog" << request.title;
+            qCWarning(lcPlatform) << "no GUI to show a file dialog" << request.title;
             return QString();
         }
         return ShowQtFileDialog(owner, request);

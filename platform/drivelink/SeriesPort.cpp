@@ -1,6 +1,7 @@
 #include "platform/drivelink/SeriesPort.h"
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/drivelink/DriveLinkLog.h"
 #include "platform/drivelink/LinkError.h"
 #include "platform/SerialPortList.h"
 
@@ -120,7 +122,9 @@ int CSeriesPort::Open(int portNumber, int baud, int dataBits, int parity, int st
     const QByteArray native = path.toLocal8Bit();
     const int fd = ::open(native.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        m_nLastError = OpenErrorOf(errno);
+        const int err = errno;
+        qCDebug(lcDriveLink) << "cannot open" << path << std::strerror(err);
+        m_nLastError = OpenErrorOf(err);
         return 0;
     }
 
@@ -130,6 +134,7 @@ int CSeriesPort::Open(int portNumber, int baud, int dataBits, int parity, int st
     // opens again afterwards.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
+        qCDebug(lcDriveLink) << "cannot lock" << path << std::strerror(err);
         ::close(fd);
         m_nLastError = (err == EWOULDBLOCK) ? kErrAccessDenied : kErrGeneral;
         return 0;
@@ -137,6 +142,7 @@ int CSeriesPort::Open(int portNumber, int baud, int dataBits, int parity, int st
 
     termios tio{};
     if (::tcgetattr(fd, &tio) != 0) {
+        qCDebug(lcDriveLink) << path << "is not a terminal";
         ::close(fd);
         m_nLastError = kErrGeneral;  // not a terminal
         return 0;

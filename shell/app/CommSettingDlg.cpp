@@ -2,6 +2,7 @@
 
 #include "shell/app/CommSettings.h"
 #include "shell/core/ControlId.h"
+#include "shell/core/DriveIo.h"
 #include "controls/ImageButton.h"
 #include "shell/core/LangText.h"
 #include "shell/app/PortSearch.h"
@@ -15,11 +16,9 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMutexLocker>
 
 namespace {
 
-constexpr unsigned kRegWordOrder = 0x0C1A;  // H0C26: the word order the success message reports
 constexpr int16_t kHotColourShift = 30;     // a lighter face shows that the button is under the mouse
 
 }  // namespace
@@ -124,14 +123,8 @@ void CDlgCommSetting::OnConnect()
                                                             m_cbSlave->currentText(), m_cbProtocol->currentText());
     chosen.StoreIn(m_sys);
 
-    int opened;
-    unsigned long portError;
-    {
-        QMutexLocker lock(&m_sys.m_csComm);
-        m_sys.m_SeriesPort.Close();
-        opened = m_sys.OpenSerialPort();
-        portError = m_sys.m_SeriesPort.GetLastErrorCode();
-    }
+    unsigned long portError = 0;
+    const int opened = m_sys.ReopenSerialPort(&portError);
 
     if (!opened) {
         // Every failure is reported: the port is closed now, so the program is
@@ -153,14 +146,7 @@ void CDlgCommSetting::OnConnect()
     }
 
     // The message below names the word order, so it must be this drive's.
-    uint32_t order = 0;
-    int ok;
-    {
-        QMutexLocker lock(&m_sys.m_csComm);
-        ok = m_sys.m_ModbusRTU.ReadSingleRegister(m_sys.m_SeriesPort, m_sys.m_nModAddr, kRegWordOrder, &order);
-    }
-    if (ok)
-        m_sys.m_nWordOrder = static_cast<int>(order);
+    CDriveIo(m_sys).RefreshWordOrder();
 
     prompt::MessageBox(GetLangString(QStringLiteral("IDS_DlgCommSetting_4")), caption,
                        prompt::MB_OK | prompt::MB_ICONINFORMATION, this);

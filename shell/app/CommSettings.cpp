@@ -63,10 +63,12 @@ CCommSettings CCommSettings::FromChoices(const QString& port, const QString& bau
 
 void CCommSettings::StoreIn(CSysParam& sys) const
 {
-    sys.m_nComNum = m_nComNum;
-    sys.m_nComBaud = m_nComBaud;
-    sys.m_nModAddr = m_nModAddr;
-    sys.m_strProtocol = m_strProtocol;
+    CLinkSettings link;
+    link.comNum = m_nComNum;
+    link.slave = m_nModAddr;
+    link.baud = m_nComBaud;
+    link.protocol = m_strProtocol;
+    sys.SetLinkSettings(link);
 }
 
 CCommSettings::OpenFailure CCommSettings::DescribeOpenError(unsigned long code, int comNum)

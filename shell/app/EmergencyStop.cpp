@@ -1,22 +1,14 @@
 #include "shell/app/EmergencyStop.h"
 
-#include "shell/core/SysParam.h"
-
-namespace {
-constexpr unsigned kRegEmergencyStop = 0x0D05;  // H0D05
-}  // namespace
+#include "shell/core/DriveIo.h"
+#include "shell/core/DriveRegisters.h"
 
 EStopState ReadEmergencyStopState(CSysParam& sys)
 {
-    uint32_t value = 0;
-    int ok;
-    {
-        QMutexLocker lock(&sys.m_csComm);
-        ok = sys.m_ModbusRTU.ReadSingleRegister(sys.m_SeriesPort, sys.m_nModAddr, kRegEmergencyStop, &value);
-    }
-    if (!ok)
+    const RegResult state = CDriveIo(sys).Read(reg::kEmergencyStop);
+    if (!state)
         return EStopState::Unknown;
-    return value != 0 ? EStopState::Engaged : EStopState::Released;
+    return state.value != 0 ? EStopState::Engaged : EStopState::Released;
 }
 
 uint16_t EmergencyStopCommandValue(EStopState before)
@@ -26,14 +18,5 @@ uint16_t EmergencyStopCommandValue(EStopState before)
 
 bool WriteEmergencyStop(CSysParam& sys, uint16_t value)
 {
-    for (int attempt = 0; attempt < kEmergencyStopTries; ++attempt) {
-        int ok;
-        {
-            QMutexLocker lock(&sys.m_csComm);
-            ok = sys.m_ModbusRTU.WriteSingleRegister(sys.m_SeriesPort, sys.m_nModAddr, kRegEmergencyStop, value);
-        }
-        if (ok)
-            return true;
-    }
-    return false;
+    return CDriveIo(sys).Write(reg::kEmergencyStop, value, {kEmergencyStopTries}).ok;
 }

@@ -8,16 +8,16 @@ class CSysParam;
 // Unknown and never a guessed state.
 enum class EStopState { Unknown, Released, Engaged };
 
-// One read of 0x0D05 under the comm lock, no retry (the 1-second poll and the
-// command each read it once). Unknown when the read fails.
+// One read of 0x0D05, no retry (the 1-second poll and the command each read
+// it once). Unknown when the read fails.
 EStopState ReadEmergencyStopState(CSysParam& sys);
 
 // What the emergency-stop command writes after reading the state: it releases
 // (0) only a stop known to be engaged; released or unknown engages it (1).
 uint16_t EmergencyStopCommandValue(EStopState before);
 
-// Writes value to 0x0D05, up to kEmergencyStopTries times, each under the comm
-// lock. False when every try failed.
+// Writes value to 0x0D05, up to kEmergencyStopTries tries. False when every
+// try failed.
 bool WriteEmergencyStop(CSysParam& sys, uint16_t value);
 
 // The program's usual persistence for one drive write.

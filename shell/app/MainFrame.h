@@ -107,8 +107,9 @@ public:
     void OnChineseRpc();
     void OnChineseTw();
     void OnEnglishUs();
-    // Reads the drive's mode word 0x3000 (10 tries): TRUE when bits 12-13 read 1,
-    // the only state for cam work. FALSE after a message: read failed, or state 0, 2 or 3.
+    // The run-state check (CheckDriveRunState) with the frame's messages
+    // IDS_MainFrm_40 to _47: true when bits 12-13 of 0x3000 read 1, the only
+    // state for cam work; false after a message.
     bool CheckDriveMode();
 
     // --- database commands (MainFrameDatabase.cpp) --------------------------------

@@ -4,6 +4,9 @@
 #include "shell/app/MainFrame.h"
 
 #include "shell/app/CommandTable.h"
+#include "shell/core/DriveIo.h"
+#include "shell/core/DriveRegisters.h"
+#include "shell/core/DriveRunState.h"
 #include "shell/core/LangText.h"
 #include "platform/UserPrompt.h"
 #include "shell/core/VelmoraApp.h"
@@ -26,14 +29,8 @@
 
 namespace {
 
-constexpr unsigned kRegDriveMode = 0x3000;  // H3000 drive status; bits 12-13 hold the run state
-constexpr unsigned kRegCamMode = 0x1300;    // H1300 cam mode: 1 flying shear, 2 chasing shear
-constexpr uint32_t kCamModeFlyingShear = 1;
-constexpr uint32_t kCamModeChasingShear = 2;
-constexpr int kDriveModeTries = 10;         // the program's usual persistence for one read
-constexpr int kRunStateShift = 12;
-constexpr uint32_t kRunStateMask = 0x3;
-constexpr uint32_t kRunStateCamReady = 1;   // the only run state in which the drive takes cam work
+// The frame's refusals of the run-state check: IDS_MainFrm_40 to IDS_MainFrm_47.
+constexpr RunStateMessages kDriveModeMessages{"MainFrm", 40};
 
 QString MainFrmText(int n)
 {
@@ -169,14 +166,8 @@ void CMainFrame::OnComDisconn()
         != prompt::IDYES)
         return;
     int baud = 0;
-    {
-        // A request another thread has under way finishes first.
-        QMutexLocker lock(&sys.m_csComm);
-        if (!sys.m_SeriesPort.IsOpen())
-            return;
-        baud = sys.m_SeriesPort.GetBaud();
-        sys.m_SeriesPort.Close();
-    }
+    if (!sys.ClosePort(&baud))
+        return;
     // m_bConnected stays until the next poll finds the drive silent.
     prompt::MessageBox(LangFormat("IDS_MainFrm_15", sys.m_nComNum, baud), MainFrmText(16), prompt::MB_OK, this);
 }
@@ -298,26 +289,7 @@ void CMainFrame::OnNewScope()
 
 bool CMainFrame::CheckDriveMode()
 {
-    CSysParam& sys = theApp.m_SysParam;
-    uint32_t value = 0;
-    bool read = false;
-    for (int attempt = 0; attempt < kDriveModeTries && !read; ++attempt) {
-        QMutexLocker lock(&sys.m_csComm);
-        read = sys.m_ModbusRTU.ReadSingleRegister(sys.m_SeriesPort, sys.m_nModAddr, kRegDriveMode, &value) != 0;
-    }
-    int textKey;
-    if (!read) {
-        textKey = 40;
-    } else {
-        switch ((value >> kRunStateShift) & kRunStateMask) {
-        case kRunStateCamReady: return true;
-        case 0: textKey = 42; break;
-        case 2: textKey = 44; break;
-        default: textKey = 46; break;
-        }
-    }
-    prompt::MessageBox(MainFrmText(textKey), MainFrmText(textKey + 1), prompt::MB_OK, this);
-    return false;
+    return CheckDriveRunState(theApp.m_SysParam, kDriveModeMessages, this);
 }
 
 void CMainFrame::OnEcamF()
@@ -328,11 +300,8 @@ void CMainFrame::OnEcamF()
             return;
         CloseChild(ID_ECAM_P);
     }
-    if (CheckDriveMode()) {
-        CSysParam& sys = theApp.m_SysParam;
-        QMutexLocker lock(&sys.m_csComm);
-        sys.m_ModbusRTU.WriteSingleRegister(sys.m_SeriesPort, sys.m_nModAddr, kRegCamMode, kCamModeFlyingShear);
-    }
+    if (CheckDriveMode())
+        CDriveIo(theApp.m_SysParam).Write(reg::kCamMode, reg::kCamModeFlyingShear);  // one try, result not judged
     OpenChild(ID_ECAM_F, ChildTitleKeyNumber(ID_ECAM_F));
 }
 
@@ -344,11 +313,8 @@ void CMainFrame::OnEcamP()
             return;
         CloseChild(ID_ECAM_F);
     }
-    if (CheckDriveMode()) {
-        CSysParam& sys = theApp.m_SysParam;
-        QMutexLocker lock(&sys.m_csComm);
-        sys.m_ModbusRTU.WriteSingleRegister(sys.m_SeriesPort, sys.m_nModAddr, kRegCamMode, kCamModeChasingShear);
-    }
+    if (CheckDriveMode())
+        CDriveIo(theApp.m_SysParam).Write(reg::kCamMode, reg::kCamModeChasingShear);  // one try, result not judged
     OpenChild(ID_ECAM_P, ChildTitleKeyNumber(ID_ECAM_P));
 }
 

@@ -18,15 +18,6 @@ namespace {
 // Copies in blocks so a large database is not held in memory at once.
 constexpr qint64 kCopyBlockBytes = 1 << 20;
 
-// The port goes while the database changes under the parameter tables; a
-// request another thread has under way finishes first.
-void ClosePort(CSysParam& sys)
-{
-    QMutexLocker lock(&sys.m_csComm);
-    if (sys.m_SeriesPort.IsOpen())
-        sys.m_SeriesPort.Close();
-}
-
 // True when both paths name one file: equal up to case (a file system that
 // ignores case holds one file under both spellings), or equal once links and
 // dots are resolved.
@@ -76,7 +67,7 @@ void CMainFrame::RefreshEditorTables()
 void CMainFrame::SetDatabase(const QString& name)
 {
     CSysParam& sys = theApp.m_SysParam;
-    ClosePort(sys);
+    sys.ClosePort();  // the port goes while the database changes under the parameter tables
     sys.m_strDSN = name;
     sys.AppendLog(QStringLiteral("Set the local Database to : ") + name);
     sys.OpenAndLoadDatabase();  // logs each failed step and goes on
@@ -141,7 +132,7 @@ void CMainFrame::OnNewDatabase()
     if (name.isEmpty() || currentPath.isEmpty() || SameFile(newPath, currentPath))
         return;
 
-    ClosePort(sys);
+    sys.ClosePort();
     if (sys.m_Recordset.IsOpen())
         sys.m_Recordset.Close();
     if (sys.m_Database.IsOpen())
@@ -176,7 +167,7 @@ void CMainFrame::OnParaRestoreDb()
                            prompt::MB_OKCANCEL | prompt::MB_ICONQUESTION, this)
         != prompt::IDOK)
         return;
-    ClosePort(sys);
+    sys.ClosePort();
     sys.RestoreDatabase();  // reports its own failures and keeps the current file then
     sys.m_arrSelParams.clear();
     RefreshEditorTables();

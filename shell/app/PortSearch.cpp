@@ -1,33 +1,28 @@
 #include "shell/app/PortSearch.h"
 
+#include "shell/app/AppLog.h"
+#include "shell/core/DriveIo.h"
+#include "shell/core/DriveRegisters.h"
 #include "shell/core/LangText.h"
 #include "platform/drivelink/SeriesPort.h"
 #include "shell/core/SysParam.h"
 #include "platform/UserPrompt.h"
 
 #include <QFileInfo>
-#include <QLoggingCategory>
-#include <QMutexLocker>
-
-Q_LOGGING_CATEGORY(lcPortSearch, "velmora.shell.portsearch")
 
 namespace {
 
-constexpr unsigned kRegFuncCodeVer = 0x0100;  // H0100: the read that proves a drive answers
-constexpr unsigned kRegWordOrder = 0x0C1A;    // H0C26: word order of 32-bit values
-constexpr unsigned kRegCaptureCtrl = 0x3214;  // H3220: 2 stops a capture that would keep the drive busy
-constexpr uint32_t kCaptureStop = 2;
-constexpr int kStopWriteTries = 20;           // a drive busy with a capture may ignore the first stops
-constexpr int kDataBits = 8;                  // every frame format of the drive has 8 data bits
+constexpr Tries kStopWriteTries{20};  // a drive busy with a capture may ignore the first stops
+constexpr int kDataBits = 8;          // every frame format of the drive has 8 data bits
 
 // The device name of a soft modem that registers itself as a serial port.
 constexpr const char* kSoftModemName = "Winachsf0";
 
 }  // namespace
 
-CPortSearch::CPortSearch(CSysParam& sys, const std::atomic<int>& stop)
+CPortSearch::CPortSearch(CSysParam& sys, CStopCheck stop)
     : m_sys(sys)
-    , m_stop(stop)
+    , m_stop(std::move(stop))
     , m_strProtocol(sys.m_strProtocol)
     , m_strDSN(sys.m_strDSN)
 {
@@ -86,9 +81,7 @@ int CPortSearch::SearchSerialPorts()
 
 int CPortSearch::ReadVersion(CSeriesPort& port, uint8_t slave)
 {
-    uint32_t version = 0;
-    QMutexLocker lock(&m_sys.m_csComm);
-    return m_sys.m_ModbusRTU.ReadSingleRegister(port, slave, kRegFuncCodeVer, &version);
+    return CDriveIo(m_sys, port, slave).Read(reg::kFuncCodeVersion).ok ? 1 : 0;
 }
 
 int CPortSearch::ScanSlaves(CSeriesPort& port, int portNumber, int baud)
@@ -112,22 +105,16 @@ int CPortSearch::ProbePortForDrive(int portNumber, uint8_t* slave, int* baud, in
     // and this one is released when the probe returns.
     CSeriesPort port;
     if (!port.Open(portNumber, *baud, kDataBits, parity, stopBits)) {
-        qCDebug(lcPortSearch) << "COM" << portNumber << "open error" << port.GetLastErrorCode();
+        qCDebug(lcApp) << "COM" << portNumber << "open error" << port.GetLastErrorCode();
         if (port.GetLastErrorCode() != 0 && showOpenErrors)
             prompt::MessageBox(LangFormat("IDS_BaudAutoDetectDlg_4", portNumber), QString(), prompt::MB_OK, m_pOwner);
         return 0;
     }
 
     // The outcome of the stop does not matter: it only frees a busy drive.
-    for (int attempt = 0; attempt < kStopWriteTries && !Stopped(); ++attempt) {
-        int ok;
-        {
-            QMutexLocker lock(&m_sys.m_csComm);
-            ok = m_sys.m_ModbusRTU.WriteSingleRegister(port, *slave, kRegCaptureCtrl, kCaptureStop);
-        }
-        if (ok)
-            break;
-    }
+    CDriveIo stopWrite(m_sys, port, *slave);
+    stopWrite.SetStopCheck(m_stop);
+    stopWrite.Write(reg::kCaptureControl, reg::kCaptureStop, kStopWriteTries);
 
     if (!Stopped()) {
         if (ReadVersion(port, *slave))
@@ -170,17 +157,11 @@ int CPortSearch::FinishFind(CSeriesPort& port, int portNumber, uint8_t slave, in
     int value = m_found.wordOrder;
     QString text;
     if (!Stopped()) {
-        uint32_t order = 0;
-        int ok;
-        {
-            QMutexLocker lock(&m_sys.m_csComm);
-            ok = m_sys.m_ModbusRTU.ReadSingleRegister(port, slave, kRegWordOrder, &order);
-        }
-        if (ok) {
-            value = static_cast<int>(order);
-            if (order == 0)
+        if (const RegResult order = CDriveIo(m_sys, port, slave).Read(reg::kWordOrder)) {
+            value = static_cast<int>(order.value);
+            if (order.value == 0)
                 text = GetLangString(QStringLiteral("IDS_BaudAutoDetectDlg_9"));
-            else if (order == 1)
+            else if (order.value == 1)
                 text = GetLangString(QStringLiteral("IDS_BaudAutoDetectDlg_10"));
         }
     }
@@ -192,9 +173,11 @@ int CPortSearch::FinishFind(CSeriesPort& port, int portNumber, uint8_t slave, in
 
 void CPortSearch::ApplyTo(CSysParam& sys) const
 {
-    sys.m_nComNum = m_found.comNum;
-    sys.m_nComBaud = m_found.baud;
-    sys.m_nModAddr = m_found.slave;
+    CLinkSettings link = sys.CurrentLink();
+    link.comNum = m_found.comNum;
+    link.baud = m_found.baud;
+    link.slave = m_found.slave;
+    sys.SetLinkSettings(link);
     sys.m_nWordOrder = m_found.wordOrder;
     if (m_found.connected)
         sys.m_bConnected = *m_found.connected;

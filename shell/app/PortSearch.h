@@ -1,11 +1,11 @@
 #pragma once
 #include "platform/SerialPortList.h"
+#include "shell/core/StopCheck.h"
 
 #include <QList>
 #include <QString>
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -21,8 +21,8 @@ class QWidget;
 // built and never writes the system object while it runs: the found settings
 // stay in the search (Found) until ApplyTo hands them over, which the owner does
 // on its own thread once the search has ended. Every drive request goes through
-// the system object's Modbus master on a port of the search's own, one request
-// per hold of the comm lock, and the stop flag is tested between any two
+// CDriveIo to a port of the search's own (the system object's master and comm
+// lock, one request per hold), and the stop check is asked between any two
 // requests, so a stop takes effect after the request in progress.
 class CPortSearch {
 public:
@@ -46,8 +46,8 @@ public:
 
     // Copies the starting settings, the frame format and the database name out
     // of sys; the object must be built on the thread that owns sys. stop is
-    // the run flag of the search's owner: 1 stops it.
-    CPortSearch(CSysParam& sys, const std::atomic<int>& stop);
+    // the owner's (a worker's StopCheck, or a flag that is 1 to stop).
+    CPortSearch(CSysParam& sys, CStopCheck stop);
 
     // Called on the search's thread after each probing read of a scan.
     void SetProgressReport(ProgressFn report) { m_report = std::move(report); }
@@ -78,7 +78,7 @@ public:
     static bool IsSkippedPort(const serialports::PortInfo& port);
 
 private:
-    bool Stopped() const { return m_stop.load() != 0; }
+    bool Stopped() const { return m_stop(); }
     void Report(int port, int position, int shownSlave, int baud) const;
     // One read of register 0x0100 at a slave: non-zero when it answered.
     int ReadVersion(CSeriesPort& port, uint8_t slave);
@@ -88,7 +88,7 @@ private:
     int FinishFind(CSeriesPort& port, int portNumber, uint8_t slave, int baud);
 
     CSysParam& m_sys;
-    const std::atomic<int>& m_stop;
+    const CStopCheck m_stop;
     QString m_strProtocol;
     QString m_strDSN;
     Settings m_found;

@@ -5,32 +5,17 @@
 #include "shell/core/SysParam.h"
 #include "shell/core/VelmoraApp.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMutexLocker>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QThread>
 #include <QTimerEvent>
 #include <QVBoxLayout>
-
-std::atomic<int> g_bPortSearchDone{0};
-
-namespace {
-
-// How long the destructor blocks at a time while it waits for a worker, before
-// it lets a message box of that worker be answered.
-constexpr int kWorkerWaitSliceMs = 10;
-
-}  // namespace
 
 int AUTODETECTCOMM(PortSearchArgs* args)
 {
     args->search->SearchSerialPorts();
-    g_bPortSearchDone = 1;
     return 1;
 }
 
@@ -74,20 +59,13 @@ CBaudAutoDetectDlg::CBaudAutoDetectDlg(CSysParam& sys, QWidget* parent)
     // Reports come from the worker's thread; the widgets change on this one.
     connect(this, &CBaudAutoDetectDlg::SearchProgress, this, &CBaudAutoDetectDlg::OnSearchProgress,
             Qt::QueuedConnection);
+    connect(&m_worker, &CDriveWorker::Finished, this, &CBaudAutoDetectDlg::OnSearchEnded);
     OnInitDialog();
 }
 
 CBaudAutoDetectDlg::~CBaudAutoDetectDlg()
 {
-    if (!m_pWorker)
-        return;
-    if (!m_pWorker->isFinished()) {
-        g_bPortSearchDone = 1;
-        // The worker may be waiting for a message box, which this thread answers.
-        while (!m_pWorker->wait(QDeadlineTimer(kWorkerWaitSliceMs)))
-            QCoreApplication::processEvents();
-    }
-    delete m_pWorker;
+    m_worker.Stop();  // before the search it runs goes
 }
 
 void CBaudAutoDetectDlg::RunSearch(CSysParam& sys)
@@ -101,22 +79,19 @@ bool CBaudAutoDetectDlg::OnInitDialog()
     m_ctlProgress->setRange(1, CPortSearch::kMaxSlave);
     m_ctlProgress->setValue(1);
     m_startTimer.start(kStartDelayMs, this);
-    m_doneTimer.start(kDonePollMs, this);
     TranslateDialog(this, IDD);
     return true;
 }
 
 bool CBaudAutoDetectDlg::IsSearching() const
 {
-    return m_pWorker && !m_pWorker->isFinished();
+    return m_worker.IsRunning();
 }
 
 void CBaudAutoDetectDlg::timerEvent(QTimerEvent* event)
 {
     if (event->timerId() == m_startTimer.timerId())
         OnTimer(kTimerStart);
-    else if (event->timerId() == m_doneTimer.timerId())
-        OnTimer(kTimerDone);
     else
         QDialog::timerEvent(event);
 }
@@ -126,35 +101,28 @@ void CBaudAutoDetectDlg::OnTimer(int id)
     if (id == kTimerStart) {
         m_startTimer.stop();
         StartWorker();
-        return;
-    }
-    // The dialog ends only once the worker has stopped, so the caller never
-    // opens the port while the worker still holds it.
-    if (id == kTimerDone && g_bPortSearchDone && m_pWorker && m_pWorker->isFinished()) {
-        m_doneTimer.stop();
-        m_pSearch->ApplyTo(m_sys);
-        done(QDialog::Rejected);
     }
 }
 
 void CBaudAutoDetectDlg::StartWorker()
 {
-    g_bPortSearchDone = 0;
     // The program's port stays closed while the search probes the ports; it
     // is closed here, on the thread that owns it, so no request is cut short.
-    {
-        QMutexLocker lock(&m_sys.m_csComm);
-        m_sys.m_SeriesPort.Close();
-    }
-    m_pSearch = std::make_unique<CPortSearch>(m_sys, g_bPortSearchDone);
+    m_sys.ClosePort();
+    m_pSearch = std::make_unique<CPortSearch>(m_sys, m_worker.StopCheck());
     m_pSearch->SetPortList(m_fnPorts);
     m_pSearch->SetProgressReport([this](int port, int position, int shownSlave, int baud) {
         emit SearchProgress(port, position, shownSlave, baud);
     });
     m_args.search = m_pSearch.get();
-    m_pWorker = QThread::create([args = &m_args] { AUTODETECTCOMM(args); });
-    m_pWorker->setObjectName(QStringLiteral("AUTODETECTCOMM"));
-    m_pWorker->start();
+    m_worker.Start([args = &m_args] { return AUTODETECTCOMM(args) != 0; }, QStringLiteral("AUTODETECTCOMM"));
+}
+
+void CBaudAutoDetectDlg::OnSearchEnded()
+{
+    // The worker has stopped, so the caller never opens the port while the search still holds one.
+    m_pSearch->ApplyTo(m_sys);
+    done(QDialog::Rejected);
 }
 
 void CBaudAutoDetectDlg::OnSearchProgress(int port, int position, int shownSlave, int baud)
@@ -166,15 +134,14 @@ void CBaudAutoDetectDlg::OnSearchProgress(int port, int position, int shownSlave
 
 void CBaudAutoDetectDlg::OnCancel()
 {
-    g_bPortSearchDone = 1;
-    if (!m_pWorker) {
+    if (!m_pSearch) {
         // Cancelled before the search began: nothing was touched.
         m_startTimer.stop();
-        m_doneTimer.stop();
         done(QDialog::Rejected);
         return;
     }
-    // The worker stops after the request in progress; the done timer then ends the dialog.
+    // The worker stops after the request in progress; its end then ends the dialog.
+    m_worker.RequestStop();
     m_pCancel->setEnabled(false);
 }
 

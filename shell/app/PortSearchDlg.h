@@ -1,39 +1,33 @@
 #pragma once
 #include "shell/app/PortSearch.h"
+#include "shell/core/DriveWorker.h"
 
 #include <QBasicTimer>
 #include <QDialog>
 #include <QString>
 
-#include <atomic>
 #include <memory>
 
 class CSysParam;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QThread;
 
-// The search's run flag: 1 when the search has ended or has been cancelled.
-// Cleared just before a worker starts; the worker tests it between requests.
-extern std::atomic<int> g_bPortSearchDone;
-
-// What the worker of one search is handed.
+// What the job of one search is handed.
 struct PortSearchArgs {
     CPortSearch* search = nullptr;
 };
 
-// The worker of the port search: runs the search, then sets
-// g_bPortSearchDone. Returns 1. The dialog has closed the program's port
-// before it starts the worker.
+// The job of the port search's worker: runs the search. Returns 1. The dialog
+// has closed the program's port before it starts the worker.
 int AUTODETECTCOMM(PortSearchArgs* args);
 
-// The small modal dialog behind which the port search runs in a worker
-// thread. It starts the worker 50 ms after it opens, shows each progress
-// report, and ends (with the Rejected result, found or not) once the worker
-// has stopped; only then does it hand the found settings to the system object,
-// so the caller can reopen the program's port at once. Cancel stops the
-// worker after the request in progress. Enter and Esc do nothing.
+// The small modal dialog behind which the port search runs on its worker
+// (CDriveWorker). It starts the worker 50 ms after it opens, shows each
+// progress report, and ends (with the Rejected result, found or not) when the
+// worker reports its end; only then does it hand the found settings to the
+// system object, so the caller can reopen the program's port at once. Cancel
+// stops the worker after the request in progress. Enter and Esc do nothing.
 class CBaudAutoDetectDlg : public QDialog {
     Q_OBJECT
 public:
@@ -45,10 +39,9 @@ public:
         IDC_STATUS = 1151,    // port, baud rate and slave as text
         IDC_HINT = 1384,      // the search may take long; a manual connection is the way out
     };
-    // Timer ids of OnTimer.
-    enum { kTimerStart = 1, kTimerDone = 2 };
+    // Timer id of OnTimer.
+    enum { kTimerStart = 1 };
     static constexpr int kStartDelayMs = 50;  // lets the dialog show itself before the search begins
-    static constexpr int kDonePollMs = 100;   // how often the dialog looks whether the search ended
 
     // Searches for theApp.m_SysParam's drive.
     explicit CBaudAutoDetectDlg(QWidget* parent = nullptr);
@@ -78,6 +71,7 @@ protected:
     bool OnInitDialog();
     void OnTimer(int id);
     void OnSearchProgress(int port, int position, int shownSlave, int baud);
+    void OnSearchEnded();
     void OnCancel();
 
     void timerEvent(QTimerEvent* event) override;
@@ -90,9 +84,8 @@ private:
     QLabel* m_pStatus = nullptr;
     QPushButton* m_pCancel = nullptr;
     QBasicTimer m_startTimer;
-    QBasicTimer m_doneTimer;
     CPortSearch::PortListFn m_fnPorts;
     std::unique_ptr<CPortSearch> m_pSearch;
     PortSearchArgs m_args;
-    QThread* m_pWorker = nullptr;
+    CDriveWorker m_worker;  // after the search it runs: it stops before the search goes
 };

@@ -1,6 +1,8 @@
 #include "shell/core/SysParam.h"
 
 #include "shell/core/DatabaseCheck.h"
+#include "shell/core/DriveIo.h"
+#include "shell/core/DriveRegisters.h"
 #include "shell/core/LangText.h"
 #include "shell/core/PasswordHash.h"
 #include "platform/ProgramDir.h"
@@ -49,6 +51,14 @@ CSysParam::~CSysParam()
     Close();
 }
 
+void CSysParam::ResetRuntimeState()
+{
+    ClosePort();
+    SetLinkSettings(CLinkSettings());
+    ResetFlags();
+    static_cast<CSysRuntimeState&>(*this) = CSysRuntimeState();
+}
+
 QString CSysParam::GetExeDir()
 {
     return paths::ProgramDir();
@@ -95,19 +105,15 @@ int CSysParam::Init()
     CheckRanges(m_arrParams, 1);
 
     if (m_bConnected) {
-        uint32_t wordOrder = 0;
-        int ok;
-        {
-            QMutexLocker lock(&m_csComm);
-            ok = m_ModbusRTU.ReadSingleRegister(m_SeriesPort, m_nModAddr, 0x0C1A, &wordOrder);
-        }
+        // Only shown: the status poll keeps m_nWordOrder.
+        const RegResult wordOrder = CDriveIo(*this).Read(reg::kWordOrder);
         const QString text = LangFormat("IDS_SysParam_3", m_nComNum, m_nComBaud, int(m_nModAddr));
         AppendLog(text);
         prompt::MessageBox(text);
         QString orderText;
-        if (ok && wordOrder == 0)
+        if (wordOrder && wordOrder.value == 0)
             orderText = GetLangString(QStringLiteral("IDS_SysParam_22"));
-        else if (ok && wordOrder == 1)
+        else if (wordOrder && wordOrder.value == 1)
             orderText = GetLangString(QStringLiteral("IDS_SysParam_23"));
         prompt::MessageBox(orderText, QString(), prompt::MB_OK | prompt::MB_ICONINFORMATION);
     } else {
@@ -126,8 +132,7 @@ int CSysParam::Close()
         m_Recordset.Close();
     if (m_Database.IsOpen())
         m_Database.Close();
-    if (m_SeriesPort.IsOpen())
-        m_SeriesPort.Close();
+    ClosePort();
     WriteConfig();
     return 1;
 }

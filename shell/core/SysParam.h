@@ -1,37 +1,34 @@
 #pragma once
 #include "shell/db/ADODataBase.h"
 #include "shell/db/ADORecordset.h"
+#include "shell/core/CommLock.h"
 #include "shell/core/IniFile.h"
 #include "platform/drivelink/ModbusRTU.h"
 #include "shell/core/ParamRecord.h"
 #include "platform/drivelink/SeriesPort.h"
 
 #include <QList>
-#include <QRecursiveMutex>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
-// The one system object (theApp.m_SysParam): configuration, drive link,
-// identity of the connected drive, coordination flags, parameter database and
-// its in-memory tables. Every feature reads and writes its members directly.
-//
-// Drive access rule: hold m_csComm for exactly one request on m_ModbusRTU, never
-// across a retry, a sleep or a message box; judge the result after releasing it.
-class CSysParam {
-public:
-    CSysParam();
-    virtual ~CSysParam();
-    CSysParam(const CSysParam&) = delete;
-    CSysParam& operator=(const CSysParam&) = delete;
+// Where the program talks to the drive: port, slave address, baud rate and frame format.
+struct CLinkSettings {
+    int comNum = 0;
+    uint8_t slave = 1;
+    int baud = 0;
+    QString protocol;
+};
 
-    // --- database and tables -------------------------------------------------
-    CADODataBase m_Database;
-    CADORecordset m_Recordset;  // shared by every loader and statement; rebuilt each time
-    QString m_strDSN;           // database file name inside the data folder
-    QString m_strDBUser;
-    QString m_strDBPsw;
+// What the program learns while it runs, apart from the link and the
+// configuration: the in-memory tables, the drive's identity as the status poll
+// keeps it, and the login. All of it belongs to the GUI thread. A value, so
+// CSysParam::ResetRuntimeState puts it back as a whole: a new field of this
+// kind joins it here and is reset with it.
+struct CSysRuntimeState {
+    // The tables, loaded from the parameter database.
     QList<CParamRecord> m_arrParams;       // every parameter, ascending address
     QList<CParamReadResult> m_arrReadResults;
     QList<CGroupRecord> m_arrGroups;
@@ -39,36 +36,97 @@ public:
     QList<CParamRecord> m_arrRecipeParams;
     QStringList m_arrCustoms;
 
+    // The identity the status poll and the connection check keep.
+    int m_nFuncCodeVersion = 0;  // register 0x0100
+    uint8_t m_bNewDrive = 0;     // register 0x3209 >= 1000
+    int m_nFpgaVersion = 0;      // register 0x0101
+    QString m_strNonStdNo;       // parameter H0002 as text
+
+    int m_bLoggedIn = 0;
+};
+
+// The flags shared between threads, as atomics. ResetFlags stands beside
+// them and puts each back; a new flag joins both (the size check below
+// reminds whoever forgets).
+struct CSysSharedFlags {
+    std::atomic<int> m_bConnected{0};  // 1 while the drive answers register 0x0100
+
+    // Coordination flags; each has one owner at a time, which sets it and
+    // clears it on stop, on failure and when its window goes.
+    std::atomic<int> m_bBusy{0};              // a long exchange runs: the status poll pauses
+    std::atomic<int> m_nExclusiveMode{0};     // 1 test run has the servo on, 2 the scope streams
+    std::atomic<int> m_bScopeSampling{0};     // a single capture is armed: no 0x3214 stop write
+    std::atomic<int> m_bKeepAliveWriting{0};  // a keep-alive write runs: pollers skip a cycle
+
+    // Register 0x0C1A, passed to every double-register request; stored by
+    // CDriveIo under the same hold as the read or write of the register.
+    std::atomic<int> m_nWordOrder{0};
+
+    void ResetFlags()
+    {
+        m_bConnected = 0;
+        m_bBusy = 0;
+        m_nExclusiveMode = 0;
+        m_bScopeSampling = 0;
+        m_bKeepAliveWriting = 0;
+        m_nWordOrder = 0;
+    }
+};
+static_assert(sizeof(CSysSharedFlags) == 6 * sizeof(std::atomic<int>), "a new shared flag joins ResetFlags");
+
+// The one system object (theApp.m_SysParam): configuration, drive link,
+// identity of the connected drive, coordination flags, parameter database and
+// its in-memory tables. Every feature reads and writes its members directly.
+//
+// Threads: the GUI thread owns the object. A worker reaches the drive only
+// through CDriveIo (DriveIo.h), which holds m_csComm for exactly one request
+// on m_ModbusRTU, never across a retry, a sleep or a message box; the port is
+// opened, closed and moved only by the link operations below, under the same
+// lock. The flags shared between threads are atomics; every other field a
+// worker touches names its lock; everything else, the in-memory tables first
+// of all, belongs to the GUI thread: a worker copies what it needs when it is
+// built and hands its results back by queued signals.
+class CSysParam : public CSysRuntimeState, public CSysSharedFlags {
+public:
+    CSysParam();
+    virtual ~CSysParam();
+    CSysParam(const CSysParam&) = delete;
+    CSysParam& operator=(const CSysParam&) = delete;
+
+    // The tables, the identity and the login: CSysRuntimeState. The shared
+    // flags, m_bConnected and m_nWordOrder: CSysSharedFlags.
+
+    // --- database (GUI thread only) -------------------------------------------
+    CADODataBase m_Database;
+    CADORecordset m_Recordset;  // shared by every loader and statement; rebuilt each time
+    QString m_strDSN;           // database file name inside the data folder
+    QString m_strDBUser;
+    QString m_strDBPsw;
+
     // --- drive link -----------------------------------------------------------
-    CSeriesPort m_SeriesPort;
-    CModbusRTU m_ModbusRTU;
+    CSeriesPort m_SeriesPort;  // guarded by m_csComm
+    CModbusRTU m_ModbusRTU;    // guarded by m_csComm
+    // The link settings: guarded by m_csComm once the port is open (written
+    // through SetLinkSettings and MoveLink; read by every request).
     int m_nComNum = 0;
     uint8_t m_nModAddr = 1;
     QString m_strProtocol;  // "8-N-2", "8-E-1", "8-O-1", "8-N-1" (the write may store "8-E-2", "8-O-2")
     int m_nComBaud = 0;
-    int m_bConnected = 0;   // 1 while the drive answers register 0x0100
+    CCommLock m_csComm;  // the comm lock: one request per hold (DriveIo.h)
 
+    // --- configuration (GUI thread only) ----------------------------------------
     CIniFile m_IniFile;     // config.ini
     QString m_strDataDir;   // program folder + "data/"
     QString m_strRecipePath;
-    int m_nFuncCodeVersion = 0;  // register 0x0100
-    QRecursiveMutex m_csComm;    // the comm lock: one request per hold
-
-    // Coordination flags; each has one owner at a time (see docs/drive-link.md).
-    int m_bBusy = 0;              // a long exchange runs: the status poll pauses
-    int m_nExclusiveMode = 0;     // 1 test run has the servo on, 2 the scope streams
-    int m_bScopeSampling = 0;     // a single capture is armed: no 0x3214 stop write
-    int m_bKeepAliveWriting = 0;  // a keep-alive write runs: pollers skip a cycle
-
-    int m_nWordOrder = 0;         // register 0x0C1A, passed to every double-register request
-    uint8_t m_bNewDrive = 0;      // register 0x3209 >= 1000
-    int m_nFpgaVersion = 0;       // register 0x0101
-    QString m_strNonStdNo;        // parameter H0002 as text
-
-    int m_bLoggedIn = 0;
     QString m_strLoginUser;
     QString m_strLoginPsw;        // salted hash (see PasswordHash.h), never the clear text; empty: the empty password
     int m_bClose1s = 0;
+
+    // Puts back what a run changes, as after construction: the port closed,
+    // the link settings, the shared flags and the whole CSysRuntimeState
+    // (tables emptied, identity forgotten, logged out). The database, the
+    // configuration and the hooks stay. For the tests' fixtures.
+    void ResetRuntimeState();
 
     // --- start-up, configuration, shutdown ------------------------------------
     int Init();
@@ -93,7 +151,27 @@ public:
     bool AppendLog(const char* text) { return AppendLog(QString::fromUtf8(text)); }
 
     // --- drive link operations ------------------------------------------------
+    // Opens m_SeriesPort from m_nComNum, m_nComBaud and m_strProtocol, under
+    // the comm lock. Non-zero when open; else m_SeriesPort says why.
     int OpenSerialPort();
+    // Closes the port under the comm lock, so a request another thread has
+    // under way finishes first. Returns 1 when it was open, with *baud (when
+    // given) the rate it had; 0 when it was closed already.
+    int ClosePort(int* baud = nullptr);
+    // Closes and reopens the port with the current settings, in one hold of
+    // the comm lock. Non-zero when open; *portError (when given) gets the
+    // port's error code of the open.
+    int ReopenSerialPort(unsigned long* portError = nullptr);
+    // The link settings, read under the comm lock.
+    CLinkSettings CurrentLink();
+    // Stores the link settings under the comm lock; the port stays as it is
+    // (the caller reopens it when it wants the new settings).
+    void SetLinkSettings(const CLinkSettings& link);
+    // Moves the program to where the drive went (link's port number is not
+    // used): the slave address, and for a new rate or frame format the port
+    // reopened, all in one hold of the comm lock, so no request of another
+    // thread meets the port half reopened. False when the port would not reopen.
+    bool MoveLink(const CLinkSettings& link);
     int ConnectCheck();
     int RefreshDriveInfo();
     int ReadMotorModel(int& errorCode, int& value);

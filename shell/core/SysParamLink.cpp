@@ -1,20 +1,14 @@
-// The link operations of the system object: opening the port from the
-// configuration, the connection check, the status refresh and the motor model.
+// The link operations of the system object: opening, closing and moving the
+// port, the connection check, the status refresh and the motor model.
 #include "shell/core/SysParam.h"
+
+#include "shell/core/DriveIo.h"
+#include "shell/core/DriveRegisters.h"
 
 namespace {
 
-// Registers of the link itself.
-constexpr unsigned kRegMotorModel = 0x0000;     // H0000
-constexpr unsigned kRegNonStdNo = 0x0002;       // H0002, 16 or 32 bits as the table says
-constexpr unsigned kRegFuncCodeVer = 0x0100;    // H0100: a good read proves the connection
-constexpr unsigned kRegFpgaVer = 0x0101;        // H0101
-constexpr unsigned kRegWordOrder = 0x0C1A;      // H0C26
-constexpr unsigned kRegSampleRate = 0x3209;     // >= 1000 on a new-generation drive
-constexpr unsigned kRegCaptureCtrl = 0x3214;    // 2 stops any capture
-constexpr uint32_t kCaptureStop = 2;
-constexpr uint32_t kNewDriveMinRate = 1000;
-constexpr int kStopWriteTries = 20;             // a drive busy with a capture may ignore the first stops
+constexpr int kDataBits = 8;            // every frame format of the drive has 8 data bits
+constexpr Tries kStopWriteTries{20};    // a drive busy with a capture may ignore the first stops
 
 }  // namespace
 
@@ -31,34 +25,76 @@ int CSysParam::OpenSerialPort()
 {
     int parity = 0;
     int stopBits = 2;
+    CCommHold hold(m_csComm);
     ParseProtocol(m_strProtocol, parity, stopBits);
-    return m_SeriesPort.Open(m_nComNum, m_nComBaud, 8, parity, stopBits);
+    return m_SeriesPort.Open(m_nComNum, m_nComBaud, kDataBits, parity, stopBits);
+}
+
+int CSysParam::ClosePort(int* baud)
+{
+    CCommHold hold(m_csComm);
+    if (!m_SeriesPort.IsOpen())
+        return 0;
+    if (baud)
+        *baud = m_SeriesPort.GetBaud();
+    m_SeriesPort.Close();
+    return 1;
+}
+
+int CSysParam::ReopenSerialPort(unsigned long* portError)
+{
+    CCommHold hold(m_csComm);
+    m_SeriesPort.Close();
+    const int opened = OpenSerialPort();
+    if (portError)
+        *portError = m_SeriesPort.GetLastErrorCode();
+    return opened;
+}
+
+CLinkSettings CSysParam::CurrentLink()
+{
+    CCommHold hold(m_csComm);
+    CLinkSettings link;
+    link.comNum = m_nComNum;
+    link.slave = m_nModAddr;
+    link.baud = m_nComBaud;
+    link.protocol = m_strProtocol;
+    return link;
+}
+
+void CSysParam::SetLinkSettings(const CLinkSettings& link)
+{
+    CCommHold hold(m_csComm);
+    m_nComNum = link.comNum;
+    m_nModAddr = link.slave;
+    m_nComBaud = link.baud;
+    m_strProtocol = link.protocol;
+}
+
+bool CSysParam::MoveLink(const CLinkSettings& link)
+{
+    CCommHold hold(m_csComm);
+    m_nModAddr = link.slave;
+    if (link.baud == m_nComBaud && link.protocol == m_strProtocol && m_SeriesPort.IsOpen())
+        return true;
+    m_nComBaud = link.baud;
+    m_strProtocol = link.protocol;
+    m_SeriesPort.Close();
+    return OpenSerialPort() != 0;
 }
 
 int CSysParam::ConnectCheck()
 {
-    for (int attempt = 0; attempt < kStopWriteTries; ++attempt) {
-        int ok;
-        {
-            QMutexLocker lock(&m_csComm);
-            ok = m_ModbusRTU.WriteSingleRegister(m_SeriesPort, m_nModAddr, kRegCaptureCtrl, kCaptureStop);
-        }
-        if (ok)
-            break;
-    }
+    CDriveIo io(*this);
+    io.Write(reg::kCaptureControl, reg::kCaptureStop, kStopWriteTries);  // only frees a busy drive
 
-    uint32_t version = 0;
-    int ok;
-    {
-        QMutexLocker lock(&m_csComm);
-        ok = m_ModbusRTU.ReadSingleRegister(m_SeriesPort, m_nModAddr, kRegFuncCodeVer, &version);
-    }
-    if (!ok) {
+    const RegResult version = io.Read(reg::kFuncCodeVersion);
+    if (!version) {
         m_bConnected = 0;
         return 0;
     }
     m_bConnected = 1;
-    m_nFuncCodeVersion = static_cast<int>(version);
+    m_nFuncCodeVersion = static_cast<int>(version.value);
     return 1;
 }
 
@@ -66,62 +102,44 @@ int CSysParam::RefreshDriveInfo()
 {
     // One try per request: this runs every second on the GUI thread, and a dead
     // link must cost no more than the first two time-outs.
-    auto read = [this](unsigned address, uint32_t* value) {
-        QMutexLocker lock(&m_csComm);
-        return m_ModbusRTU.ReadSingleRegister(m_SeriesPort, m_nModAddr, address, value);
-    };
+    CDriveIo io(*this);
+    io.RefreshWordOrder();
 
-    uint32_t value = 0;
-    if (read(kRegWordOrder, &value))
-        m_nWordOrder = static_cast<int>(value);
-
-    if (!read(kRegFuncCodeVer, &value)) {
+    const RegResult version = io.Read(reg::kFuncCodeVersion);
+    if (!version) {
         m_bConnected = 0;
         return 0;
     }
     m_bConnected = 1;
-    m_nFuncCodeVersion = static_cast<int>(value);
+    m_nFuncCodeVersion = static_cast<int>(version.value);
 
-    if (read(kRegSampleRate, &value))
-        m_bNewDrive = value >= kNewDriveMinRate ? 1 : 0;
+    if (const RegResult rate = io.Read(reg::kSampleRate))
+        m_bNewDrive = rate.value >= reg::kNewDriveMinSampleRate ? 1 : 0;
 
-    if (!m_bScopeSampling) {
-        QMutexLocker lock(&m_csComm);
-        m_ModbusRTU.WriteSingleRegister(m_SeriesPort, m_nModAddr, kRegCaptureCtrl, kCaptureStop);
-    }
+    if (!m_bScopeSampling)
+        io.Write(reg::kCaptureControl, reg::kCaptureStop);
 
-    if (read(kRegFpgaVer, &value))
-        m_nFpgaVersion = static_cast<int>(value);
+    if (const RegResult fpga = io.Read(reg::kFpgaVersion))
+        m_nFpgaVersion = static_cast<int>(fpga.value);
 
     CParamRecord nonStd;
     nonStd.m_nWidth = 16;  // a table without H0002 reads it as one register
     FindParameterByCode(QStringLiteral("H0002"), nonStd);
     if (nonStd.m_nWidth == 16) {
-        if (read(kRegNonStdNo, &value))
-            m_strNonStdNo = QString::number(static_cast<int>(value));
-    } else {
-        int ok;
-        {
-            QMutexLocker lock(&m_csComm);
-            ok = m_ModbusRTU.ReadDoubleRegister(m_SeriesPort, m_nModAddr, kRegNonStdNo, &value, m_nWordOrder);
-        }
-        if (ok)
-            m_strNonStdNo = QString::number(value, 16).toUpper();
+        if (const RegResult number = io.Read(reg::kNonStdNo))
+            m_strNonStdNo = QString::number(static_cast<int>(number.value));
+    } else if (const RegResult number = io.Read32(reg::kNonStdNo)) {
+        m_strNonStdNo = QString::number(number.value, 16).toUpper();
     }
     return 1;
 }
 
 int CSysParam::ReadMotorModel(int& errorCode, int& value)
 {
-    uint32_t model = 0;
-    int ok;
-    {
-        QMutexLocker lock(&m_csComm);
-        ok = m_ModbusRTU.ReadSingleRegister(m_SeriesPort, m_nModAddr, kRegMotorModel, &model);
-    }
-    if (!ok)
+    const RegResult model = CDriveIo(*this).Read(reg::kMotorModel);
+    if (!model)
         return 0;
     errorCode = 0;
-    value = static_cast<int>(model);
+    value = static_cast<int>(model.value);
     return 1;
 }

@@ -1,10 +1,10 @@
 #include "shell/db/ADODataBase.h"
 
 #include "shell/db/ADORecordset.h"
+#include "shell/db/DbLog.h"
 
 #include <sqlite3.h>
 
-Q_LOGGING_CATEGORY(lcAdoDatabase, "velmora.db", QtWarningMsg)
 
 CADODataBase::CADODataBase() = default;
 
@@ -41,7 +41,7 @@ void CADODataBase::SetConnectionError(long code, const QString& description)
     m_nLastError = code;
     m_strLastError = QStringLiteral("Connection String = ") + m_strConnection + QLatin1Char('\n')
                      + ErrorReport("CADODataBase", code, description);
-    qCDebug(lcAdoDatabase).noquote() << m_strLastError;
+    qCDebug(lcDb).noquote() << m_strLastError;
 }
 
 bool CADODataBase::Open(const QString& connectionString, const QString& user, const QString& password)
@@ -110,7 +110,7 @@ bool CADODataBase::Execute(const QString& statement, const QList<QVariant>& valu
     m_nLastError = recordset.m_nLastError;
     m_strLastError = QStringLiteral("Query = ") + statement + QLatin1Char('\n')
                      + ErrorReport("CADODataBase", m_nLastError, recordset.m_strLastDescription);
-    qCDebug(lcAdoDatabase).noquote() << m_strLastError;
+    qCDebug(lcDb).noquote() << m_strLastError;
     return false;
 }
 

@@ -1,13 +1,10 @@
 #pragma once
 #include <QList>
-#include <QLoggingCategory>
 #include <QString>
 #include <QVariant>
 
 struct sqlite3;
 class CADORecordset;
-
-Q_DECLARE_LOGGING_CATEGORY(lcAdoDatabase)
 
 // One connection to the parameter database. The file is an SQLite database
 // (it keeps its .mdb name, which the program's file dialogs filter for); the

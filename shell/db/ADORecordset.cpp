@@ -1,6 +1,7 @@
 #include "shell/db/ADORecordset.h"
 
 #include "shell/db/ADODataBase.h"
+#include "shell/db/DbLog.h"
 
 #include <QDateTime>
 #include <sqlite3.h>
@@ -286,7 +287,7 @@ void CADORecordset::SetError(long code, const QString& description)
     m_strLastDescription = description;
     m_strLastError = QStringLiteral("Query = ") + m_strQuery + QLatin1Char('\n')
                      + CADODataBase::ErrorReport("CADORecordset", code, description);
-    qCDebug(lcAdoDatabase).noquote() << m_strLastError;
+    qCDebug(lcDb).noquote() << m_strLastError;
 }
 
 const QVariant* CADORecordset::Field(const QString& fieldName, int* column)

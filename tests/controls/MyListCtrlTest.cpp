@@ -2,7 +2,6 @@
 // reaching the three record copies once, the option drop-down, presses that
 // must change nothing, and ticking rows across refilled pages.
 #include "tests/support/EnglishProgramSuite.h"
-#include "tests/support/SystemReset.h"
 #include "shell/core/LangText.h"
 #include "tests/support/LanguageScope.h"
 #include "controls/ListInPlaceCombo.h"
@@ -10,6 +9,7 @@
 #include "controls/MyListCtrl.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedPrompts.h"
+#include "tests/support/TestParams.h"
 #include "shell/core/VelmoraApp.h"
 
 #include <QApplication>
@@ -28,22 +28,9 @@ using ::testing::ElementsAre;
 
 constexpr int kValueColumn = 3;  // the editor's layout: check, code, name, value, default
 
-CParamRecord Record(const char* code, int min, int max, int value)
-{
-    CParamRecord r;
-    r.m_strNum = QString::fromLatin1(code);
-    r.m_strGroupNo = r.m_strNum.left(3);
-    r.m_strName = QStringLiteral("Name of ") + r.m_strNum;
-    r.m_nMin = min;
-    r.m_nMax = max;
-    r.m_nCurValue = r.m_nDefaultValue = value;
-    r.m_nWidth = 16;
-    return r;
-}
-
 CParamRecord OptionRecord(const char* code, int value)
 {
-    CParamRecord r = Record(code, 0, 2, value);
+    CParamRecord r = TestParam(code, 0, 2, value);
     r.m_nInput = 1;
     r.m_arrOptions = {{0, QStringLiteral("0-Off")}, {1, QStringLiteral("1-On")}, {2, QStringLiteral("2-Auto")}};
     return r;
@@ -104,8 +91,8 @@ protected:
     {
         ASSERT_NE(GetLangString(QStringLiteral("IDS_MyListCtrl_1")), QStringLiteral("Not found"))
             << "the language files are missing: set VELMORA_PROGRAM_DIR to the built program folder";
-        Sys().m_arrParams = {Record("H0001", 0, 100, 5), Record("H0002", -10, 10, 0), Record("H0003", INT_MIN, INT_MAX, 7),
-                             OptionRecord("H0004", 1), Record("H0100", 0, 9, 3)};
+        Sys().m_arrParams = {TestParam("H0001", 0, 100, 5), TestParam("H0002", -10, 10, 0), TestParam("H0003", INT_MIN, INT_MAX, 7),
+                             OptionRecord("H0004", 1), TestParam("H0100", 0, 9, 3)};
         m_list = std::make_unique<TestList>();
         m_list->resize(640, 300);
         m_list->InsertColumn(0, QString(), Qt::AlignCenter, 30);
@@ -120,7 +107,7 @@ protected:
     void TearDown() override
     {
         m_list.reset();
-        ClearSystemTables(Sys());
+        Sys().ResetRuntimeState();
     }
 
     static CSysParam& Sys() { return theApp.m_SysParam; }
@@ -208,7 +195,7 @@ class ListTypedValue : public ParamList, public ::testing::WithParamInterface<Ty
 TEST_P(ListTypedValue, IsCheckedRangeFirstThenEmptyThenDecimalPoint)
 {
     const TypedCase& c = GetParam();
-    CParamRecord record = Record("H0001", c.min, c.max, 5);
+    CParamRecord record = TestParam("H0001", c.min, c.max, 5);
     m_list->SetParameters({record});
     Sys().m_arrParams = {record};
 
@@ -462,7 +449,7 @@ TEST_F(ParamList, KeyColumnTwoLeftOfAnotherEditColumn)
     // The dialogs of other windows edit column 2 with the key in column 0.
     auto list = std::make_unique<CMyListCtrl>();
     list->m_nEditColumn = 2;
-    list->SetParameters({Record("Mt_07", 0, 5000, 100)});
+    list->SetParameters({TestParam("Mt_07", 0, 5000, 100)});
     list->InsertColumn(0, QStringLiteral("Code"));
     list->InsertColumn(1, QStringLiteral("Name"));
     list->InsertColumn(2, QStringLiteral("Value"));

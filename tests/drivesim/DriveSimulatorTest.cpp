@@ -1,7 +1,9 @@
 #include "tools/drivesim/DriveSimulator.h"
+#include "tools/drivesim/DriveModels.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -310,6 +312,35 @@ TEST_F(DriveSimulatorTest, WriteHookSeesTheWriteBeforeTheReply)
     const std::vector<uint8_t> write = WriteRequest(1, 0x3100, 41);
     EXPECT_EQ(Exchange(write, write.size()), write);
     EXPECT_EQ(Exchange(ReadRequest(1, 0x3101, 1), 7), WithCrc({1, 0x03, 2, 0, 42}));
+}
+
+TEST_F(DriveSimulatorTest, RegisteredModelsAreInstalledTogether)
+{
+    // The link settings model, the first of them: a written slave address moves the drive.
+    drivesim::InstallDriveModels(sim);
+    sim.SetRegister(0x0C00, 1);
+    const std::vector<uint8_t> write = WriteRequest(1, 0x0C00, 7);
+    EXPECT_EQ(Exchange(write, write.size()), write);
+    EXPECT_EQ(sim.CurrentOptions().slave, 7);
+    EXPECT_EQ(Exchange(ReadRequest(7, kVersionRegister, 1), 7), VersionReply(7));
+}
+
+TEST_F(DriveSimulatorTest, RequestHookRunsBeforeTheRequestAndMayHoldIt)
+{
+    sim.SetRegister(0x3101, 0);
+    std::atomic<bool> busy{true};  // the hook runs on the simulator's thread
+    std::atomic<int> seen{0};
+    sim.AddRequestHook([&](DriveSimulator& s, const drivesim::LoggedRequest& request) {
+        ++seen;
+        s.SetRegister(0x3101, static_cast<uint16_t>(request.address));  // brought up to date before the read
+        return !busy.load();
+    });
+    ExpectUnanswered(ReadRequest(1, 0x3101, 1));
+    busy = false;
+    EXPECT_EQ(Exchange(ReadRequest(1, 0x3101, 1), 7), WithCrc({1, 0x03, 2, 0x31, 0x01}));
+    EXPECT_EQ(seen, 2);
+    ExpectUnanswered(ReadRequest(2, 0x3101, 1));  // another slave's request never reaches the models
+    EXPECT_EQ(seen, 2);
 }
 
 TEST_F(DriveSimulatorTest, UserFunctionIsFramedByItsLengthAndAnsweredByItsHandler)

@@ -7,27 +7,20 @@
 #include "platform/drivelink/LinkError.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedPrompts.h"
+#include "tests/support/TestParams.h"
 
 #include <QTableWidget>
+#include <climits>
 #include <gmock/gmock.h>
 
 using ::testing::ElementsAre;
 
 namespace {
 
-CParamRecord Record(const char* code, int address, int width, int sign, int defaultValue)
+// A parameter that takes any value the drive holds.
+CParamRecord Record(const char* code, int width, int sign, int defaultValue)
 {
-    CParamRecord record;
-    record.m_strNum = QString::fromLatin1(code);
-    record.m_strGroupNo = record.m_strNum.left(3);
-    record.m_strName = QStringLiteral("Name of ") + record.m_strNum;
-    record.m_nAddress = address;
-    record.m_nWidth = width;
-    record.m_nSign = sign;
-    record.m_nDefaultValue = defaultValue;
-    record.m_nMin = -2147483647 - 1;
-    record.m_nMax = 2147483647;
-    return record;
+    return TestParam(code, INT_MIN, INT_MAX, defaultValue, width, sign);
 }
 
 class CompareDialog : public DriveFixture {
@@ -73,8 +66,8 @@ TEST_P(CompareDialogWordOrder, ListsDriveValuesBesideDefaultsInTheirUnits)
     Sim().SetRegister(0x020B, 0xFFFF);
     // Two different words, so a swapped pair reads as another number.
     Sim().SetRegister32(0x0506, static_cast<uint32_t>(-100000), wordOrder);
-    Sys().m_arrSelParams = {Record("H0210", 0x020A, 16, 1, -1), Record("H0211", 0x020B, 16, 0, 0),
-                            Record("H0506", 0x0506, 32, 1, 1)};
+    Sys().m_arrSelParams = {Record("H0210", 16, 1, -1), Record("H0211", 16, 0, 0),
+                            Record("H0506", 32, 1, 1)};
 
     CDlgParamCompare dlg;
 
@@ -107,8 +100,8 @@ TEST_F(CompareDialog, ParameterThatFailsShowsItsErrorAndTheNextStillReads)
     Sim().SetRegister(0x0301, 5);
     Sim().SetRegister(0x0303, 7);
     Sim().InjectFault({drivesim::Fault::NoReply, -1, 0x0301});
-    Sys().m_arrSelParams = {Record("H0300", 0x0300, 16, 0, 1), Record("H0301", 0x0301, 16, 0, 2),
-                            Record("H0302", 0x0302, 8, 0, 3), Record("H0303", 0x0303, 16, 0, 4)};
+    Sys().m_arrSelParams = {Record("H0300", 16, 0, 1), Record("H0301", 16, 0, 2),
+                            Record("H0302", 8, 0, 3), Record("H0303", 16, 0, 4)};
 
     CDlgParamCompare dlg;
 

@@ -3,8 +3,6 @@
 // splitter, the commands that need a drive, the values a read brings back,
 // and the frame the main frame opens, relabels and hears closing.
 #include "tests/support/EnglishProgramSuite.h"
-#include "tests/support/SystemReset.h"
-#include "params/FunctionCodeEdit.h"
 #include "tests/support/LanguageScope.h"
 #include "controls/ListInPlaceEdit.h"
 #include "controls/MyListCtrl.h"
@@ -12,6 +10,7 @@
 #include "params/ParaView.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedPrompts.h"
+#include "tests/support/TestParams.h"
 #include "controls/SplitterBar.h"
 #include "shell/core/VelmoraApp.h"
 
@@ -19,6 +18,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
@@ -38,33 +38,18 @@ CSysParam& Sys()
     return theApp.m_SysParam;
 }
 
-CParamRecord Rec(const char* code, int min, int max, int def, int width = 16, int sign = 0)
-{
-    CParamRecord r;
-    r.m_strNum = QString::fromLatin1(code);
-    r.m_strGroupNo = r.m_strNum.left(3);
-    r.m_strName = QStringLiteral("Name of ") + r.m_strNum;
-    r.m_nAddress = CFunctionCodeEdit::CodeToAddress(r.m_strNum.mid(1));
-    r.m_nMin = min;
-    r.m_nMax = max;
-    r.m_nDefaultValue = r.m_nCurValue = def;
-    r.m_nWidth = width;
-    r.m_nSign = sign;
-    return r;
-}
-
 // A small parameter table in address order: motor, drive, position and
 // communication groups, an empty auxiliary group, a custom group naming a
 // code without record.
 void FillTables()
 {
-    CParamRecord baud = Rec("H0C02", 0, 7, 5);
+    CParamRecord baud = TestParam("H0C02", 0, 7, 5);
     baud.m_nInput = 1;
     baud.m_nCurValue = 9;  // matches no option
     baud.m_arrOptions = {{2, QStringLiteral("2-9600")}, {5, QStringLiteral("5-57600")}, {7, QStringLiteral("7-115200")}};
-    Sys().m_arrParams = {Rec("H0000", 0, 65535, 14000), Rec("H0010", 1, 65535, 75),   Rec("H0102", 0, 65535, 5),
-                         Rec("H0503", -9999, 9999, 50, 16, 1), Rec("H0504", 0, 1048576, 0, 32), Rec("H0506", 0, 65535, 0),
-                         baud,                   Rec("H0C26", 0, 1, 0),         Rec("H0C27", 0, 10, 3)};
+    Sys().m_arrParams = {TestParam("H0000", 0, 65535, 14000), TestParam("H0010", 1, 65535, 75),   TestParam("H0102", 0, 65535, 5),
+                         TestParam("H0503", -9999, 9999, 50, 16, 1), TestParam("H0504", 0, 1048576, 0, 32), TestParam("H0506", 0, 65535, 0),
+                         baud,                   TestParam("H0C26", 0, 1, 0),         TestParam("H0C27", 0, 10, 3)};
     Sys().m_arrGroups = {{QStringLiteral("H00"), QStringLiteral("Motor")},
                          {QStringLiteral("H01"), QStringLiteral("Drive")},
                          {QStringLiteral("H05"), QStringLiteral("Position")},
@@ -95,7 +80,7 @@ protected:
     void TearDown() override
     {
         m_view.reset();
-        ClearSystemTables(Sys());
+        Sys().ResetRuntimeState();
         Sys().m_bConnected = 0;
     }
 
@@ -251,6 +236,87 @@ TEST_F(ParaViewTest, ChangedValuesAreDrawnYellowOnDarkGrey)
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(drawn("H0503"), QStringLiteral("#ffff00/#646464"));
     EXPECT_THAT(m_view->TickedCodes(), ElementsAre("H0503"));
+}
+
+// --- the tables changing under the editor ------------------------------------------------------
+
+TEST_F(ParaViewTest, AReadAfterATableReloadLandsInTheRowsOfItsCodes)
+{
+    Show(GroupItem("H05"));
+    Toggle("H0504");
+    // The reload moves codes: a new parameter comes before the group's, one of its own is gone.
+    QList<CParamRecord> params = Sys().m_arrParams;
+    params.removeAt(4);
+    params.insert(3, TestParam("H0502", 0, 100, 1));
+    Sys().m_arrParams = params;
+    List().SetParameters(Sys().m_arrParams);
+    m_view->RefreshGroupTree();
+    Show(GroupItem("H05"));
+    ASSERT_THAT(m_view->RowCodes(), ElementsAre("H0502", "H0503", "H0506"));
+
+    Sys().m_arrReadResults = {{60, 0, QStringLiteral("H0506")},
+                              {7, 0, QStringLiteral("H0502")},
+                              {-8, 0, QStringLiteral("H0503")},
+                              {9, 0, QStringLiteral("H0504")}};
+    OpenParamEditorView()->AfterRead();
+
+    QStringList shown;
+    for (int row = 0; row < List().rowCount(); ++row)
+        shown << List().GetItemText(row, 1) + '=' + List().GetItemText(row, 3);
+    EXPECT_THAT(shown, ElementsAre("H0502=7", "H0503=-8", "H0506=60"));
+    QStringList stored;
+    for (const CParamRecord& r : Sys().m_arrParams)
+        stored << r.m_strNum + '=' + QString::number(r.m_nCurValue);
+    EXPECT_THAT(stored, ElementsAre("H0000=14000", "H0010=75", "H0102=5", "H0502=7", "H0503=-8", "H0506=60",
+                                    "H0C02=9", "H0C26=0", "H0C27=3"));
+    ASSERT_EQ(Sys().m_arrSelParams.size(), 1);
+    EXPECT_EQ(Sys().m_arrSelParams.first().m_nCurValue, 9);  // the selection keeps the code the reload dropped
+}
+
+TEST_F(ParaViewTest, DrawingAndPagesFollowTheListsRecordsWhereverTheyChange)
+{
+    // The row of H0C02 is drawn as changed only through a record without
+    // options: with its option record, whose value is the default, it is not.
+    QList<CParamRecord>& records = List().m_arrListParams;
+    records[6].m_nCurValue = 5;
+    Show(Root());
+    const auto changed = [this] {
+        QColor text, background;
+        return List().CustomDraw()(RowOf(QStringLiteral("H0C02")), text, background);
+    };
+    ASSERT_EQ(List().GetItemText(RowOf("H0C02"), 3), QStringLiteral("5-57600"));
+    EXPECT_FALSE(changed());
+
+    records[0].m_strNum = QStringLiteral("H0C02");  // written in place: now the first record of the code
+    EXPECT_TRUE(changed());
+    records.removeFirst();
+    EXPECT_FALSE(changed());
+    records.move(5, 0);  // same size, other places
+    EXPECT_FALSE(changed());
+
+    records.append(TestParam("H0C50", 0, 1, 0));
+    Show(GroupItem("H0C"));
+    EXPECT_THAT(m_view->RowCodes(), ElementsAre("H0C02", "H0C26", "H0C27", "H0C50"));
+}
+
+TEST_F(ParaViewTest, ARefillTicksTheSelectionOnlyAndKeepsItsPlace)
+{
+    Sys().m_bConnected = 1;
+    m_view->resize(900, 200);  // a list that scrolls
+    Show(Root());
+    Toggle("H0000");
+    m_view->RunCommand(CParaView::IDC_READ_NONMOTOR);  // replaces the selection, leaves the tick of H0000
+    ASSERT_TRUE(List().GetCheck(RowOf("H0000")));
+    List().setCurrentCell(RowOf("H0C27"), 3);
+    List().scrollToBottom();
+    const int scrolled = List().verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+
+    m_view->RefreshList();
+    EXPECT_THAT(m_view->TickedCodes(), ElementsAre("H0503", "H0504", "H0506", "H0C02", "H0C26", "H0C27"));
+    EXPECT_EQ(List().currentRow(), -1);
+    EXPECT_THAT(List().selectedItems(), IsEmpty());
+    EXPECT_EQ(List().verticalScrollBar()->value(), scrolled);
 }
 
 // --- layout --------------------------------------------------------------------------------

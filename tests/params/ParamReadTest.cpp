@@ -241,7 +241,7 @@ TEST_F(ParamReadStop, ConfirmedStopEndsTheWorkerAndNoTableTakesTheValues)
     dlg.StopButton()->click();
 
     QTRY_VERIFY_WITH_TIMEOUT(!dlg.isVisible(), CModbusRTU::kDefaultResponseTimeoutMs + kDelayMs + 1000);
-    EXPECT_TRUE(dlg.m_hThread->isFinished());
+    EXPECT_FALSE(dlg.IsWorkerRunning());
     EXPECT_EQ(dlg.m_bDone, 0);
     EXPECT_EQ(editor.calls, 0);
     const qsizetype read = Sys().m_arrReadResults.size();

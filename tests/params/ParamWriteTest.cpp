@@ -4,6 +4,7 @@
 // link changes of H0C00, H0C02 and H0C03, and the two write dialogs.
 #include "params/DlgParamUpload.h"
 #include "params/DlgParamUploadList.h"
+#include "shell/core/DriveIo.h"
 #include "shell/core/LangText.h"
 #include "tools/drivesim/LinkSettings.h"
 #include "tests/params/ParamTransferFixture.h"
@@ -60,12 +61,7 @@ protected:
     }
 
     // The program still reaches the drive: one read of the connection register.
-    bool Reaches()
-    {
-        uint32_t value = 0;
-        QMutexLocker lock(&Sys().m_csComm);
-        return Sys().m_ModbusRTU.ReadSingleRegister(Sys().m_SeriesPort, Sys().m_nModAddr, 0x0100, &value) != 0;
-    }
+    bool Reaches() { return CDriveIo(Sys()).Read(0x0100).ok; }
 
     static QString Line(const char* key, const CParamRecord& r)
     {

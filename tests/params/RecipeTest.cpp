@@ -1,14 +1,13 @@
 // Recipe files: the exact layout the writer produces, every line form the
 // reader meets, and the editor's open and save commands around them.
 #include "tests/support/EnglishProgramSuite.h"
-#include "tests/support/SystemReset.h"
-#include "params/FunctionCodeEdit.h"
 #include "tests/support/LanguageScope.h"
 #include "controls/MyListCtrl.h"
 #include "params/ParaView.h"
 #include "tests/support/ProgramFolder.h"
 #include "params/RecipeFile.h"
 #include "tests/support/ScriptedPrompts.h"
+#include "tests/support/TestParams.h"
 #include "shell/core/VelmoraApp.h"
 
 #include <QBuffer>
@@ -32,23 +31,9 @@ CSysParam& Sys()
     return theApp.m_SysParam;
 }
 
-CParamRecord Rec(const char* code, int min, int max, int value, int width = 16)
-{
-    CParamRecord r;
-    r.m_strNum = QString::fromLatin1(code);
-    r.m_strGroupNo = r.m_strNum.left(3);
-    r.m_strName = QStringLiteral("Name of ") + r.m_strNum;
-    r.m_nAddress = CFunctionCodeEdit::CodeToAddress(r.m_strNum.mid(1));
-    r.m_nMin = min;
-    r.m_nMax = max;
-    r.m_nDefaultValue = r.m_nCurValue = value;
-    r.m_nWidth = width;
-    return r;
-}
-
-const QList<CParamRecord> kTable = {Rec("H0503", -9999, 9999, 50), Rec("H0504", 0, 1048576, 0, 32),
-                                    Rec("H0C26", 0, 1, 0),        Rec("H0C27", 0, 10, 3),
-                                    Rec("H0C28", 0, 10, 4)};
+const QList<CParamRecord> kTable = {TestParam("H0503", -9999, 9999, 50), TestParam("H0504", 0, 1048576, 0, 32),
+                                    TestParam("H0C26", 0, 1, 0),        TestParam("H0C27", 0, 10, 3),
+                                    TestParam("H0C28", 0, 10, 4)};
 
 // "code=value" of each record, in order.
 QStringList Values(const QList<CParamRecord>& records)
@@ -71,9 +56,9 @@ recipe::ReadResult ReadBytes(const QByteArray& bytes)
 
 TEST(RecipeFormat, WriterSortsByAddressAndEndsEveryLineInCrLf)
 {
-    CParamRecord negative = Rec("H0503", -9999, 9999, -5);
-    CParamRecord wide = Rec("H0504", 0, 1048576, 1048576, 32);
-    CParamRecord high = Rec("H0C26", 0, 1, 1);
+    CParamRecord negative = TestParam("H0503", -9999, 9999, -5);
+    CParamRecord wide = TestParam("H0504", 0, 1048576, 1048576, 32);
+    CParamRecord high = TestParam("H0C26", 0, 1, 1);
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
@@ -135,8 +120,8 @@ TEST(RecipeFormat, ALineLongerThanTheReadersBufferEndsTheReading)
 
 TEST(RecipeFormat, RoundTripKeepsEveryValue)
 {
-    QList<CParamRecord> selection = {Rec("H0C27", 0, 10, 10), Rec("H0503", -9999, 9999, -9999),
-                                     Rec("H0504", 0, 1048576, 65536, 32)};
+    QList<CParamRecord> selection = {TestParam("H0C27", 0, 10, 10), TestParam("H0503", -9999, 9999, -9999),
+                                     TestParam("H0504", 0, 1048576, 65536, 32)};
     QByteArray data;
     QBuffer out(&data);
     out.open(QIODevice::WriteOnly);
@@ -152,9 +137,9 @@ TEST(RecipeFormat, DefaultNameAndAddressOrder)
     EXPECT_EQ(recipe::DefaultName(when, QStringLiteral("Servo_E.mdb")), QStringLiteral("20240305070809[Servo_E.]"));
     EXPECT_EQ(recipe::DefaultName(when, QStringLiteral("ab")), QStringLiteral("20240305070809[ab]"));
 
-    CParamRecord top = Rec("H0C26", 0, 1, 0);
+    CParamRecord top = TestParam("H0C26", 0, 1, 0);
     top.m_nAddress = -1;  // compared as unsigned: the highest address
-    QList<CParamRecord> records = {top, Rec("H0C27", 0, 1, 0), Rec("H0503", 0, 1, 0)};
+    QList<CParamRecord> records = {top, TestParam("H0C27", 0, 1, 0), TestParam("H0503", 0, 1, 0)};
     recipe::SortParamsByAddress(records);
     EXPECT_THAT(Values(records), ElementsAre("H0503=0", "H0C27=0", "H0C26=0"));
 }
@@ -178,7 +163,7 @@ protected:
     void TearDown() override
     {
         m_view.reset();
-        ClearSystemTables(Sys());
+        Sys().ResetRuntimeState();
         Sys().m_strRecipePath.clear();
     }
 
@@ -224,7 +209,7 @@ TEST_F(RecipeCommands, SaveWritesTheSelectionOfEveryPageAndOpenBringsItBack)
     EXPECT_THAT(s_folder->Read(QStringLiteral("Velmora.log")).toStdString(), HasSubstr("Recipe saved: " + path.toStdString()));
 
     // Open on another selection: the recipe replaces it and its values show.
-    Sys().m_arrSelParams = {Rec("H0C26", 0, 1, 0)};
+    Sys().m_arrSelParams = {TestParam("H0C26", 0, 1, 0)};
     QSignalSpy title(m_view.get(), &CParaView::FrameTitleChanged);
     {
         ScopedPrompts prompts;
@@ -259,8 +244,8 @@ TEST_F(RecipeCommands, OpenReportsValuesOutOfRangeAndUsesThem)
 
 TEST_F(RecipeCommands, AMissingFileLeavesAnEmptyRecipeUnderItsName)
 {
-    Sys().m_arrSelParams = {Rec("H0C26", 0, 1, 0)};
-    Sys().m_arrRecipeParams = {Rec("H0C27", 0, 10, 3)};
+    Sys().m_arrSelParams = {TestParam("H0C26", 0, 1, 0)};
+    Sys().m_arrRecipeParams = {TestParam("H0C27", 0, 10, 3)};
     const QString path = s_folder->File(QStringLiteral("gone.txt"));
     QSignalSpy title(m_view.get(), &CParaView::FrameTitleChanged);
     ScopedPrompts prompts;
@@ -274,7 +259,7 @@ TEST_F(RecipeCommands, AMissingFileLeavesAnEmptyRecipeUnderItsName)
 
 TEST_F(RecipeCommands, CancelledDialogsAndAnEmptySelectionChangeNothing)
 {
-    Sys().m_arrSelParams = {Rec("H0C26", 0, 1, 0)};
+    Sys().m_arrSelParams = {TestParam("H0C26", 0, 1, 0)};
     const QString folder = Sys().m_strRecipePath;
     QSignalSpy title(m_view.get(), &CParaView::FrameTitleChanged);
     {
@@ -296,7 +281,7 @@ TEST_F(RecipeCommands, CancelledDialogsAndAnEmptySelectionChangeNothing)
 
 TEST_F(RecipeCommands, AFailedSaveSaysSoAndKeepsTheOldFile)
 {
-    Sys().m_arrSelParams = {Rec("H0C26", 0, 1, 1)};
+    Sys().m_arrSelParams = {TestParam("H0C26", 0, 1, 1)};
     const QString path = s_folder->File(QStringLiteral("no/such/folder/r.txt"));
     const QString folder = Sys().m_strRecipePath;
     ScopedPrompts prompts;

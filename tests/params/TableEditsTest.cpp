@@ -2,7 +2,6 @@
 // English database: deleting a code or a group with everything that hangs on
 // it, renaming a group in the tree with the label rules, the login in front
 // of every edit, and typed texts that stay texts.
-#include "tests/support/SystemReset.h"
 #include "shell/db/ADORecordset.h"
 #include "tests/support/LanguageScope.h"
 #include "controls/MyListCtrl.h"
@@ -52,7 +51,7 @@ protected:
         CSysParam& sys = Sys();
         sys.m_Recordset.Close();
         sys.m_Database.Close();
-        ClearSystemTables(sys);
+        sys.ResetRuntimeState();
     }
 
     CParaViewDialogs Dialogs()

@@ -37,7 +37,7 @@ constexpr int kModemPort = 64;
 // keeps a scan of a thousand unanswered reads at a few seconds.
 constexpr int kScanTimeoutMs = 4;
 // Room for the scheduler of a loaded machine on top of the product's own times.
-constexpr int kMarginMs = 400;
+constexpr int kMarginMs = 500;
 
 drivesim::Options DriveAt(uint8_t slave, int baud)
 {
@@ -246,8 +246,7 @@ TEST_F(PortSearchTest, DialogHandsTheFindOverOnceTheWorkerHasStopped)
 
     // 20 capture stops, the read at slave 1, slaves 1 to 3, the word order.
     constexpr int kRequests = 20 + 1 + 3 + 1;
-    ASSERT_TRUE(finished.wait(CBaudAutoDetectDlg::kStartDelayMs + kRequests * RequestBoundMs()
-                              + CBaudAutoDetectDlg::kDonePollMs + kMarginMs));
+    ASSERT_TRUE(finished.wait(CBaudAutoDetectDlg::kStartDelayMs + kRequests * RequestBoundMs() + kMarginMs));
     EXPECT_FALSE(dlg.IsSearching());
     EXPECT_EQ(progress.count(), 4);
     EXPECT_EQ(dlg.m_strStatus, QStringLiteral("Searching COM61 at 57600 baud, slave address 3"));
@@ -286,9 +285,8 @@ TEST_F(PortSearchTest, CancelEndsTheDialogAfterTheWorkerStoppedAndChangesNothing
     // The first report comes after the 20 capture stops and one read.
     ASSERT_TRUE(cancelled.wait(CBaudAutoDetectDlg::kStartDelayMs + 21 * RequestBoundMs() + kMarginMs));
     EXPECT_TRUE(stillOpenAfterEsc) << "Esc does not end the search";
-    // The request in progress, then at most one look of the dialog.
-    ASSERT_TRUE(!finished.isEmpty()
-                || finished.wait(RequestBoundMs() + CBaudAutoDetectDlg::kDonePollMs + kMarginMs));
+    // The request in progress, then the worker's end.
+    ASSERT_TRUE(!finished.isEmpty() || finished.wait(RequestBoundMs() + kMarginMs));
     EXPECT_FALSE(dlg.IsSearching());
     EXPECT_EQ(m_sys.m_nComNum, kDrivePort);
     EXPECT_EQ(m_sys.m_nComBaud, 57600);

@@ -1,8 +1,8 @@
 #include "tests/support/DriveFixture.h"
 
 #include "platform/SerialPortList.h"
-#include "tests/support/SystemReset.h"
 #include "shell/core/VelmoraApp.h"
+#include "tools/drivesim/DriveModels.h"
 
 #include <QString>
 #include <cstdio>
@@ -10,6 +10,7 @@
 void DriveFixture::SetUp()
 {
     m_sim = std::make_unique<drivesim::DriveSimulator>(m_options);
+    drivesim::InstallDriveModels(*m_sim);
     ASSERT_TRUE(m_sim->Start()) << m_sim->ErrorText();
     serialports::RegisterPort(kPortNumber, QString::fromStdString(m_sim->SlavePath()));
 
@@ -25,15 +26,7 @@ void DriveFixture::SetUp()
 void DriveFixture::TearDown()
 {
     if (m_sys) {
-        CSysParam& sys = *m_sys;
-        sys.m_SeriesPort.Close();
-        sys.m_bConnected = 0;
-        sys.m_nFuncCodeVersion = sys.m_nFpgaVersion = sys.m_nWordOrder = 0;
-        sys.m_bBusy = sys.m_nExclusiveMode = sys.m_bScopeSampling = sys.m_bKeepAliveWriting = 0;
-        sys.m_bNewDrive = 0;
-        sys.m_strNonStdNo.clear();
-        sys.m_nModAddr = 1;
-        ClearSystemTables(sys);
+        m_sys->ResetRuntimeState();
         m_sys = nullptr;
     }
     if (m_sim)

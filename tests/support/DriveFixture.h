@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-// A simulated drive on a pseudo-terminal, registered as serial port
-// kPortNumber, and the program's system object (theApp.m_SysParam) with its
-// port open on it. Tear-down closes the port and puts the system object's
-// link fields, flags and tables back to their start state.
+// A simulated drive on a pseudo-terminal with every drive model installed
+// (tools/drivesim/DriveModels.h), registered as serial port kPortNumber, and
+// the program's system object (theApp.m_SysParam) with its port open on it.
+// Tear-down puts the system object's run-time state back as a whole
+// (CSysParam::ResetRuntimeState).
 class DriveFixture : public ::testing::Test {
 protected:
     static constexpr int kPortNumber = 42;

@@ -131,13 +131,14 @@ struct DriveSimulator::Impl {
 
     DriveSimulator* owner;
 
-    // `mutex` guards options, registers, writeHooks, functions, faults,
-    // swallowedFrame, log and error. Hooks and handlers run without it.
+    // `mutex` guards options, registers, writeHooks, requestHooks, functions,
+    // faults, swallowedFrame, log and error. Hooks and handlers run without it.
     mutable std::mutex mutex;
     mutable std::condition_variable logChanged;
     Options options;
     std::map<uint16_t, uint16_t> registers;
     std::map<uint16_t, WriteHook> writeHooks;
+    std::vector<RequestHook> requestHooks;
     std::map<uint8_t, UserFunction> functions;
     std::vector<FaultSpec> faults;
     std::vector<uint8_t> swallowedFrame;  // ReplyOnlyToRetry: the request swallowed, awaiting its repeat
@@ -282,6 +283,18 @@ DriveSimulator::Impl::Outcome DriveSimulator::Impl::Handle(const std::vector<uin
     if (!request.matchedLine || !crcOk || (request.slave != opts.slave && !broadcast)) {
         Log(std::move(request));
         return crcOk ? Outcome::Done : Outcome::Corrupt;
+    }
+
+    std::vector<RequestHook> hooks;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        hooks = requestHooks;
+    }
+    for (const RequestHook& hook : hooks) {
+        if (!hook(*owner, request)) {
+            Log(std::move(request));
+            return Outcome::Done;
+        }
     }
 
     const uint8_t function = request.function;
@@ -801,6 +814,13 @@ void DriveSimulator::SetWriteHook(uint16_t address, WriteHook hook)
         d->writeHooks[address] = std::move(hook);
     else
         d->writeHooks.erase(address);
+}
+
+void DriveSimulator::AddRequestHook(RequestHook hook)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    if (hook)
+        d->requestHooks.push_back(std::move(hook));
 }
 
 void DriveSimulator::SetFunctionHandler(uint8_t function, LengthFn requestLength, FunctionHandler handler)

@@ -109,6 +109,15 @@ public:
     using WriteHook = std::function<void(DriveSimulator& sim, uint16_t address, uint16_t value)>;
     void SetWriteHook(uint16_t address, WriteHook hook);
 
+    // Called (on the simulator's thread, without its lock) before each request
+    // the simulator would answer (its own address or a broadcast, a matching
+    // line, a sound CRC), in the order the hooks were added. A model brings
+    // its registers up to date there (a run that ends at a time on the wait
+    // clock, platform/clock/WaitClock.h) or returns false to leave the request
+    // unexecuted and unanswered (a drive busy with a reset); it is logged either way.
+    using RequestHook = std::function<bool(DriveSimulator& sim, const LoggedRequest& request)>;
+    void AddRequestHook(RequestHook hook);
+
     // User-defined function codes (capture transfers). requestLength returns the
     // total request frame length (address .. CRC) from the bytes so far, or 0
     // while it cannot tell. handler gets the request PDU (function + data) and

@@ -37,6 +37,7 @@ bool FrameFormatOfIndex(int index, int* parity, int* stopBits);
 // own slave address, baud rate and frame format when they are written. A
 // value the drive does not offer (address 0 or above 247, an unknown index)
 // is stored but changes nothing. Replaces any hooks on those registers.
+// InstallDriveModels (DriveModels.h) installs it with the usual AfterReply.
 void InstallLinkSettingHooks(DriveSimulator& sim, LinkSwitch when = LinkSwitch::AfterReply);
 
 }  // namespace drivesim

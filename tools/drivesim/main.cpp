@@ -11,9 +11,9 @@
 #include <cstring>
 #include <string>
 
+#include "tools/drivesim/DriveModels.h"
 #include "tools/drivesim/DriveSimulator.h"
 #include "tools/drivesim/LineTiming.h"
-#include "tools/drivesim/LinkSettings.h"
 
 namespace {
 
@@ -146,7 +146,7 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     drivesim::DriveSimulator sim(options);
-    drivesim::InstallLinkSettingHooks(sim);  // a written H0C00, H0C02 or H0C03 moves the drive, as on a real one
+    drivesim::InstallDriveModels(sim);  // what the drive does when it is told something, as a real one does
     if (!paramsPath.empty()) {
         std::string error;
         if (!sim.LoadParameterTable(paramsPath, &error)) {

@@ -1,0 +1,3 @@
+#include "shell/app/AppLog.h"
+
+Q_LOGGING_CATEGORY(lcApp, "velmora.app", QtInfoMsg)

@@ -1,0 +1,169 @@
+#include "shell/core/DriveIo.h"
+
+#include "shell/core/CoreLog.h"
+#include "platform/clock/WaitClock.h"
+#include "platform/drivelink/LinkError.h"
+#include "shell/core/DriveRegisters.h"
+#include "shell/core/ParamRecord.h"
+#include "shell/core/SysParam.h"
+
+CDriveIo::CDriveIo(CSysParam& sys)
+    : m_sys(sys)
+{
+}
+
+CDriveIo::CDriveIo(CSysParam& sys, CSeriesPort& port, uint8_t slave)
+    : m_sys(sys)
+    , m_pPort(&port)
+    , m_nSlave(slave)
+{
+}
+
+template <class Request>
+CDriveIo::Exchange CDriveIo::Once(Request&& request)
+{
+    CCommHold hold(m_sys.m_csComm);
+    const Target target{m_pPort ? *m_pPort : m_sys.m_SeriesPort, m_pPort ? m_nSlave : m_sys.m_nModAddr};
+    Exchange exchange;
+    exchange.ok = request(m_sys.m_ModbusRTU, target) != 0;
+    if (!exchange.ok) {
+        // A failed request without a code still failed.
+        const unsigned long code = m_sys.m_ModbusRTU.GetLastErrorCode();
+        exchange.error = code != 0 ? code : static_cast<unsigned long>(drivelink::kTimeout);
+    }
+    return exchange;
+}
+
+template <class Value, class Request>
+DriveResult<Value> CDriveIo::WithTries(Tries tries, const char* what, unsigned address, Request&& request)
+{
+    DriveResult<Value> result;
+    for (int attempt = 0; attempt < tries.count; ++attempt) {
+        const bool pauseStopped = attempt > 0 && tries.pauseMs > 0 && !waitclock::Sleep(tries.pauseMs, m_stop);
+        if (pauseStopped || m_stop()) {
+            result.stopped = true;
+            return result;
+        }
+        const Exchange exchange =
+            Once([&](CModbusRTU& master, const Target& at) { return request(master, at, &result.value); });
+        result.error = exchange.error;
+        if (exchange.ok) {
+            result.ok = true;
+            return result;
+        }
+    }
+    qCDebug(lcCore).nospace() << what << " 0x" << Qt::hex << address << Qt::dec << " failed " << tries.count
+                              << " times: " << drivelink::LinkErrorText(result.error);
+    return result;
+}
+
+RegResult CDriveIo::Read(unsigned address, Tries tries)
+{
+    return WithTries<uint32_t>(tries, "read", address, [&](CModbusRTU& master, const Target& at, uint32_t* value) {
+        return master.ReadSingleRegister(at.port, at.slave, address, value);
+    });
+}
+
+RegResult CDriveIo::Write(unsigned address, uint32_t value, Tries tries)
+{
+    const bool wordOrder = !m_pPort && address == reg::kWordOrder;
+    return WithTries<uint32_t>(tries, "write", address, [&](CModbusRTU& master, const Target& at, uint32_t*) {
+        const int ok = master.WriteSingleRegister(at.port, at.slave, address, value);
+        if (ok && wordOrder)
+            m_sys.m_nWordOrder = static_cast<int>(value & 0xFFFF);  // under the hold of the write
+        return ok;
+    });
+}
+
+RegResult CDriveIo::Read32(unsigned address, Tries tries)
+{
+    return WithTries<uint32_t>(tries, "32-bit read", address, [&](CModbusRTU& master, const Target& at,
+                                                                   uint32_t* value) {
+        return master.ReadDoubleRegister(at.port, at.slave, address, value, WordOrder());
+    });
+}
+
+RegResult CDriveIo::Write32(unsigned address, uint32_t value, Tries tries)
+{
+    return WithTries<uint32_t>(tries, "32-bit write", address, [&](CModbusRTU& master, const Target& at, uint32_t*) {
+        return master.WriteDoubleRegister(at.port, at.slave, address, value, WordOrder());
+    });
+}
+
+RegResult CDriveIo::ReadParam(const CParamRecord& record, Tries tries)
+{
+    const unsigned address = static_cast<unsigned>(record.m_nAddress);
+    if (record.m_nWidth == 16)
+        return Read(address, tries);
+    if (record.m_nWidth == 32)
+        return Read32(address, tries);
+    // Nothing is sent; the code is our own, so the result never reads as a success.
+    RegResult result;
+    result.error = drivelink::kInvalidArgument;
+    return result;
+}
+
+RegResult CDriveIo::WriteParam(const CParamRecord& record, uint32_t value, Tries tries)
+{
+    const unsigned address = static_cast<unsigned>(record.m_nAddress);
+    if (record.m_nWidth == 16)
+        return Write(address, value, tries);
+    if (record.m_nWidth == 32)
+        return Write32(address, value, tries);
+    RegResult result;
+    result.error = drivelink::kInvalidArgument;
+    return result;
+}
+
+BlockResult CDriveIo::ReadBlock(unsigned address, unsigned count, Tries tries)
+{
+    return WithTries<std::vector<uint16_t>>(
+        tries, "block read", address, [&](CModbusRTU& master, const Target& at, std::vector<uint16_t>* values) {
+            return master.ReadRegisters(at.port, at.slave, address, count, values);
+        });
+}
+
+RegResult CDriveIo::WriteBlock(unsigned address, const std::vector<uint16_t>& values, Tries tries)
+{
+    return WithTries<uint32_t>(tries, "block write", address, [&](CModbusRTU& master, const Target& at, uint32_t*) {
+        return master.WriteRegisters(at.port, at.slave, address, values);
+    });
+}
+
+FrameResult CDriveIo::Transact(const std::vector<uint8_t>& pdu, const CModbusRTU::ReplyLengthFn& replyLength,
+                               Tries tries)
+{
+    const unsigned function = pdu.empty() ? 0 : pdu[0];
+    return WithTries<std::vector<uint8_t>>(
+        tries, "function", function, [&](CModbusRTU& master, const Target& at, std::vector<uint8_t>* reply) {
+            return master.Transact(at.port, at.slave, pdu, replyLength, reply);
+        });
+}
+
+RegResult CDriveIo::RefreshWordOrder(Tries tries)
+{
+    return WithTries<uint32_t>(tries, "read", reg::kWordOrder, [&](CModbusRTU& master, const Target& at,
+                                                                   uint32_t* value) {
+        const int ok = master.ReadSingleRegister(at.port, at.slave, reg::kWordOrder, value);
+        if (ok && !m_pPort)
+            m_sys.m_nWordOrder = static_cast<int>(*value);  // under the hold of the read
+        return ok;
+    });
+}
+
+int CDriveIo::WordOrder() const
+{
+    return m_pPort ? 0 : m_sys.m_nWordOrder.load();
+}
+
+int CDriveIo::SignExtend16(uint32_t raw)
+{
+    return static_cast<int16_t>(static_cast<uint16_t>(raw & 0xFFFFu));
+}
+
+int CDriveIo::ParamValue(const CParamRecord& record, uint32_t raw)
+{
+    if (record.m_nWidth == 16 && record.m_nSign != 0)
+        return SignExtend16(raw);
+    return static_cast<int>(raw);
+}

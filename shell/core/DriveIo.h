@@ -1,0 +1,126 @@
+#pragma once
+#include "platform/drivelink/ModbusRTU.h"
+#include "shell/core/StopCheck.h"
+
+#include <cstdint>
+#include <vector>
+
+class CSeriesPort;
+class CSysParam;
+struct CParamRecord;
+
+// What one drive call gives back, after all its tries.
+template <class Value>
+struct DriveResult {
+    bool ok = false;
+    // Reads: one register in the low 16 bits (upper half zero, no sign
+    // extension), a pair as one 32-bit value, a block as its registers.
+    Value value{};
+    // 0 on success. Otherwise the drivelink::LinkError of the last try, taken
+    // from the master under the same hold of the comm lock as that try, so no
+    // other thread's request can replace it; never 0 after a request failed.
+    unsigned long error = 0;
+    // The stop check ended the tries (before a try, or during the pause
+    // between two) before one succeeded.
+    bool stopped = false;
+
+    explicit operator bool() const { return ok; }
+};
+
+using RegResult = DriveResult<uint32_t>;
+using BlockResult = DriveResult<std::vector<uint16_t>>;
+using FrameResult = DriveResult<std::vector<uint8_t>>;
+
+// How often a call asks, and how long it waits between two tries.
+struct Tries {
+    int count = 1;    // requests at most; the first success ends them
+    int pauseMs = 0;  // between two tries, through the clock seam (platform/clock/WaitClock.h)
+};
+
+constexpr Tries kOneTry{1, 0};
+// The program's convention for a value read or written on the user's behalf.
+constexpr Tries kUserTries{10, 0};
+
+// The one way to the drive. Every request is one exchange on the system
+// object's Modbus master under one hold of the comm lock, and the master's
+// error code is taken under that same hold; the lock is never held across a
+// retry, a pause or anything else. Tries follow each other without a pause
+// unless Tries says otherwise, and other threads' requests can run in between.
+//
+// Cheap to build: make one where it is needed, on any thread. Not shared
+// between threads (its stop check is its own).
+//
+//     CDriveIo io(theApp.m_SysParam);
+//     const RegResult r = io.Read(reg::kEmergencyStop, kUserTries);
+//     if (!r)
+//         ShowError(r.error);
+class CDriveIo {
+public:
+    // The system object's drive: its port, and its slave address and word
+    // order as they stand at each request.
+    explicit CDriveIo(CSysParam& sys);
+    // Another port and slave through the system object's master and lock
+    // (the port search's probes). Word order 0 for 32-bit requests.
+    CDriveIo(CSysParam& sys, CSeriesPort& port, uint8_t slave);
+
+    // Asked before every try and during pauses: true ends the call with stopped.
+    void SetStopCheck(CStopCheck stop) { m_stop = std::move(stop); }
+
+    // One register, function 0x03 / 0x06 (the low 16 bits of value are sent).
+    // A successful write of reg::kWordOrder on the system object's drive also
+    // sets m_nWordOrder, under the same hold, so the next 32-bit request of any
+    // thread pairs its words the drive's new way.
+    RegResult Read(unsigned address, Tries tries = kOneTry);
+    RegResult Write(unsigned address, uint32_t value, Tries tries = kOneTry);
+    // A 32-bit value over address and address + 1, in the drive's word order (m_nWordOrder).
+    RegResult Read32(unsigned address, Tries tries = kOneTry);
+    RegResult Write32(unsigned address, uint32_t value, Tries tries = kOneTry);
+    // A parameter by its width: 16 one register, 32 a pair. Any other width
+    // sends nothing and fails with drivelink::kInvalidArgument.
+    RegResult ReadParam(const CParamRecord& record, Tries tries = kOneTry);
+    RegResult WriteParam(const CParamRecord& record, uint32_t value, Tries tries = kOneTry);
+    // count (1..125) registers from address with 0x03; values (1..123) with 0x10.
+    BlockResult ReadBlock(unsigned address, unsigned count, Tries tries = kOneTry);
+    RegResult WriteBlock(unsigned address, const std::vector<uint16_t>& values, Tries tries = kOneTry);
+    // One exchange with a user-defined function code (the capture transfers);
+    // see CModbusRTU::Transact. value holds the reply's function code and data.
+    FrameResult Transact(const std::vector<uint8_t>& pdu, const CModbusRTU::ReplyLengthFn& replyLength,
+                         Tries tries = kOneTry);
+
+    // Reads reg::kWordOrder and, on success, stores it in m_nWordOrder under
+    // the same hold, so that no other thread's write of the register can fall
+    // between the read and the store.
+    RegResult RefreshWordOrder(Tries tries = kOneTry);
+
+    // The one sign-extension rule: the low 16 bits as a signed value.
+    static int SignExtend16(uint32_t raw);
+    // A parameter's value from what its read delivered: width 16 signed
+    // (m_nSign) sign-extends, other widths take the bits as they are.
+    static int ParamValue(const CParamRecord& record, uint32_t raw);
+
+private:
+    struct Exchange {
+        bool ok = false;
+        unsigned long error = 0;
+    };
+    // Where one request goes.
+    struct Target {
+        CSeriesPort& port;
+        uint8_t slave;
+    };
+    // Runs request(master, target) under one hold of the comm lock.
+    template <class Request>
+    Exchange Once(Request&& request);
+    // Runs request(master, target, &value) until it succeeds; what and
+    // address name the call in the developer trace of a failure.
+    template <class Value, class Request>
+    DriveResult<Value> WithTries(Tries tries, const char* what, unsigned address, Request&& request);
+
+    // The order of 32-bit requests: the drive's, or 0 on another port.
+    int WordOrder() const;
+
+    CSysParam& m_sys;
+    CSeriesPort* m_pPort = nullptr;  // null: the system object's port and slave
+    uint8_t m_nSlave = 0;
+    CStopCheck m_stop;
+};

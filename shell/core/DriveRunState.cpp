@@ -1,0 +1,45 @@
+#include "shell/core/DriveRunState.h"
+
+#include "shell/core/DriveIo.h"
+#include "shell/core/DriveRegisters.h"
+#include "shell/core/LangText.h"
+#include "platform/UserPrompt.h"
+
+namespace {
+
+constexpr int kRunStateShift = 12;
+constexpr uint32_t kRunStateMask = 0x3;
+
+// The refusal's key number relative to the window's first key.
+int KeyOffset(DriveRunState state)
+{
+    switch (state) {
+    case DriveRunState::State0: return 2;
+    case DriveRunState::State2: return 4;
+    case DriveRunState::State3: return 6;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+DriveRunState ReadDriveRunState(CDriveIo& io)
+{
+    const RegResult status = io.Read(reg::kDriveStatus, kUserTries);
+    if (!status)
+        return DriveRunState::Unreadable;
+    return static_cast<DriveRunState>((status.value >> kRunStateShift) & kRunStateMask);
+}
+
+bool CheckDriveRunState(CSysParam& sys, const RunStateMessages& messages, QWidget* owner)
+{
+    CDriveIo io(sys);
+    const DriveRunState state = ReadDriveRunState(io);
+    if (state == DriveRunState::Ready)
+        return true;
+    const int key = messages.first + KeyOffset(state);
+    const QString prefix = QStringLiteral("IDS_%1_").arg(QString::fromLatin1(messages.owner));
+    prompt::MessageBox(GetLangString(prefix + QString::number(key)), GetLangString(prefix + QString::number(key + 1)),
+                       prompt::MB_OK, owner);
+    return false;
+}

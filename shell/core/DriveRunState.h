@@ -1,0 +1,27 @@
+#pragma once
+class CDriveIo;
+class CSysParam;
+class QWidget;
+
+// The drive's run state: bits 12 and 13 of its status word (reg::kDriveStatus).
+// Service and cam actions go on only in state 1; each other state, and a
+// status word that cannot be read, is refused with a message of the calling
+// window's own.
+enum class DriveRunState { Unreadable = -1, State0 = 0, Ready = 1, State2 = 2, State3 = 3 };
+
+// Reads the status word, up to kUserTries tries without pause. Unreadable when
+// every try failed. Shows nothing and writes nothing.
+DriveRunState ReadDriveRunState(CDriveIo& io);
+
+// The message keys of one window for the refusals: "IDS_<owner>_<n>" for a
+// status word that cannot be read, n + 2 for state 0, n + 4 for state 2 and
+// n + 6 for state 3, each with its caption at the key after it.
+struct RunStateMessages {
+    const char* owner;  // "MainFrm"
+    int first;          // 40
+};
+
+// The check of the service and cam actions: reads the run state, and for any
+// state but Ready shows that state's message (OK button, no icon) with owner
+// as its parent. True only for Ready.
+bool CheckDriveRunState(CSysParam& sys, const RunStateMessages& messages, QWidget* owner);

@@ -1,0 +1,304 @@
+// The drive-access layer against the simulated drive: what each call puts on
+// the wire, its tries, its stop check, the word order it follows and keeps,
+// the sign-extension rule and the run-state check.
+#include "platform/clock/WaitClock.h"
+#include "shell/core/DriveIo.h"
+#include "shell/core/DriveRegisters.h"
+#include "shell/core/DriveRunState.h"
+#include "tests/support/DriveFixture.h"
+#include "platform/drivelink/LinkError.h"
+
+#include <QElapsedTimer>
+#include <gmock/gmock.h>
+
+#include <atomic>
+#include <thread>
+
+using ::testing::ElementsAre;
+using drivesim::Fault;
+
+namespace {
+
+class DriveIo : public DriveFixture {
+protected:
+    CDriveIo Io() { return CDriveIo(Sys()); }
+};
+
+// --- one register, a pair, a parameter ----------------------------------------------
+
+TEST_F(DriveIo, SingleRegisterReadAndWriteAreOneRequestEach)
+{
+    Sim().SetRegister(0x0503, 0xFFFE);
+    const RegResult read = Io().Read(0x0503);
+    EXPECT_TRUE(read.ok);
+    EXPECT_EQ(read.value, 0xFFFEu) << "no sign extension in the raw value";
+    EXPECT_EQ(read.error, 0u);
+    EXPECT_TRUE(Io().Write(0x0503, 0x12345).ok);
+    EXPECT_EQ(Sim().Register(0x0503), 0x2345) << "the low 16 bits are sent";
+    EXPECT_THAT(TakeRequests(), ElementsAre("R0503", "W0503=9029"));
+}
+
+class DriveIoWordOrder : public DriveIo, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DriveIoWordOrder, PairsTravelInTheDrivesWordOrder)
+{
+    const int order = GetParam();
+    Sys().m_nWordOrder = order;
+    Sim().SetRegister32(0x0506, 0x89ABCDEF, order);
+    EXPECT_EQ(Io().Read32(0x0506).value, 0x89ABCDEFu);
+    ASSERT_TRUE(Io().Write32(0x0506, 0x00012345).ok);
+    const uint16_t low = 0x2345, high = 0x0001;
+    EXPECT_EQ(Sim().Register(0x0506), order == 0 ? low : high);
+    EXPECT_EQ(Sim().Register(0x0507), order == 0 ? high : low);
+    EXPECT_THAT(TakeRequests(), ElementsAre("D0506", "M0506"));
+}
+
+INSTANTIATE_TEST_SUITE_P(, DriveIoWordOrder, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param ? "HighWordFirst" : "LowWordFirst"; });
+
+TEST_F(DriveIo, ParameterTravelsByItsWidthAndAnyOtherWidthSendsNothing)
+{
+    CParamRecord record;
+    record.m_nAddress = 0x0506;
+    Sim().SetRegister32(0x0506, 0x00010002, 0);
+
+    record.m_nWidth = 16;
+    EXPECT_EQ(Io().ReadParam(record).value, 0x0002u);
+    record.m_nWidth = 32;
+    EXPECT_EQ(Io().ReadParam(record).value, 0x00010002u);
+    EXPECT_TRUE(Io().WriteParam(record, 7).ok);
+    for (const int width : {0, 8, 64}) {
+        record.m_nWidth = width;
+        const RegResult read = Io().ReadParam(record, kUserTries);
+        const RegResult written = Io().WriteParam(record, 1, kUserTries);
+        EXPECT_FALSE(read.ok || written.ok) << width;
+        EXPECT_EQ(read.error, drivelink::kInvalidArgument) << width;
+        EXPECT_EQ(written.error, drivelink::kInvalidArgument) << width;
+    }
+    EXPECT_THAT(TakeRequests(), ElementsAre("R0506", "D0506", "M0506"));
+}
+
+TEST(DriveIoValues, OneSignExtensionRule)
+{
+    const struct {
+        int width;
+        int sign;
+        uint32_t raw;
+        int value;
+    } rows[] = {
+        {16, 1, 0xFFFF, -1},     {16, 1, 0x8000, -32768}, {16, 1, 0x7FFF, 32767},
+        {16, 1, 0x1FFFF, -1},    {16, 0, 0xFFFF, 65535},  {32, 1, 0xFFFFFFFE, -2},
+        {32, 0, 0x80000000, -2147483647 - 1},             {32, 1, 0x0001FFFF, 0x1FFFF},
+    };
+    for (const auto& row : rows) {
+        CParamRecord record;
+        record.m_nWidth = row.width;
+        record.m_nSign = row.sign;
+        EXPECT_EQ(CDriveIo::ParamValue(record, row.raw), row.value) << row.width << " " << row.sign << " " << row.raw;
+    }
+    EXPECT_EQ(CDriveIo::SignExtend16(0xFFFF8001), -32767);
+}
+
+// --- tries and the stop check --------------------------------------------------------
+
+TEST_F(DriveIo, TriesEndAtTheFirstSuccess)
+{
+    Sim().SetRegister(0x0100, 6123);
+    Sim().InjectFault({Fault::Exception, 2, 0x0100, 6, 0});
+    const RegResult read = Io().Read(0x0100, kUserTries);
+    EXPECT_TRUE(read.ok);
+    EXPECT_EQ(read.value, 6123u);
+    EXPECT_EQ(read.error, 0u);
+    EXPECT_EQ(TakeRequests().size(), 3u);
+}
+
+TEST_F(DriveIo, FailureCarriesTheCodeOfTheLastTry)
+{
+    Sim().InjectFault({Fault::Exception, 9, 0x0D05, 6, 0});  // busy nine times, then a register that is not there
+    Sim().RemoveRegister(0x0D05);
+    const RegResult written = Io().Write(0x0D05, 1, kUserTries);
+    EXPECT_FALSE(written.ok);
+    EXPECT_FALSE(written.stopped);
+    EXPECT_EQ(written.error, drivelink::kIllegalDataAddress);
+    EXPECT_EQ(TakeRequests().size(), size_t(kUserTries.count));
+}
+
+TEST_F(DriveIo, StopCheckEndsTheTriesBeforeTheNextRequest)
+{
+    Sim().InjectFault({Fault::Exception, -1, 0x0100, 4, 0});
+    int asked = 0;
+    CDriveIo io(Sys());
+    io.SetStopCheck(CStopCheck([&asked] { return ++asked > 3; }));
+    const RegResult read = io.Read(0x0100, kUserTries);
+    EXPECT_FALSE(read.ok);
+    EXPECT_TRUE(read.stopped);
+    EXPECT_EQ(read.error, drivelink::kSlaveDeviceFailure) << "the last try's code stays";
+    EXPECT_EQ(TakeRequests().size(), 3u);
+
+    std::atomic<int> stopFlag{1};  // a dialog's flag: non-zero stops before anything is sent
+    io.SetStopCheck(stopFlag);
+    EXPECT_TRUE(io.Write(0x0100, 1).stopped);
+    EXPECT_TRUE(TakeRequests().empty());
+}
+
+TEST_F(DriveIo, PausesBetweenTriesGoThroughTheClockSeam)
+{
+    waitclock::InstantClock clock;
+    waitclock::ScopedClock use(clock);
+    Sim().InjectFault({Fault::Exception, 3, 0x0100, 6, 0});
+    QElapsedTimer real;
+    real.start();
+    EXPECT_TRUE(Io().Read(0x0100, {10, 2000}).ok);
+    EXPECT_EQ(clock.NowMs(), 3 * 2000) << "three pauses, none before the first try";
+    EXPECT_LT(real.elapsed(), 2000);
+    EXPECT_EQ(TakeRequests().size(), 4u);
+
+    // A stop during a pause ends the call before the next request.
+    waitclock::ManualClock manual;
+    waitclock::ScopedClock useManual(manual);
+    Sim().InjectFault({Fault::Exception, -1, 0x0100, 6, 0});
+    std::atomic<bool> stop{false};
+    CDriveIo io(Sys());
+    io.SetStopCheck(CStopCheck([&stop] { return stop.load(); }));
+    RegResult read;
+    std::thread caller([&] { read = io.Read(0x0100, {10, 60 * 1000}); });
+    ASSERT_TRUE(manual.WaitForWaiters(1, 2000));
+    stop = true;
+    caller.join();
+    EXPECT_TRUE(read.stopped);
+    EXPECT_EQ(read.error, drivelink::kSlaveDeviceBusy);
+    EXPECT_EQ(TakeRequests().size(), 1u);
+}
+
+// A drive model that waits seconds (a run that ends later) reads the same
+// clock as the program, so a test runs the program's polls and the model's
+// run at once.
+TEST_F(DriveIo, SimulatedDriveAndProgramWaitOnTheSameClock)
+{
+    waitclock::InstantClock clock;
+    waitclock::ScopedClock use(clock);
+    constexpr uint16_t kCommand = 0x0D02, kDone = 0x0D03;
+    constexpr int64_t kRunMs = 8000;
+    std::atomic<int64_t> endsAt{-1};
+    Sim().SetRegister(kCommand, 0);
+    Sim().SetRegister(kDone, 0);
+    Sim().SetWriteHook(kCommand, [&](drivesim::DriveSimulator& sim, uint16_t, uint16_t) {
+        endsAt = waitclock::NowMs() + kRunMs;
+        sim.SetRegister(kDone, 0);
+    });
+    Sim().AddRequestHook([&](drivesim::DriveSimulator& sim, const drivesim::LoggedRequest&) {
+        if (endsAt >= 0 && waitclock::NowMs() >= endsAt)
+            sim.SetRegister(kDone, 1);
+        return true;
+    });
+
+    QElapsedTimer real;
+    real.start();
+    ASSERT_TRUE(Io().Write(kCommand, 1).ok);
+    const auto done = [&] { return Io().Read(kDone).value == 1; };
+    EXPECT_EQ(waitclock::PollUntil(done, 500, 10000), waitclock::PollResult::Ready);
+    EXPECT_EQ(clock.NowMs(), kRunMs);
+    EXPECT_LT(real.elapsed(), 2000);
+    EXPECT_EQ(TakeRequests().size(), 1u + kRunMs / 500 + 1);
+}
+
+TEST_F(DriveIo, RequestHookCanLeaveARequestUnanswered)
+{
+    std::atomic<bool> resetting{true};
+    Sim().AddRequestHook([&](drivesim::DriveSimulator&, const drivesim::LoggedRequest&) { return !resetting.load(); });
+    EXPECT_EQ(Io().Read(0x0100).error, drivelink::kTimeout);
+    resetting = false;
+    EXPECT_TRUE(Io().Read(0x0100).ok);
+    EXPECT_EQ(TakeRequests().size(), 2u) << "the unanswered request is logged too";
+}
+
+// --- the word order -------------------------------------------------------------------
+
+TEST_F(DriveIo, WordOrderWrittenOrRefreshedIsTakenUpForTheNextPair)
+{
+    Sys().m_nWordOrder = 1;
+    Sim().SetRegister32(0x0506, 0, 0);
+    ASSERT_TRUE(Io().Write(reg::kWordOrder, 0).ok);
+    EXPECT_EQ(Sys().m_nWordOrder, 0);
+    ASSERT_TRUE(Io().Write32(0x0506, 0x00010002).ok);
+    EXPECT_EQ(Sim().Register(0x0506), 0x0002) << "low word first, as the drive now pairs them";
+
+    Sim().SetRegister(reg::kWordOrder, 1);
+    EXPECT_EQ(Io().RefreshWordOrder().value, 1u);
+    EXPECT_EQ(Sys().m_nWordOrder, 1);
+
+    Sim().InjectFault({Fault::NoReply, 1, int(reg::kWordOrder)});
+    Sim().SetRegister(reg::kWordOrder, 0);
+    EXPECT_FALSE(Io().RefreshWordOrder().ok);
+    EXPECT_EQ(Sys().m_nWordOrder, 1) << "a failed read keeps the order";
+    EXPECT_THAT(TakeRequests(), ElementsAre("W0C1A=0", "M0506", "R0C1A", "R0C1A"));
+}
+
+TEST_F(DriveIo, AnotherPortLeavesTheSystemObjectAlone)
+{
+    Sys().m_nWordOrder = 1;
+    Sim().SetRegister(reg::kWordOrder, 0);
+    CDriveIo probe(Sys(), Sys().m_SeriesPort, m_options.slave);
+    EXPECT_TRUE(probe.RefreshWordOrder().ok);
+    EXPECT_TRUE(probe.Write(reg::kWordOrder, 0).ok);
+    EXPECT_EQ(Sys().m_nWordOrder, 1);
+
+    CDriveIo nobody(Sys(), Sys().m_SeriesPort, 9);
+    EXPECT_EQ(nobody.Read(0x0100).error, drivelink::kTimeout);
+}
+
+// --- blocks and user-defined functions ------------------------------------------------
+
+TEST_F(DriveIo, BlocksTravelWithOneRequest)
+{
+    for (uint16_t address = 0x0300; address < 0x0303; ++address)
+        Sim().SetRegister(address, 0);
+    ASSERT_TRUE(Io().WriteBlock(0x0300, {1, 2, 0xFFFF}).ok);
+    const BlockResult block = Io().ReadBlock(0x0300, 3);
+    ASSERT_TRUE(block.ok);
+    EXPECT_THAT(block.value, ElementsAre(1, 2, 0xFFFF));
+    EXPECT_FALSE(Io().ReadBlock(0x0300, 126).ok) << "more than a frame holds";
+    EXPECT_THAT(TakeRequests(), ElementsAre("M0300", "R0300"));
+}
+
+TEST_F(DriveIo, UserDefinedFunctionPassesThrough)
+{
+    // 0x41: two bytes in, the two bytes swapped back with a count byte.
+    Sim().SetFunctionHandler(
+        0x41, [](const uint8_t*, size_t) { return size_t{6}; },
+        [](drivesim::DriveSimulator&, const std::vector<uint8_t>& pdu) -> std::optional<std::vector<uint8_t>> {
+            return std::vector<uint8_t>{pdu[0], 2, pdu[2], pdu[1]};
+        });
+    const auto replyLength = [](const uint8_t* frame, size_t received) {
+        return received >= 3 ? size_t(frame[2]) + 5 : size_t{0};
+    };
+    const FrameResult reply = Io().Transact({0x41, 0x12, 0x34}, replyLength, kUserTries);
+    ASSERT_TRUE(reply.ok) << reply.error;
+    EXPECT_THAT(reply.value, ElementsAre(0x41, 2, 0x34, 0x12));
+    EXPECT_THAT(TakeRequests(), ElementsAre("F41"));
+}
+
+// --- the run state ----------------------------------------------------------------------
+
+TEST_F(DriveIo, RunStateIsBitsTwelveAndThirteenOfTheStatusWord)
+{
+    const struct {
+        int status;  // -1: unreadable
+        DriveRunState state;
+    } rows[] = {
+        {0x1000, DriveRunState::Ready},  {0xDFFF, DriveRunState::Ready},  {0x0000, DriveRunState::State0},
+        {0x2000, DriveRunState::State2}, {0x3FFF, DriveRunState::State3}, {-1, DriveRunState::Unreadable},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.status);
+        if (row.status >= 0)
+            Sim().SetRegister(reg::kDriveStatus, uint16_t(row.status));
+        else
+            Sim().InjectFault({Fault::NoReply, -1, int(reg::kDriveStatus)});
+        CDriveIo io(Sys());
+        EXPECT_EQ(ReadDriveRunState(io), row.state);
+        EXPECT_EQ(TakeRequests().size(), row.status >= 0 ? 1u : size_t(kUserTries.count));
+    }
+}
+
+}  // namespace
