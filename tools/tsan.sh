@@ -3,7 +3,9 @@
 #   tools/tsan.sh                 the tests marked SANITIZE and the status-poll tests of the main frame
 #   tools/tsan.sh -R ParamWrite   ctest with these arguments instead
 # Debian's Qt is not built with ThreadSanitizer: tools/tsan.supp silences Qt's
-# own internals (never project code). Every report fails its test; the end of
+# own internals (never project code), and the tests of this tree carry
+# tests/support/TsanQtOrder.cpp, which tells the tool the orders Qt keeps for
+# our code with its own locks. Every report fails its test; the end of
 # the run lists each report by the first place in our sources of its two
 # accesses. CTEST_PARALLEL_LEVEL limits the test jobs (default: one per core).
 set -euo pipefail
@@ -34,6 +36,12 @@ fi
 # "kind: first source place of this access / of the one before", counted.
 echo "ThreadSanitizer reports in our sources:"
 places=$(awk -v root="$PWD/" '
+  # A file of this tree, given as "path:line" relative to its top.
+  function ours(place,   file, line) {
+    file = place; sub(/:[0-9]+(:[0-9]+)?$/, "", file)
+    if ((getline line < (root file)) < 0) return 0
+    close(root file); return 1
+  }
   /^WARNING: ThreadSanitizer: / { kind = $0; sub(/.*ThreadSanitizer: /, "", kind); sub(/ \(pid=.*/, "", kind)
                                   part = 0; a = ""; b = ""; next }
   /^  [A-Z]/ { part++ }
@@ -42,6 +50,7 @@ places=$(awk -v root="$PWD/" '
                     if (index(place, root) == 1) place = substr(place, length(root) + 1)
                     else if (place ~ /^\.\.\/[^.]/) place = substr(place, 4)
                     else next
+                    if (!ours(place) || place ~ /^tests\/support\/TsanQtOrder\.cpp:/) next
                     if (part == 1 && a == "") a = place
                     if (part == 2 && b == "") b = place }
   /^SUMMARY: ThreadSanitizer/ { print "  " kind ": " (a == "" ? "-" : a) " / " (b == "" ? "-" : b) }
