@@ -16,7 +16,9 @@ enum : int {
 // It draws as an image button but handles no input the way one does: it is
 // never hovered, a click neither takes the focus nor toggles a check. The
 // second press of a double click and a press by the keyboard are not
-// reported; a release whose mouse grab was taken away never arrives.
+// reported. A button that loses the mouse while held (it loses the focus, is
+// hidden or disabled, or its window stops being the active one) reports the
+// release then, so that no motion runs on without its button.
 class CHoldButton : public CImageButton {
     Q_OBJECT
 public:
@@ -35,4 +37,11 @@ protected:
     void leaveEvent(QEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    // Reports the release of a held button whose mouse-up will not come.
+    void ReleaseLostMouse();
+
+    bool m_bHeld = false;  // a press was reported and its release not yet
 };

@@ -1,6 +1,7 @@
 #include "controls/RegisterComboBox.h"
 
 #include "platform/drivelink/LinkError.h"
+#include "shell/core/LangText.h"
 
 #include <QMouseEvent>
 
@@ -22,13 +23,14 @@ bool CRegisterComboBox::ReadRegister()
 bool CRegisterComboBox::WriteRegister()
 {
     const int index = currentIndex();
-    if (index < 0) {
+    if (index < 0 && !m_unknownValue) {
         // Would write -1 (0xFFFF); owners read the register before they write.
         m_nLastError = drivelink::kInvalidArgument;
         return false;
     }
-    if (WriteDriveValue(static_cast<uint32_t>(index))) {
-        RememberDriveValue(static_cast<uint32_t>(index));
+    const uint32_t value = index < 0 ? *m_unknownValue : static_cast<uint32_t>(index);
+    if (WriteDriveValue(value)) {
+        RememberDriveValue(value);
         return true;
     }
 
@@ -52,5 +54,14 @@ void CRegisterComboBox::mousePressEvent(QMouseEvent* event)
 void CRegisterComboBox::ShowDriveValue(uint32_t value)
 {
     RememberDriveValue(value);
-    setCurrentIndex(value < static_cast<uint32_t>(count()) ? static_cast<int>(value) : -1);
+    if (value < static_cast<uint32_t>(count())) {
+        m_unknownValue.reset();
+        setPlaceholderText(QString());
+        setCurrentIndex(static_cast<int>(value));
+        return;
+    }
+    // No entry stands for it: shown as unknown, and written back as it was.
+    m_unknownValue = value;
+    setPlaceholderText(LangFormat("IDS_RegisterComboBox_1", static_cast<int>(value)));
+    setCurrentIndex(-1);
 }

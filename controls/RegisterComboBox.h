@@ -2,6 +2,8 @@
 #include "controls/RegisterBinding.h"
 #include "controls/TipComboBox.h"
 
+#include <optional>
+
 // A combo box bound to one 16-bit drive register: entry n stands for register
 // value n, and the owner fills the entries so. Reads and writes make up to
 // ten tries, one request per hold of the comm lock, and show no message: they
@@ -13,13 +15,15 @@ public:
     explicit CRegisterComboBox(QWidget* parent = nullptr);
 
     // Reads the register and selects the entry of its value; a value beyond the
-    // last entry leaves no selection. False after the last failed try, the
-    // selection unchanged.
+    // last entry leaves no selection and shows as unknown ("Unknown (7)").
+    // False after the last failed try, the selection unchanged.
     bool ReadRegister();
-    // Writes the selected index. False without a request when nothing is
-    // selected; false after the last failed try, the selection then showing the
-    // value the drive still holds (read back once, else the last value known
-    // from the drive, else none), so the unwritten choice never looks written.
+    // Writes the selected index; without a selection, an unknown value read
+    // from the drive goes back unchanged. False without a request when there is
+    // neither (never 0xFFFF); false after the last failed try, the selection
+    // then showing the value the drive still holds (read back once, else the
+    // last value known from the drive, else none), so the unwritten choice
+    // never looks written.
     bool WriteRegister();
 
 protected:
@@ -27,4 +31,6 @@ protected:
 
 private:
     void ShowDriveValue(uint32_t value);
+
+    std::optional<uint32_t> m_unknownValue;  // a value read that no entry stands for
 };

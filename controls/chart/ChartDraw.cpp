@@ -74,12 +74,22 @@ void DrawStrokes(QPainter& painter, const QVector<QLineF>& strokes)
     }
     // A one-pixel stroke is a one-pixel-wide rectangle of the rows the line
     // would light; the painter fills those about twice as fast as it strokes.
+    // Neighbouring columns that light the same rows (a flat stretch, a bit
+    // lane between its edges) become one wider rectangle.
     QVector<QRect> rects;
     rects.reserve(strokes.size());
     for (const QLineF& stroke : strokes) {
         const int top = int(std::floor(std::min(stroke.y1(), stroke.y2())));
         const int bottom = int(std::floor(std::max(stroke.y1(), stroke.y2())));
-        rects.append(QRect(int(std::floor(stroke.x1())), top, 1, bottom - top + 1));
+        const int x = int(std::floor(stroke.x1()));
+        if (!rects.isEmpty()) {
+            QRect& last = rects.last();
+            if (last.top() == top && last.bottom() == bottom && last.right() + 1 == x) {
+                last.setRight(x);
+                continue;
+            }
+        }
+        rects.append(QRect(x, top, 1, bottom - top + 1));
     }
     painter.save();
     painter.setPen(Qt::NoPen);
@@ -90,23 +100,27 @@ void DrawStrokes(QPainter& painter, const QVector<QLineF>& strokes)
 
 }  // namespace
 
-void DrawSeries(QPainter& painter, const CSampleSeries& series, const CAxisMap& x, const CAxisMap& y, int left,
-                int right, TraceShape shape, CSampleSeries::Slice* scratch)
+bool SummarizeColumns(const CSampleSeries& series, const CAxisMap& x, int left, int right, CSampleSeries::Slice* out)
 {
     const qint64 columns = qint64(right) - left + 1;
     if (series.IsEmpty() || columns < 1 || columns > std::numeric_limits<int>::max()
-        || x.Scale() != AxisScale::Linear || !(x.PixelsPerUnit() > 0.0))
-        return;
-    CSampleSeries::Slice local;
-    CSampleSeries::Slice& slice = scratch ? *scratch : local;
+        || x.Scale() != AxisScale::Linear || !(x.PixelsPerUnit() > 0.0)) {
+        *out = CSampleSeries::Slice();
+        return false;
+    }
     const double perColumn = 1.0 / x.PixelsPerUnit();
     // Column px takes the samples whose x lies in px .. px + 1: the pixel the
     // painter lights for them when it draws a one-pixel line without
     // antialiasing.
-    series.Summarize(x.ToValue(left), perColumn, int(columns), &slice);
+    series.Summarize(x.ToValue(left), perColumn, int(columns), out);
+    return !out->IsEmpty();
+}
+
+void DrawSlice(QPainter& painter, const CSampleSeries& series, const CSampleSeries::Slice& slice, const CAxisMap& x,
+               const CAxisMap& y, int left, TraceShape shape)
+{
     if (slice.IsEmpty())
         return;
-
     if (!slice.raw) {
         QVector<QLineF> strokes;
         AddColumns(strokes, y, slice, left);
@@ -119,6 +133,15 @@ void DrawSeries(QPainter& painter, const CSampleSeries& series, const CAxisMap& 
         painter.drawPoint(line.constFirst());
     else
         painter.drawPolyline(line);
+}
+
+void DrawSeries(QPainter& painter, const CSampleSeries& series, const CAxisMap& x, const CAxisMap& y, int left,
+                int right, TraceShape shape, CSampleSeries::Slice* scratch)
+{
+    CSampleSeries::Slice local;
+    CSampleSeries::Slice& slice = scratch ? *scratch : local;
+    if (SummarizeColumns(series, x, left, right, &slice))
+        DrawSlice(painter, series, slice, x, y, left, shape);
 }
 
 QRect PlotRect(const QRect& client, const QMargins& margins)

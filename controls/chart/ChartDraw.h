@@ -39,6 +39,15 @@ enum class TraceShape {
 void DrawSeries(QPainter& painter, const CSampleSeries& series, const CAxisMap& x, const CAxisMap& y, int left,
                 int right, TraceShape shape = TraceShape::Line, CSampleSeries::Slice* scratch = nullptr);
 
+// DrawSeries in two steps, for a chart that keeps a trace's slice between
+// paints while its samples and its x map stay (a cursor drag or a read-out
+// repaints without asking the summary again; a new y map is fine).
+// SummarizeColumns puts into *out the slice that DrawSeries draws and returns
+// false when it would draw nothing; DrawSlice draws such a slice.
+bool SummarizeColumns(const CSampleSeries& series, const CAxisMap& x, int left, int right, CSampleSeries::Slice* out);
+void DrawSlice(QPainter& painter, const CSampleSeries& series, const CSampleSeries::Slice& slice, const CAxisMap& x,
+               const CAxisMap& y, int left, TraceShape shape = TraceShape::Line);
+
 // The client rectangle less the margins; never of negative size (a window
 // smaller than its margins gives an empty plot at the margins' corner).
 QRect PlotRect(const QRect& client, const QMargins& margins);

@@ -108,26 +108,46 @@ bool CSampleSeries::MinMax(std::size_t begin, std::size_t end, double* min, doub
     end = std::min(end, m_samples.size());
     if (begin >= end)
         return false;
-    Extent extent{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+    // Entries first .. last - 1 of a level into low and high; tight loops over
+    // one array each, as a chart asks this for every pixel column of every
+    // trace on every paint.
+    const auto take = [this, &low, &high](std::size_t level, std::size_t first, std::size_t last) {
+        if (level == 0) {
+            const double* samples = m_samples.data();
+            for (std::size_t i = first; i < last; ++i) {
+                low = samples[i] < low ? samples[i] : low;
+                high = samples[i] > high ? samples[i] : high;
+            }
+        } else {
+            const Extent* entries = m_levels[level - 1].data();
+            for (std::size_t i = first; i < last; ++i) {
+                low = entries[i].min < low ? entries[i].min : low;
+                high = entries[i].max > high ? entries[i].max : high;
+            }
+        }
+    };
     std::size_t level = 0;
     // Climb while the stretch is long: the unaligned ends are taken at this
     // level, the aligned middle one level up.
     while (begin < end) {
         if (level == m_levels.size() || end - begin <= 2 * kFanout) {
-            for (std::size_t i = begin; i < end; ++i)
-                Take(level, i, &extent);
+            take(level, begin, end);
             break;
         }
-        for (; begin < end && begin % kFanout != 0; ++begin)
-            Take(level, begin, &extent);
-        for (; end > begin && end % kFanout != 0; --end)
-            Take(level, end - 1, &extent);
+        const std::size_t alignedBegin = std::min(end, (begin + kFanout - 1) / kFanout * kFanout);
+        take(level, begin, alignedBegin);
+        begin = alignedBegin;
+        const std::size_t alignedEnd = std::max(begin, end / kFanout * kFanout);
+        take(level, alignedEnd, end);
+        end = alignedEnd;
         begin /= kFanout;
         end /= kFanout;
         ++level;
     }
-    *min = extent.min;
-    *max = extent.max;
+    *min = low;
+    *max = high;
     return true;
 }
 

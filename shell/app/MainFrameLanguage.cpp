@@ -87,6 +87,11 @@ void CMainFrame::RelabelChildren()
         if (const auto relabel = registry.ModelessOf(ID_PARA_REALDATA_DISPLAY).relabel)
             relabel(m_pRealDataDlg);
     }
+    if (m_pAdjustmentDlg) {
+        // The gain adjustment window, open or hidden, takes the new language at once.
+        if (const auto relabel = registry.ModelessOf(USABILITY_ADJUST).relabel)
+            relabel(m_pAdjustmentDlg);
+    }
 }
 
 void CMainFrame::SwitchLanguage(const QString& name)

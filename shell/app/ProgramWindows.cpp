@@ -41,8 +41,13 @@ void RegisterProgramWindows()
     editor.tablesReloaded = [](QWidget* frame) { static_cast<CParaFrame*>(frame)->RefreshTables(); };
     registry.SetChild(ID_PARA_EDIT, editor);
 
-    // Feature windows of later issues register here, one per command:
-    // oscilloscopes ID_SCOPE and IDM_NEWSCOPE, cam designers ID_ECAM_F,
-    // ID_ECAM_P, ID_UNIECAM, the modal and modeless dialogs of the Set and
-    // Auxiliary menus.
+    // The features, one function each.
+    RegisterTuningWindows(registry);
+    RegisterScopeWindows(registry);
+    RegisterCamWindows(registry);
+    RegisterServiceWindows(registry);
+
+    // Later features add one call each: the drive configuration dialogs, the
+    // old oscilloscope (ID_SCOPE), the shear designers (ID_ECAM_F,
+    // ID_ECAM_P).
 }

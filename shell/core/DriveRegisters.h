@@ -19,6 +19,7 @@ constexpr unsigned kFpgaVersion = 0x0101;
 constexpr unsigned kDriveModel = 0x0102;
 // H0241: access register; its guard value unlocks protected writes and service commands.
 constexpr unsigned kParamUnlock = 0x0229;
+constexpr uint32_t kParamUnlockGuard = 0x5A5A;  // kParamUnlock: the one value that unlocks the drive, wherever it is written
 // H0815: load inertia ratio in hundredths, found by identification, used by tuning.
 constexpr unsigned kInertiaRatio = 0x080F;
 // H0C00, H0C02, H0C03: slave address, baud rate and frame format (option

@@ -31,15 +31,31 @@ DriveRunState ReadDriveRunState(CDriveIo& io)
     return static_cast<DriveRunState>((status.value >> kRunStateShift) & kRunStateMask);
 }
 
+RunStateRefusal RunStateRefusalOf(DriveRunState state, const RunStateMessages& messages)
+{
+    const int key = messages.first + KeyOffset(state);
+    const QString prefix = QStringLiteral("IDS_%1_").arg(QString::fromLatin1(messages.owner));
+    return {GetLangString(prefix + QString::number(key)), GetLangString(prefix + QString::number(key + 1))};
+}
+
 bool CheckDriveRunState(CSysParam& sys, const RunStateMessages& messages, QWidget* owner)
 {
     CDriveIo io(sys);
     const DriveRunState state = ReadDriveRunState(io);
     if (state == DriveRunState::Ready)
         return true;
-    const int key = messages.first + KeyOffset(state);
-    const QString prefix = QStringLiteral("IDS_%1_").arg(QString::fromLatin1(messages.owner));
-    prompt::MessageBox(GetLangString(prefix + QString::number(key)), GetLangString(prefix + QString::number(key + 1)),
-                       prompt::MB_OK, owner);
+    const RunStateRefusal refusal = RunStateRefusalOf(state, messages);
+    prompt::MessageBox(refusal.text, refusal.caption, prompt::MB_OK, owner);
     return false;
+}
+
+bool WriteParamUnlock(CDriveIo& io)
+{
+    return io.Write(reg::kParamUnlock, reg::kParamUnlockGuard, kUserTries).ok;
+}
+
+bool WriteParamUnlock(CSysParam& sys)
+{
+    CDriveIo io(sys);
+    return WriteParamUnlock(io);
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <QString>
+
 class CDriveIo;
 class CSysParam;
 class QWidget;
@@ -21,7 +23,22 @@ struct RunStateMessages {
     int first;          // 40
 };
 
+// The message of a refusal: the text and caption of the window's keys for
+// state (any but Ready), for a check whose read ran elsewhere (a worker).
+struct RunStateRefusal {
+    QString text;
+    QString caption;
+};
+RunStateRefusal RunStateRefusalOf(DriveRunState state, const RunStateMessages& messages);
+
 // The check of the service and cam actions: reads the run state, and for any
 // state but Ready shows that state's message (OK button, no icon) with owner
 // as its parent. True only for Ready.
 bool CheckDriveRunState(CSysParam& sys, const RunStateMessages& messages, QWidget* owner);
+
+// The parameter unlock before protected writes and service commands: the
+// guard value into reg::kParamUnlock, up to kUserTries tries without pause.
+// True when it was written; shows nothing (each caller says what a failure
+// means) and never restores the register.
+bool WriteParamUnlock(CDriveIo& io);
+bool WriteParamUnlock(CSysParam& sys);

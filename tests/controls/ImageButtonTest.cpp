@@ -17,6 +17,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using ::testing::ElementsAre;
 
 namespace {
@@ -255,6 +257,25 @@ TEST_F(ButtonInput, DoubleClickReportsOnlyTheFirstPressButBothReleases)
     EXPECT_TRUE(m_hold->isDown()) << "the second press still presses the button";
     Release(m_in);
     EXPECT_THAT(m_events, ElementsAre("pressed", "clicked", "released", "clicked", "released"));
+}
+
+TEST_F(ButtonInput, AHeldHoldButtonThatLosesTheMouseReportsItsReleaseOnce)
+{
+    // Each way the mouse-up may never reach a held button: the motion it runs must still stop.
+    const std::function<void()> losses[] = {
+        [this] { m_hold->setEnabled(false); },
+        [this] { m_hold->hide(); },
+    };
+    for (const auto& lose : losses) {
+        m_hold->setEnabled(true);
+        m_hold->show();
+        m_events.clear();
+        Press(m_in);
+        lose();
+        lose();
+        EXPECT_THAT(m_events, ElementsAre("pressed", "released"));
+        EXPECT_FALSE(m_hold->isDown());
+    }
 }
 
 TEST_F(ButtonInput, KeyboardAndOtherMouseButtonsAreNotReported)

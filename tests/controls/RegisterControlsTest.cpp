@@ -287,10 +287,17 @@ TEST_F(RegisterDrive, ComboSelectsTheEntryOfTheValueAndWritesTheSelection)
     EXPECT_EQ(combo.currentIndex(), 2);
     Sim().SetRegister(0x0903, 7);
     EXPECT_TRUE(combo.ReadRegister());
-    EXPECT_EQ(combo.currentIndex(), -1);  // beyond the last entry: no selection
+    EXPECT_EQ(combo.currentIndex(), -1);  // beyond the last entry: no selection, shown as unknown
+    EXPECT_EQ(combo.placeholderText(), LangFormat("IDS_RegisterComboBox_1", 7));
     TakeRequests();
 
-    EXPECT_FALSE(combo.WriteRegister());  // nothing selected: no request
+    EXPECT_TRUE(combo.WriteRegister());  // the unknown value goes back unchanged
+    EXPECT_THAT(TakeRequests(), ElementsAre("W0903=7"));
+    CRegisterComboBox unread;
+    unread.addItems({QStringLiteral("0"), QStringLiteral("1")});
+    unread.Configure(0x0903, 1307, 0, 3, 0);
+    unread.setCurrentIndex(-1);
+    EXPECT_FALSE(unread.WriteRegister());  // nothing selected and nothing read: no request, never 0xFFFF
     EXPECT_TRUE(TakeRequests().empty());
 
     combo.setCurrentIndex(3);

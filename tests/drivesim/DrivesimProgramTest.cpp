@@ -126,6 +126,27 @@ TEST_F(DrivesimProgramTest, ServesOnItsLinkUntilSigterm)
     EXPECT_FALSE(std::filesystem::is_symlink(link)) << "the link is removed at exit";
 }
 
+TEST_F(DrivesimProgramTest, ModelStartValuesOutliveTheParameterTable)
+{
+    // The table's factory default of the cam's point count is 0; the cam
+    // model's drive holds a profile of 5 points and says so.
+    const std::string table = (dir / "parameters.tsv").string();
+    {
+        FILE* f = std::fopen(table.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("NUM\tWidth\tSign\tInput\tDefault\tMin\tMax\tUnit\tName_S\tName_T\tName_E\n"
+                   "H1B08\t16\t0\t0\t0\t0\t1000\t\tn\tn\tn\n",
+                   f);
+        std::fclose(f);
+    }
+    const std::string line = Launch({"--params", table});
+    ASSERT_EQ(line.rfind("PTY /", 0), 0u) << line;
+    ProgramPort port;
+    ASSERT_TRUE(port.Open(line.substr(4), B57600, true));
+    ASSERT_TRUE(port.Send(ReadRequest(1, 0x1B08, 1)));
+    EXPECT_EQ(port.Receive(7, kWaitMs), WithCrc({1, 0x03, 2, 0, 5}));
+}
+
 TEST_F(DrivesimProgramTest, RejectsABadOptionWithoutServing)
 {
     EXPECT_EQ(Launch({"--baud", "12345"}), "");

@@ -1,24 +1,14 @@
 #include "tests/params/ParamTransferFixture.h"
 
+#include "tests/support/ShippedParameters.h"
+
 #include "shell/core/SysParam.h"
 
 #include <algorithm>
 
 const QList<CParamRecord>& ParamTransferFixture::ShippedParameters()
 {
-    static const QList<CParamRecord> params = [] {
-        ProgramFolder folder;
-        LanguageScope language(folder, QStringLiteral("EnglishUS"));
-        CSysParam sys;
-        sys.m_strDataDir = folder.File(QStringLiteral("data/"));
-        sys.m_strDSN = QStringLiteral("Servo_E.mdb");
-        QList<CParamRecord> out;
-        if (sys.OpenDatabase() && sys.LoadParameters())
-            out = sys.m_arrParams;
-        sys.m_Database.Close();
-        return out;
-    }();
-    return params;
+    return ::ShippedParameters();
 }
 
 QList<CParamRecord> ParamTransferFixture::Group(const QString& group)
@@ -32,11 +22,7 @@ QList<CParamRecord> ParamTransferFixture::Group(const QString& group)
 
 CParamRecord ParamTransferFixture::Record(const QString& code)
 {
-    for (const CParamRecord& r : ShippedParameters())
-        if (r.m_strNum == code)
-            return r;
-    ADD_FAILURE() << "no parameter " << qPrintable(code);
-    return CParamRecord();
+    return ShippedRecord(code);
 }
 
 CParamRecord ParamTransferFixture::Record(const QString& code, int value)

@@ -6,6 +6,7 @@
 #include "shell/core/DriveRegisters.h"
 #include "shell/core/DriveRunState.h"
 #include "tests/support/DriveFixture.h"
+#include "tests/support/ScriptedPrompts.h"
 #include "platform/drivelink/LinkError.h"
 
 #include <QElapsedTimer>
@@ -299,6 +300,26 @@ TEST_F(DriveIo, RunStateIsBitsTwelveAndThirteenOfTheStatusWord)
         EXPECT_EQ(ReadDriveRunState(io), row.state);
         EXPECT_EQ(TakeRequests().size(), row.status >= 0 ? 1u : size_t(kUserTries.count));
     }
+}
+
+// --- the parameter unlock -----------------------------------------------------------
+
+TEST_F(DriveIo, UnlockWritesTheGuardValueAndSucceedsOnTheTenthTry)
+{
+    Sim().SetRegister(reg::kParamUnlock, 0);
+    Sim().InjectFault({Fault::NoReply, kUserTries.count - 1, int(reg::kParamUnlock)});
+    EXPECT_TRUE(WriteParamUnlock(Sys()));
+    EXPECT_EQ(Sim().Register(reg::kParamUnlock), reg::kParamUnlockGuard);
+    EXPECT_EQ(TakeRequests().size(), size_t(kUserTries.count));
+}
+
+TEST_F(DriveIo, UnlockThatNeverGetsThroughFailsQuietly)
+{
+    ScopedPrompts prompts;  // a box would fail the test
+    Sim().InjectFault({Fault::NoReply, -1, int(reg::kParamUnlock)});
+    EXPECT_FALSE(WriteParamUnlock(Sys()));
+    EXPECT_EQ(TakeRequests().size(), size_t(kUserTries.count));
+    EXPECT_TRUE(prompts.Shown().isEmpty());
 }
 
 }  // namespace

@@ -1,12 +1,18 @@
 #include "tools/drivesim/DriveModels.h"
 
+#include "tools/drivesim/CamModel.h"
 #include "tools/drivesim/LinkSettings.h"
+#include "tools/drivesim/ServiceModel.h"
+#include "tools/drivesim/TuningModel.h"
 
 namespace drivesim {
 
 void InstallDriveModels(DriveSimulator& sim)
 {
     InstallLinkSettingHooks(sim);  // LinkSettings.cpp: a written H0C00, H0C02 or H0C03 moves the drive's line
+    TuningModel::Install(sim);     // TuningModel.cpp: JOG, inertia identification, positioning, gain monitor
+    ServiceModel::Install(sim);    // ServiceModel.cpp: run state, unlock, faults, monitors, calibrations, reset
+    InstallCamModel(sim);          // CamModel.cpp: the cam function codes, PUU settings and cam table
 }
 
 }  // namespace drivesim

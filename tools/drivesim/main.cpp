@@ -146,7 +146,6 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     drivesim::DriveSimulator sim(options);
-    drivesim::InstallDriveModels(sim);  // what the drive does when it is told something, as a real one does
     if (!paramsPath.empty()) {
         std::string error;
         if (!sim.LoadParameterTable(paramsPath, &error)) {
@@ -154,6 +153,9 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    // After the table's defaults: a model's own start values (a cam table and
+    // its point count) describe this drive better than the factory defaults.
+    drivesim::InstallDriveModels(sim);  // what the drive does when it is told something, as a real one does
     if (!sim.Start()) {
         std::fprintf(stderr, "velmora-drivesim: %s\n", sim.ErrorText().c_str());
         return 1;

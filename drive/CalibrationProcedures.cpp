@@ -1,0 +1,172 @@
+#include "drive/CalibrationProcedures.h"
+
+#include "drive/DriveLog.h"
+#include "drive/FaultHistory.h"
+#include "drive/ServiceRegisters.h"
+#include "platform/clock/WaitClock.h"
+#include "shell/core/DriveIo.h"
+#include "shell/core/DriveRunState.h"
+#include "shell/core/SysParam.h"
+
+using namespace servicereg;
+
+PendingFaultCheck CheckPendingFault(CDriveIo& io)
+{
+    PendingFaultCheck check;
+    const RegResult code = io.Read(kFaultCode, kUserTries);
+    if (!code) {
+        check.error = code.error;
+        return check;
+    }
+    check.code = code.value & kFaultCodeMask;
+    check.result = check.code == 0 ? PendingFaultCheck::Clear : PendingFaultCheck::Pending;
+    return check;
+}
+
+CAngleInitProcedure::CAngleInitProcedure(CSysParam& sys, QObject* parent)
+    : QObject(parent)
+    , m_sys(sys)
+{
+    connect(&m_worker, &CDriveWorker::Finished, this, &CAngleInitProcedure::OnJobEnded);
+}
+
+CAngleInitProcedure::~CAngleInitProcedure()
+{
+    m_worker.Stop();
+}
+
+bool CAngleInitProcedure::Start()
+{
+    if (m_worker.IsRunning())
+        return false;
+    m_result = Result::Stopped;
+    return m_worker.Start(
+        [this] {
+            m_result = Run();
+            return m_result != Result::Stopped;
+        },
+        QStringLiteral("ANGLEINIT"));
+}
+
+void CAngleInitProcedure::Report(int pos)
+{
+    QMetaObject::invokeMethod(this, [this, pos] { emit Progress(pos); }, Qt::QueuedConnection);
+}
+
+CAngleInitProcedure::Result CAngleInitProcedure::Run()
+{
+    CDriveIo io(m_sys);
+    const CStopCheck stop = m_worker.StopCheck();
+    io.SetStopCheck(stop);
+    const auto stopped = [&stop] { return stop(); };
+
+    if (m_bFaultCheck) {
+        const PendingFaultCheck fault = CheckPendingFault(io);
+        if (stop())
+            return Result::Stopped;
+        if (!fault.MayStart()) {
+            m_nCode = fault.code;
+            return fault.result == PendingFaultCheck::Pending ? Result::FaultPending : Result::FaultUnreadable;
+        }
+    }
+    if (!WriteParamUnlock(io))
+        return stop() ? Result::Stopped : Result::UnlockFailed;
+    QMetaObject::invokeMethod(this, [this] { emit BarShown(); }, Qt::QueuedConnection);
+
+    const RegResult start = io.Write(kAngleInit, kCommandStart, kUserTries);
+    if (start.stopped)
+        return Result::Stopped;
+    if (!start) {
+        qCWarning(lcDrive) << "electrical-angle initialisation not started, link error" << start.error;
+        return Result::StartFailed;
+    }
+    for (int pos = 1; pos <= kSteps; ++pos) {
+        Report(pos);
+        if (!waitclock::Sleep(kStepMs, stopped))
+            return Result::Stopped;
+    }
+    const RegResult state = io.Read(kAngleInit, kUserTries);
+    if (state.stopped)
+        return Result::Stopped;
+    if (!state)
+        return Result::ReadFailed;
+    if (state.value != kCalibrationDone)
+        return Result::NotDone;
+    Report(kSteps);
+    waitclock::Sleep(kDoneSettleMs, stopped);
+    return Result::Done;
+}
+
+void CAngleInitProcedure::OnJobEnded(bool)
+{
+    emit Ended(m_result);
+}
+
+CEncoderCalibrationProcedure::CEncoderCalibrationProcedure(CSysParam& sys, QObject* parent)
+    : QObject(parent)
+    , m_sys(sys)
+{
+    connect(&m_worker, &CDriveWorker::Finished, this, &CEncoderCalibrationProcedure::OnJobEnded);
+}
+
+CEncoderCalibrationProcedure::~CEncoderCalibrationProcedure()
+{
+    m_worker.Stop();
+}
+
+bool CEncoderCalibrationProcedure::Start()
+{
+    if (m_worker.IsRunning())
+        return false;
+    m_result = Result::Stopped;
+    return m_worker.Start(
+        [this] {
+            m_result = Run();
+            return m_result != Result::Stopped;
+        },
+        QStringLiteral("ENCODERCAL"));
+}
+
+void CEncoderCalibrationProcedure::Report(int pos)
+{
+    QMetaObject::invokeMethod(this, [this, pos] { emit Progress(pos); }, Qt::QueuedConnection);
+}
+
+CEncoderCalibrationProcedure::Result CEncoderCalibrationProcedure::Run()
+{
+    CDriveIo io(m_sys);
+    const CStopCheck stop = m_worker.StopCheck();
+    io.SetStopCheck(stop);
+    const auto stopped = [&stop] { return stop(); };
+
+    const RegResult start = io.Write(kEncoderCalibration, kCommandStart, kUserTries);
+    if (start.stopped)
+        return Result::Stopped;
+    if (!start) {
+        qCWarning(lcDrive) << "encoder calibration not started, link error" << start.error;
+        return Result::StartFailed;
+    }
+    QMetaObject::invokeMethod(this, [this] { emit BarShown(); }, Qt::QueuedConnection);
+    for (int pos = 1; pos <= kSteps; ++pos) {
+        Report(pos);
+        if (!waitclock::Sleep(kStepMs, stopped))
+            return Result::Stopped;
+    }
+    const RegResult state = io.Read(kEncoderCalibration, kUserTries);
+    if (state.stopped)
+        return Result::Stopped;
+    if (!state)
+        return Result::ReadFailed;
+    Report(kSteps + 1);
+    waitclock::Sleep(kDoneSettleMs, stopped);
+    if (state.value == kCalibrationDone)
+        return Result::Succeeded;
+    if (state.value == kCalibrationFailed)
+        return Result::Failed;
+    return Result::Unfinished;
+}
+
+void CEncoderCalibrationProcedure::OnJobEnded(bool)
+{
+    emit Ended(m_result);
+}

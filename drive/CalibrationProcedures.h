@@ -1,0 +1,113 @@
+#pragma once
+#include "shell/core/DriveWorker.h"
+
+#include <QObject>
+
+#include <cstdint>
+
+class CDriveIo;
+class CSysParam;
+
+// The fault code a new drive presents in 0x0B22 before an electrical-angle
+// initialisation: the initialisation may start only on Clear. A code that
+// cannot be read stops it like a pending fault does.
+struct PendingFaultCheck {
+    enum Result { Clear, Pending, Unreadable };
+    Result result = Unreadable;
+    unsigned code = 0;        // Pending: the low 12 bits
+    unsigned long error = 0;  // Unreadable: the link's code
+    bool MayStart() const { return result == Clear; }
+};
+// Reads 0x0B22 with the user's tries.
+PendingFaultCheck CheckPendingFault(CDriveIo& io);
+
+// The electrical-angle initialisation: unlock, 1 into 0x0D03, a fixed wait
+// of 100 steps of 150 ms while the drive turns the field, then 0x0D03 read
+// back: 0 is done. Runs on a worker; every report reaches the owner's thread.
+// The program does not cancel the drive's run: Stop only ends the wait.
+class CAngleInitProcedure : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kSteps = 100;
+    static constexpr int kStepMs = 150;
+    static constexpr int kDoneSettleMs = 100;  // the full bar shows this long before the hint
+
+    enum class Result {
+        FaultPending,     // the fault check found a code (see Code())
+        FaultUnreadable,  // the fault check could not read one
+        UnlockFailed,     // nothing written, nothing to show
+        StartFailed,      // 0x0D03 := 1 failed after every try; the bar stays at 0
+        ReadFailed,       // 0x0D03 could not be read back; the bar stays
+        Done,             // read 0
+        NotDone,          // read something else: not finished, or failed
+        Stopped,          // the owner went before the end
+    };
+
+    explicit CAngleInitProcedure(CSysParam& sys, QObject* parent = nullptr);
+    ~CAngleInitProcedure() override;
+
+    // Reads the pending fault code before the unlock (new drives).
+    void SetFaultCheck(bool check) { m_bFaultCheck = check; }
+    // Starts a run; false while one runs.
+    bool Start();
+    bool IsRunning() const { return m_worker.IsRunning(); }
+    void Stop() { m_worker.Stop(); }
+    unsigned Code() const { return m_nCode; }
+
+signals:
+    void BarShown();          // the unlock succeeded: the bar replaces the hint, at 0
+    void Progress(int pos);   // 1..100
+    void Ended(CAngleInitProcedure::Result result);
+
+private:
+    Result Run();
+    void Report(int pos);
+    void OnJobEnded(bool complete);
+
+    CSysParam& m_sys;
+    bool m_bFaultCheck = false;
+    Result m_result = Result::Stopped;  // written by the job, read once it has ended
+    unsigned m_nCode = 0;
+    CDriveWorker m_worker;              // last: stops before the fields its job writes go
+};
+
+// The encoder sampling calibration: 1 into 0x0D08 (no unlock), a fixed wait
+// of 99 steps of 70 ms, then 0x0D08 read back: 0 succeeded, 2 failed (the
+// drive wants the shaft turned), anything else has not ended.
+class CEncoderCalibrationProcedure : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kSteps = 99;
+    static constexpr int kStepMs = 70;
+    static constexpr int kDoneSettleMs = 100;
+
+    enum class Result {
+        StartFailed,  // 0x0D08 := 1 failed after every try
+        ReadFailed,   // 0x0D08 could not be read back; the bar stays
+        Succeeded,    // read 0
+        Failed,       // read 2
+        Unfinished,   // read another value: no message, Start stays disabled
+        Stopped,
+    };
+
+    explicit CEncoderCalibrationProcedure(CSysParam& sys, QObject* parent = nullptr);
+    ~CEncoderCalibrationProcedure() override;
+
+    bool Start();
+    bool IsRunning() const { return m_worker.IsRunning(); }
+    void Stop() { m_worker.Stop(); }
+
+signals:
+    void BarShown();         // the command was written: the bar replaces the hint, at 0
+    void Progress(int pos);  // 1..99, then 100 once the register was read
+    void Ended(CEncoderCalibrationProcedure::Result result);
+
+private:
+    Result Run();
+    void Report(int pos);
+    void OnJobEnded(bool complete);
+
+    CSysParam& m_sys;
+    Result m_result = Result::Stopped;
+    CDriveWorker m_worker;
+};

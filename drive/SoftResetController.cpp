@@ -1,0 +1,57 @@
+#include "drive/SoftResetController.h"
+
+#include "drive/ServiceRegisters.h"
+#include "shell/core/DriveIo.h"
+#include "shell/core/SysParam.h"
+
+using namespace servicereg;
+
+CSoftResetController::CSoftResetController(CSysParam& sys, QObject* parent)
+    : QObject(parent)
+    , m_sys(sys)
+{
+    connect(&m_worker, &CDriveWorker::Finished, this, &CSoftResetController::OnJobEnded);
+}
+
+CSoftResetController::~CSoftResetController()
+{
+    m_worker.Stop();
+}
+
+bool CSoftResetController::Start()
+{
+    if (m_worker.IsRunning())
+        return false;
+    m_result = Result::Stopped;
+    m_nError = 0;
+    return m_worker.Start(
+        [this] {
+            m_result = Run();
+            return m_result != Result::Stopped;
+        },
+        QStringLiteral("SOFTRESET"));
+}
+
+CSoftResetController::Result CSoftResetController::Run()
+{
+    CDriveIo io(m_sys);
+    io.SetStopCheck(m_worker.StopCheck());
+    m_runState = ReadDriveRunState(io);
+    if (m_worker.StopRequested())
+        return Result::Stopped;
+    if (m_runState != DriveRunState::Ready)
+        return Result::RunStateRefused;
+    const RegResult reset = io.Write(kSoftwareReset, kCommandStart);
+    if (reset.stopped)
+        return Result::Stopped;
+    if (!reset) {
+        m_nError = reset.error;
+        return Result::WriteFailed;
+    }
+    return Result::Written;
+}
+
+void CSoftResetController::OnJobEnded(bool)
+{
+    emit Ended(m_result);
+}

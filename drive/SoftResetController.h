@@ -1,0 +1,42 @@
+#pragma once
+#include "shell/core/DriveRunState.h"
+#include "shell/core/DriveWorker.h"
+
+#include <QObject>
+
+class CSysParam;
+
+// The drive side of the software reset: the run-state check, then 1 into
+// 0x0D00 (one try). The drive then restarts and answers nothing for a few
+// seconds; the dialog counts them. Runs on a worker; the end reaches the
+// owner's thread.
+class CSoftResetController : public QObject {
+    Q_OBJECT
+public:
+    enum class Result { RunStateRefused, WriteFailed, Written, Stopped };
+
+    explicit CSoftResetController(CSysParam& sys, QObject* parent = nullptr);
+    ~CSoftResetController() override;
+
+    bool Start();
+    bool IsRunning() const { return m_worker.IsRunning(); }
+    void Stop() { m_worker.Stop(); }
+
+    DriveRunState RunState() const { return m_runState; }
+    // WriteFailed: the link's code.
+    unsigned long Error() const { return m_nError; }
+
+signals:
+    void Ended(CSoftResetController::Result result);
+
+private:
+    Result Run();
+    void OnJobEnded(bool complete);
+
+    CSysParam& m_sys;
+    // Written by the job, read once it has ended.
+    Result m_result = Result::Stopped;
+    DriveRunState m_runState = DriveRunState::Unreadable;
+    unsigned long m_nError = 0;
+    CDriveWorker m_worker;  // last: stops before the fields its job writes go
+};

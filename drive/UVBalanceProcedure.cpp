@@ -1,0 +1,93 @@
+#include "drive/UVBalanceProcedure.h"
+
+#include "drive/DriveLog.h"
+#include "drive/ServiceRegisters.h"
+#include "platform/clock/WaitClock.h"
+#include "shell/core/DriveIo.h"
+#include "shell/core/SysParam.h"
+
+using namespace servicereg;
+
+bool CUVBalanceProcedure::InBand(uint32_t value)
+{
+    const double ratio = Ratio(value);
+    return ratio >= kBandLow && ratio <= kBandHigh;
+}
+
+CUVBalanceProcedure::CUVBalanceProcedure(CSysParam& sys, QObject* parent)
+    : QObject(parent)
+    , m_sys(sys)
+{
+    connect(&m_worker, &CDriveWorker::Finished, this, &CUVBalanceProcedure::OnJobEnded);
+}
+
+CUVBalanceProcedure::~CUVBalanceProcedure()
+{
+    m_worker.Stop();
+}
+
+bool CUVBalanceProcedure::Start()
+{
+    if (m_worker.IsRunning())
+        return false;
+    m_result = Result::Stopped;
+    return m_worker.Start(
+        [this] {
+            m_result = Run();
+            return m_result != Result::Stopped;
+        },
+        QStringLiteral("UVBALANCE"));
+}
+
+CUVBalanceProcedure::Result CUVBalanceProcedure::Run()
+{
+    CDriveIo io(m_sys);
+    const CStopCheck stop = m_worker.StopCheck();
+    io.SetStopCheck(stop);
+    const auto stopped = [&stop] { return stop(); };
+
+    m_runState = ReadDriveRunState(io);
+    if (stop())
+        return Result::Stopped;
+    if (m_runState != DriveRunState::Ready)
+        return Result::RunStateRefused;
+
+    const RegResult ready = io.Read(kUVBalanceReady, kUserTries);
+    if (ready.stopped)
+        return Result::Stopped;
+    if (!ready || ready.value != kUVBalanceIsReady)
+        return Result::NotReady;
+
+    if (!WriteParamUnlock(io))
+        return stop() ? Result::Stopped : Result::UnlockFailed;
+
+    const RegResult first = io.Write(kUVBalanceCommand, kCommandStart, kUserTries);
+    if (first.stopped)
+        return Result::Stopped;
+    if (!first)
+        return Result::FirstCommandFailed;
+    if (!waitclock::Sleep(kCommandWaitMs, stopped))
+        return Result::Stopped;
+
+    const RegResult second = io.Write(kUVBalanceCommand, kCommandStart, kUserTries);
+    if (second.stopped)
+        return Result::Stopped;
+    if (!second)
+        return Result::SecondCommandFailed;
+    if (!waitclock::Sleep(kCommandWaitMs, stopped))
+        return Result::Stopped;
+
+    const RegResult ratio = io.Read(kUVBalanceRatio, kUserTries);
+    if (ratio.stopped)
+        return Result::Stopped;
+    if (!ratio)
+        return Result::ResultReadFailed;
+    m_nValue = ratio.value;
+    qCDebug(lcDrive) << "UV balance ratio" << Ratio(m_nValue);
+    return InBand(m_nValue) ? Result::InBand : Result::OutOfBand;
+}
+
+void CUVBalanceProcedure::OnJobEnded(bool)
+{
+    emit Ended(m_result);
+}

@@ -1,0 +1,62 @@
+#pragma once
+#include "shell/core/DriveRunState.h"
+#include "shell/core/DriveWorker.h"
+
+#include <QObject>
+
+#include <cstdint>
+
+class CSysParam;
+
+// The UV phase-current balance: the run-state check, the ready state 0x0D06,
+// the unlock, the balance command 0x0D0C given twice with 2 s after each,
+// then the U/V ratio of 0x0120 judged against 0.9..1.1. Every request with
+// the user's tries. Runs on a worker; the end reaches the owner's thread.
+class CUVBalanceProcedure : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kCommandWaitMs = 2000;  // after each balance command
+    static constexpr uint32_t kUnity = 32768;    // 0x0120: 1.0
+    static constexpr double kBandLow = 0.9;
+    static constexpr double kBandHigh = 1.1;
+
+    enum class Result {
+        RunStateRefused,   // see RunState()
+        NotReady,          // 0x0D06 unreadable or not 1
+        UnlockFailed,
+        FirstCommandFailed,
+        SecondCommandFailed,
+        ResultReadFailed,
+        InBand,            // Ratio() within the band
+        OutOfBand,
+        Stopped,
+    };
+
+    // The ratio of a 0x0120 value, and whether it is within the band (both ends included).
+    static double Ratio(uint32_t value) { return static_cast<double>(value) / kUnity; }
+    static bool InBand(uint32_t value);
+
+    explicit CUVBalanceProcedure(CSysParam& sys, QObject* parent = nullptr);
+    ~CUVBalanceProcedure() override;
+
+    bool Start();
+    bool IsRunning() const { return m_worker.IsRunning(); }
+    void Stop() { m_worker.Stop(); }
+
+    DriveRunState RunState() const { return m_runState; }
+    uint32_t Value() const { return m_nValue; }
+
+signals:
+    void Ended(CUVBalanceProcedure::Result result);
+
+private:
+    Result Run();
+    void OnJobEnded(bool complete);
+
+    CSysParam& m_sys;
+    // Written by the job, read once it has ended.
+    Result m_result = Result::Stopped;
+    DriveRunState m_runState = DriveRunState::Unreadable;
+    uint32_t m_nValue = 0;
+    CDriveWorker m_worker;  // last: stops before the fields its job writes go
+};

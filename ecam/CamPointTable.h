@@ -1,0 +1,42 @@
+#pragma once
+#include "ecam/engine/CamCurve.h"
+
+#include <QString>
+
+// What the universal cam's point table shows of a cam and how a typed cell
+// becomes one engine operation. The table has one row per key point (row 0 =
+// the first point) and four data columns; the grid itself is a thin widget
+// over this.
+namespace campoints {
+
+enum Column : int { kMaster = 0, kSlave = 1, kVelocity = 2, kType = 3, kColumnCount = 4 };
+
+// The type column's two choices, in the order of its drop-down.
+QString LinearText();  // "Linear"
+QString PolyText();    // "Poly"
+
+// The text a cell shows: positions "%.3f", velocity "%.2f", the type "Poly"
+// for every type but 0 ("Linear").
+QString CellText(const CamKeyPoint& point, int column);
+
+// Cells without an editor: the first point's master and slave positions (the
+// cam starts at its origin), the last point's master position (the master
+// length sets it) and type (no segment follows it).
+bool IsEditable(int row, int column, int rowCount);
+
+// The outcome of a committed edit.
+enum class Commit {
+    Applied,   // the cam took the value
+    Refused,   // a master position not strictly between its neighbours: nothing changed
+    NoEditor,  // the cell has no editor, or the row no point
+};
+
+// Applies a typed text to the point of `row`: a master position moves the
+// point (only strictly between its neighbours' positions), a slave position
+// moves it vertically, a velocity sets its slope, a type text ("Linear" or
+// anything else for a quintic) sets its segment. A text without a number
+// reads as 0. The untouched coordinates keep their full precision (they are
+// taken from the cam, not from the three decimals the table shows).
+Commit CommitCell(CCamCurve& cam, int row, int column, const QString& text);
+
+}  // namespace campoints

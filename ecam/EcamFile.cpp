@@ -1,0 +1,153 @@
+#include "ecam/EcamFile.h"
+
+#include "controls/CommaList.h"
+#include "ecam/engine/CamDriveTable.h"
+#include "shell/core/LangText.h"
+#include "shell/core/TextNumber.h"
+
+#include <QIODevice>
+
+namespace ecamfile {
+
+namespace {
+
+constexpr char kColumnHeader[] = "%12s,\t %12s,\t %12s,\t %12s\t\r\n";
+constexpr char kPointRow[] = "%12f,\t %12f,\t %12f,\t %12d\t\r\n";
+// The longest line the reader keeps: far beyond any line the writer makes, so
+// a file without line ends costs no memory.
+constexpr qint64 kMaxLine = 4096;
+
+// The label format with its one conversion filled by `value`. The format comes
+// from a language file: only its first "%s" or "%d" is filled, "%%" gives "%",
+// and nothing else is taken as a conversion.
+QString FillLabel(const QString& format, const QString& value)
+{
+    QString out;
+    out.reserve(format.size() + value.size());
+    bool filled = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format.at(i);
+        if (c == u'%' && i + 1 < format.size()) {
+            const QChar next = format.at(i + 1);
+            if (next == u'%') {
+                out += u'%';
+                ++i;
+                continue;
+            }
+            if (!filled && (next == u's' || next == u'd')) {
+                out += value;
+                filled = true;
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+// One line without its LF; empty past the end of the stream.
+QString ReadLine(QIODevice& in)
+{
+    QByteArray line = in.readLine(kMaxLine);
+    // A longer line is cut: its remainder is dropped.
+    while (!line.isEmpty() && !line.endsWith('\n') && !in.atEnd()) {
+        const QByteArray rest = in.readLine(kMaxLine);
+        if (rest.isEmpty() || rest.endsWith('\n'))
+            break;
+    }
+    return QString::fromUtf8(line);
+}
+
+QString Field(const QString& line, int index)
+{
+    return CCommaList(line).GetItem(index);
+}
+
+}  // namespace
+
+HeaderFormats LanguageFormats()
+{
+    HeaderFormats f;
+    f.version = GetLangString(QStringLiteral("IDS_UniECamView_13"));
+    f.date = GetLangString(QStringLiteral("IDS_UniECamView_14"));
+    f.masterLength = GetLangString(QStringLiteral("IDS_UniECamView_24"));
+    f.unit = GetLangString(QStringLiteral("IDS_UniECamView_25"));
+    f.slavePuu = GetLangString(QStringLiteral("IDS_UniECamView_26"));
+    f.masterPuu = GetLangString(QStringLiteral("IDS_UniECamView_27"));
+    f.pointCount = GetLangString(QStringLiteral("IDS_UniECamView_15"));
+    return f;
+}
+
+QString VersionForHeader(const QString& fileVersion)
+{
+    QString text = fileVersion;
+    text.replace(u',', u'.');
+    text.remove(u' ');
+    return text;
+}
+
+int MaxPoints()
+{
+    return camtable::kMaxPoints;
+}
+
+QByteArray PointRow(const CamKeyPoint& point)
+{
+    return QString::asprintf(kPointRow, point.x, point.y, point.slope, point.type).toLatin1();
+}
+
+bool Write(QIODevice& out, const HeaderFormats& formats, const QString& version, const QString& dateText,
+           const EcamDocument& document)
+{
+    QByteArray text;
+    text += FillLabel(formats.version, version).toUtf8();
+    text += FillLabel(formats.date, dateText).toUtf8();
+    text += FillLabel(formats.masterLength, document.masterLength).toUtf8();
+    text += FillLabel(formats.unit, document.unit).toUtf8();
+    text += FillLabel(formats.slavePuu, document.slavePulses + u'/' + document.slaveUnits).toUtf8();
+    text += FillLabel(formats.masterPuu, document.masterPulses + u'/' + document.masterUnits).toUtf8();
+    text += FillLabel(formats.pointCount, QString::number(document.points.size())).toUtf8();
+    text += QString::asprintf(kColumnHeader, "M", "S", "V", "T").toLatin1();
+    for (const CamKeyPoint& point : document.points)
+        text += PointRow(point);
+    return out.write(text) == text.size();
+}
+
+ReadResult Read(QIODevice& in)
+{
+    ReadResult result;
+    ReadLine(in);  // version
+    ReadLine(in);  // date
+    EcamDocument& doc = result.document;
+    doc.masterLength = QString::number(textnum::AtoI(Field(ReadLine(in), 1)));
+    doc.unit = Field(ReadLine(in), 1);
+    const auto split = [](const QString& field, QString* pulses, QString* units) {
+        const qsizetype slash = field.indexOf(u'/');
+        *pulses = slash < 0 ? QString() : field.left(slash);
+        *units = slash < 0 ? field : field.mid(slash + 1);
+    };
+    split(Field(ReadLine(in), 1), &doc.slavePulses, &doc.slaveUnits);
+    split(Field(ReadLine(in), 1), &doc.masterPulses, &doc.masterUnits);
+    result.declaredCount = textnum::AtoI(Field(ReadLine(in), 1));
+    if (result.declaredCount < 0 || result.declaredCount > MaxPoints()) {
+        result.status = ReadResult::Status::CountRefused;
+        result.document = EcamDocument();
+        return result;
+    }
+    ReadLine(in);  // column header
+    doc.points.reserve(size_t(result.declaredCount));
+    for (int i = 0; i < result.declaredCount; ++i) {
+        const QString line = ReadLine(in);
+        CamKeyPoint p;
+        p.x = textnum::AtoF(Field(line, 0));
+        p.y = textnum::AtoF(Field(line, 1));
+        p.slope = textnum::AtoF(Field(line, 2));
+        const int type = textnum::AtoI(Field(line, 3));
+        p.type = (type == kCamLinear || type == kCamQuintic) ? type : kCamLinear;
+        doc.points.push_back(p);
+    }
+    return result;
+}
+
+}  // namespace ecamfile

@@ -1,0 +1,85 @@
+#pragma once
+#include "ecam/engine/CamCurve.h"
+
+#include <QString>
+#include <vector>
+
+class QIODevice;
+
+// The universal cam's file (".ecam"): a text file of seven header lines, a
+// column header and one line per key point. The header lines are the
+// interface language's labels, each of the form "label,<value>", so a file
+// carries the labels of the language that wrote it; the reader ignores the
+// labels and takes each value after the first comma of its line.
+//
+//     line 1  version label, program version       (ignored on reading)
+//     line 2  date label, local date and time      (ignored on reading)
+//     line 3  master length                        (an integer)
+//     line 4  unit
+//     line 5  slave pulses/slave units
+//     line 6  master pulses/master units
+//     line 7  number of key points N
+//     line 8  column header "M, S, V, T"           (ignored on reading)
+//     N lines "x, y, slope, type", each number right-aligned in 12 characters
+//
+// The writer ends every line with CR LF (the row and column header formats
+// carry a tab before it); the reader takes CR LF, a bare LF, or an extra CR
+// before the LF alike. Numbers are written and read with a decimal point
+// whatever the user's locale.
+namespace ecamfile {
+
+// What a file holds besides the key points: the texts of the designer's edits.
+struct EcamDocument {
+    QString masterLength;   // written: the edit's text; read: field 1 as an integer
+    QString unit;
+    QString slavePulses;    // "pulses/units" of the slave axis
+    QString slaveUnits;
+    QString masterPulses;   // and of the master axis
+    QString masterUnits;
+    std::vector<CamKeyPoint> points;
+};
+
+// The label formats of lines 1 to 7, each holding one "%s" (the point count's
+// "%d") where its value goes, and ending with its line end.
+struct HeaderFormats {
+    QString version;
+    QString date;
+    QString masterLength;
+    QString unit;
+    QString slavePuu;
+    QString masterPuu;
+    QString pointCount;
+};
+
+// The label formats of the active language (IDS_UniECamView_13 to _15 and _24 to _27).
+HeaderFormats LanguageFormats();
+
+// The version text as the header carries it: "3, 1, 2, 715" becomes "3.1.2.715".
+QString VersionForHeader(const QString& fileVersion);
+
+// The most key points a file may hold: as many as the drive's cam table.
+int MaxPoints();
+
+// Writes the whole file. False when the device did not take every byte.
+bool Write(QIODevice& out, const HeaderFormats& formats, const QString& version, const QString& dateText,
+           const EcamDocument& document);
+
+struct ReadResult {
+    enum class Status {
+        Ok,
+        CountRefused,  // line 7 names more points than MaxPoints(), or fewer than 0
+    };
+    Status status = Status::Ok;
+    int declaredCount = 0;  // the number line 7 names
+    EcamDocument document;  // Ok: everything the file holds; else nothing
+};
+
+// Reads a file. Never fails on its content otherwise: a missing line reads as
+// empty, so missing point rows become (0, 0, 0, linear); a type other than 0
+// and 1 reads as linear; a field without a number reads as 0.
+ReadResult Read(QIODevice& in);
+
+// One point row as the writer formats it, line end included.
+QByteArray PointRow(const CamKeyPoint& point);
+
+}  // namespace ecamfile

@@ -1,0 +1,252 @@
+// The universal cam view's drive commands: the PUU settings, the cam table
+// transfers and the cam function codes.
+#include "ecam/UniECamView.h"
+
+#include "ecam/CamTableTransfer.h"
+#include "ecam/ECamFuncSetDlg.h"
+#include "ecam/EnterNotifyEdit.h"
+#include "ecam/PuuSettings.h"
+#include "platform/UserPrompt.h"
+#include "shell/core/DriveRunState.h"
+#include "shell/core/LangText.h"
+#include "shell/core/VelmoraApp.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace {
+
+QString ViewText(int n)
+{
+    return GetLangString(QStringLiteral("IDS_UniECamView_%1").arg(n));
+}
+
+void Message(QWidget* owner, const QString& text)
+{
+    prompt::MessageBox(text, QString(), prompt::MB_OK, owner);
+}
+
+// The run-state refusals of this view: IDS_UniECamView_53 and on.
+constexpr RunStateMessages kRunStateMessages{"UniECamView", 53};
+
+// The name of a drive point's field in the messages: the table's column titles.
+int FieldKey(camtable::ConversionError::Field field)
+{
+    switch (field) {
+    case camtable::ConversionError::Field::Master: return 4;
+    case camtable::ConversionError::Field::Slave: return 5;
+    default: return 6;
+    }
+}
+
+}  // namespace
+
+void CUniECamView::OnFuncCodeSettings()
+{
+    // Modal, without a parent window.
+    CECamFuncSetDlg dialog(nullptr);
+    dialog.exec();
+}
+
+// --- PUU settings ----------------------------------------------------------------------------------
+
+QLineEdit* CUniECamView::PuuEdit(int field) const
+{
+    switch (puu::Field(field)) {
+    case puu::Field::SlavePulses: return m_editSlavePulses;
+    case puu::Field::SlaveUnits: return m_editSlaveUnits;
+    case puu::Field::MasterPulses: return m_editMasterPulses;
+    default: return m_editMasterUnits;
+    }
+}
+
+static puu::Texts PuuTexts(const CUniECamView& view)
+{
+    return {view.m_editSlavePulses->text(), view.m_editSlaveUnits->text(), view.m_editMasterPulses->text(),
+            view.m_editMasterUnits->text()};
+}
+
+bool CUniECamView::CheckPulseTexts()
+{
+    const puu::Check check = puu::CheckTexts(PuuTexts(*this));
+    if (check.Ok())
+        return true;
+    Message(this, ViewText(check.key));
+    FocusEdit(PuuEdit(int(check.field)), check.key != 10);
+    return false;
+}
+
+bool CUniECamView::CheckPuuSettings(puu::Values* values)
+{
+    if (!CheckPulseTexts())
+        return false;
+    const puu::Check check = puu::CheckRanges(PuuTexts(*this), values);
+    if (check.Ok())
+        return true;
+    Message(this, ViewText(check.key));
+    FocusEdit(PuuEdit(int(check.field)), true);
+    return false;
+}
+
+void CUniECamView::ShowPuuSettings(const puu::Values& values)
+{
+    m_editMasterUnits->setText(QString::number(values.masterUnits));
+    m_editMasterPulses->setText(QString::number(int(values.masterPulses)));
+    m_editSlaveUnits->setText(QString::number(values.slaveUnits));
+    m_editSlavePulses->setText(QString::number(int(values.slavePulses)));
+}
+
+// --- transfers ---------------------------------------------------------------------------------------
+
+void CUniECamView::ConnectTransfer()
+{
+    if (m_pTransfer)
+        return;
+    m_pTransfer = std::make_unique<CCamTableTransfer>(theApp.m_SysParam, this);
+    CCamTableTransfer* t = m_pTransfer.get();
+    // Queued: the transfer emits these on its worker's thread.
+    connect(t, &CCamTableTransfer::WriteProgress, this, &CUniECamView::OnWriteProgress, Qt::QueuedConnection);
+    connect(t, &CCamTableTransfer::WriteDone, this, &CUniECamView::OnWriteDone, Qt::QueuedConnection);
+    connect(t, &CCamTableTransfer::PuuRead, this, &CUniECamView::ShowPuuSettings, Qt::QueuedConnection);
+    connect(t, &CCamTableTransfer::ReadCount, this, [this](int count) { m_progressBar->setRange(0, count); },
+            Qt::QueuedConnection);
+    connect(t, &CCamTableTransfer::ReadProgress, this, &CUniECamView::OnReadProgress, Qt::QueuedConnection);
+    connect(t, &CCamTableTransfer::ReadDone, this, &CUniECamView::OnReadDone, Qt::QueuedConnection);
+    // Finished comes on this thread, after every signal of the job.
+    connect(t, &CCamTableTransfer::Finished, this, &CUniECamView::HideTransferPanel);
+}
+
+bool CUniECamView::IsTransferring() const
+{
+    return m_pTransfer && m_pTransfer->IsRunning();
+}
+
+void CUniECamView::StopTransfer()
+{
+    if (m_pTransfer)
+        m_pTransfer->Stop();
+}
+
+void CUniECamView::OnStopTransfer()
+{
+    if (m_pTransfer)
+        m_pTransfer->RequestStop();
+    m_btnStop->setEnabled(false);
+}
+
+void CUniECamView::OnWritePoints()
+{
+    if (IsTransferring())
+        return;
+    puu::Values settings;
+    if (!CheckPuuSettings(&settings))
+        return;
+    CSysParam& sys = theApp.m_SysParam;
+    if (!sys.m_bConnected) {
+        Message(this, ViewText(8));
+        return;
+    }
+    // Everything the drive cannot take is refused before the first request.
+    const std::vector<CamKeyPoint> points = m_cam.Points();
+    if (points.size() > size_t(camtable::kMaxPoints)) {
+        Message(this, ViewText(37));
+        return;
+    }
+    std::vector<camtable::CamDrivePoint> drivePoints;
+    camtable::ConversionError error;
+    if (!camtable::ToDrive(points, &drivePoints, &error)) {
+        Message(this, LangFormat("IDS_UniECamView_45", error.point + 1, qUtf8Printable(ViewText(FieldKey(error.field))),
+                                 error.value, error.min, error.max));
+        return;
+    }
+    if (!CheckDriveRunState(sys, kRunStateMessages, this))
+        return;
+    ConnectTransfer();
+    ShowTransferPanel(ViewText(49), int(drivePoints.size()));
+    if (!m_pTransfer->StartWrite(settings, std::move(drivePoints)))
+        HideTransferPanel();
+}
+
+void CUniECamView::OnReadPoints()
+{
+    if (IsTransferring())
+        return;
+    if (!theApp.m_SysParam.m_bConnected) {
+        Message(this, ViewText(8));
+        return;
+    }
+    ConnectTransfer();
+    ShowTransferPanel(ViewText(50), 0);
+    if (!m_pTransfer->StartRead())
+        HideTransferPanel();
+}
+
+void CUniECamView::ShowTransferPanel(const QString& caption, int count)
+{
+    m_progressCaption->setText(caption);
+    m_btnStop->setText(ViewText(48));
+    m_btnStop->setEnabled(true);
+    m_progressBar->setRange(0, count);
+    m_progressBar->setValue(0);
+    m_btnWrite->setEnabled(false);
+    m_btnRead->setEnabled(false);
+    LayoutControls();
+    m_wndProgress->show();
+    m_wndProgress->raise();
+    emit TransferRunning(true);
+}
+
+void CUniECamView::HideTransferPanel()
+{
+    m_wndProgress->hide();
+    m_btnRead->setEnabled(true);
+    EnablePuuEdits(!m_editUnit->text().isEmpty());
+    emit TransferRunning(false);
+}
+
+void CUniECamView::OnWriteProgress(int index)
+{
+    m_progressBar->setValue(index + 1);
+}
+
+void CUniECamView::OnReadProgress(int index)
+{
+    m_progressBar->setValue(index + 1);
+}
+
+void CUniECamView::OnWriteDone(int result)
+{
+    m_wndProgress->hide();
+    switch (result) {
+    case CCamTableTransfer::kDone: Message(this, ViewText(39)); break;
+    case CCamTableTransfer::kCommFailure: Message(this, ViewText(38)); break;
+    case CCamTableTransfer::kTooManyPoints: Message(this, ViewText(37)); break;
+    case CCamTableTransfer::kStopped: Message(this, ViewText(51)); break;
+    default: break;  // the transfer showed its own message
+    }
+}
+
+void CUniECamView::OnReadDone(int result, const std::vector<camtable::CamDrivePoint>& points)
+{
+    m_wndProgress->hide();
+    switch (result) {
+    case CCamTableTransfer::kDone:
+        LoadDrivePoints(points);
+        Message(this, ViewText(42));
+        break;
+    case CCamTableTransfer::kCommFailure: Message(this, ViewText(43)); break;
+    case CCamTableTransfer::kStopped: Message(this, ViewText(52)); break;
+    default: break;
+    }
+}
+
+void CUniECamView::LoadDrivePoints(const std::vector<camtable::CamDrivePoint>& points)
+{
+    // The master length and its edit stay as they are.
+    m_cam.SetPoints(camtable::FromDrive(points));
+    RecomputeCurves();
+    FillPointGrid();
+    AutoScaleCurves();
+}

@@ -1,0 +1,151 @@
+#pragma once
+#include <cstddef>
+#include <list>
+#include <utility>
+#include <vector>
+
+// The cam engine: a profile of key points on the master axis, joined by
+// straight or quintic segments, sampled into slave position, velocity and
+// acceleration curves. No window, no file, no drive access; every cam view
+// and designer computes its curves through it.
+//
+// Units: x in master units, y in slave units, slope in slave units per master
+// unit (dy/dx).
+
+// The kind of the segment that starts at a key point. Every value other than
+// kCamQuintic is sampled as a line.
+enum : int { kCamLinear = 0, kCamQuintic = 1 };
+
+struct CamKeyPoint {
+    double x = 0.0;      // master position
+    double y = 0.0;      // slave position
+    double slope = 0.0;  // slave velocity per master unit at the point
+    int type = kCamLinear;  // segment that starts here (the last point's type governs nothing)
+
+    bool operator==(const CamKeyPoint&) const = default;
+};
+
+// One sample of the computed curves: three plot points sharing one x.
+struct CamSample {
+    std::pair<double, double> position;      // (x, slave position)
+    std::pair<double, double> velocity;      // (x, dy/dx)
+    std::pair<double, double> acceleration;  // (x, f''(u)): D times d2y/dx2 on a quintic, 0 on a line
+    unsigned char isKeyPoint = 0;            // 1 at a key point
+};
+
+// The six boundary values of a segment normalised to the unit interval.
+struct QuinticBoundary {
+    double p0 = 0.0, p1 = 0.0;  // positions (in units of D = x1 - x0)
+    double s0 = 0.0, s1 = 0.0;  // slopes
+    double a0 = 0.0, a1 = 0.0;  // curvatures: zero at both ends
+};
+
+// One segment between two neighbouring key points.
+class CCamSegment {
+public:
+    CCamSegment(const CamKeyPoint& start, const CamKeyPoint& end);
+    virtual ~CCamSegment() = default;
+
+    // Slope of the straight line through both points, (y1 - y0) / (x1 - x0).
+    // Infinite or NaN for a zero-length segment.
+    double GetSlope() const;
+    // y0 - GetSlope() * x0.
+    double GetIntercept() const;
+    QuinticBoundary GetQuinticBoundary() const;
+    // The quintic's coefficients c0..c5 of f(u), u = (x - x0) / D.
+    void GetQuinticCoefficients(double c[6]) const;
+
+    // Slave position, velocity and acceleration of the quintic at master x
+    // (no check that x lies inside the segment).
+    void EvaluateQuintic(double x, double* position, double* velocity, double* acceleration) const;
+
+    // Replaces out by the samples of the segment: the start key sample, the
+    // interior samples (a quintic from x0 + step, a line from x0 + 1.0, then
+    // every step while x < x1), the end key sample. Key samples carry the
+    // stored slopes and an acceleration of 0. A step that is not positive or
+    // that no longer advances x ends the interior samples.
+    void Sample(std::vector<CamSample>& out, double step) const;
+
+    const CamKeyPoint& Start() const { return m_P0; }
+    const CamKeyPoint& End() const { return m_P1; }
+
+private:
+    CamKeyPoint m_P0;
+    CamKeyPoint m_P1;
+};
+
+// A cam profile: key points in master order (the callers keep that order; the
+// engine never sorts) and the samples rebuilt from them after every change.
+//
+// A point is found by master position: the first point in list order whose x
+// differs by less than kFindTolerance, so a position shown with three
+// decimals always finds its point. A position that finds no point leaves the
+// points unchanged; no operation reports an error.
+//
+// The editing operations keep one rule: a linear point's slope is the slope
+// of its line to the next point, and a quintic point that follows a line
+// starts with the line's slope, so the velocity is continuous where a line
+// meets a quintic. SetPoints takes the points as they are.
+//
+// Not thread-safe: the owner serialises the calls.
+class CCamCurve {
+public:
+    static constexpr double kFindTolerance = 0.001;
+
+    CCamCurve() = default;
+    virtual ~CCamCurve() = default;
+
+    // Two points, first then second.
+    void Reset(const CamKeyPoint& first, const CamKeyPoint& second);
+    // Inserts before the first point whose x is greater (an equal x goes after
+    // the existing ones); at or beyond the last point's x nothing is inserted.
+    // After a line, adjustType makes the new point linear too; the slopes
+    // around it follow the rule above.
+    void InsertPoint(CamKeyPoint point, bool adjustType);
+    void DeletePoint(double x);
+    // New coordinates for the point found at x; callers keep newX between the
+    // neighbours' positions (the list is not re-sorted).
+    void MovePoint(double x, double newX, double newY);
+    // New slope for the point found at x; the neighbours' lines follow (a
+    // neighbour joined by a line moves vertically so that the line keeps the slope).
+    void SetSlope(double x, double slope);
+    // New segment kind at the point found at x; the same kind changes nothing
+    // (the samples are not even rebuilt).
+    void SetType(double x, int type);
+    // The points as given, in vector order, without sorting or slope adjustment.
+    void SetPoints(const std::vector<CamKeyPoint>& points);
+    void GetPoints(std::vector<CamKeyPoint>& out) const;
+    void GetSamples(std::vector<CamSample>& out) const;
+    std::vector<CamKeyPoint> Points() const;
+    const std::vector<CamSample>& Samples() const { return m_samples; }
+    std::size_t PointCount() const { return m_points.size(); }
+
+    // Rebuilds the samples from the points.
+    void Recompute();
+
+    // The sampling step of a profile whose master positions span `span`
+    // units: 1.0 up to a span of 2000, floor(span / 1000) beyond.
+    static double StepForSpan(double span);
+
+private:
+    using Iter = std::list<CamKeyPoint>::iterator;
+    Iter Find(double x);
+    // Makes a linear point's slope its line's slope and hands it on to a
+    // quintic successor. No-op at the last point.
+    void FollowLine(Iter point);
+
+    std::list<CamKeyPoint> m_points;
+    std::vector<CamSample> m_samples;
+};
+
+// The master length of a profile: the last point's x.
+enum class MasterLengthChange {
+    Changed,    // the points were scaled (or, without points, reset)
+    Unchanged,  // already that length (within 1e-6)
+    Refused,    // the last point stands at 0: no factor scales it to the new length
+};
+
+// Scales every point's x by length / last x, putting the last point at exactly
+// `length`; y, slope and type stay. A profile without points becomes the two
+// quintic points (0, 0) and (length, 0) with slope 0.
+MasterLengthChange SetMasterLength(CCamCurve& curve, double length);

@@ -1,0 +1,114 @@
+#include "scope/NewScopeFrame.h"
+
+#include "controls/ButtonIcons.h"
+#include "scope/NewScopeView.h"
+#include "shell/core/LangText.h"
+
+#include <QAction>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QStyle>
+#include <QToolBar>
+
+namespace {
+
+// A standard picture for a command whose icon resource is not installed.
+QStyle::StandardPixmap FallbackPixmap(int id)
+{
+    switch (id) {
+    case CNewScopeView::ID_OPEN_WAVE: return QStyle::SP_DialogOpenButton;
+    case CNewScopeView::ID_SAVE_WAVE: return QStyle::SP_DialogSaveButton;
+    case CNewScopeView::ID_AUTOSAVE_FOLDER: return QStyle::SP_DirIcon;
+    case CNewScopeView::ID_SINGLE: return QStyle::SP_MediaPlay;
+    default: return QStyle::SP_FileDialogDetailedView;
+    }
+}
+
+bool IsCheckable(int id)
+{
+    return id == CNewScopeView::ID_CURSOR || id == CNewScopeView::ID_COORDINATES || id == CNewScopeView::ID_ZOOM_IN
+           || id == CNewScopeView::ID_SINGLE;
+}
+
+}  // namespace
+
+CNewScopeFrame::CNewScopeFrame(QWidget* parent)
+    : QMainWindow(parent)
+{
+    // A window smaller than the form scrolls it, as a form view does.
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    m_pView = new CNewScopeView(scroll);
+    scroll->setWidget(m_pView);
+    setCentralWidget(scroll);
+    CreateToolBar();
+    SetToolTipTexts();
+    connect(m_pView, &CNewScopeView::CommandStateChanged, this, &CNewScopeFrame::UpdateCommandUI);
+    UpdateCommandUI();
+}
+
+CNewScopeFrame::~CNewScopeFrame()
+{
+    emit NewScopeClosed();
+}
+
+void CNewScopeFrame::CreateToolBar()
+{
+    m_wndToolBar = new QToolBar(QStringLiteral("Scope Bar"), this);
+    m_wndToolBar->setObjectName(QStringLiteral("Scope Bar"));
+    m_wndToolBar->setIconSize(QSize(16, 16));
+    addToolBar(Qt::TopToolBarArea, m_wndToolBar);
+    for (const ToolButton& button : kToolButtons) {
+        if (!button.id) {
+            m_wndToolBar->addSeparator();
+            continue;
+        }
+        QImage image;
+        const QIcon icon = buttonicons::Load(button.iconId, &image) == buttonicons::Status::Loaded
+                               ? QIcon(QPixmap::fromImage(image))
+                               : style()->standardIcon(FallbackPixmap(button.id));
+        QAction* action = m_wndToolBar->addAction(icon, QString());
+        action->setData(button.id);
+        action->setCheckable(IsCheckable(button.id));
+        connect(action, &QAction::triggered, m_pView, [this, id = button.id] {
+            m_pView->RunCommand(id);
+            UpdateCommandUI();  // a checkable button shows the view's state, not its own toggle
+        });
+    }
+}
+
+QAction* CNewScopeFrame::CommandAction(int id) const
+{
+    for (QAction* action : m_wndToolBar->actions())
+        if (id != 0 && action->data().toInt() == id)
+            return action;
+    return nullptr;
+}
+
+void CNewScopeFrame::SetToolTipTexts()
+{
+    for (const ToolButton& button : kToolButtons) {
+        if (QAction* action = CommandAction(button.id)) {
+            const QString tip = GetLangString(QStringLiteral("IDS_NewScopeFrame_%1").arg(button.tipKey));
+            action->setText(tip);
+            action->setToolTip(tip);
+        }
+    }
+}
+
+void CNewScopeFrame::RelabelView()
+{
+    m_pView->Relabel();
+}
+
+void CNewScopeFrame::UpdateCommandUI()
+{
+    for (const ToolButton& button : kToolButtons) {
+        if (QAction* action = CommandAction(button.id)) {
+            action->setEnabled(m_pView->IsCommandEnabled(button.id));
+            if (action->isCheckable())
+                action->setChecked(m_pView->IsCommandChecked(button.id));
+        }
+    }
+}

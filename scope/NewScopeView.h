@@ -1,0 +1,240 @@
+#pragma once
+#include "scope/NewScopeSettings.h"
+#include "scope/ScopeChannelDef.h"
+#include "scope/TriggerWords.h"
+#include "shell/core/ParamRecord.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+class CColourPicker;
+class CNewScopeCursorDlg;
+class CNewScopeParDlg;
+class CPercentProgressCtrl;
+class CTipComboBox;
+class CVScope;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollBar;
+
+// The bits chosen for the bit channel of slot 3 or 4: mask, names and colours
+// as a bit picker returns them.
+struct ScopeBitSelection {
+    uint16_t mask = 0;
+    QStringList names;
+    QList<int> colours;
+};
+
+// The form of the new oscilloscope: the chart above a row of control groups
+// (capture mode and presets, four channels, time axis, run buttons). It owns
+// the channel tables and the settings, handles the display controls and the
+// tool dialogs, and routes the frame's commands.
+//
+// Display rules live in DisplayControls.h, the chart's in VScope.h; this
+// class shows and forwards.
+class CNewScopeView : public QWidget {
+    Q_OBJECT
+public:
+    enum {
+        IDD = 178,
+        IDC_CHART = 48059,
+        IDC_PROGRESS = 255,
+        IDC_SCROLL = 1179,
+        IDC_MODE_GROUP = 1180,
+        IDC_PRESET_POSITION = 1181,
+        IDC_PRESET_SPEED = 1182,
+        IDC_PRESET_TORQUE = 1183,
+        IDC_MODE = 1184,
+        IDC_TIME_GROUP = 1229,
+        IDC_INTERVAL_LABEL = 1230,
+        IDC_TIME_AXIS = 1231,
+        IDC_TIME_AXIS_LABEL = 1232,
+        IDC_BACK_LABEL = 1233,
+        IDC_BACK_COLOUR = 1234,
+        IDC_INTERVAL = 1235,
+        IDC_INTERVAL_UNIT = 1236,
+        IDC_RUN_GROUP = 1238,
+        IDC_TRIGGER = 1239,
+        IDC_SINGLE = 1240,
+        IDC_CONTINUOUS = 1241,
+        IDC_BIT3 = 1215,
+        IDC_BIT4 = 1226,
+    };
+    // The frame's commands.
+    enum Command {
+        ID_OPEN_WAVE = 2000,
+        ID_SAVE_WAVE = 2001,
+        ID_COMPARE = 2002,
+        ID_CURSOR = 2003,
+        ID_COORDINATES = 2004,
+        ID_ZOOM_IN = 2005,
+        ID_ZOOM_OUT = 2006,
+        ID_PARAMETERS = 2007,
+        ID_HIDE_COMPARE = 2008,
+        ID_AUTOSAVE_FOLDER = 2040,
+        ID_TRIGGER = IDC_TRIGGER,
+        ID_SINGLE = IDC_SINGLE,
+    };
+    // The controls of one channel group.
+    struct ChannelIds {
+        int group, list, colour, hide, autoScale, value, up, down, bit;  // bit 0: none
+    };
+    static constexpr ChannelIds kChannelIds[4] = {
+        {1185, 1192, 1186, 1187, 1188, 1189, 1190, 1191, 0},
+        {1196, 1203, 1197, 1198, 1199, 1200, 1201, 1202, 0},
+        {1207, 1208, 1209, 1210, 1211, 1212, 1213, 1214, IDC_BIT3},
+        {1218, 1219, 1224, 1225, 1220, 1221, 1222, 1223, IDC_BIT4},
+    };
+    static constexpr int kIconUp = 417;
+    static constexpr int kIconDown = 418;
+    static constexpr int kBottomArea = 150;  // under the chart: scroll bar and control groups
+    static constexpr int kMargin = 10;
+
+    explicit CNewScopeView(QWidget* parent = nullptr);
+    // Closes the tool dialogs, saves the settings and bit selections, writes
+    // the drive's capture stop.
+    ~CNewScopeView() override;
+
+    // --- settings and tables (NewScopeView.cpp) ------------------------------------
+    void LoadSettings();
+    void SaveSettings();
+    bool LoadChannelTable();
+    bool LoadBitChannelTable();
+    void LoadBitSelections();
+    void SaveBitSelections();
+    // Reloads both tables for the current language and refills the four channel lists.
+    void FillChannelCombos();
+    // The drive's base sample rate (0x3209) into the period and its unit text;
+    // only while connected; a failed read changes nothing.
+    void ReadSampleRate();
+    void BuildParameterLists();
+    void LayoutControls();
+    // The language switch: control texts, channel lists, the texts that carry
+    // state (hide buttons, sample period, whole-recording entry), open tool dialogs.
+    void Relabel();
+
+    // --- display controls (NewScopeViewDisplay.cpp) --------------------------------
+    void InitScaleCombos();
+    void FillScaleCombo(QComboBox* selector, int channel);
+    void SelectScaleText(QComboBox* selector, int channel);
+    void FillTimeAxisCombo(int interval);
+    void FillRecordedTimeAxisCombo(QComboBox* selector);
+    void BuildZoomLockList();
+    void EnableZoomLockList(bool enable);
+    void BuildSamplingLockList();
+    void EnableSamplingLockList(bool enable);
+    void OnHideChannel(int channel);
+    void OnAutoScale(int channel);
+    void OnMoveUp(int channel);
+    void OnMoveDown(int channel);
+    void OnValuePerDivisionChanged(int channel);
+    void OnTimeAxisChanged();
+    // A scroll bar action (QAbstractSlider::SliderAction).
+    void OnScrollAction(int action);
+    void OnZoomIn();
+    void OnZoomOut();
+    void OnChartZoomOut();
+    void OnChartCursorMoved();
+    void OnCoordinates();
+    void OnCursorDialog();
+    void OnParameterDialog();
+    void OnAutoSaveFolder();
+    void OnIntervalKillFocus();
+    void OnColourChanged();
+    void OnParametersChanged();
+    void OnCursorDialogClosed();
+
+    // The chart holds a capture or a loaded recording (or no longer does).
+    void SetHasData(bool hasData);
+
+    // Runs a frame command as its toolbar button does; a disabled one does nothing.
+    void RunCommand(int id);
+    bool IsCommandEnabled(int id) const;
+    bool IsCommandChecked(int id) const;
+
+    // The control of an id, or nullptr.
+    QWidget* Control(int id) const;
+    QComboBox* ValueCombo(int channel) const;
+    QComboBox* ChannelCombo(int channel) const;
+
+    // --- members ---------------------------------------------------------------------------
+    CVScope* m_Scope = nullptr;  // the chart
+    int m_nInterval = 1;
+    std::array<int, 4> m_crChannelColour = {0, 0, 0, 0};
+    int m_crBackColour = 0;
+    double m_dBasePeriod = 0.125;  // ms
+    int m_nBaseRate = 8000;        // Hz, as last read
+    QList<CParamRecord> m_arrPanelParams;
+    QList<CParamRecord> m_arrSnapshotParams;
+    QList<ScopeChannelDef> m_arrChannelDefs;
+    QList<BitChannelDef> m_arrBitChannelDefs;
+    QList<int> m_arrSavedEnabled;
+    QList<int> m_arrZoomLockIds;
+    QList<int> m_arrSamplingLockIds;
+    CNewScopeCursorDlg* m_pCursorDlg = nullptr;
+    CNewScopeParDlg* m_pParamDlg = nullptr;
+    int m_bHasData = 0;
+    std::array<uint16_t, 11> m_ConfigBlock = {};
+    QDateTime m_tCaptureTime;
+    int m_nPointsPerDiv = 100;
+    QString m_strAutoSaveFolder;
+    // Toolbar states the view keeps: zoom button pressed, cursor dialog shown.
+    bool m_bZoomPressed = false;
+    // The flags of the system object this view set (a capture sets them) and
+    // so clears when it closes.
+    bool m_bSetBusy = false;
+    bool m_bSetExclusive = false;
+
+    // Shared for the program run.
+    static int s_nScopeMode;
+    static int s_nCycleCount;
+    static int s_nScopePoints;
+    static std::array<int, 4> s_nChannelSel;
+    static ScopeBitSelection s_BitSel3;
+    static ScopeBitSelection s_BitSel4;
+    static NewTriggerWords s_NewTriggerWords;
+    static QList<BitSelectionEntry> s_arrBitSelections;
+    static std::atomic<int> s_bSingleSampling;
+    static std::atomic<int> s_bContiSampling;
+
+    // Controls.
+    QScrollBar* m_scrollWindow = nullptr;
+    CTipComboBox* m_comboMode = nullptr;
+    std::array<CTipComboBox*, 4> m_comboChannel = {};
+    std::array<CColourPicker*, 4> m_pickChannel = {};
+    std::array<QComboBox*, 4> m_comboValue = {};
+    CColourPicker* m_pickBack = nullptr;
+    QComboBox* m_comboTimeAxis = nullptr;
+    QLineEdit* m_editInterval = nullptr;
+    QLabel* m_staticUnit = nullptr;
+    QWidget* m_Progress = nullptr;  // the capture's progress window over the chart
+    QLabel* m_progressTitle = nullptr;
+    CPercentProgressCtrl* m_progressBar = nullptr;
+
+signals:
+    // The enabling or check state of a frame command may have changed.
+    void CommandStateChanged();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void OnInitialUpdate();
+    void CreateControls();
+    void ApplyColours();
+    void SetRateText();
+    void CenterProgress();
+    void RelabelHideButtons();
+    // The time list shows the entries of a recording (its first is the whole recording).
+    bool m_bRecordedTimeAxis = false;
+};

@@ -1,0 +1,238 @@
+#include "scope/ScopeChannelDef.h"
+
+#include "platform/ProgramDir.h"
+#include "scope/ScopeLog.h"
+#include "shell/core/LangText.h"
+#include "shell/core/TextNumber.h"
+
+#include <QFile>
+#include <QIODevice>
+#include <QSaveFile>
+#include <QTextStream>
+
+namespace scopefiles {
+namespace {
+
+bool IsBlank(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == ' ' || (u >= '\t' && u <= '\r');
+}
+
+QString Field(const QStringList& fields, int i)
+{
+    return i < fields.size() ? fields[i] : QString();
+}
+
+}  // namespace
+
+QStringList SplitFields(const QString& line)
+{
+    QStringList fields;
+    int i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && IsBlank(line[i]))
+            ++i;
+        const int start = i;
+        while (i < line.size() && !IsBlank(line[i]))
+            ++i;
+        if (i > start)
+            fields.append(line.mid(start, std::min(i - start, kMaxFieldChars)));
+    }
+    return fields;
+}
+
+QList<ScopeChannelDef> ReadChannelTable(QTextStream& in)
+{
+    QList<ScopeChannelDef> table;
+    in.readLine();  // header
+    while (!in.atEnd()) {
+        const QStringList fields = SplitFields(in.readLine());
+        if (fields.isEmpty())
+            continue;
+        ScopeChannelDef def;
+        def.code = textnum::AtoI(Field(fields, 0));
+        def.name = Field(fields, 1);
+        def.isSigned = textnum::AtoI(Field(fields, 2)) > 0 ? 1 : 0;
+        def.scale = float(textnum::AtoF(Field(fields, 3)));
+        const int kind = textnum::AtoI(Field(fields, 4));
+        def.kind = kind >= 0 && kind <= 2 ? kind : 3;
+        def.rangeLow = textnum::AtoI(Field(fields, 5));
+        def.rangeHigh = textnum::AtoI(Field(fields, 6));
+        table.append(def);
+    }
+    return table;
+}
+
+QList<BitChannelDef> ReadBitChannelTable(QTextStream& in)
+{
+    QList<BitChannelDef> table;
+    in.readLine();  // header
+    while (!in.atEnd()) {
+        const QStringList fields = SplitFields(in.readLine());
+        if (fields.isEmpty() || textnum::AtoI(fields[0]) != 0)
+            continue;
+        BitChannelDef def;
+        def.code = textnum::AtoI(Field(fields, 1));
+        def.name = Field(fields, 2);
+        for (int bit = 0; bit < 16; ++bit)
+            def.bitNames[size_t(bit)] = Field(fields, 3 + bit);
+        table.append(def);
+    }
+    return table;
+}
+
+QString MaskText(uint16_t mask)
+{
+    QString text(16, QLatin1Char('0'));
+    for (int bit = 0; bit < 16; ++bit)
+        if (mask & (1u << bit))
+            text[15 - bit] = QLatin1Char('1');
+    return text;
+}
+
+void WriteBitSelections(QIODevice& out, const QList<BitSelectionEntry>& table)
+{
+    QByteArray bytes("ID\tbitset\r\n");
+    for (const BitSelectionEntry& entry : table)
+        bytes += QByteArray::number(entry.code) + '\t' + MaskText(entry.mask).toLatin1() + "\r\n";
+    out.write(bytes);
+}
+
+QList<BitSelectionEntry> ReadBitSelections(QTextStream& in)
+{
+    QList<BitSelectionEntry> table;
+    in.readLine();  // header
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        const QStringList fields = SplitFields(line);
+        if (fields.isEmpty())
+            continue;
+        const QString bits = Field(fields, 1).left(16);
+        bool valid = !bits.isEmpty();
+        uint16_t mask = 0;
+        for (int i = 0; i < bits.size() && valid; ++i) {
+            const QChar c = bits[bits.size() - 1 - i];
+            if (c == QLatin1Char('1'))
+                mask |= uint16_t(1u << i);
+            else if (c != QLatin1Char('0'))
+                valid = false;
+        }
+        if (!valid) {
+            qCWarning(lcScope) << "bit selection row skipped:" << line;
+            continue;
+        }
+        table.append({textnum::AtoI(fields[0]), mask});
+    }
+    return table;
+}
+
+uint16_t GetBitSelection(const QList<BitSelectionEntry>& table, int code)
+{
+    for (const BitSelectionEntry& entry : table)
+        if (entry.code == code)
+            return entry.mask;
+    return 0;
+}
+
+void SetBitSelection(QList<BitSelectionEntry>& table, int code, uint16_t mask)
+{
+    for (BitSelectionEntry& entry : table) {
+        if (entry.code == code) {
+            entry.mask = mask;
+            return;
+        }
+    }
+    table.append({code, mask});
+}
+
+int FindChannelIndex(const QList<ScopeChannelDef>& channels, const QString& name)
+{
+    for (qsizetype i = 0; i < channels.size(); ++i)
+        if (channels[i].name == name)
+            return int(i);
+    return -1;
+}
+
+int FindBitChannelIndex(const QList<BitChannelDef>& bitChannels, const QString& name)
+{
+    for (qsizetype i = 0; i < bitChannels.size(); ++i)
+        if (bitChannels[i].name == name)
+            return int(i);
+    return -1;
+}
+
+int FindChannelCode(const QList<ScopeChannelDef>& channels, const QList<BitChannelDef>& bitChannels,
+                    const QString& name)
+{
+    if (const int i = FindChannelIndex(channels, name); i >= 0)
+        return channels[i].code;
+    if (const int i = FindBitChannelIndex(bitChannels, name); i >= 0)
+        return bitChannels[i].code;
+    return 0;
+}
+
+QString FindNameByCode(const QList<ScopeChannelDef>& channels, const QList<BitChannelDef>& bitChannels, int code)
+{
+    for (const ScopeChannelDef& def : channels)
+        if (def.code == code)
+            return def.name;
+    for (const BitChannelDef& def : bitChannels)
+        if (def.code == code)
+            return def.name;
+    return QString();
+}
+
+QString FindChannelName(const QList<ScopeChannelDef>& channels, int code)
+{
+    for (const ScopeChannelDef& def : channels)
+        if (def.code == code)
+            return def.name;
+    return QString();
+}
+
+QString LocaleFilePath(const QString& base, const QString& extension)
+{
+    return paths::ProgramDir() + QStringLiteral("config/") + base + LocaleFileSuffix() + QLatin1Char('.')
+           + extension;
+}
+
+bool LoadChannelTableFile(const QString& path, QList<ScopeChannelDef>& table)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    QTextStream in(&file);
+    table = ReadChannelTable(in);
+    return true;
+}
+
+bool LoadBitChannelTableFile(const QString& path, QList<BitChannelDef>& table)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    QTextStream in(&file);
+    table = ReadBitChannelTable(in);
+    return true;
+}
+
+void LoadBitSelectionFile(const QString& path, QList<BitSelectionEntry>& table)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    QTextStream in(&file);
+    table = ReadBitSelections(in);
+}
+
+bool SaveBitSelectionFile(const QString& path, const QList<BitSelectionEntry>& table)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    WriteBitSelections(file, table);
+    return file.commit();
+}
+
+}  // namespace scopefiles

@@ -1,0 +1,3 @@
+#include "scope/ScopeLog.h"
+
+Q_LOGGING_CATEGORY(lcScope, "velmora.scope", QtInfoMsg)

@@ -1,0 +1,68 @@
+#include "scope/TriggerWords.h"
+
+#include "scope/ScopeChannelDef.h"
+#include "shell/core/TextNumber.h"
+
+#include <QFile>
+#include <QTextStream>
+
+namespace trigger {
+
+NewTriggerWords BuildTriggerWords(const TriggerObject* objectA, int conditionA, int levelA,
+                                  const TriggerObject* objectB, int conditionB, int levelB, int combination,
+                                  int pointsPerChannel, unsigned percent)
+{
+    NewTriggerWords words = {0, 0, 0, 0, 0, 0};
+    if (objectA && objectA->m_nId != 0) {
+        words[0] = TriggerWord(objectA->m_nId, conditionA);
+        words[1] = uint16_t(uint32_t(levelA) & 0xFFFFu);
+    }
+    if (objectB && objectB->m_nId != 0) {
+        words[2] = TriggerWord(objectB->m_nId, conditionB);
+        words[3] = uint16_t(uint32_t(levelB) & 0xFFFFu);
+    }
+    words[4] = uint16_t(unsigned(combination) & 0xFFFFu);
+    words[5] = uint16_t((unsigned(pointsPerChannel) * percent / 100u) & 0xFFFFu);
+    return words;
+}
+
+QList<TriggerObject> ReadTriggerObjects(QTextStream& in)
+{
+    QList<TriggerObject> objects;
+    in.readLine();  // header
+    while (!in.atEnd()) {
+        const QStringList fields = scopefiles::SplitFields(in.readLine());
+        if (fields.size() < 2)
+            continue;
+        TriggerObject object;
+        object.m_nId = textnum::AtoI(fields[1]);
+        object.m_bBit = 1;
+        object.m_strText = fields[1] + QStringLiteral(": ") + fields[0];
+        objects.append(object);
+    }
+    return objects;
+}
+
+QString TriggerObjectFilePath()
+{
+    return scopefiles::LocaleFilePath(QStringLiteral("Triger"), QStringLiteral("txt"));
+}
+
+QList<TriggerObject> LoadTriggerObjectFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QTextStream in(&file);
+    return ReadTriggerObjects(in);
+}
+
+int FindObjectByText(const QList<TriggerObject>& objects, const QString& text)
+{
+    for (qsizetype i = 0; i < objects.size(); ++i)
+        if (objects[i].m_strText == text)
+            return int(i);
+    return -1;
+}
+
+}  // namespace trigger

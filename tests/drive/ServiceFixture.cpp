@@ -1,0 +1,89 @@
+#include "tests/drive/ServiceFixture.h"
+
+#include "shell/core/DriveIo.h"
+#include "shell/core/LangText.h"
+#include "shell/core/SysParam.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+
+void ServiceFixture::SetUp()
+{
+    DriveFixture::SetUp();
+    if (HasFatalFailure())
+        return;
+    m_model = drivesim::ServiceModel::Of(Sim());
+    ASSERT_TRUE(m_model) << "the service model is not installed";
+    Sys().m_strDataDir = m_folder.File(QStringLiteral("data/"));
+    Sys().m_strDSN = QStringLiteral("Servo_E.mdb");
+    ASSERT_TRUE(Sys().OpenDatabase() && Sys().LoadParameters()) << "the shipped database did not load";
+    Sys().m_ModbusRTU.SetResponseTimeoutMs(kTestTimeoutMs);
+    Sys().m_bConnected = 1;
+    Sim().ClearLog();
+}
+
+void ServiceFixture::TearDown()
+{
+    if (m_sys) {
+        Sys().m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
+        Sys().m_Database.Close();
+    }
+    DriveFixture::TearDown();
+    m_model.reset();
+}
+
+std::vector<std::string> ServiceFixture::Writes()
+{
+    std::vector<std::string> writes;
+    for (const std::string& r : TakeRequests()) {
+        if (!r.empty() && (r[0] == 'W' || r[0] == 'M'))
+            writes.push_back(r);
+    }
+    return writes;
+}
+
+void ServiceFixture::SilenceFrom(uint16_t address, int answered)
+{
+    auto seen = std::make_shared<std::atomic<int>>(0);
+    Sim().AddRequestHook([address, answered, seen](drivesim::DriveSimulator&, const drivesim::LoggedRequest& r) {
+        const bool touches = r.address <= address && address < r.address + std::max<int>(r.count, 1);
+        return !touches || (*seen)++ < answered;
+    });
+}
+
+void ServiceFixture::AnswerOnlyTheTenthTry(std::vector<uint16_t> addresses)
+{
+    auto seen = std::make_shared<std::map<uint16_t, int>>();  // the simulator's thread only
+    Sim().AddRequestHook([addresses, seen](drivesim::DriveSimulator&, const drivesim::LoggedRequest& r) {
+        for (uint16_t address : addresses) {
+            if (r.address <= address && address < r.address + std::max<int>(r.count, 1))
+                return ++(*seen)[address] % kUserTries.count == 0;
+        }
+        return true;
+    });
+}
+
+QString ServiceFixture::EventLog() const
+{
+    QFile file(m_folder.File(QStringLiteral("Velmora.log")));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+bool ServiceFixture::Wait(QSignalSpy& spy, int count)
+{
+    while (spy.count() < count) {
+        if (!spy.wait(kWaitBoundMs))
+            return false;
+    }
+    return true;
+}
+
+QString Text(const char* key)
+{
+    return GetLangString(QString::fromLatin1(key));
+}

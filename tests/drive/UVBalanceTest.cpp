@@ -1,0 +1,183 @@
+// The UV phase-current balance against the simulated drive: the whole
+// procedure with its two commands and waits, the tolerance band, each
+// refusal before any write, and the tries.
+#include "drive/UVBalanceDlg.h"
+#include "drive/UVBalanceProcedure.h"
+#include "shell/core/DriveIo.h"
+#include "shell/core/DriveRegisters.h"
+#include "shell/core/LangText.h"
+#include "shell/core/SysParam.h"
+#include "tests/drive/ServiceFixture.h"
+#include "tests/support/ScriptedPrompts.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <gmock/gmock.h>
+
+using ::testing::ElementsAre;
+using drivesim::Fault;
+
+namespace {
+
+const std::string kUnlock = "W0229=" + std::to_string(reg::kParamUnlockGuard);
+
+class UVBalance : public ServiceFixture {
+protected:
+    void Run(CUVBalanceDlg& dlg)
+    {
+        QSignalSpy ended(&dlg.Procedure(), &CUVBalanceProcedure::Ended);
+        dlg.m_btnCalibrate->click();
+        ASSERT_TRUE(Wait(ended));
+        EXPECT_TRUE(dlg.m_btnCalibrate->isEnabled());
+        EXPECT_TRUE(dlg.m_btnClose->isEnabled());
+    }
+};
+
+TEST_F(UVBalance, TwoCommandsTwoSecondsApartThenTheRatio)
+{
+    CUVBalanceDlg dlg;
+    dlg.show();
+    Run(dlg);
+    EXPECT_EQ(dlg.m_stcInstruction->text(), Text("IDS_UVBalanceDlg_11"));
+    EXPECT_THAT(Requests(), ElementsAre("R3000", "R0D06", kUnlock, "W0D0C=1", "W0D0C=1", "R0120"));
+    EXPECT_EQ(m_clock.NowMs(), 2 * CUVBalanceProcedure::kCommandWaitMs);
+    EXPECT_EQ(m_model->UVMeasurements(), 2);
+    EXPECT_EQ(dlg.Procedure().Value(), drivesim::ServiceModel::kDefaultUVRatio);
+}
+
+TEST_F(UVBalance, TheBandIncludesBothEnds)
+{
+    const struct {
+        uint16_t ratio;
+        const char* text;
+    } rows[] = {
+        {29491, "IDS_UVBalanceDlg_12"}, {29492, "IDS_UVBalanceDlg_11"},
+        {36044, "IDS_UVBalanceDlg_11"}, {36045, "IDS_UVBalanceDlg_12"},
+    };
+    CUVBalanceDlg dlg;
+    dlg.show();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.ratio);
+        m_model->SetUVRatio(row.ratio);
+        Run(dlg);
+        EXPECT_EQ(dlg.m_stcInstruction->text(), Text(row.text));
+    }
+}
+
+TEST_F(UVBalance, RefusalsComeBeforeAnyWrite)
+{
+    const struct {
+        const char* name;
+        uint16_t status;  // 0x3000
+        int ready;        // 0x0D06; -1: the drive's own
+        const char* text;
+        const char* caption;
+    } rows[] = {
+        {"run state 0", 0x0000, -1, "IDS_UVBalanceDlg_15", "IDS_UVBalanceDlg_16"},
+        {"run state 2", 0x2000, -1, "IDS_UVBalanceDlg_17", "IDS_UVBalanceDlg_18"},
+        {"run state 3", 0x3000, -1, "IDS_UVBalanceDlg_19", "IDS_UVBalanceDlg_20"},
+        {"not ready", 0x1000, 0, "IDS_UVBalanceDlg_3", "IDS_UVBalanceDlg_4"},
+        {"busy", 0x1000, 2, "IDS_UVBalanceDlg_3", "IDS_UVBalanceDlg_4"},
+    };
+    CUVBalanceDlg dlg;
+    dlg.show();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Sim().SetRegister(0x3000, row.status);
+        if (row.ready >= 0)
+            Sim().SetRegister(0x0D06, uint16_t(row.ready));
+        ScopedPrompts prompts;
+        prompts.Expect(Text(row.text), prompt::IDOK);
+        Run(dlg);
+        EXPECT_EQ(prompts.Captions(), QStringList({Text(row.caption)}));
+        EXPECT_TRUE(Writes().empty());
+    }
+}
+
+TEST_F(UVBalance, AStatusWordThatCannotBeReadIsRefusedWithItsOwnMessage)
+{
+    Sim().InjectFault({Fault::NoReply, -1, 0x3000});
+    ScopedPrompts prompts;
+    prompts.Expect(Text("IDS_UVBalanceDlg_13"), prompt::IDOK);
+    CUVBalanceDlg dlg;
+    dlg.show();
+    Run(dlg);
+    EXPECT_EQ(prompts.Captions(), QStringList({Text("IDS_UVBalanceDlg_14")}));
+    EXPECT_EQ(Requests(), std::vector<std::string>(kUserTries.count, "R3000"));
+}
+
+TEST_F(UVBalance, ADriveThatAnswersOnlyTheTenthTryStillCompletesIt)
+{
+    AnswerOnlyTheTenthTry({0x3000, 0x0D06, 0x0229, 0x0D0C, 0x0120});
+    CUVBalanceDlg dlg;
+    dlg.show();
+    Run(dlg);
+    EXPECT_EQ(dlg.m_stcInstruction->text(), Text("IDS_UVBalanceDlg_11"));
+    EXPECT_EQ(Requests().size(), 6u * kUserTries.count);
+}
+
+struct SilenceRow {
+    const char* name;
+    uint16_t address;
+    int answered;  // requests of the address answered before it falls silent
+    int text;      // IDS_UVBalanceDlg_<n>, caption n + 1; 0: no message
+    int commands;  // balance commands written, every try counted
+};
+
+void PrintTo(const SilenceRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+constexpr SilenceRow kSilenceRows[] = {
+    {"unlock", 0x0229, 0, 0, 0},
+    {"first command", 0x0D0C, 0, 5, 10},
+    {"second command", 0x0D0C, 1, 7, 11},
+    {"result", 0x0120, 0, 9, 2},
+};
+
+class UVBalanceSilence : public UVBalance, public ::testing::WithParamInterface<SilenceRow> {};
+
+TEST_P(UVBalanceSilence, ShowsItsPairAndWritesNothingFurther)
+{
+    const SilenceRow& row = GetParam();
+    SilenceFrom(row.address, row.answered);
+    ScopedPrompts prompts;
+    const QString key = QStringLiteral("IDS_UVBalanceDlg_%1");
+    if (row.text)
+        prompts.Expect(GetLangString(key.arg(row.text)), prompt::IDOK);
+    CUVBalanceDlg dlg;
+    dlg.show();
+    const QString instruction = dlg.m_stcInstruction->text();
+    Run(dlg);
+    EXPECT_EQ(prompts.Captions(), row.text ? QStringList({GetLangString(key.arg(row.text + 1))}) : QStringList());
+    std::vector<std::string> writes(row.address == 0x0229 ? kUserTries.count : 1, kUnlock);
+    writes.insert(writes.end(), row.commands, "W0D0C=1");
+    EXPECT_EQ(Writes(), writes);
+    EXPECT_EQ(dlg.m_stcInstruction->text(), instruction);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drive, UVBalanceSilence, ::testing::ValuesIn(kSilenceRows),
+                         [](const ::testing::TestParamInfo<SilenceRow>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 c = c == ' ' ? '_' : c;
+                             return name;
+                         });
+
+TEST_F(UVBalance, WithoutAConnectionNothingIsAsked)
+{
+    Sys().m_bConnected = 0;
+    ScopedPrompts prompts;
+    prompts.Expect(Text("IDS_UVBalanceDlg_1"), prompt::IDOK);
+    CUVBalanceDlg dlg;
+    dlg.show();
+    dlg.OnOK();
+    ASSERT_EQ(prompts.Shown().size(), 1);
+    EXPECT_EQ(prompts.Shown()[0].caption, Text("IDS_UVBalanceDlg_2"));
+    EXPECT_EQ(prompts.Shown()[0].type, unsigned(prompt::MB_OK | prompt::MB_ICONINFORMATION));
+    EXPECT_TRUE(dlg.m_btnCalibrate->isEnabled());
+    EXPECT_TRUE(Requests().empty());
+}
+
+}  // namespace

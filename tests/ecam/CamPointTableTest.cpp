@@ -1,0 +1,114 @@
+// The point table's rules: which cells open an editor, what a typed cell does
+// to the cam, and the PUU checks of the designer's four edits.
+#include "ecam/CamPointTable.h"
+#include "ecam/PuuSettings.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using campoints::Commit;
+
+CCamCurve ThreePointCam()
+{
+    CCamCurve cam;
+    cam.SetPoints({{0, 0, 0, kCamQuintic}, {333.3333333, 50.123456, 0, kCamQuintic}, {1000, 0, 0, kCamQuintic}});
+    return cam;
+}
+
+TEST(CamPointTable, CellTexts)
+{
+    const CamKeyPoint p{12.34567, -3.5, -1.234, kCamLinear};
+    EXPECT_EQ(campoints::CellText(p, campoints::kMaster), QStringLiteral("12.346"));
+    EXPECT_EQ(campoints::CellText(p, campoints::kSlave), QStringLiteral("-3.500"));
+    EXPECT_EQ(campoints::CellText(p, campoints::kVelocity), QStringLiteral("-1.23"));
+    EXPECT_EQ(campoints::CellText(p, campoints::kType), QStringLiteral("Linear"));
+    EXPECT_EQ(campoints::CellText({0, 0, 0, 7}, campoints::kType), QStringLiteral("Poly"));
+}
+
+TEST(CamPointTable, EditableCells)
+{
+    // rows: first, inner, last of three; columns master, slave, velocity, type
+    const bool expected[3][4] = {{false, false, true, true}, {true, true, true, true}, {false, true, true, false}};
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 4; ++column)
+            EXPECT_EQ(campoints::IsEditable(row, column, 3), expected[row][column]) << row << "," << column;
+    EXPECT_FALSE(campoints::IsEditable(3, 2, 3));
+    EXPECT_FALSE(campoints::IsEditable(0, 4, 3));
+}
+
+TEST(CamPointTable, MasterPositionOnlyStrictlyBetweenTheNeighbours)
+{
+    for (const char* text : {"0", "1000", "-5", "1200", "abc"}) {
+        CCamCurve cam = ThreePointCam();
+        const auto before = cam.Points();
+        EXPECT_EQ(campoints::CommitCell(cam, 1, campoints::kMaster, QString::fromLatin1(text)), Commit::Refused) << text;
+        EXPECT_EQ(cam.Points(), before) << text;
+    }
+    CCamCurve cam = ThreePointCam();
+    EXPECT_EQ(campoints::CommitCell(cam, 1, campoints::kMaster, QStringLiteral("400.5")), Commit::Applied);
+    EXPECT_EQ(cam.Points()[1].x, 400.5);
+    EXPECT_EQ(cam.Points()[1].y, 50.123456);  // the slave position keeps its full precision
+}
+
+TEST(CamPointTable, SlaveVelocityAndTypeCells)
+{
+    CCamCurve cam = ThreePointCam();
+    EXPECT_EQ(campoints::CommitCell(cam, 1, campoints::kSlave, QStringLiteral("7.25")), Commit::Applied);
+    EXPECT_EQ(cam.Points()[1].y, 7.25);
+    EXPECT_EQ(cam.Points()[1].x, 333.3333333);  // not moved to the three decimals the table shows
+    EXPECT_EQ(campoints::CommitCell(cam, 1, campoints::kSlave, QStringLiteral("x")), Commit::Applied);
+    EXPECT_EQ(cam.Points()[1].y, 0.0);  // no number reads as 0
+    EXPECT_EQ(campoints::CommitCell(cam, 2, campoints::kVelocity, QStringLiteral("1.5")), Commit::Applied);
+    EXPECT_EQ(cam.Points()[2].slope, 1.5);
+
+    // "Linear" on a quintic point takes the slope of its line to the next point.
+    EXPECT_EQ(campoints::CommitCell(cam, 1, campoints::kType, QStringLiteral("Linear")), Commit::Applied);
+    EXPECT_EQ(cam.Points()[1].type, kCamLinear);
+    EXPECT_DOUBLE_EQ(cam.Points()[1].slope, 0.0 / (1000 - 333.3333333));
+    EXPECT_EQ(campoints::CommitCell(cam, 1, campoints::kType, QStringLiteral("Poly")), Commit::Applied);
+    EXPECT_EQ(cam.Points()[1].type, kCamQuintic);
+
+    EXPECT_EQ(campoints::CommitCell(cam, 0, campoints::kSlave, QStringLiteral("5")), Commit::NoEditor);
+    EXPECT_EQ(campoints::CommitCell(cam, 2, campoints::kType, QStringLiteral("Linear")), Commit::NoEditor);
+    EXPECT_EQ(cam.Points()[0].y, 0.0);
+}
+
+puu::Texts Texts(const char* sp, const char* su, const char* mp, const char* mu)
+{
+    return {QString::fromLatin1(sp), QString::fromLatin1(su), QString::fromLatin1(mp), QString::fromLatin1(mu)};
+}
+
+TEST(PuuChecks, FirstRefusalNamesTheEditAndTheMessage)
+{
+    using F = puu::Field;
+    const struct {
+        puu::Texts texts;
+        F field;
+        int key;
+    } rows[] = {
+        {Texts("10000", "1", "131072", "10"), F::None, 0},
+        {Texts("", "0", "", "10"), F::SlavePulses, 10},         // empties come before zeros
+        {Texts("10000", "1", "", "10"), F::MasterPulses, 10},
+        {Texts("10000", "0", "0", "10"), F::SlaveUnits, 11},
+        {Texts("10000", "1", "131072", "abc"), F::MasterUnits, 11},
+        {Texts("1073741825", "1", "131072", "10"), F::SlavePulses, 31},
+        {Texts("1073741824", "30001", "131072", "10"), F::SlaveUnits, 32},
+        {Texts("1073741824", "30000", "-5", "10"), F::MasterPulses, 33},  // unsigned: negative is too large
+        {Texts("1", "1", "1", "30001"), F::MasterUnits, 34},
+    };
+    for (const auto& row : rows) {
+        puu::Values values;
+        const puu::Check check = puu::CheckRanges(row.texts, &values);
+        EXPECT_EQ(check.field, row.field) << qPrintable(row.texts.slavePulses) << " " << row.key;
+        EXPECT_EQ(check.key, row.key);
+    }
+    puu::Values values;
+    ASSERT_TRUE(puu::CheckRanges(Texts("1073741824", "30000", "1", "7"), &values).Ok());
+    EXPECT_EQ(values.slavePulses, 1073741824u);
+    EXPECT_EQ(values.slaveUnits, 30000u);
+    EXPECT_EQ(values.masterPulses, 1u);
+    EXPECT_EQ(values.masterUnits, 7u);
+}
+
+}  // namespace

@@ -1,0 +1,314 @@
+// The universal cam's drive commands against the simulated drive: cam table
+// round trips, the checks before anything is written, failures on the way,
+// stopping, and a window closed while a transfer runs.
+#include "ecam/UniECamView.h"
+
+#include "ecam/CamTableTransfer.h"
+#include "ecam/EnterNotifyEdit.h"
+#include "platform/drivelink/ModbusRTU.h"
+#include "tests/support/DriveFixture.h"
+#include "tests/support/LanguageScope.h"
+#include "tests/support/ProgramFolder.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "tools/drivesim/CamModel.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <gmock/gmock.h>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+class CamTransferTest : public DriveFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_folder = std::make_unique<ProgramFolder>();
+        s_language = std::make_unique<LanguageScope>(*s_folder, QStringLiteral("EnglishUS"));
+    }
+    static void TearDownTestSuite()
+    {
+        s_language.reset();
+        s_folder.reset();
+    }
+
+    void SetUp() override
+    {
+        DriveFixture::SetUp();
+        Sys().m_bConnected = 1;
+        m_view = std::make_unique<CUniECamView>();
+        m_view->m_editUnit->setText(QStringLiteral("mm"));
+        m_view->OnEditEnter(CUniECamView::IDC_UNIT);
+        SetPuu("131072", "10", "10000", "360");
+        TakeRequests();
+    }
+
+    void TearDown() override
+    {
+        m_view.reset();
+        DriveFixture::TearDown();
+    }
+
+    void SetPuu(const char* sp, const char* su, const char* mp, const char* mu)
+    {
+        m_view->m_editSlavePulses->setText(QString::fromLatin1(sp));
+        m_view->m_editSlaveUnits->setText(QString::fromLatin1(su));
+        m_view->m_editMasterPulses->setText(QString::fromLatin1(mp));
+        m_view->m_editMasterUnits->setText(QString::fromLatin1(mu));
+    }
+
+    // A cam of n points with values the drive's resolution holds exactly.
+    static std::vector<CamKeyPoint> Cam(int n)
+    {
+        std::vector<CamKeyPoint> points;
+        for (int i = 0; i < n; ++i)
+            points.push_back({i * 12.5, std::round(std::sin(i * 0.3) * 100000.0) / 1000.0, (i % 7 - 3) * 0.25,
+                              i % 3 == 0 ? kCamLinear : kCamQuintic});
+        return points;
+    }
+
+    // Until the transfer has ended: bounded by ten tries of every request it makes.
+    void WaitForTransfer(int points)
+    {
+        const int requests = 4 * points + 12;
+        const int bound = requests * 10 * CModbusRTU::kDefaultResponseTimeoutMs + 2000;
+        QTRY_VERIFY_WITH_TIMEOUT(!m_view->IsTransferring(), bound);
+        QCoreApplication::processEvents();
+    }
+
+    std::vector<drivesim::CamModelPoint> SimTable(int n) { return drivesim::CamTable(Sim(), n, Sys().m_nWordOrder); }
+
+    static inline std::unique_ptr<ProgramFolder> s_folder;
+    static inline std::unique_ptr<LanguageScope> s_language;
+    std::unique_ptr<CUniECamView> m_view;
+};
+
+class CamRoundTrip : public CamTransferTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CamRoundTrip, WrittenTableReadsBackTheSame)
+{
+    const int n = GetParam();
+    const std::vector<CamKeyPoint> points = Cam(n);
+    m_view->m_cam.SetPoints(points);
+    {
+        ScopedPrompts prompts;
+        prompts.Expect(QStringLiteral("was written to the drive"), prompt::IDOK);
+        m_view->OnWritePoints();
+        WaitForTransfer(n);
+    }
+    EXPECT_EQ(Sim().Register(0x1B08), uint16_t(n));
+    EXPECT_EQ(Sim().Register(0x1B03), 10);
+    EXPECT_EQ(Sim().Register(0x1B00), 360);
+    std::vector<camtable::CamDrivePoint> expected;
+    ASSERT_TRUE(camtable::ToDrive(points, &expected, nullptr));
+    const auto table = SimTable(n);
+    ASSERT_EQ(int(table.size()), n);
+    for (int i = 0; i < n; ++i) {
+        ASSERT_EQ(table[i].master, expected[i].master) << i;
+        ASSERT_EQ(table[i].slave, expected[i].slave) << i;
+        ASSERT_EQ(table[i].velocity, expected[i].velocity) << i;
+        ASSERT_EQ(table[i].flag, expected[i].flag) << i;
+    }
+
+    CUniECamView reader;
+    reader.m_editMasterLength->setText(QStringLiteral("777"));
+    ScopedPrompts prompts;
+    prompts.Expect(QStringLiteral("was read from the drive"), prompt::IDOK);
+    reader.OnReadPoints();
+    QTRY_VERIFY_WITH_TIMEOUT(!reader.IsTransferring(), (4 * n + 12) * 10 * CModbusRTU::kDefaultResponseTimeoutMs);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reader.m_cam.Points(), points);
+    EXPECT_EQ(reader.m_editSlavePulses->text(), QStringLiteral("131072"));
+    EXPECT_EQ(reader.m_editMasterUnits->text(), QStringLiteral("360"));
+    EXPECT_EQ(reader.m_editMasterLength->text(), QStringLiteral("777"));  // not changed by a read
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, CamRoundTrip, ::testing::Values(1, 272));
+
+TEST_F(CamTransferTest, MoreThan272PointsWritesNothing)
+{
+    m_view->m_cam.SetPoints(Cam(273));
+    ScopedPrompts prompts;
+    prompts.Expect(QStringLiteral("at most 272 points"), prompt::IDOK);
+    m_view->OnWritePoints();
+    EXPECT_FALSE(m_view->IsTransferring());
+    EXPECT_THAT(TakeRequests(), IsEmpty());
+}
+
+TEST_F(CamTransferTest, ValueBeyondTheRegistersIsRefusedBeforeAnyRequest)
+{
+    m_view->m_cam.SetPoints({{0, 0, 0, kCamQuintic}, {100, 50, 400, kCamQuintic}});
+    ScopedPrompts prompts;
+    prompts.Expect(QStringLiteral("Point 2: the Velocity value 400.000"), prompt::IDOK);
+    m_view->OnWritePoints();
+    EXPECT_THAT(TakeRequests(), IsEmpty());
+}
+
+TEST_F(CamTransferTest, PuuValuesAreCheckedFirst)
+{
+    SetPuu("131072", "0", "10000", "30001");
+    ScopedPrompts prompts;
+    prompts.Expect(QStringLiteral("whole numbers other than 0"), prompt::IDOK);
+    m_view->OnWritePoints();
+    SetPuu("131072", "10", "10000", "30001");
+    prompts.Expect(QStringLiteral("master axis units must lie between"), prompt::IDOK);
+    m_view->OnWritePoints();
+    EXPECT_THAT(TakeRequests(), IsEmpty());
+}
+
+TEST_F(CamTransferTest, NotConnectedWritesNothing)
+{
+    Sys().m_bConnected = 0;
+    ScopedPrompts prompts;
+    prompts.Expect(QStringLiteral("No drive is connected"), prompt::IDOK);
+    m_view->OnWritePoints();
+    prompts.Expect(QStringLiteral("No drive is connected"), prompt::IDOK);
+    m_view->OnReadPoints();
+    EXPECT_THAT(TakeRequests(), IsEmpty());
+}
+
+TEST_F(CamTransferTest, DriveNotInRunStateOneRefusesTheWrite)
+{
+    Sim().SetRegister(0x3000, 0x2000);
+    ScopedPrompts prompts;
+    prompts.Expect(QStringLiteral("run state 2"), prompt::IDOK);
+    m_view->OnWritePoints();
+    EXPECT_FALSE(m_view->IsTransferring());
+    EXPECT_THAT(TakeRequests(), ElementsAre("R3000"));
+}
+
+TEST_F(CamTransferTest, OrderOfTheWrites)
+{
+    m_view->m_cam.SetPoints({{0, 0, 0, kCamQuintic}});
+    ScopedPrompts prompts;
+    prompts.Expect(QStringLiteral("was written"), prompt::IDOK);
+    m_view->OnWritePoints();
+    WaitForTransfer(1);
+    // Run state, PUU (units, pulses as two registers), count, then the point.
+    EXPECT_THAT(TakeRequests(), ElementsAre("R3000", "W1B00=360", "M1B01", "W1B03=10", "M1B04", "W1B08=1", "M1E00",
+                                            "M1E02", "W1E04=0", "W1E05=0"));
+}
+
+TEST_F(CamTransferTest, FailedCountWriteStopsBeforeThePoints)
+{
+    m_view->m_cam.SetPoints(Cam(3));
+    Sim().InjectFault({drivesim::Fault::NoReply, -1, 0x1B08});
+    ScopedPrompts prompts;
+    prompts.Expect(QStringLiteral("No point was written"), prompt::IDOK);
+    m_view->OnWritePoints();
+    WaitForTransfer(0);
+    const auto requests = TakeRequests();
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "W1B08=3"), 10);  // ten tries
+    for (const std::string& request : requests)
+        EXPECT_NE(request.substr(0, 3), "M1E");
+    EXPECT_EQ(SimTable(2)[1].master, drivesim::DefaultCamTable()[1].master);  // the old table stays
+    EXPECT_EQ(Sim().Register(0x1B08), uint16_t(drivesim::DefaultCamTable().size()));
+    EXPECT_TRUE(m_view->m_btnWrite->isEnabled());
+}
+
+TEST_F(CamTransferTest, FailedPuuWriteEndsBeforeTheCount)
+{
+    m_view->m_cam.SetPoints(Cam(2));
+    Sim().InjectFault({drivesim::Fault::NoReply, -1, 0x1B03});
+    ScopedPrompts prompts;
+    prompts.Expect(QStringLiteral("PUU settings could not be written"), prompt::IDOK);
+    m_view->OnWritePoints();
+    WaitForTransfer(0);
+    for (const std::string& request : TakeRequests())
+        EXPECT_NE(request.substr(0, 5), "W1B08");
+}
+
+TEST_F(CamTransferTest, PointThatFailsEndsWithTheCommunicationMessage)
+{
+    m_view->m_cam.SetPoints(Cam(5));
+    Sim().InjectFault({drivesim::Fault::NoReply, -1, 0x1E0C + 4});  // point 2's velocity
+    ScopedPrompts prompts;
+    prompts.Expect(QStringLiteral("did not answer"), prompt::IDOK);
+    m_view->OnWritePoints();
+    WaitForTransfer(5);
+    EXPECT_TRUE(m_view->m_btnWrite->isEnabled());
+    EXPECT_TRUE(m_view->m_btnRead->isEnabled());
+    EXPECT_EQ(SimTable(2)[1].master, 12500);  // the points before it stay written
+}
+
+TEST_F(CamTransferTest, ReadCountAboveTheTableIsRefused)
+{
+    Sim().SetRegister(0x1B08, 273);
+    const auto before = m_view->m_cam.Points();
+    ScopedPrompts prompts;
+    prompts.Expect(QStringLiteral("reports 273 points"), prompt::IDOK);
+    m_view->OnReadPoints();
+    WaitForTransfer(0);
+    EXPECT_EQ(m_view->m_cam.Points(), before);
+    for (const std::string& request : TakeRequests())
+        EXPECT_NE(request.substr(0, 3), "D1E");
+}
+
+TEST_F(CamTransferTest, NegativeMasterPositionReadsBackNegative)
+{
+    m_view->m_cam.SetPoints({{-50.25, -1, -1.5, kCamLinear}, {100, 2, 0, kCamQuintic}});
+    ScopedPrompts prompts;
+    prompts.Expect(QStringLiteral("was written"), prompt::IDOK);
+    m_view->OnWritePoints();
+    WaitForTransfer(2);
+    prompts.Expect(QStringLiteral("was read"), prompt::IDOK);
+    m_view->m_cam.SetPoints({});
+    m_view->OnReadPoints();
+    WaitForTransfer(2);
+    ASSERT_EQ(m_view->m_cam.PointCount(), 2u);
+    EXPECT_EQ(m_view->m_cam.Points()[0], (CamKeyPoint{-50.25, -1, -1.5, kCamLinear}));
+}
+
+TEST_F(CamTransferTest, ReadFailureLeavesTheCam)
+{
+    Sim().InjectFault({drivesim::Fault::NoReply, -1, 0x1E06});
+    const auto before = m_view->m_cam.Points();
+    ScopedPrompts prompts;
+    prompts.Expect(QStringLiteral("Reading the cam table failed"), prompt::IDOK);
+    m_view->OnReadPoints();
+    WaitForTransfer(5);
+    EXPECT_EQ(m_view->m_cam.Points(), before);
+    EXPECT_EQ(m_view->m_editSlavePulses->text(), QStringLiteral("10000"));  // the PUU read before it shows
+}
+
+TEST_F(CamTransferTest, StopEndsTheTransferBetweenPoints)
+{
+    m_view->m_cam.SetPoints(Cam(272));
+    ScopedPrompts prompts;
+    prompts.Expect(QStringLiteral("Writing was stopped"), prompt::IDOK);
+    m_view->OnWritePoints();
+    ASSERT_TRUE(m_view->IsTransferring());
+    EXPECT_FALSE(m_view->m_btnWrite->isEnabled());
+    EXPECT_TRUE(m_view->m_wndProgress->isVisibleTo(m_view.get()));
+    // A second transfer does not start beside it.
+    m_view->OnReadPoints();
+    QTRY_VERIFY_WITH_TIMEOUT(Sim().Register(0x1E06).value_or(0) == 12500, 10 * CModbusRTU::kDefaultResponseTimeoutMs * 12);
+    m_view->OnStopTransfer();
+    WaitForTransfer(272);
+    EXPECT_FALSE(m_view->m_wndProgress->isVisibleTo(m_view.get()));
+    EXPECT_LT(Sim().Register(0x2E5A).value_or(0), 1);  // the last point was never written
+}
+
+TEST_F(CamTransferTest, ClosingTheWindowStopsTheTransfer)
+{
+    m_view->m_cam.SetPoints(Cam(272));
+    ScopedPrompts prompts;
+    prompts.AllowUnexpected();
+    m_view->OnWritePoints();
+    ASSERT_TRUE(m_view->IsTransferring());
+    QTRY_VERIFY_WITH_TIMEOUT(Sim().Register(0x1E06).value_or(0) == 12500, 10 * CModbusRTU::kDefaultResponseTimeoutMs * 12);
+    m_view.reset();  // waits for the worker; nothing reaches the dead view
+    Sim().ClearLog();
+    QTest::qWait(50);
+    EXPECT_TRUE(Sim().RequestLog().empty());
+    EXPECT_THAT(prompts.Texts(), IsEmpty());
+}
+
+}  // namespace

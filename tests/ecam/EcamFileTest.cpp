@@ -1,0 +1,202 @@
+// The .ecam file: its exact bytes, and a reader that takes what other line
+// ends, missing rows and odd types leave, but refuses more points than a cam holds.
+#include "ecam/EcamFile.h"
+
+#include "tests/support/EnglishProgramSuite.h"
+
+#include <QBuffer>
+#include <gmock/gmock.h>
+
+namespace {
+
+using ::testing::ElementsAre;
+
+ecamfile::HeaderFormats Formats()
+{
+    ecamfile::HeaderFormats f;
+    f.version = QStringLiteral("Version,%s\r\n");
+    f.date = QStringLiteral("Saved,%s\r\n");
+    f.masterLength = QStringLiteral("Master length,%s\r\n");
+    f.unit = QStringLiteral("Unit,%s\r\n");
+    f.slavePuu = QStringLiteral("Slave,%s\r\n");
+    f.masterPuu = QStringLiteral("Master,%s\r\n");
+    f.pointCount = QStringLiteral("Points,%d\r\n");
+    return f;
+}
+
+ecamfile::EcamDocument Document(std::vector<CamKeyPoint> points)
+{
+    ecamfile::EcamDocument doc;
+    doc.masterLength = QStringLiteral("1000");
+    doc.unit = QStringLiteral("mm");
+    doc.slavePulses = QStringLiteral("10000");
+    doc.slaveUnits = QStringLiteral("5");
+    doc.masterPulses = QStringLiteral("131072");
+    doc.masterUnits = QStringLiteral("10");
+    doc.points = std::move(points);
+    return doc;
+}
+
+QByteArray WriteToBytes(const ecamfile::EcamDocument& doc)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(ecamfile::Write(buffer, Formats(), QStringLiteral("3.1.2.715"), QStringLiteral("2024-05-19 10:00:00"),
+                                doc));
+    return buffer.data();
+}
+
+ecamfile::ReadResult ReadBytes(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return ecamfile::Read(buffer);
+}
+
+TEST(EcamFile, TwoPointCamHasTheExactLayout)
+{
+    const QByteArray bytes = WriteToBytes(Document({{0, 0, 0, kCamQuintic}, {1000, 0, 0, kCamQuintic}}));
+    EXPECT_EQ(bytes,
+              "Version,3.1.2.715\r\n"
+              "Saved,2024-05-19 10:00:00\r\n"
+              "Master length,1000\r\n"
+              "Unit,mm\r\n"
+              "Slave,10000/5\r\n"
+              "Master,131072/10\r\n"
+              "Points,2\r\n"
+              "           M,\t            S,\t            V,\t            T\t\r\n"
+              "    0.000000,\t     0.000000,\t     0.000000,\t            1\t\r\n"
+              " 1000.000000,\t     0.000000,\t     0.000000,\t            1\t\r\n");
+}
+
+TEST(EcamFile, RoundTripKeepsPointsAndTexts)
+{
+    const std::vector<CamKeyPoint> points{
+        {0, 0, 0, kCamQuintic}, {250.125, -12.5, 0.75, kCamLinear}, {1000, 300.000001, -2.25, kCamQuintic}};
+    const ecamfile::ReadResult read = ReadBytes(WriteToBytes(Document(points)));
+    ASSERT_EQ(read.status, ecamfile::ReadResult::Status::Ok);
+    EXPECT_EQ(read.document.points, points);
+    EXPECT_EQ(read.document.masterLength, QStringLiteral("1000"));
+    EXPECT_EQ(read.document.unit, QStringLiteral("mm"));
+    EXPECT_EQ(read.document.slavePulses, QStringLiteral("10000"));
+    EXPECT_EQ(read.document.slaveUnits, QStringLiteral("5"));
+    EXPECT_EQ(read.document.masterPulses, QStringLiteral("131072"));
+    EXPECT_EQ(read.document.masterUnits, QStringLiteral("10"));
+}
+
+TEST(EcamFile, LineEndsOfEveryKindReadAlike)
+{
+    QByteArray crlf = WriteToBytes(Document({{0, 0, 0, 1}, {10, 5, 0.5, 0}}));
+    QByteArray lf = crlf;
+    lf.replace("\r\n", "\n");
+    QByteArray crcrlf = crlf;
+    crcrlf.replace("\r\n", "\r\r\n");  // as a text-mode writer on another system leaves it
+    const ecamfile::ReadResult expected = ReadBytes(crlf);
+    for (const QByteArray& bytes : {lf, crcrlf}) {
+        const ecamfile::ReadResult read = ReadBytes(bytes);
+        EXPECT_EQ(read.document.points, expected.document.points);
+        EXPECT_EQ(read.document.unit, QStringLiteral("mm"));
+        EXPECT_EQ(read.document.masterUnits, QStringLiteral("10"));
+    }
+}
+
+TEST(EcamFile, ReaderIgnoresLabelsAndTakesWhatTheFieldsHold)
+{
+    const QByteArray bytes =
+        "anything\n"
+        "whatever\n"
+        "Länge, 2500abc , ignored\n"
+        "单位,  m \n"
+        "s,no slash\n"
+        "m,/7/8\n"
+        "n,5\n"
+        "header\n"
+        "1, 2, 3, 7\n"
+        "x, 4.5, , 0\n"
+        "10, 20, 30, 1\n";
+    const ecamfile::ReadResult read = ReadBytes(bytes);
+    ASSERT_EQ(read.status, ecamfile::ReadResult::Status::Ok);
+    const ecamfile::EcamDocument& doc = read.document;
+    EXPECT_EQ(doc.masterLength, QStringLiteral("2500"));
+    EXPECT_EQ(doc.unit, QStringLiteral("m"));
+    EXPECT_EQ(doc.slavePulses, QString());          // no '/': all of it is the units
+    EXPECT_EQ(doc.slaveUnits, QStringLiteral("no slash"));
+    EXPECT_EQ(doc.masterPulses, QString());
+    EXPECT_EQ(doc.masterUnits, QStringLiteral("7/8"));
+    // Type 7 reads as linear, a field without a number as 0; the two rows the
+    // count names beyond the end of the file are rest points.
+    EXPECT_THAT(doc.points, ElementsAre(CamKeyPoint{1, 2, 3, kCamLinear}, CamKeyPoint{0, 4.5, 0, kCamLinear},
+                                        CamKeyPoint{10, 20, 30, kCamQuintic}, CamKeyPoint{0, 0, 0, kCamLinear},
+                                        CamKeyPoint{0, 0, 0, kCamLinear}));
+}
+
+TEST(EcamFile, CountBeyondACamIsRefused)
+{
+    const struct {
+        const char* count;
+        ecamfile::ReadResult::Status status;
+    } rows[] = {
+        {"272", ecamfile::ReadResult::Status::Ok},
+        {"273", ecamfile::ReadResult::Status::CountRefused},
+        {"2000000000", ecamfile::ReadResult::Status::CountRefused},
+        {"-1", ecamfile::ReadResult::Status::CountRefused},
+        {"0", ecamfile::ReadResult::Status::Ok},
+    };
+    for (const auto& row : rows) {
+        const QByteArray bytes = QByteArray("v\nd\nl,1000\nu,mm\ns,1/1\nm,1/1\nn,") + row.count + "\nh\n";
+        const ecamfile::ReadResult read = ReadBytes(bytes);
+        EXPECT_EQ(read.status, row.status) << row.count;
+        EXPECT_EQ(read.declaredCount, QByteArray(row.count).toInt()) << row.count;
+        if (row.status != ecamfile::ReadResult::Status::Ok) {
+            EXPECT_TRUE(read.document.points.empty());
+        }
+    }
+}
+
+TEST(EcamFile, EmptyOrEndlessInputReadsSafely)
+{
+    EXPECT_TRUE(ReadBytes(QByteArray()).document.points.empty());
+    // One long line without an end: read in bounded pieces.
+    const ecamfile::ReadResult read = ReadBytes(QByteArray(1 << 20, 'x'));
+    EXPECT_EQ(read.status, ecamfile::ReadResult::Status::Ok);
+    EXPECT_TRUE(read.document.points.empty());
+}
+
+TEST(EcamFile, VersionTextForTheHeader)
+{
+    EXPECT_EQ(ecamfile::VersionForHeader(QStringLiteral("3, 1, 2, 715")), QStringLiteral("3.1.2.715"));
+}
+
+TEST(EcamFile, LabelFormatsFillOnlyTheirOneValue)
+{
+    ecamfile::HeaderFormats f = Formats();
+    f.unit = QStringLiteral("Unit %s %s %d 100%%,%s\r\n");  // a language file's typo must not read memory
+    ecamfile::EcamDocument doc = Document({});
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(ecamfile::Write(buffer, f, QString(), QString(), doc));
+    EXPECT_TRUE(buffer.data().contains("Unit mm %s %d 100%,%s\r\n"));
+}
+
+class EcamFileLanguage : public EnglishProgramSuite {};
+
+TEST_F(EcamFileLanguage, ShippedLabelsPutEachValueInFieldOne)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(ecamfile::Write(buffer, ecamfile::LanguageFormats(), QStringLiteral("3.1.2.715"),
+                                QStringLiteral("2024-05-19 10:00:00"), Document({{0, 0, 0, 1}, {1000, 0, 0, 1}})));
+    const QList<QByteArray> lines = buffer.data().split('\n');
+    ASSERT_GE(lines.size(), 9);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_TRUE(lines[i].endsWith('\r')) << i;
+    buffer.close();
+    buffer.open(QIODevice::ReadOnly);
+    const ecamfile::ReadResult read = ecamfile::Read(buffer);
+    EXPECT_EQ(read.document.unit, QStringLiteral("mm"));
+    EXPECT_EQ(read.document.slavePulses, QStringLiteral("10000"));
+    EXPECT_EQ(read.document.points.size(), 2u);
+}
+
+}  // namespace

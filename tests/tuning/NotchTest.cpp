@@ -1,0 +1,79 @@
+// The notch filter dialog against the simulated drive: the six rows read at
+// opening and by the read button, written all at once.
+#include "tests/tuning/TuningFixture.h"
+
+#include "controls/EditUsability.h"
+#include "controls/UsabilityListCtrl.h"
+#include "shell/core/LangText.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "tuning/SetXBQ.h"
+
+#include <QTest>
+#include <QTimer>
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using ::testing::ElementsAre;
+
+class NotchFilters : public NewDriveTest {
+protected:
+    static QStringList Values(CSetXBQ& dialog)
+    {
+        QStringList values;
+        for (int row = 0; row < dialog.m_listNotch->GetItemCount(); ++row)
+            values << dialog.m_listNotch->GetItemText(row, 1);
+        return values;
+    }
+};
+
+TEST_F(NotchFilters, OpeningReadsTheSixRowsWithTheirRangesAndUnits)
+{
+    const uint16_t drive[] = {612, 3, 15, 1370, 1, 8};
+    for (int i = 0; i < 6; ++i)
+        Sim().SetRegister(uint16_t(0x090C + i), drive[i]);
+    CSetXBQ dialog(nullptr);
+    EXPECT_THAT(Requests(), ElementsAre("R090C", "R090D", "R090E", "R090F", "R0910", "R0911"));
+    EXPECT_THAT(Values(dialog), ElementsAre("612", "3", "15", "1370", "1", "8"));
+    EXPECT_EQ(dialog.m_listNotch->GetItemText(0, 2), QStringLiteral("50 ～ 4000"));
+    EXPECT_EQ(dialog.m_listNotch->GetItemText(2, 3), QStringLiteral("1"));
+    EXPECT_EQ(dialog.m_listNotch->GetItemText(3, 0), GetLangString(QStringLiteral("IDS_SetXBQ_8")));
+    EXPECT_EQ(dialog.windowTitle(), ReadLangValue(QStringLiteral("DIALOG"), QStringLiteral("IDD236_DLG")));
+}
+
+TEST_F(NotchFilters, ADriveThatDoesNotAnswerLeavesTheCreationValuesAndWriteSendsThem)
+{
+    Silence();
+    ScopedPrompts prompts;
+    prompts.Expect(KeyText("IDS_SetXBQ_13"), prompt::IDOK);
+    CSetXBQ dialog(nullptr);
+    EXPECT_EQ(prompts.Texts().size(), 1);
+    EXPECT_THAT(Values(dialog), ElementsAre("4000", "2", "0", "4000", "2", "0"));
+    Sim().ClearFaults();
+    Requests();
+    dialog.OnWriteParams();
+    EXPECT_THAT(Writes(), ElementsAre("W090C=4000", "W090D=2", "W090E=0", "W090F=4000", "W0910=2", "W0911=0"));
+}
+
+TEST_F(NotchFilters, AFailedWriteStopsAtItsRowAndSaysSo)
+{
+    CSetXBQ dialog(nullptr);
+    Sim().InjectFault({drivesim::Fault::Exception, 1, 0x090E, 3});
+    Requests();
+    ScopedPrompts prompts;
+    prompts.Expect(KeyText("IDS_SetXBQ_15"), prompt::IDOK);
+    dialog.OnWriteParams();
+    EXPECT_THAT(Writes(), ElementsAre("W090C=4000", "W090D=2", "W090E=0"));
+}
+
+TEST_F(NotchFilters, WorksAsAModalDialogWithAParent)
+{
+    QWidget analysis;
+    CSetXBQ dialog(&analysis);
+    EXPECT_EQ(dialog.parentWidget(), &analysis);
+    QTimer::singleShot(0, &dialog, [&dialog] { QTest::keyClick(&dialog, Qt::Key_Escape); });
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+}
+
+}  // namespace

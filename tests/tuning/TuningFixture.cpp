@@ -1,0 +1,41 @@
+#include "tests/tuning/TuningFixture.h"
+
+#include "shell/core/LangText.h"
+#include "shell/core/SysParam.h"
+
+void TuningFixture::SetUp()
+{
+    DriveFixture::SetUp();
+    if (HasFatalFailure())
+        return;
+    m_model = drivesim::TuningModel::Find(Sim());  // the fixture installs every model
+    ASSERT_TRUE(m_model);
+    Sys().m_ModbusRTU.SetResponseTimeoutMs(kTestTimeoutMs);
+    Sys().m_bConnected = 1;
+    Sys().m_bNewDrive = m_options.generation == drivesim::Generation::New ? 1 : 0;
+    Sim().ClearLog();
+}
+
+void TuningFixture::TearDown()
+{
+    if (m_sys)
+        m_sys->m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
+    DriveFixture::TearDown();
+    m_model.reset();
+}
+
+std::vector<std::string> TuningFixture::Writes()
+{
+    std::vector<std::string> writes;
+    for (const std::string& r : TakeRequests()) {
+        if (!r.empty() && (r[0] == 'W' || r[0] == 'M'))
+            writes.push_back(r);
+    }
+    return writes;
+}
+
+QString KeyText(const char* key)
+{
+    const QString text = GetLangString(QString::fromLatin1(key));
+    return text.left(text.indexOf(QLatin1Char('%')));
+}

@@ -1,0 +1,80 @@
+#pragma once
+#include "shell/core/DriveIo.h"
+
+#include <QString>
+
+class CSysParam;
+
+// True when every character of text is a decimal digit (an empty text passes).
+// The JOG speed edits of both JOG dialogs take only such texts.
+bool IsJogSpeedText(const QString& text);
+
+// What became of a request to stop a JOG.
+struct JogStopResult {
+    enum Outcome {
+        Stopped,         // the drive took the stop command
+        StoppedByServoOff,  // the stop command failed; switching the servo off reached the drive
+        NotStopped,      // nothing reached the drive: it may still be turning
+    };
+    Outcome outcome = Stopped;
+    unsigned long error = 0;  // the last link error when not Stopped
+    bool ok() const { return outcome != NotStopped; }
+};
+
+// The drive sequences of the JOG dialog for old-generation drives: entering
+// and leaving JOG operation on command register 0x7001 with the registers it
+// saves and restores, servo on and off, and the press and release of a
+// direction (speed into 0x0604, then the direction's command value).
+//
+// A JOG that may be running is stopped on every way out: the release, a
+// press whose command failed, servo off, a lost connection and closing. A
+// stop is retried; when it still fails the servo is switched off instead, and
+// when that fails too the result says so and the JOG counts as running, so
+// that the next release, servo off or closing tries again.
+class CJogController {
+public:
+    enum class Direction { Left, Right };
+    // Pause between the speed and the command, so the drive has taken the speed.
+    static constexpr int kSpeedSettleMs = 30;
+
+    explicit CJogController(CSysParam& sys);
+    ~CJogController();
+
+    // Enters JOG operation (0x7001 = 16, one try). On success saves 0x0600 and
+    // 0x0C0D (each only when its read succeeds) and sets 0x0C0D = 1.
+    RegResult Open();
+    bool IsOpen() const { return m_bOpen; }
+
+    RegResult ServoOn();
+    // Switching the servo off also ends a running JOG.
+    RegResult ServoOff();
+
+    // Writes the speed (one try) and, after it succeeded, the direction's
+    // command. False when the speed did not reach the drive (nothing moves).
+    // From a successful speed write on the JOG counts as running, whatever the
+    // command's reply: a lost reply may hide a command the drive took.
+    bool Press(Direction direction, int speed);
+    // Speed 0, then the direction's command again, each retried; see the class.
+    JogStopResult Release();
+    // The connection was lost: stops a JOG that may be running.
+    JogStopResult StopForLostLink();
+    bool IsJogging() const { return m_bJogging; }
+
+    // Stops a running JOG, leaves JOG operation (0x7001 = 32) and writes back
+    // the registers saved at opening. Results of the last three are not
+    // looked at. Returns the stop's result (Stopped when none ran).
+    JogStopResult Close();
+
+private:
+    JogStopResult Stop();
+
+    CSysParam& m_sys;
+    CDriveIo m_io;
+    bool m_bOpen = false;
+    bool m_bJogging = false;
+    uint32_t m_nCommand = 0;  // the direction's command value of the running JOG
+    bool m_bSaved0600 = false;
+    bool m_bSaved0C0D = false;
+    uint32_t m_nSaved0600 = 0;
+    uint32_t m_nSaved0C0D = 0;
+};

@@ -1,0 +1,78 @@
+#pragma once
+#include "shell/core/DriveIo.h"
+#include "shell/core/DriveRunState.h"
+#include "tuning/JogController.h"
+
+#include <QObject>
+#include <QTimer>
+
+class CSysParam;
+
+// The drive sequences of the JOG dialog for new-generation drives. The drive
+// follows one command word in 0x0D0B that this controller writes every
+// kWordPeriodMs once the servo was switched on: 0x41 servo off, 0x01 servo on,
+// 0x11 and 0x21 while the first or the second JOG button is held; the speed
+// goes into 0x4604 at the press and 0 at the release.
+//
+// The release stops at once: the state goes back to servo on whatever the
+// speed write did, and the word 0x01 is written right away instead of at the
+// next tick. When that fails the servo is switched off (0x41); when that fails
+// too the release reports it, and every tick keeps sending 0x01 until the
+// drive takes it. Switching off writes 0x41 at once as well. A connection that
+// is lost ends the ticks and switches the state to servo off, so nothing moves
+// again without a new servo on.
+class CNewJogController : public QObject {
+    Q_OBJECT
+public:
+    enum RunState { kServoOff = 0, kServoOn = 1, kFirstHeld = 2, kSecondHeld = 3 };
+    enum class Button { First, Second };  // controls 1058 and 1059
+    static constexpr int kWordPeriodMs = 500;
+    static constexpr int kOpenSettleMs = 20;
+    static constexpr int kSpeedSettleMs = 30;
+
+    explicit CNewJogController(CSysParam& sys, QObject* parent = nullptr);
+    ~CNewJogController() override;
+
+    // 0x0D0B = 0x80 with up to ten tries (failures ignored), then a short pause.
+    void Open();
+
+    // The run-state check (0x3000, bits 12-13 must be 1). Ready switches the
+    // state to servo on and starts the ticks; any other state changes nothing.
+    DriveRunState ServoOn();
+    // State servo off, and 0x41 written at once; the ticks go on writing it.
+    void ServoOff();
+
+    // The speed into 0x4604 (up to ten tries). True: the state is the button's
+    // and the next tick sends its word. False: nothing changed.
+    bool Press(Button button, unsigned speed);
+    JogStopResult Release();
+
+    // One tick of the command word. False when the connection was found lost:
+    // the ticks stop, the state is servo off, and a JOG that may have been
+    // running is told to stop (its result in LostLinkStop()).
+    bool Tick();
+    const JogStopResult& LostLinkStop() const { return m_lostStop; }
+
+    // Stops the ticks and writes 0x41 (up to ten tries). The result says
+    // whether the drive took it when a JOG may have been running.
+    JogStopResult Close();
+
+    int RunState() const { return m_nRunState; }
+    bool IsTicking() const { return m_timer.isActive(); }
+    bool IsStopPending() const { return m_bStopPending; }
+    static uint32_t WordOf(int runState);
+
+signals:
+    // The connection was lost while ticking (after Tick returned false).
+    void LinkLost();
+
+private:
+    void OnTimer();
+
+    CSysParam& m_sys;
+    CDriveIo m_io;
+    QTimer m_timer;
+    int m_nRunState = kServoOff;
+    bool m_bStopPending = false;  // a release the drive has not confirmed yet
+    JogStopResult m_lostStop;
+};

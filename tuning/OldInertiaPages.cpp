@@ -1,0 +1,461 @@
+#include "tuning/OldInertiaPages.h"
+
+#include "controls/HoldButton.h"
+#include "shell/core/ControlId.h"
+#include "shell/core/DriveRegisters.h"
+#include "shell/core/LangText.h"
+#include "shell/core/SysParam.h"
+#include "shell/core/VelmoraApp.h"
+#include "tuning/TuningUi.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace tuningui;
+
+namespace {
+
+constexpr CParaCheckPage::Keys kCheckKeys = {
+    "InertiaParaCheckDlg", {1, 3, 5, 7, 9, 11}, 15, {17, 21, 23, 27}, 29, 31,
+};
+
+QString SetKey(int n)
+{
+    return QStringLiteral("IDS_InertiaParaSetDlg_%1").arg(n);
+}
+
+QString IdentifyKey(int n)
+{
+    return QStringLiteral("IDS_InertiaIdentifyDlg_%1").arg(n);
+}
+
+}  // namespace
+
+// --- page 1 ---------------------------------------------------------------------------
+
+CInertiaParaCheckDlg::CInertiaParaCheckDlg(QWidget* parent)
+    : CInertiaParaCheckDlg(theApp.m_SysParam, parent)
+{
+}
+
+CInertiaParaCheckDlg::CInertiaParaCheckDlg(CSysParam& sys, QWidget* parent)
+    : CParaCheckPage(IDD, kCheckKeys, sys, parent)
+{
+    m_pWatchdog = new QTimer(this);
+    m_pWatchdog->setInterval(kWatchdogMs);
+    connect(m_pWatchdog, &QTimer::timeout, this, &CInertiaParaCheckDlg::OnTimer);
+    TranslateDialog(this, IDD);
+}
+
+void CInertiaParaCheckDlg::OnEnter()
+{
+    if (!m_sys.m_bConnected) {
+        MessageOf(33);
+        return;
+    }
+    OnReadParams();
+    m_pWatchdog->start();
+}
+
+void CInertiaParaCheckDlg::DefaultAction()
+{
+    if (!NextAllowed())
+        return;
+    m_pWatchdog->stop();
+    emit Finished(PageExit::Next);
+}
+
+void CInertiaParaCheckDlg::CancelAction()
+{
+    m_pWatchdog->stop();
+    emit Finished(PageExit::Close);
+}
+
+void CInertiaParaCheckDlg::OnTimer()
+{
+    if (m_sys.m_bConnected)
+        return;
+    m_pWatchdog->stop();
+    Message(this, Text("IDS_InertiaParaCheckDlg_35"));
+}
+
+// --- page 2 ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr inertia::FieldRule kSetRules[] = {
+    {CInertiaParaSetDlg::IDC_SPEED_GAIN, false, 10, 20000},
+    {CInertiaParaSetDlg::IDC_SPEED_INTEGRAL, false, 15, 51200},
+    {CInertiaParaSetDlg::IDC_INERTIA_RATIO, true, 0.90, 120.00},
+    {CInertiaParaSetDlg::IDC_MAX_SPEED, false, 300, 2000},
+    {CInertiaParaSetDlg::IDC_ACCEL_TIME, false, 20, 400},
+    {CInertiaParaSetDlg::IDC_WAIT_TIME, false, 0, 10000},
+};
+
+struct SetField {
+    int id;
+    unsigned address;
+    const char* label;
+};
+constexpr SetField kSetFields[] = {
+    {CInertiaParaSetDlg::IDC_SPEED_GAIN, 0x0800, "Speed loop gain"},
+    {CInertiaParaSetDlg::IDC_SPEED_INTEGRAL, 0x0801, "Speed loop integral time"},
+    {CInertiaParaSetDlg::IDC_INERTIA_RATIO, reg::kInertiaRatio, "Starting inertia ratio"},
+    {CInertiaParaSetDlg::IDC_MAX_SPEED, 0x0900, "Maximum speed (rpm)"},
+    {CInertiaParaSetDlg::IDC_ACCEL_TIME, 0x0901, "Acceleration time (ms)"},
+    {CInertiaParaSetDlg::IDC_WAIT_TIME, 0x0904, "Wait time (ms)"},
+};
+constexpr int kSetLabelFirst = 1760;
+
+}  // namespace
+
+CInertiaParaSetDlg::CInertiaParaSetDlg(QWidget* parent)
+    : CInertiaParaSetDlg(theApp.m_SysParam, parent)
+{
+}
+
+CInertiaParaSetDlg::CInertiaParaSetDlg(CSysParam& sys, QWidget* parent)
+    : CWizardPage(IDD, parent)
+    , m_sys(sys)
+{
+    setWindowTitle(QStringLiteral("Inertia identification: settings"));
+    auto* grid = new QGridLayout(this);
+    int row = 0;
+    for (const SetField& f : kSetFields) {
+        grid->addWidget(Label(this, kSetLabelFirst + row, f.label), row, 0);
+        grid->addWidget(Edit(this, f.id, 100), row, 1);
+        ++row;
+    }
+    m_profile.runTime = ReadOnlyEdit(this, IDC_RUN_TIME, 100);
+    m_profile.maxSpeed = ReadOnlyEdit(this, IDC_SHOWN_SPEED, 100);
+    m_profile.travel = ReadOnlyEdit(this, IDC_TRAVEL, 100);
+    const struct {
+        QLineEdit* edit;
+        const char* label;
+    } shown[] = {{m_profile.runTime, "Run time (ms)"}, {m_profile.maxSpeed, "Maximum speed (rpm)"},
+                 {m_profile.travel, "Travel (revolutions)"}};
+    int shownRow = 0;
+    for (const auto& s : shown) {
+        grid->addWidget(Label(this, kSetLabelFirst + 10 + shownRow, s.label), shownRow, 2);
+        grid->addWidget(s.edit, shownRow, 3);
+        ++shownRow;
+    }
+    QPushButton* read = Button(this, IDC_READ, "Read");
+    QPushButton* write = Button(this, IDC_WRITE, "Write");
+    QPushButton* back = Button(this, IDC_BACK, "< Back");
+    QPushButton* next = Button(this, 1, "Next >");
+    QPushButton* close = Button(this, 2, "Close");
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(read);
+    buttons->addWidget(write);
+    buttons->addStretch();
+    buttons->addWidget(back);
+    buttons->addWidget(next);
+    buttons->addWidget(close);
+    grid->addLayout(buttons, row, 0, 1, 4);
+
+    m_pWatchdog = new QTimer(this);
+    m_pWatchdog->setInterval(kWatchdogMs);
+    connect(m_pWatchdog, &QTimer::timeout, this, &CInertiaParaSetDlg::OnTimer);
+    connect(read, &QPushButton::clicked, this, &CInertiaParaSetDlg::OnReadParams);
+    connect(write, &QPushButton::clicked, this, &CInertiaParaSetDlg::OnWriteParams);
+    connect(back, &QPushButton::clicked, this, &CInertiaParaSetDlg::OnBack);
+    connect(next, &QPushButton::clicked, this, &CWizardPage::DefaultAction);
+    connect(close, &QPushButton::clicked, this, &CWizardPage::CancelAction);
+    TranslateDialog(this, IDD);
+}
+
+void CInertiaParaSetDlg::OnEnter()
+{
+    OnReadParams();
+    m_pWatchdog->start();
+}
+
+void CInertiaParaSetDlg::OnReadParams()
+{
+    CDriveIo io(m_sys);
+    for (int i = 0; i < 6; ++i) {
+        const SetField& f = kSetFields[i];
+        const RegResult r = io.Read(f.address);
+        if (!r) {
+            // A failed read leaves the field as it was: it is no value of the drive.
+            Message(this, ErrorText(qPrintable(SetKey(1 + 2 * i)), r.error), GetLangString(SetKey(2 + 2 * i)));
+            continue;
+        }
+        QLineEdit* edit = static_cast<QLineEdit*>(GetDlgItem(this, f.id));
+        if (f.id == IDC_INERTIA_RATIO) {
+            m_fInertiaRatio = float(r.value * 0.01);
+            edit->setText(StrFormat("%.2f", r.value * 0.01));
+        } else {
+            edit->setText(QString::number(r.value));
+        }
+    }
+    ShowProfile();
+}
+
+void CInertiaParaSetDlg::ShowProfile()
+{
+    const auto value = [this](int id) { return GetWindowText(GetDlgItem(this, id)).toUInt(); };
+    m_nMaxSpeed = value(IDC_MAX_SPEED);
+    m_nAccelTime = value(IDC_ACCEL_TIME);
+    m_profile.Show(m_nMaxSpeed, m_nAccelTime);
+}
+
+int CInertiaParaSetDlg::ValidateInputs()
+{
+    const inertia::Validation v =
+        inertia::Validate(kSetRules, [this](int id) { return GetWindowText(GetDlgItem(this, id)); });
+    if (v.result != 0) {
+        auto* edit = static_cast<QLineEdit*>(GetDlgItem(this, v.failedId));
+        edit->setFocus();
+        edit->selectAll();
+    }
+    return v.result;
+}
+
+void CInertiaParaSetDlg::OnWriteParams()
+{
+    const int v = ValidateInputs();
+    if (v != 0) {
+        Message(this, GetLangString(SetKey(v == 1 ? 13 : 15)), GetLangString(SetKey(v == 1 ? 14 : 16)));
+        return;
+    }
+    const auto text = [this](int id) { return GetWindowText(GetDlgItem(this, id)); };
+    m_nSpeedGain = text(IDC_SPEED_GAIN).toUInt();
+    m_nSpeedIntegral = text(IDC_SPEED_INTEGRAL).toUInt();
+    m_fInertiaRatio = QLocale::c().toFloat(text(IDC_INERTIA_RATIO));
+    m_nMaxSpeed = text(IDC_MAX_SPEED).toUInt();
+    m_nAccelTime = text(IDC_ACCEL_TIME).toUInt();
+    m_nWaitTime = text(IDC_WAIT_TIME).toUInt();
+    const unsigned values[] = {m_nSpeedGain, m_nSpeedIntegral, *inertia::RatioToRegister(m_fInertiaRatio),
+                               m_nMaxSpeed,  m_nAccelTime,     m_nWaitTime};
+    CDriveIo io(m_sys);
+    bool all = true;
+    for (int i = 0; i < 6; ++i) {
+        const RegResult r = io.Write(kSetFields[i].address, values[i]);
+        if (!r) {
+            all = false;
+            Message(this, ErrorText(qPrintable(SetKey(17 + 2 * i)), r.error), GetLangString(SetKey(18 + 2 * i)));
+        }
+    }
+    ShowProfile();
+    if (all)
+        Message(this, GetLangString(SetKey(29)), GetLangString(SetKey(30)));
+}
+
+void CInertiaParaSetDlg::DefaultAction()
+{
+    const int v = ValidateInputs();
+    if (v != 0) {
+        Message(this, GetLangString(SetKey(v == 1 ? 31 : 33)), GetLangString(SetKey(v == 1 ? 32 : 34)));
+        return;
+    }
+    End(PageExit::Next);
+}
+
+void CInertiaParaSetDlg::CancelAction()
+{
+    End(PageExit::Close);
+}
+
+void CInertiaParaSetDlg::OnBack()
+{
+    End(PageExit::Back);
+}
+
+void CInertiaParaSetDlg::End(PageExit exit)
+{
+    m_pWatchdog->stop();
+    emit Finished(exit);
+}
+
+void CInertiaParaSetDlg::OnTimer()
+{
+    if (m_sys.m_bConnected)
+        return;
+    m_pWatchdog->stop();
+    Message(this, Text("IDS_InertiaParaSetDlg_35"));
+}
+
+// --- page 3 ---------------------------------------------------------------------------
+
+CInertiaIdentifyDlg::CInertiaIdentifyDlg(QWidget* parent)
+    : CInertiaIdentifyDlg(theApp.m_SysParam, parent)
+{
+}
+
+CInertiaIdentifyDlg::CInertiaIdentifyDlg(CSysParam& sys, QWidget* parent)
+    : CWizardPage(IDD, parent)
+    , m_sys(sys)
+    , m_controller(sys)
+{
+    setWindowTitle(QStringLiteral("Inertia identification: run"));
+    m_controls = IdentifyControls::Build(this);
+    m_btnReverse = m_controls.reverse;
+    m_btnForward = m_controls.forward;
+    m_pPoll = new QTimer(this);
+    m_pPoll->setInterval(kPollMs);
+    m_pWatchdog = new QTimer(this);
+    m_pWatchdog->setInterval(kWatchdogMs);
+    connect(m_pPoll, &QTimer::timeout, this, &CInertiaIdentifyDlg::OnPoll);
+    connect(m_pWatchdog, &QTimer::timeout, this, &CInertiaIdentifyDlg::OnWatchdog);
+    connect(m_controls.servo, &QPushButton::clicked, this, &CInertiaIdentifyDlg::OnServoOnOff);
+    for (CHoldButton* b : {m_btnReverse, m_btnForward})
+        connect(b, &CHoldButton::HoldCommand, this, &CInertiaIdentifyDlg::OnCommand);
+    connect(m_controls.store, &QPushButton::clicked, this, &CInertiaIdentifyDlg::OnSetInertiaRatio);
+    connect(m_controls.back, &QPushButton::clicked, this, &CInertiaIdentifyDlg::OnBack);
+    connect(m_controls.finish, &QPushButton::clicked, this, &CWizardPage::DefaultAction);
+    connect(m_controls.exit, &QPushButton::clicked, this, &CWizardPage::CancelAction);
+    TranslateDialog(this, IDD);
+    ShowServo();
+}
+
+CInertiaIdentifyDlg::~CInertiaIdentifyDlg()
+{
+    // The buttons report their release when they go; this window is no longer there to hear it.
+    for (CHoldButton* b : {m_btnReverse, m_btnForward})
+        disconnect(b, nullptr, this, nullptr);
+    if (!m_bEnded)
+        m_controller.End();  // the servo is never left on behind a page that is gone
+}
+
+void CInertiaIdentifyDlg::OnEnter()
+{
+    for (CHoldButton* b : {m_btnReverse, m_btnForward})
+        b->SetFlat(false, true);
+    m_pWatchdog->start();
+}
+
+void CInertiaIdentifyDlg::ShowServo()
+{
+    // The caption shows what a click does; the state, not the caption, decides.
+    m_controls.servo->setText(GetLangString(IdentifyKey(m_controller.IsServoOn() ? 23 : 22)));
+}
+
+void CInertiaIdentifyDlg::OnServoOnOff()
+{
+    if (!m_controller.IsServoOn()) {
+        const RegResult r = m_controller.ServoOn();
+        if (!r)
+            Message(this, ErrorText("IDS_InertiaIdentifyDlg_1", r.error), Text("IDS_InertiaIdentifyDlg_2"));
+        m_pPoll->start();
+        m_controls.store->setEnabled(false);
+        m_controls.finalRatio->setEnabled(false);
+    } else {
+        const RegResult r = m_controller.ServoOff();
+        if (!r)
+            Message(this, ErrorText("IDS_InertiaIdentifyDlg_3", r.error), Text("IDS_InertiaIdentifyDlg_4"));
+        m_pPoll->stop();
+        m_controls.store->setEnabled(true);
+        m_controls.finalRatio->setEnabled(true);
+    }
+    ShowServo();
+}
+
+void CInertiaIdentifyDlg::OnCommand(int controlId, int code)
+{
+    if (m_bEnded)
+        return;  // a release from a button hidden with its window, after the end
+    const bool forward = controlId == IdentifyControls::IDC_FORWARD;
+    if (code == HBN_PRESSED) {
+        const RegResult r = m_controller.Press(forward);
+        if (!r)
+            Message(this, ErrorText(qPrintable(IdentifyKey(forward ? 17 : 13)), r.error),
+                    GetLangString(IdentifyKey(forward ? 18 : 14)));
+    } else if (code == HBN_RELEASED) {
+        const JogStopResult stop = m_controller.Release();
+        if (stop.outcome == JogStopResult::Stopped && stop.error != 0)
+            Message(this, ErrorText(qPrintable(IdentifyKey(forward ? 19 : 15)), stop.error),
+                    GetLangString(IdentifyKey(forward ? 20 : 16)));
+        ReportStop(stop);
+    }
+}
+
+void CInertiaIdentifyDlg::ReportStop(const JogStopResult& stop)
+{
+    if (stop.outcome == JogStopResult::StoppedByServoOff) {
+        m_pPoll->stop();
+        m_controls.store->setEnabled(true);
+        m_controls.finalRatio->setEnabled(true);
+        ShowServo();
+        Message(this, ErrorText("IDS_InertiaIdentifyDlg_24", stop.error), Text("IDS_InertiaIdentifyDlg_26"));
+    } else if (stop.outcome == JogStopResult::NotStopped) {
+        Message(this, ErrorText("IDS_InertiaIdentifyDlg_25", stop.error), Text("IDS_InertiaIdentifyDlg_26"));
+    }
+}
+
+void CInertiaIdentifyDlg::OnPoll()
+{
+    // A failed read is no result: the fields keep what they showed.
+    const CInertiaRunController::Poll poll = m_controller.ReadResults();
+    if (poll.finalRatio) {
+        m_fFinalRatio = float(*poll.finalRatio);
+        m_controls.finalRatio->setText(StrFormat("%.2f", *poll.finalRatio));
+    }
+    if (poll.currentRatio)
+        m_controls.current->setText(StrFormat("%f", *poll.currentRatio));
+}
+
+void CInertiaIdentifyDlg::OnSetInertiaRatio()
+{
+    bool ok = false;
+    const double ratio = QLocale::c().toDouble(m_controls.finalRatio->text().trimmed(), &ok);
+    if (!ok || !inertia::RatioToRegister(ratio)) {
+        Message(this, Text("IDS_InertiaIdentifyDlg_27"), Text("IDS_InertiaIdentifyDlg_8"));
+        m_controls.finalRatio->setFocus();
+        m_controls.finalRatio->selectAll();
+        return;
+    }
+    m_fFinalRatio = float(ratio);
+    const RegResult r = m_controller.StoreRatio(ratio);
+    if (r)
+        Message(this, Text("IDS_InertiaIdentifyDlg_7"), Text("IDS_InertiaIdentifyDlg_8"));
+    else
+        Message(this, ErrorText("IDS_InertiaIdentifyDlg_5", r.error), Text("IDS_InertiaIdentifyDlg_6"));
+}
+
+void CInertiaIdentifyDlg::OnWatchdog()
+{
+    if (m_sys.m_bConnected)
+        return;
+    m_pWatchdog->stop();
+    const JogStopResult stop = m_controller.StopForLostLink();
+    Message(this, Text("IDS_InertiaIdentifyDlg_21"));
+    ReportStop(stop);
+}
+
+void CInertiaIdentifyDlg::End(PageExit exit, int failureKey)
+{
+    if (m_bEnded)
+        return;
+    JogStopResult stop;
+    const RegResult r = m_controller.End(&stop);
+    m_bEnded = true;
+    if (!r)
+        Message(this, ErrorText(qPrintable(IdentifyKey(failureKey)), r.error),
+                GetLangString(IdentifyKey(failureKey + 1)));
+    ReportStop(stop);
+    m_pPoll->stop();
+    m_pWatchdog->stop();
+    emit Finished(exit);
+}
+
+void CInertiaIdentifyDlg::DefaultAction()
+{
+    End(PageExit::Next, 9);
+}
+
+void CInertiaIdentifyDlg::CancelAction()
+{
+    End(PageExit::Close, 11);
+}
+
+void CInertiaIdentifyDlg::OnBack()
+{
+    End(PageExit::Back, 11);
+}

@@ -1,0 +1,270 @@
+#include "tuning/PosAdjustController.h"
+
+#include "platform/clock/WaitClock.h"
+#include "shell/core/SysParam.h"
+#include "tuning/TuningRegisters.h"
+
+#include <cmath>
+
+using namespace tuningreg;
+
+namespace {
+
+constexpr unsigned kDisplacement = 0x110C;      // H1112, 32-bit
+constexpr unsigned kBackDisplacement = 0x1111;  // H1117, 32-bit
+constexpr unsigned kWaitTime = 0x1110;          // H1116
+constexpr unsigned kBackWaitTime = 0x1115;      // H1121
+constexpr unsigned kMaxSpeed = 0x110E;          // H1114
+constexpr unsigned kBackMaxSpeed = 0x1113;      // H1119
+constexpr unsigned kAccelTime = 0x110F;         // H1115
+constexpr unsigned kBackAccelTime = 0x1114;     // H1120
+constexpr unsigned kRunMode = 0x1100;           // H1100: 0 single, 1 continuous
+constexpr unsigned kTimeUnit = 0x1103;          // H1103: 0 milliseconds, 1 seconds
+constexpr unsigned kServoOnFlag = 0x1710;       // H1716: written 1 at servo on
+constexpr unsigned kPrepareFirst = 0x0C0D;      // H0C13: 0 before the preparation
+
+constexpr unsigned kTorqueFilter = 0x0705, kSpeedGain = 0x0800, kSpeedIntegral = 0x0801, kPositionGain = 0x0802,
+                   kInertiaRatio = 0x080F, kRigidity = 0x0905;
+
+struct SavedRow {
+    unsigned address;
+    int width;
+};
+// Everything the dialog may change in the drive, in the order it is put back.
+constexpr SavedRow kSavedRows[] = {
+    {0x110C, 32}, {0x1111, 32}, {0x1110, 16}, {0x1115, 16}, {0x110E, 16}, {0x1113, 16}, {0x110F, 16}, {0x1114, 16},
+    {0x1100, 16}, {0x1710, 16}, {0x1711, 16}, {0x1712, 16}, {0x1713, 16}, {0x0200, 16}, {0x0500, 16}, {0x1101, 16},
+    {0x1103, 16}, {0x3100, 16}, {0x0C09, 16}, {0x0C0D, 16}, {0x030A, 16}, {0x0507, 16}, {0x0509, 16},
+};
+
+struct PrepareRow {
+    unsigned address;
+    uint32_t value;
+};
+// The drive's settings for its own test move.
+constexpr PrepareRow kPrepareRows[] = {
+    {0x0200, 1}, {0x0500, 2}, {0x1101, 2}, {0x1712, 28}, {0x0C09, 1}, {0x030A, 0}, {0x1711, 0}, {0x0507, 1}, {0x0509, 1},
+};
+
+constexpr unsigned kTimeRegisters[] = {kWaitTime, kBackWaitTime, kAccelTime, kBackAccelTime};
+constexpr uint32_t kMsPerSecond = 1000;
+constexpr uint32_t kMax16 = 0xFFFF;
+
+}  // namespace
+
+CPosAdjustController::CPosAdjustController(CSysParam& sys)
+    : m_sys(sys)
+{
+    for (const SavedRow& row : kSavedRows)
+        m_arrSaved.append({row.address, row.width, false, 0});
+}
+
+CPosAdjustController::Opening CPosAdjustController::Open(const CStopCheck& stop)
+{
+    Opening opening;
+    SaveDriveRegisters(stop);
+    if (stop())
+        return opening;
+    opening.conversion = ConvertTimeUnits(&opening.refusedValue);
+    if (stop())
+        return opening;
+    opening.settings = ReadTestSettings();
+    opening.gains = ReadGains();
+    if (stop())
+        return opening;
+    opening.completed = PrepareDrive(stop);
+    return opening;
+}
+
+void CPosAdjustController::SaveDriveRegisters(const CStopCheck& stop)
+{
+    CDriveIo io(m_sys);
+    io.SetStopCheck(stop);
+    for (Saved& saved : m_arrSaved) {
+        const RegResult r = saved.width == 32 ? io.Read32(saved.address) : io.Read(saved.address);
+        if (r.stopped)
+            return;
+        if (r) {
+            saved.read = true;
+            saved.value = r.value;
+        }
+    }
+}
+
+CPosAdjustController::Conversion CPosAdjustController::ConvertTimeUnits(unsigned* refusedValue)
+{
+    CDriveIo io(m_sys);
+    const RegResult unit = io.Read(kTimeUnit);
+    if (!unit || unit.value != 1)
+        return Conversion::NotNeeded;
+    // Every time must fit in milliseconds before any is changed, so the drive
+    // never holds a mix of seconds and truncated milliseconds.
+    uint32_t seconds[4];
+    for (int i = 0; i < 4; ++i) {
+        const RegResult r = io.Read(kTimeRegisters[i]);
+        if (!r)
+            return Conversion::Unreadable;
+        seconds[i] = r.value;
+        if (r.value * kMsPerSecond > kMax16) {
+            if (refusedValue)
+                *refusedValue = r.value;
+            return Conversion::Refused;
+        }
+    }
+    io.Write(kTimeUnit, 0);
+    for (int i = 0; i < 4; ++i)
+        io.Write(kTimeRegisters[i], seconds[i] * kMsPerSecond);
+    return Conversion::Converted;
+}
+
+PosTestSettings CPosAdjustController::ReadTestSettings()
+{
+    CDriveIo io(m_sys);
+    PosTestSettings s;
+    // A failed read leaves 0.
+    s.displacement = static_cast<int32_t>(io.Read32(kDisplacement).value);
+    s.waitTime = io.Read(kWaitTime).value;
+    s.maxSpeed = io.Read(kMaxSpeed).value;
+    s.accelTime = io.Read(kAccelTime).value;
+    s.continuous = io.Read(kRunMode).value != 0;
+    return s;
+}
+
+PosGains CPosAdjustController::ReadGains()
+{
+    CDriveIo io(m_sys);
+    PosGains g;
+    g.speedGain = io.Read(kSpeedGain).value * 0.1;
+    g.speedIntegral = io.Read(kSpeedIntegral).value * 0.01;
+    g.positionGain = io.Read(kPositionGain).value * 0.1;
+    g.inertiaRatio = io.Read(kInertiaRatio).value * 0.01;
+    g.torqueFilter = io.Read(kTorqueFilter).value * 0.01;
+    g.rigidity = io.Read(kRigidity).value;
+    return g;
+}
+
+bool CPosAdjustController::PrepareDrive(const CStopCheck& stop)
+{
+    CDriveIo io(m_sys);
+    io.Write(kPrepareFirst, 0);
+    if (!waitclock::Sleep(kPrepareSettleMs, [&stop] { return stop(); }))
+        return false;
+    for (const PrepareRow& row : kPrepareRows)
+        io.Write(row.address, row.value);
+    return true;
+}
+
+int CPosAdjustController::ToRegister(double value, double factor)
+{
+    const double units = std::round(value * factor);
+    if (!(units >= 0 && units <= kMax16))
+        return -1;
+    return static_cast<int>(units);
+}
+
+void CPosAdjustController::WriteGains(const PosGains& g)
+{
+    CDriveIo io(m_sys);
+    io.Write(kSpeedGain, static_cast<uint32_t>(ToRegister(g.speedGain, 10)));
+    io.Write(kSpeedIntegral, static_cast<uint32_t>(ToRegister(g.speedIntegral, 100)));
+    io.Write(kPositionGain, static_cast<uint32_t>(ToRegister(g.positionGain, 10)));
+    io.Write(kInertiaRatio, static_cast<uint32_t>(ToRegister(g.inertiaRatio, 100)));
+    io.Write(kTorqueFilter, static_cast<uint32_t>(ToRegister(g.torqueFilter, 100)));
+    io.Write(kRigidity, g.rigidity);
+}
+
+void CPosAdjustController::WriteTestParams(const PosTestSettings& s)
+{
+    CDriveIo io(m_sys);
+    io.Write32(kDisplacement, static_cast<uint32_t>(s.displacement));
+    io.Write32(kBackDisplacement, static_cast<uint32_t>(-static_cast<int64_t>(s.displacement)));
+    io.Write(kWaitTime, s.waitTime);
+    io.Write(kBackWaitTime, s.waitTime);
+    io.Write(kMaxSpeed, s.maxSpeed);
+    io.Write(kBackMaxSpeed, s.maxSpeed);
+    io.Write(kAccelTime, s.accelTime);
+    io.Write(kBackAccelTime, s.accelTime);
+    io.Write(kRunMode, s.continuous ? 1 : 0);
+}
+
+void CPosAdjustController::ServoOn(const PosTestSettings& settings)
+{
+    WriteTestParams(settings);
+    CDriveIo io(m_sys);
+    io.Write(kServoOnFlag, 1);
+    waitclock::Sleep(kServoOnSettleMs);
+    io.Write(kPosCommand, kPosServoOn);
+}
+
+void CPosAdjustController::ServoOff()
+{
+    CDriveIo(m_sys).Write(kPosCommand, kPosServoOff);
+    m_bTestRunning = false;
+}
+
+void CPosAdjustController::StartTest()
+{
+    CDriveIo(m_sys).Write(kPosCommand, kPosStart);
+    m_bTestRunning = true;
+}
+
+void CPosAdjustController::StopTest()
+{
+    CDriveIo(m_sys).Write(kPosCommand, kPosStop);
+    m_bTestRunning = false;
+}
+
+void CPosAdjustController::Restore()
+{
+    if (m_bTestRunning)
+        StopTest();
+    CDriveIo io(m_sys);
+    for (const Saved& saved : m_arrSaved) {
+        if (!saved.read)
+            continue;  // never put a value into the drive that was not read from it
+        if (saved.width == 32)
+            io.Write32(saved.address, saved.value);
+        else
+            io.Write(saved.address, saved.value);
+    }
+}
+
+namespace {
+
+bool Outside(double value, double lower, double upper)
+{
+    return !(value >= lower && value <= upper);
+}
+
+}  // namespace
+
+PosFieldFault CPosAdjustController::CheckGains(const PosGains& g)
+{
+    const struct {
+        int id;
+        double value, lower, upper;
+    } fields[] = {
+        {1130, g.torqueFilter, 0, 655.35}, {1126, g.speedGain, 1, 2000},    {1127, g.speedIntegral, 0.15, 512},
+        {1128, g.positionGain, 1, 2000},   {1129, g.inertiaRatio, 0.9, 120}, {1131, double(g.rigidity), 0, 25},
+    };
+    for (const auto& f : fields) {
+        if (Outside(f.value, f.lower, f.upper))
+            return {f.id, f.lower, f.upper};
+    }
+    return {};
+}
+
+PosFieldFault CPosAdjustController::CheckTestSettings(const PosTestSettings& s)
+{
+    const struct {
+        int id;
+        double value, lower, upper;
+    } fields[] = {
+        {1124, double(s.accelTime), 0, 1000}, {1122, double(s.waitTime), 0, 10000}, {1123, double(s.maxSpeed), 0, 9000},
+    };
+    for (const auto& f : fields) {
+        if (Outside(f.value, f.lower, f.upper))
+            return {f.id, f.lower, f.upper};
+    }
+    return {};
+}

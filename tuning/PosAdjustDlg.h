@@ -1,0 +1,98 @@
+#pragma once
+#include "shell/core/DriveWorker.h"
+#include "tuning/PosAdjustController.h"
+
+#include <QDialog>
+
+class CPictureStatic;
+class CSysParam;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+// The modeless positioning adjustment for old drives (template 147): the loop
+// settings and a test move the drive runs by itself (out by the displacement
+// and back), with servo on and off and start and stop. Everything it changes
+// in the drive is put back when it ends, whichever way (OK, Enter, Cancel,
+// Esc, the close box), after a running move was stopped. The opening reads and
+// prepares the drive on a worker (it waits a second on the drive); the
+// controls are locked until it has ended. Deletes itself when closed.
+class CPosAdjustDlg : public QDialog {
+    Q_OBJECT
+public:
+    enum {
+        IDD = 147,
+        IDC_PICTURE = 1134,
+        IDC_TORQUE_FILTER = 1130,
+        IDC_SPEED_GAIN = 1126,
+        IDC_SPEED_INTEGRAL = 1127,
+        IDC_POSITION_GAIN = 1128,
+        IDC_INERTIA = 1129,
+        IDC_RIGIDITY = 1131,
+        IDC_DISPLACEMENT = 1121,
+        IDC_ACCEL = 1124,
+        IDC_WAIT = 1122,
+        IDC_MAX_SPEED = 1123,
+        IDC_READ_GAINS = 1090,
+        IDC_WRITE_GAINS = 1091,
+        IDC_SINGLE = 1132,
+        IDC_CONTINUOUS = 1133,
+        IDC_SERVO_ON = 1094,
+        IDC_SERVO_OFF = 1095,
+        IDC_START_STOP = 1125,
+    };
+
+    explicit CPosAdjustDlg(QWidget* parent = nullptr);
+    CPosAdjustDlg(CSysParam& sys, QWidget* parent);
+    ~CPosAdjustDlg() override;
+
+    void OnReadGains();
+    void OnWriteGains();
+    void OnServoOn();
+    void OnServoOff();
+    void OnStartStopTest();
+
+    // True once the opening sequence has ended and the controls are live.
+    bool IsOpened() const { return m_bOpened; }
+    CPosAdjustController& Controller() { return m_controller; }
+    CDriveWorker& Worker() { return m_worker; }
+
+    void done(int result) override;
+
+    CPictureStatic* m_picture = nullptr;
+    float m_fTorqueFilter = 0;
+    float m_fSpeedGain = 0;
+    float m_fSpeedIntegral = 0;
+    float m_fPositionGain = 0;
+    float m_fInertiaRatio = 0;
+    unsigned m_nRigidity = 0;
+    int m_nDisplacement = 0;
+    unsigned m_nAccelTime = 0;
+    unsigned m_nWaitTime = 0;
+    unsigned m_nMaxSpeed = 0;
+
+protected:
+    bool OnInitDialog();
+
+private:
+    void BuildControls();
+    void OnOpened(const CPosAdjustController::Opening& opening);
+    void ShowGains(const PosGains& gains);
+    void ShowSettings(const PosTestSettings& settings);
+    // The typed values, checked; false after the message of the first bad one.
+    bool TakeGains(PosGains* gains);
+    bool TakeSettings(PosTestSettings* settings);
+    void EnableControls(bool enable);
+    // Stops a move, puts the drive back; once only.
+    void Restore();
+
+    CSysParam& m_sys;
+    CPosAdjustController m_controller;
+    CDriveWorker m_worker;
+    bool m_bOpened = false;
+    bool m_bRestored = false;
+    bool m_bMoveOffered = true;  // false when the move times could not be taken to milliseconds
+    QPushButton* m_btnStartStop = nullptr;
+    QRadioButton* m_radioSingle = nullptr;
+    QRadioButton* m_radioContinuous = nullptr;
+};
