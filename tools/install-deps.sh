@@ -8,6 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-serialport-dev qt6-svg-dev qt6-qpa-plugins
   libsqlite3-dev libsodium-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev libmodbus-dev
+  libkissfft-dev
   libasan8 libubsan1 libtsan2
   fonts-noto-cjk
 )

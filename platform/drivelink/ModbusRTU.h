@@ -42,6 +42,11 @@ public:
     int Transact(CSeriesPort& port, uint8_t slave, const std::vector<uint8_t>& pdu,
                  const ReplyLengthFn& replyLength, std::vector<uint8_t>* replyPdu);
 
+    // User-defined function 0x41: block `block` (from 0) of the drive's capture
+    // buffer, 128 bytes as the drive holds them, into buffer. Request and reply
+    // layouts are in docs/drive-link.md. On failure buffer is untouched.
+    int SingleSampling128(CSeriesPort& port, uint8_t slave, uint16_t block, uint8_t* buffer);
+
     // The result of the last request: 0 after a success, else a drivelink::LinkError.
     unsigned long GetLastErrorCode() const { return m_nLastError; }
 

@@ -13,6 +13,14 @@ namespace drivelink::rtu {
 constexpr uint8_t kReadHoldingRegisters = 0x03;
 constexpr uint8_t kWriteSingleRegister = 0x06;
 constexpr uint8_t kWriteMultipleRegisters = 0x10;
+// User-defined function codes of the drive's capture transfers (the Modbus
+// range 65..72 is left to user functions).
+constexpr uint8_t kSingleSampling128 = 0x41;
+// Bytes of one capture block.
+constexpr size_t kCaptureBlockBytes = 128;
+// Reply of kSingleSampling128: address, function, block number (2), data, CRC.
+constexpr size_t kSingleSampling128ReplyLength = 4 + kCaptureBlockBytes + 2;
+
 // A slave sets this bit in the function code of an exception reply.
 constexpr uint8_t kExceptionBit = 0x80;
 

@@ -6,8 +6,10 @@
 #include "tuning/AdjustmentDlg.h"
 #include "tuning/InertiaWizard.h"
 #include "tuning/JogDlg.h"
+#include "tuning/MechanismAnalysisDlg.h"
 #include "tuning/NewJogDlg.h"
 #include "tuning/PosAdjustDlg.h"
+#include "tuning/SetXBQ.h"
 
 #include <QWidget>
 
@@ -26,6 +28,12 @@ void RegisterTuningWindows(CWindowRegistry& registry)
     registry.SetModeless(ID_POS_ADJUST, {[](QWidget* mainFrame) -> QWidget* { return new CPosAdjustDlg(mainFrame); }, {}});
     registry.SetModeless(USABILITY_ADJUST, {[](QWidget* mainFrame) -> QWidget* { return new CAdjustmentDlg(mainFrame); },
                                             [](QWidget* dialog) { static_cast<CAdjustmentDlg*>(dialog)->Relabel(); }});
+    registry.SetModal(UASBILITY_MECHANICAL, [](QWidget* mainFrame) {
+        CMechanismAnalysisDlg dialog(mainFrame);
+        dialog.exec();
+    });
+    // The analysis's notch-filter button shows the notch dialog beside it.
+    CMechanismAnalysisDlg::SetNotchDialogFactory([](QWidget* parent) -> QWidget* { return new CSetXBQ(parent); });
     // The motor-parameter dialogs open the JOG dialogs through the core's hooks.
     JogDialogs::Instance().runOldDrive = [](QWidget* parent) {
         CJogDlg dialog(parent);

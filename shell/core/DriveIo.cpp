@@ -3,6 +3,7 @@
 #include "shell/core/CoreLog.h"
 #include "platform/clock/WaitClock.h"
 #include "platform/drivelink/LinkError.h"
+#include "platform/drivelink/RtuFrame.h"
 #include "shell/core/DriveRegisters.h"
 #include "shell/core/ParamRecord.h"
 #include "shell/core/SysParam.h"
@@ -137,6 +138,18 @@ FrameResult CDriveIo::Transact(const std::vector<uint8_t>& pdu, const CModbusRTU
     return WithTries<std::vector<uint8_t>>(
         tries, "function", function, [&](CModbusRTU& master, const Target& at, std::vector<uint8_t>* reply) {
             return master.Transact(at.port, at.slave, pdu, replyLength, reply);
+        });
+}
+
+FrameResult CDriveIo::SingleSampling128(unsigned block, Tries tries)
+{
+    return WithTries<std::vector<uint8_t>>(
+        tries, "capture block", block, [&](CModbusRTU& master, const Target& at, std::vector<uint8_t>* bytes) {
+            uint8_t data[drivelink::rtu::kCaptureBlockBytes];
+            if (!master.SingleSampling128(at.port, at.slave, static_cast<uint16_t>(block), data))
+                return 0;
+            bytes->assign(data, data + sizeof data);
+            return 1;
         });
 }
 

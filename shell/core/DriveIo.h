@@ -86,6 +86,11 @@ public:
     // see CModbusRTU::Transact. value holds the reply's function code and data.
     FrameResult Transact(const std::vector<uint8_t>& pdu, const CModbusRTU::ReplyLengthFn& replyLength,
                          Tries tries = kOneTry);
+    // One 128-byte block (from 0) of the drive's capture buffer, function 0x41
+    // (CModbusRTU::SingleSampling128): value holds the block's bytes as the
+    // drive holds them (empty on failure). A reply for another block fails
+    // with kBadReply.
+    FrameResult SingleSampling128(unsigned block, Tries tries = kOneTry);
 
     // Reads reg::kWordOrder and, on success, stores it in m_nWordOrder under
     // the same hold, so that no other thread's write of the register can fall

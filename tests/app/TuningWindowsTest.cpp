@@ -18,7 +18,8 @@ TEST_F(MainFrameTest, TheTuningCommandsHaveTheirWindowsAndTheMotorDialogsTheJogH
 {
     CWindowRegistry::Instance().Clear();
     RegisterProgramWindows();
-    for (int id : {ID_JOG, ID_NEWJOG, ID_INERTIAL_INDENTIFY, ID_NEWIDENTIFY, ID_POS_ADJUST, USABILITY_ADJUST})
+    for (int id : {ID_JOG, ID_NEWJOG, ID_INERTIAL_INDENTIFY, ID_NEWIDENTIFY, ID_POS_ADJUST, USABILITY_ADJUST,
+                   UASBILITY_MECHANICAL})
         EXPECT_TRUE(CWindowRegistry::Instance().HasWindow(id)) << FindCommand(id)->key;
     EXPECT_TRUE(JogDialogs::Instance().runOldDrive);
     EXPECT_TRUE(JogDialogs::Instance().runNewDrive);

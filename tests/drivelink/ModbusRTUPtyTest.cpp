@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -281,6 +282,53 @@ TEST_F(MasterOnPty, TransactAssemblesAUserDefinedReplyByItsLengthRule)
     EXPECT_EQ(master.Transact(port, kSlave, {0x41, 0x00, 0x08}, lengthRule, &pdu), 0);
     EXPECT_EQ(master.GetLastErrorCode(), kSlaveDeviceFailure);
     EXPECT_EQ(pdu, (std::vector<uint8_t>{1, 2}));
+}
+
+// A capture block reply: address, 0x41, block number, 128 bytes, CRC.
+Bytes BlockReply(uint16_t block, uint8_t seed, uint8_t slave = kSlave)
+{
+    Bytes reply{slave, 0x41, static_cast<uint8_t>(block >> 8), static_cast<uint8_t>(block)};
+    for (int i = 0; i < 128; ++i)
+        reply.push_back(static_cast<uint8_t>(seed + i));
+    return WithCrc(reply);
+}
+
+TEST_F(MasterOnPty, SingleSampling128ReadsOneBlockAndChecksItsNumber)
+{
+    const Bytes reply = BlockReply(0x0102, 7);
+    ASSERT_EQ(reply.size(), 134u);
+    // Split mid-data, as a USB adapter hands it over.
+    peer.Enqueue({{0, Slice(reply, 0, 40)}, {2, Slice(reply, 40, reply.size())}});
+    uint8_t buffer[128] = {};
+    ASSERT_NE(master.SingleSampling128(port, kSlave, 0x0102, buffer), 0) << master.GetLastErrorCode();
+    EXPECT_EQ(peer.Requests().back(), WithCrc({kSlave, 0x41, 0x01, 0x02}));
+    EXPECT_EQ(Bytes(buffer, buffer + 128), Slice(reply, 4, 132));
+
+    struct Row {
+        const char* name;
+        Bytes reply;
+        uint32_t error;
+    };
+    Bytes badCrc = BlockReply(5, 1);
+    badCrc.back() ^= 0x01;
+    Bytes cutShort = BlockReply(5, 1);
+    cutShort.resize(100);
+    const Row rows[] = {
+        {"another block's reply", BlockReply(4, 1), kBadReply},
+        {"corrupt", badCrc, kCrcError},
+        {"broken off", cutShort, kTimeout},
+        {"block beyond the buffer", WithCrc({kSlave, 0xC1, 0x02}), kIllegalDataAddress},
+        {"another slave", BlockReply(5, 1, 2), kWrongSlave},
+    };
+    for (const Row& row : rows) {
+        peer.Enqueue({{0, row.reply}});
+        uint8_t untouched[128];
+        std::memset(untouched, 0xEE, sizeof untouched);
+        EXPECT_EQ(master.SingleSampling128(port, kSlave, 5, untouched), 0) << row.name;
+        EXPECT_EQ(master.GetLastErrorCode(), row.error) << row.name;
+        EXPECT_EQ(untouched[0], 0xEE) << row.name;
+        EXPECT_EQ(untouched[127], 0xEE) << row.name;
+    }
 }
 
 // ---- the port itself ---------------------------------------------------------------

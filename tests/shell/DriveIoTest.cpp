@@ -279,6 +279,31 @@ TEST_F(DriveIo, UserDefinedFunctionPassesThrough)
     EXPECT_THAT(TakeRequests(), ElementsAre("F41"));
 }
 
+TEST_F(DriveIo, CaptureBlockComesWholeAndAnotherBlocksReplyFails)
+{
+    // Block n holds the bytes n, n + 1, ...; answer 7 echoes block 6 (a late reply).
+    Sim().SetFunctionHandler(
+        0x41, [](const uint8_t*, size_t) { return size_t{6}; },
+        [](drivesim::DriveSimulator&, const std::vector<uint8_t>& pdu) -> std::optional<std::vector<uint8_t>> {
+            const uint8_t block = pdu[2] == 7 ? 6 : pdu[2];
+            std::vector<uint8_t> reply{0x41, 0, block};
+            for (int i = 0; i < 128; ++i)
+                reply.push_back(static_cast<uint8_t>(block + i));
+            return reply;
+        });
+    const FrameResult block = Io().SingleSampling128(3);
+    ASSERT_TRUE(block.ok) << block.error;
+    ASSERT_EQ(block.value.size(), 128u);
+    EXPECT_EQ(block.value.front(), 3);
+    EXPECT_EQ(block.value.back(), 3 + 127);
+
+    const FrameResult late = Io().SingleSampling128(7, {3, 0});
+    EXPECT_FALSE(late.ok);
+    EXPECT_EQ(late.error, static_cast<unsigned long>(drivelink::kBadReply));
+    EXPECT_TRUE(late.value.empty());
+    EXPECT_THAT(TakeRequests(), ElementsAre("F41", "F41", "F41", "F41"));
+}
+
 // --- the run state ----------------------------------------------------------------------
 
 TEST_F(DriveIo, RunStateIsBitsTwelveAndThirteenOfTheStatusWord)

@@ -2,6 +2,7 @@
 
 #include "tools/drivesim/CamModel.h"
 #include "tools/drivesim/LinkSettings.h"
+#include "tools/drivesim/MechanismModel.h"
 #include "tools/drivesim/ServiceModel.h"
 #include "tools/drivesim/TuningModel.h"
 
@@ -13,6 +14,7 @@ void InstallDriveModels(DriveSimulator& sim)
     TuningModel::Install(sim);     // TuningModel.cpp: JOG, inertia identification, positioning, gain monitor
     ServiceModel::Install(sim);    // ServiceModel.cpp: run state, unlock, faults, monitors, calibrations, reset
     InstallCamModel(sim);          // CamModel.cpp: the cam function codes, PUU settings and cam table
+    MechanismModel::Install(sim);  // MechanismModel.cpp: the frequency-response test and its capture buffer
 }
 
 }  // namespace drivesim

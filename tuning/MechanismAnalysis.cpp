@@ -1,0 +1,197 @@
+#include "tuning/MechanismAnalysis.h"
+
+#include "controls/ValueCheck.h"
+#include "platform/UserPrompt.h"
+#include "platform/clock/WaitClock.h"
+#include "platform/tessal/Tessal.h"
+#include "shell/core/DriveIo.h"
+#include "shell/core/LangText.h"
+#include "shell/core/SysParam.h"
+#include "shell/core/TextNumber.h"
+#include "tuning/AnalysisRegisters.h"
+#include "tuning/AnalysisSettings.h"
+
+#include <QFile>
+
+using namespace analysisreg;
+
+namespace {
+
+QString Key(int n)
+{
+    return QStringLiteral("IDS_MechanismAnalysisDlg_%1").arg(n);
+}
+
+}  // namespace
+
+CMechanismAnalysis::CMechanismAnalysis(CSysParam& sys, QWidget* owner) : m_sys(sys), m_pOwner(owner)
+{
+}
+
+CMechanismAnalysis::~CMechanismAnalysis() = default;
+
+bool CMechanismAnalysis::Write(uint16_t address, uint16_t value, Tries tries)
+{
+    return CDriveIo(m_sys).Write(address, value, tries).ok;
+}
+
+void CMechanismAnalysis::Box(int n, unsigned type)
+{
+    prompt::MessageBox(GetLangString(Key(n)), GetLangString(Key(n + 1)), type, m_pOwner);
+}
+
+bool CMechanismAnalysis::FailStart(int n)
+{
+    DisableServo();
+    Box(n);
+    return false;
+}
+
+bool CMechanismAnalysis::CheckTestReady()
+{
+    const RegResult status = CDriveIo(m_sys).Read(kTestStatus, kUserTries);
+    if (!status) {
+        Box(176);
+        return false;
+    }
+    const uint16_t value = static_cast<uint16_t>(status.value);
+    const int bit15 = value >> 15;
+    const int bit14 = (value >> 14) & 1;
+    if (bit15 == 0 && bit14 == 1)
+        return true;
+    Box(bit15 == 0 ? 178 : bit14 == 0 ? 180 : 182);
+    return false;
+}
+
+bool CMechanismAnalysis::ValidateAmplitudeOffset(const QString& text, int lower, int upper)
+{
+    const valuecheck::TextFault fault = valuecheck::CheckRegisterText(text, lower, upper);
+    return valuecheck::ReportTextFault(fault, lower, upper,
+                                       {"IDS_MechanismAnalysisDlg_8", "IDS_MechanismAnalysisDlg_9"}, m_pOwner);
+}
+
+void CMechanismAnalysis::DisableServo()
+{
+    Write(kServoEnable, 0, RetryTries());
+}
+
+bool CMechanismAnalysis::RestoreNormalMode()
+{
+    if (Write(kTestFunction, kTestFunctionNormal))
+        return true;
+    Box(184);
+    return false;
+}
+
+bool CMechanismAnalysis::StartTest(const QString& amplitudeText, const QString& offsetText)
+{
+    if (!m_sys.m_bConnected)
+        return FailStart(12);
+    if (!CheckTestReady()) {
+        DisableServo();
+        return false;
+    }
+    // The capture set-up: all three are tried whatever the first ones gave.
+    bool setup = Write(kCaptureSetup3, 3, RetryTries());
+    setup = Write(kCaptureSetupA, 0, RetryTries()) && setup;
+    setup = Write(kCaptureSetupB, 0, RetryTries()) && setup;
+    if (!setup)
+        return FailStart(14);
+    const RegResult rate = CDriveIo(m_sys).Read(kSampleRate, kUserTries);
+    if (!rate)
+        return FailStart(16);
+    m_nSampleRate = static_cast<int>(rate.value);
+
+    // The typed texts are remembered before they are checked.
+    QFile settings(analysissettings::FilePath());
+    if (settings.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        analysissettings::Write(settings, amplitudeText, offsetText);
+    else
+        prompt::MessageBox(GetLangString(Key(160)), QString(), prompt::MB_OK, m_pOwner);
+    settings.close();
+    const int amplitude = textnum::AtoI(amplitudeText);
+    const int offset = textnum::AtoI(offsetText);
+    if (!ValidateAmplitudeOffset(amplitudeText, kAmplitudeMin, kAmplitudeMax) ||
+        !ValidateAmplitudeOffset(offsetText, kOffsetMin, kOffsetMax)) {
+        DisableServo();
+        return false;
+    }
+    m_nAmplitude = amplitude;
+    m_nOffset = offset;
+    tessal::setSpeedAmplitude(amplitude);
+
+    bool values = Write(kAmplitude, static_cast<uint16_t>(amplitude));
+    values = Write(kOffset, static_cast<uint16_t>(offset)) && values;
+    if (!values)
+        return FailStart(22);
+    if (!Write(kAnalysisStatus, 0))
+        return FailStart(24);
+    if (!Write(kAnalysisClear, 0))
+        return FailStart(26);
+    if (!Write(kAnalysisRun, 0))
+        return FailStart(28);
+    Write(kTestFunction, kTestFunctionTest);
+    StartKeepAlive();
+
+    // From here the drive is in test mode: a failure also ends it.
+    const int failure = !Write(kServoEnable, 1) ? 30 : !Write(kAnalysisRun, 1) ? 32 : 0;
+    if (failure != 0) {
+        DisableServo();
+        StopKeepAlive();
+        Write(kTestFunction, kTestFunctionNormal);
+        Box(failure);
+        return false;
+    }
+    m_state = State::Running;
+    return true;
+}
+
+bool CMechanismAnalysis::EndTest()
+{
+    if (!Write(kServoEnable, 0)) {
+        Box(39);
+        return false;
+    }
+    if (!Write(kAnalysisRun, 0)) {
+        Box(41);
+        return false;
+    }
+    if (!RestoreNormalMode()) {
+        Box(43);
+        return false;
+    }
+    StopKeepAlive();
+    m_state = State::Idle;
+    return true;
+}
+
+void CMechanismAnalysis::StartKeepAlive()
+{
+    m_bKeepAlive = true;
+    m_nKeptAliveAtMs = waitclock::NowMs();
+}
+
+void CMechanismAnalysis::StopKeepAlive()
+{
+    m_bKeepAlive = false;
+}
+
+bool CMechanismAnalysis::ComputeBode(const QVector<double>& samples, CBodeMeasurement& m)
+{
+    const int count = tessal::excitationPeriod(m_nSampleRate);
+    if (count == 0 || samples.size() < count) {
+        prompt::MessageBox(LangFormat("IDS_MechanismAnalysisDlg_186", m_nSampleRate), GetLangString(Key(187)),
+                           prompt::MB_OK | prompt::MB_ICONWARNING, m_pOwner);
+        return false;
+    }
+    m.ClearPoints();
+    tessal::setSampleWindow(1);
+    tessal::getBodeGraph(samples.constData(), count, m_nSampleRate, m.m_dFrequency.data(), m.m_dGain.data(),
+                         m.m_dPhase.data(), m.m_nPointCount);
+    m.m_nSampleRate = m_nSampleRate;
+    m.m_nAmplitude = m_nAmplitude;
+    m.m_nOffset = m_nOffset;
+    m.UpdateExtrema();
+    m.UpdateCutoff();
+    return true;
+}
