@@ -258,11 +258,30 @@ void CImageButton::focusOutEvent(QFocusEvent* event)
 void CImageButton::changeEvent(QEvent* event)
 {
     QPushButton::changeEvent(event);
-    // A disabled button that held the focus passes it on to the next control
-    // (Qt does that itself); a button without the focus leaves it where it is.
-    if ((event->type() == QEvent::EnabledChange && !isEnabled())
-        || (event->type() == QEvent::ActivationChange && !isActiveWindow()))
+    if (event->type() == QEvent::EnabledChange && !isEnabled()) {
+        MoveFocusPastDisabled();
         CancelHover();
+    } else if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
+        CancelHover();
+    }
+}
+
+void CImageButton::MoveFocusPastDisabled()
+{
+    QWidget* parent = parentWidget();
+    if (!parent)
+        return;
+    // The next tab stop among the parent's controls, whether or not this
+    // button had the focus: a dialog that disables its button while the
+    // user works elsewhere takes the keyboard on to the next control.
+    for (QWidget* next = nextInFocusChain(); next && next != this; next = next->nextInFocusChain()) {
+        if (next->parentWidget() == parent && next->isEnabled() && next->isVisibleTo(parent)
+            && (next->focusPolicy() & Qt::TabFocus)) {
+            next->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    parent->setFocus(Qt::OtherFocusReason);
 }
 
 int CImageButton::DrawBackground(QPainter* dc, QRect* rect)

@@ -108,6 +108,9 @@ protected:
 
     // Ends hover: repaints when a flat button was hovered; otherwise nothing.
     void CancelHover();
+    // Gives the keyboard focus to the next tab stop after this button among
+    // its parent's controls, or to the parent when there is none.
+    void MoveFocusPastDisabled();
     void FreeImages();
 
 private:

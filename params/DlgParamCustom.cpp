@@ -35,8 +35,14 @@ void SetupReportList(QTableWidget* list, const char* codeKey, const char* nameKe
     list->setColumnCount(2);
     list->setHorizontalHeaderItem(0, new QTableWidgetItem(GetLangString(QLatin1String(codeKey))));
     list->setHorizontalHeaderItem(1, new QTableWidgetItem(GetLangString(QLatin1String(nameKey))));
-    list->setColumnWidth(0, kCodeWidth);
+    // The code column as wide as a code or its heading; the name takes the rest of the list.
+    const QFontMetrics metrics = list->fontMetrics();
+    const int codeText = qMax(metrics.horizontalAdvance(QStringLiteral("H0000")),
+                              list->horizontalHeader()->fontMetrics().horizontalAdvance(
+                                  list->horizontalHeaderItem(0)->text()));
+    list->setColumnWidth(0, qMax(kCodeWidth, codeText + 2 * metrics.averageCharWidth()));
     list->setColumnWidth(1, kNameWidth);
+    list->horizontalHeader()->setStretchLastSection(true);
 }
 
 void AppendRow(QTableWidget* list, const QString& code, const QString& name)

@@ -19,6 +19,8 @@ CDlgParamDownload::CDlgParamDownload(QWidget* parent)
               .stopCaptionKey = "IDS_DlgParamDownload_10",
               .countingDownKey = "IDS_DlgParamDownload_11",
               .closingKey = "IDS_DlgParamDownload_12",
+              .endedLabelKey = nullptr,
+              .failureLineKey = "IDS_DlgParamDownload_3",
           },
           parent)
 {

@@ -20,6 +20,8 @@ CDlgParamUpload::CDlgParamUpload(QWidget* parent)
               .stopCaptionKey = "IDS_DlgParamUpload_8",
               .countingDownKey = "IDS_DlgParamUpload_9",
               .closingKey = "IDS_DlgParamUpload_10",
+              .endedLabelKey = "IDS_DlgParamUpload_14",
+              .failureLineKey = "IDS_DlgParamUpload_3",
           },
           parent)
     , m_nSettleMs(CParamWriteJob::kLinkSettleMs)

@@ -15,7 +15,8 @@ int ParamWriteThread(CDlgParamUpload* dlg);
 // from its worker (see CParamWriteJob, which also follows the link settings
 // the records change), showing progress and the records that were not
 // written. The question before a new word order is shown on this thread while
-// the worker waits, and not at all once a stop was confirmed.
+// the worker waits, and not at all once a stop was confirmed. Once the write
+// has ended, the stop button says Return: it only closes the dialog.
 //
 // The caller appends the records and runs the dialog (after the confirmation
 // list); the rest of its behaviour (stop, close, auto-close) is CParamTransferDlg's.

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 
@@ -32,9 +33,12 @@ constexpr ListColumn kColumns[] = {
     {1, Qt::AlignHCenter, 30},  {2, Qt::AlignHCenter, 70}, {3, Qt::AlignLeft, 150},   {4, Qt::AlignHCenter, 200},
     {5, Qt::AlignHCenter, 60},  {6, Qt::AlignHCenter, 60}, {7, Qt::AlignHCenter, 60}, {8, Qt::AlignHCenter, 60},
 };
+constexpr int kCheckColumn = 0;
 constexpr int kCodeColumn = 1;
+constexpr int kNameColumn = 2;     // takes the list's free width
 constexpr int kValueColumn = 3;    // edited in place
 constexpr int kDefaultColumn = 4;
+constexpr int kColumnCount = int(std::size(kColumns));
 
 // Layout of the form, in pixels: a thin margin round the controls, a wider
 // one under the buttons.
@@ -190,6 +194,9 @@ void CParaView::CreateControls()
             [this](int row, QColor& text, QColor& background) { return DrawChangedRow(row, text, background); });
         connect(m_listParams, &CMyListCtrl::CheckBoxClicked, this, &CParaView::OnClickList);
         connect(m_listParams, &CMyListCtrl::RightClicked, this, &CParaView::OnRClickList);
+        connect(m_listParams, &QTableWidget::cellChanged, this, &CParaView::OnListCellChanged);
+        // The name column follows the list's width, vertical scroll bar included.
+        m_listParams->viewport()->installEventFilter(this);
         m_listParams->show();
     }
     m_listParams->setGeometry(listRect);
@@ -228,6 +235,8 @@ bool CParaView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_btnRead && event->type() == QEvent::EnabledChange)
         emit DriveCommandsEnabled(m_btnRead->isEnabled());
+    if (m_listParams && watched == m_listParams->viewport() && event->type() == QEvent::Resize)
+        FitColumns();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -399,6 +408,10 @@ void CParaView::ShowRecords(const QList<CParamRecord>& records)
     // selected or current, only the rows of selected records ticked, and the
     // scroll position kept as far as the new rows reach.
     const QList<CParamRecord>& selection = Sys().m_arrSelParams;
+    const QScopedValueRollback<bool> filling(m_bFilling, true);
+    QList<QStringList> columnTexts(kColumnCount);
+    for (QStringList& texts : columnTexts)
+        texts.reserve(records.size());
     m_listParams->setUpdatesEnabled(false);
     m_listParams->selectionModel()->clear();
     m_listParams->setRowCount(int(records.size()));
@@ -407,10 +420,81 @@ void CParaView::ShowRecords(const QList<CParamRecord>& records)
         m_listParams->SetItemText(row, 0, QString());
         m_listParams->SetCheck(row, m_selectionIndex.IndexOfCode(selection, record.m_strNum) >= 0);
         const QStringList cells = paraview::RowCells(record);
-        for (int i = 0; i < cells.size(); ++i)
+        for (int i = 0; i < cells.size(); ++i) {
             m_listParams->SetItemText(row, kCodeColumn + i, cells.at(i));
+            columnTexts[kCodeColumn + i].append(cells.at(i));
+        }
     }
+
+    const QFontMetrics cellMetrics = m_listParams->fontMetrics();
+    const QFontMetrics titleMetrics = m_listParams->horizontalHeader()->fontMetrics();
+    // Each character's width once for all pages: the tables use a few hundred distinct ones.
+    if (m_charWidthsFont != m_listParams->font()) {
+        m_asciiWidths.fill(-1);
+        m_charWidths.clear();
+        m_charWidthsFont = m_listParams->font();
+    }
+    const auto estimate = [&](const QString& text) {
+        int width = 0;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u < m_asciiWidths.size()) {
+                int& w = m_asciiWidths[u];
+                if (w < 0)
+                    w = cellMetrics.horizontalAdvance(c);
+                width += w;
+                continue;
+            }
+            auto it = m_charWidths.constFind(u);
+            if (it == m_charWidths.constEnd())
+                it = m_charWidths.insert(u, cellMetrics.horizontalAdvance(c));
+            width += it.value();
+        }
+        return width;
+    };
+    const auto measure = [&cellMetrics](const QString& text) { return cellMetrics.horizontalAdvance(text); };
+    m_arrTextWidths = QList<int>(kColumnCount, 0);
+    for (int column = kCodeColumn; column < kColumnCount; ++column) {
+        const QTableWidgetItem* title = m_listParams->horizontalHeaderItem(column);
+        m_arrTextWidths[column] = qMax(title ? titleMetrics.horizontalAdvance(title->text()) : 0,
+                                       paraview::WidestText(columnTexts.at(column), estimate, measure));
+    }
+    FitColumns();
     m_listParams->setUpdatesEnabled(true);
+}
+
+void CParaView::FitColumns()
+{
+    if (!m_listParams || m_arrTextWidths.size() != kColumnCount)
+        return;
+    QStyle* style = m_listParams->style();
+    // A cell's text sits inside the focus frame's margin on both sides, plus a grid line.
+    const int cellPadding = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_listParams) + 1) + 1;
+    const int titlePadding = 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, m_listParams);
+    const int padding = qMax(cellPadding, titlePadding) + m_listParams->fontMetrics().averageCharWidth();
+    QHeaderView* header = m_listParams->horizontalHeader();
+    int others = 0;
+    for (int column = 0; column < kColumnCount; ++column) {
+        if (column == kNameColumn)
+            continue;
+        const int width =
+            column == kCheckColumn ? kColumns[kCheckColumn].width : m_arrTextWidths.at(column) + padding;
+        header->resizeSection(column, width);
+        others += width;
+    }
+    const int free = m_listParams->viewport()->width() - others;
+    header->resizeSection(kNameColumn, qMax(free, m_arrTextWidths.at(kNameColumn) + padding));
+}
+
+void CParaView::OnListCellChanged(int row, int column)
+{
+    if (m_bFilling || column <= kCheckColumn || column >= m_arrTextWidths.size())
+        return;
+    const int width = m_listParams->fontMetrics().horizontalAdvance(m_listParams->GetItemText(row, column));
+    if (width > m_arrTextWidths.at(column)) {
+        m_arrTextWidths[column] = width;
+        FitColumns();
+    }
 }
 
 int CParaView::FillParameterList(const QString& code)
@@ -500,8 +584,14 @@ void CParaView::OnDeselectPage()
 void CParaView::UpdateColumnTexts()
 {
     for (int column = 0; m_listParams && column < m_listParams->columnCount(); ++column)
-        if (QTableWidgetItem* header = m_listParams->horizontalHeaderItem(column))
+        if (QTableWidgetItem* header = m_listParams->horizontalHeaderItem(column)) {
             header->setText(GetLangString(QStringLiteral("IDS_ParaView_%1").arg(column + 1)));
+            // A longer title widens its column.
+            const int width = m_listParams->horizontalHeader()->fontMetrics().horizontalAdvance(header->text());
+            if (column > kCheckColumn && column < m_arrTextWidths.size() && width > m_arrTextWidths.at(column))
+                m_arrTextWidths[column] = width;
+        }
+    FitColumns();
 }
 
 bool CParaView::DrawChangedRow(int row, QColor& text, QColor& background) const

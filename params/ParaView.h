@@ -3,8 +3,12 @@
 #include "params/ParaViewDialogs.h"
 #include "params/RecordIndex.h"
 
+#include <QFont>
+#include <QHash>
 #include <QString>
 #include <QWidget>
+
+#include <array>
 
 class CMyListCtrl;
 class CSplitterBar;
@@ -194,8 +198,16 @@ private:
     void OnInitialUpdate();
     QPushButton* MakeButton(int id, const char* key);
     void InsertListColumns();
-    // Shows records as the list's rows, the rows of selected records ticked.
+    // Shows records as the list's rows, the rows of selected records ticked,
+    // and fits the columns to them.
     void ShowRecords(const QList<CParamRecord>& records);
+    // Column widths: each column but the name as wide as its widest text
+    // (title included), the name the rest of the list's width, and at least
+    // its own widest text (the list then scrolls sideways). From the widths
+    // ShowRecords measured; also when the list's width changes.
+    void FitColumns();
+    // Widens a column whose cell got a text wider than the column (an edit in place).
+    void OnListCellChanged(int row, int column);
     // Draws a row in the changed colours.
     bool DrawChangedRow(int row, QColor& text, QColor& background) const;
     // The selected tree item when it is a group item, else nullptr.
@@ -215,4 +227,18 @@ private:
     // table by itself, so a page costs its rows, not the tables.
     mutable CRecordIndex m_listIndex;
     CRecordIndex m_selectionIndex;
+
+    // The widest text of each column of the page shown (title included),
+    // padding not counted.
+    QList<int> m_arrTextWidths;
+    bool m_bFilling = false;  // ShowRecords is writing the cells
+    // The width of each character met so far in the list's font
+    // (m_charWidthsFont): ASCII in an array (-1: not yet), the rest in a hash.
+    std::array<int, 128> m_asciiWidths = [] {
+        std::array<int, 128> widths;
+        widths.fill(-1);
+        return widths;
+    }();
+    QHash<char16_t, int> m_charWidths;
+    QFont m_charWidthsFont;
 };

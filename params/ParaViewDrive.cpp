@@ -19,6 +19,23 @@ void Message(int key, QWidget* owner)
                        GetLangString(QStringLiteral("IDS_ParaView_%1").arg(key + 1)), prompt::MB_OK, owner);
 }
 
+// The refusal of a write of motor parameters (text key n, caption n + 1): it
+// names the drive's motor model and the one the editor's table holds, and
+// what to do.
+void MotorModelMessage(int key, int driveModel, const QList<CParamRecord>& table, QWidget* owner)
+{
+    QString tableModel = QStringLiteral("----");
+    for (const CParamRecord& record : table) {
+        if (record.m_strNum == QLatin1String("H0000")) {
+            tableModel = QString::number(record.m_nCurValue);
+            break;
+        }
+    }
+    prompt::MessageBox(LangFormat(qPrintable(QStringLiteral("IDS_ParaView_%1").arg(key)), driveModel,
+                                  qUtf8Printable(tableModel)),
+                       GetLangString(QStringLiteral("IDS_ParaView_%1").arg(key + 1)), prompt::MB_OK, owner);
+}
+
 // Messages when the list shows no rows, and when the motor model forbids the write.
 constexpr int kReadNoRows = 51;
 constexpr int kWriteNoRows = 37;
@@ -60,8 +77,9 @@ void CParaView::OnWriteParams()
         Message(kBothModels, this);
         return;
     }
-    if (!paraview::MotorModelAllows(Sys(), records)) {
-        Message(kMotorModelForbids, this);
+    int driveModel = 0;
+    if (!paraview::MotorModelAllows(Sys(), records, &driveModel)) {
+        MotorModelMessage(kMotorModelForbids, driveModel, m_listParams->m_arrListParams, this);
         return;
     }
     ConfirmAndWrite(records);
@@ -104,8 +122,9 @@ void CParaView::OnWriteNonDriveParams()
         paraview::RecordsOutsideGroups(m_listParams->m_arrListParams, {paraview::kDriveGroup});
     // The motor parameters are protected as in a write of ticked rows.
     records = paraview::GuardProtected(Sys(), records, m_dialogs.login);
-    if (!paraview::MotorModelAllows(Sys(), records)) {
-        Message(kNonDriveModelForbids, this);
+    int driveModel = 0;
+    if (!paraview::MotorModelAllows(Sys(), records, &driveModel)) {
+        MotorModelMessage(kNonDriveModelForbids, driveModel, m_listParams->m_arrListParams, this);
         return;
     }
     ConfirmAndWrite(records);

@@ -1,5 +1,9 @@
 #include "params/ParaViewPages.h"
 
+#include <QSet>
+
+#include <algorithm>
+
 #include <utility>
 
 namespace paraview {
@@ -53,6 +57,44 @@ QStringList RowCells(const CParamRecord& record)
             record.m_strUnit,
             QString::number(record.m_nMin),
             QString::number(record.m_nMax)};
+}
+
+int WidestText(const QStringList& texts, const std::function<int(const QString&)>& estimate,
+               const std::function<int(const QString&)>& measure)
+{
+    // Texts whose estimate lies within this share of the largest are measured
+    // whole, the widest estimates first and a few distinct ones at most: the
+    // estimate misses only kerning and shaping, a few per cent.
+    constexpr int kNearPercent = 90;
+    constexpr int kMostMeasured = 3;
+
+    QList<std::pair<int, int>> estimates;  // estimate, index
+    estimates.reserve(texts.size());
+    int largest = 0;
+    for (int i = 0; i < texts.size(); ++i) {
+        const int width = estimate(texts.at(i));
+        estimates.append({width, i});
+        largest = qMax(largest, width);
+    }
+    const int threshold = largest * kNearPercent / 100;
+    QList<std::pair<int, int>> near;
+    for (const auto& e : estimates)
+        if (e.first >= threshold)
+            near.append(e);
+    std::sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+
+    int widest = largest;  // never narrower than the estimate
+    QSet<QString> measured;
+    for (const auto& [estimate, index] : near) {
+        const QString& text = texts.at(index);
+        if (measured.contains(text))
+            continue;
+        measured.insert(text);
+        widest = qMax(widest, measure(text));
+        if (measured.size() == kMostMeasured)
+            break;
+    }
+    return widest;
 }
 
 bool IsChangedRow(const CParamRecord& record, const QString& valueCell, const QString& defaultCell)

@@ -37,6 +37,16 @@ QString ValueText(const CParamRecord& record);
 // Columns 1 to 7 of a row: code, name, value, default, unit, minimum, maximum.
 QStringList RowCells(const CParamRecord& record);
 
+// The width of the widest of texts as measure gives it, measuring only the
+// texts that can be the widest: each text's width is first estimated
+// (estimate: the sum of its characters' widths, which the caller keeps at
+// hand), and only the few distinct texts whose estimate comes nearest the
+// largest are measured whole (kerning and shaping make the difference); the
+// result is never below the largest estimate. A page of 20,000 rows thus
+// costs a few measurements. 0 for no texts.
+int WidestText(const QStringList& texts, const std::function<int(const QString&)>& estimate,
+               const std::function<int(const QString&)>& measure);
+
 // True when a row is drawn as changed: a typed value whose cell text differs
 // from the default's cell text, or an option whose value (that of the first
 // option with the cell's text, 0 when none has it) differs from the default.

@@ -37,7 +37,7 @@ QList<CParamRecord> GuardProtected(CSysParam& sys, QList<CParamRecord> records, 
     return RecordsOutsideGroups(records, {kMotorGroup, kDriveGroup});
 }
 
-bool MotorModelAllows(CSysParam& sys, const QList<CParamRecord>& records)
+bool MotorModelAllows(CSysParam& sys, const QList<CParamRecord>& records, int* driveModel)
 {
     if (!sys.HasMotorParamsBeyondModel(records))
         return true;
@@ -45,6 +45,8 @@ bool MotorModelAllows(CSysParam& sys, const QList<CParamRecord>& records)
     int model = 0;
     if (!sys.ReadMotorModel(error, model))
         return true;
+    if (driveModel)
+        *driveModel = model;
     return model == kFreeMotorModel || model == kUnsetMotorModel;
 }
 

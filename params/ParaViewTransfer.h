@@ -38,7 +38,8 @@ QList<CParamRecord> GuardProtected(CSysParam& sys, QList<CParamRecord> records, 
 // The motor model rule: when records hold motor parameters beyond the model,
 // the drive's motor model is read (one try); a model other than
 // kFreeMotorModel and kUnsetMotorModel forbids the write. A drive that does
-// not answer forbids nothing. Returns false when the write must not go on.
-bool MotorModelAllows(CSysParam& sys, const QList<CParamRecord>& records);
+// not answer forbids nothing. Returns false when the write must not go on,
+// with *driveModel (when given) the model the drive reported.
+bool MotorModelAllows(CSysParam& sys, const QList<CParamRecord>& records, int* driveModel = nullptr);
 
 }  // namespace paraview

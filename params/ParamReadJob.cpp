@@ -2,6 +2,7 @@
 
 #include "shell/core/DriveIo.h"
 #include "shell/core/LangText.h"
+#include "shell/core/LinkErrorWords.h"
 #include "shell/core/SysParam.h"
 
 CParamReadJob::CParamReadJob(CSysParam& sys, const QList<CParamRecord>& records, CStopCheck stop, QObject* parent)
@@ -56,7 +57,8 @@ bool CParamReadJob::Run()
         } else {
             result.m_nErrorCode = read.error;
             ++failures;
-            status = LangFormat("IDS_DlgParamDownload_3", code.constData(), name.constData(), read.error);
+            status = LangFormat("IDS_DlgParamDownload_3", code.constData(), name.constData(), read.error,
+                                qUtf8Printable(LinkErrorWords(read.error)));
             emit MessageAdded(status);
         }
         emit ResultRead(result);
@@ -70,6 +72,9 @@ bool CParamReadJob::Run()
             status = LangFormat("IDS_DlgParamDownload_7", count, failures, 0);
         emit StatusChanged(status);
     }
-    emit StatusChanged(LangFormat("IDS_DlgParamDownload_8", count));
+    // The finished text only for a read without a fault: after failures or
+    // values out of range the counts stay as the last word.
+    if (failures == 0 && outOfRange == 0)
+        emit StatusChanged(LangFormat("IDS_DlgParamDownload_8", count));
     return true;
 }

@@ -15,7 +15,10 @@ class CSysParam;
 // Every record gets up to kTries reads through CDriveIo::ReadParam (one
 // register for width 16, two in the drive's word order for width 32). One
 // CParamReadResult per record goes into m_arrReadResults, in reading order; a
-// read that failed every try carries the link's error code. The stop check is
+// read that failed every try carries the link's error code, and its line in
+// the message list names the code in words. The last status line says the
+// read finished only when nothing failed and nothing was out of range;
+// otherwise it keeps the counts. The stop check is
 // asked before every record and every try, so a stop takes effect after the
 // request in progress.
 //

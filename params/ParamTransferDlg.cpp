@@ -2,6 +2,8 @@
 
 #include "shell/core/ControlId.h"
 #include "shell/core/LangText.h"
+#include "shell/core/LinkErrorWords.h"
+#include "platform/drivelink/LinkError.h"
 #include "shell/core/SysParam.h"
 #include "platform/UserPrompt.h"
 #include "shell/core/VelmoraApp.h"
@@ -10,10 +12,15 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
 namespace {
+
+constexpr int kMinWidth = 420;      // the dialog's width for short lines
+constexpr int kHeight = 300;
+constexpr double kMaxScreenShare = 0.9;  // longer lines scroll rather than widen the dialog past the screen
 
 QString LangText(const char* key)
 {
@@ -30,6 +37,9 @@ CParamTransferDlg::CParamTransferDlg(const Setup& setup, QWidget* parent)
     setWindowTitle(setup.title);
     m_listMessages = new QListWidget(this);
     m_listMessages->setSortingEnabled(true);
+    // Whole lines: a line wider than the list scrolls sideways, it is never cut.
+    m_listMessages->setTextElideMode(Qt::ElideNone);
+    m_listMessages->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_pStatus = new QLabel(this);
     m_ctlProgress = new CPercentProgressCtrl(this);
     m_pStop = new QPushButton(setup.stopLabel, this);
@@ -50,7 +60,7 @@ CParamTransferDlg::CParamTransferDlg(const Setup& setup, QWidget* parent)
     layout->addWidget(m_pStatus);
     layout->addWidget(m_ctlProgress);
     layout->addLayout(buttons);
-    resize(420, 300);
+    resize(kMinWidth, kHeight);
 
     connect(m_pStop, &QPushButton::clicked, this, &CParamTransferDlg::OnStop);
     connect(m_pClose1s, &QCheckBox::clicked, this, &CParamTransferDlg::ToggleClose1s);
@@ -91,9 +101,36 @@ bool CParamTransferDlg::OnInitDialog()
     m_timer.start(kTimerPeriodMs, this);
     m_ctlProgress->setRange(0, static_cast<int>(m_arrRecords.size()));
     m_ctlProgress->setValue(0);
+    FitWidthToLines();
 
     m_worker.Start(CreateJob(), QStringLiteral("parameter transfer"));
     return true;
+}
+
+void CParamTransferDlg::FitWidthToLines()
+{
+    // A time-out is the failure a user meets most: its line for the longest name.
+    const QString words = LinkErrorWords(drivelink::kTimeout);
+    const QFontMetrics metrics = m_listMessages->fontMetrics();
+    int widest = 0;
+    const CParamRecord* longest = nullptr;
+    for (const CParamRecord& record : m_arrRecords) {
+        if (!longest || record.m_strName.size() > longest->m_strName.size())
+            longest = &record;
+    }
+    if (longest) {
+        const QString line = LangFormat(m_setup.failureLineKey, qUtf8Printable(longest->m_strNum),
+                                        qUtf8Printable(longest->m_strName), static_cast<unsigned long>(drivelink::kTimeout),
+                                        qUtf8Printable(words));
+        widest = metrics.horizontalAdvance(line);
+    }
+    // The list's frame, its scroll bar and the layout's margins round the line.
+    const int chrome = width() - m_listMessages->viewport()->width() + 2 * metrics.averageCharWidth();
+    int wanted = qMax(kMinWidth, widest + chrome);
+    if (const QScreen* screen = this->screen())
+        wanted = qMin(wanted, static_cast<int>(screen->availableGeometry().width() * kMaxScreenShare));
+    if (wanted > width())
+        resize(wanted, height());
 }
 
 bool CParamTransferDlg::IsWorkerRunning() const
@@ -119,6 +156,9 @@ void CParamTransferDlg::OnWorkerEnded(bool complete)
     if (complete && !m_bStop) {
         OnRunComplete();
         m_bDone = 1;
+        // Nothing is left to stop: the button now only closes the dialog.
+        if (m_setup.endedLabelKey)
+            m_pStop->setText(LangText(m_setup.endedLabelKey));
     }
     if (m_bStop)
         PostClose();

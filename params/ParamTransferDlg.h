@@ -18,8 +18,9 @@ class QCheckBox;
 class QPushButton;
 
 // What the read and the write dialogs share: a list of records handed to a job
-// that runs on the dialog's worker (CDriveWorker), a message list, a status
-// line, a progress bar, a stop button that asks before it stops a running job,
+// that runs on the dialog's worker (CDriveWorker), a message list that shows
+// whole lines (scrolling sideways when the dialog cannot widen enough), a
+// status line, a progress bar, a stop button that asks before it stops a running job,
 // and the auto-close option (m_bClose1s) that closes the dialog at the second
 // tick after the end.
 //
@@ -82,6 +83,8 @@ protected:
         const char* stopCaptionKey;
         const char* countingDownKey;   // the stop button while the auto-close counts down
         const char* closingKey;        // the stop button at the close
+        const char* endedLabelKey;     // the stop button once the run has ended; nullptr: as it was
+        const char* failureLineKey;    // a record's failure line: code, name, error code, its words
     };
 
     CParamTransferDlg(const Setup& setup, QWidget* parent);
@@ -110,6 +113,9 @@ protected:
     }
 
     bool OnInitDialog();
+    // Wide enough for the failure line of the record with the longest name,
+    // as far as the screen allows; longer lines scroll.
+    void FitWidthToLines();
     void showEvent(QShowEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -5,6 +5,7 @@
 #include "shell/core/DriveIo.h"
 #include "shell/core/DriveRegisters.h"
 #include "shell/core/LangText.h"
+#include "shell/core/LinkErrorWords.h"
 #include "shell/core/SysParam.h"
 #include "platform/UserPrompt.h"
 
@@ -33,8 +34,8 @@ QString FormatIndexToText(int index)
 {
     switch (index) {
     case 0: return QStringLiteral("8-N-2");
-    case 1: return QStringLiteral("8-E-1");
-    case 2: return QStringLiteral("8-O-1");
+    case 1: return QStringLiteral("8-E-2");
+    case 2: return QStringLiteral("8-O-2");
     default: return QStringLiteral("8-N-1");
     }
 }
@@ -72,7 +73,8 @@ bool CParamWriteJob::Run()
                 continue;  // skipped without a trace in list, counters or progress
         }
 
-        const Outcome outcome = WriteRecord(record);
+        unsigned long error = 0;
+        const Outcome outcome = WriteRecord(record, &error);
         if (outcome == Outcome::Stopped)
             return false;
         const QByteArray code = record.m_strNum.toUtf8();
@@ -80,10 +82,13 @@ bool CParamWriteJob::Run()
         if (outcome == Outcome::Written) {
             status = LangFormat("IDS_DlgParamUpload_2", code.constData(), name.constData());
         } else {
-            const char* key = outcome == Outcome::NoAnswerAtNewSetting ? "IDS_DlgParamUpload_12"
-                              : outcome == Outcome::NeedsLogin        ? "IDS_DlgParamUpload_13"
-                                                                      : "IDS_DlgParamUpload_3";
-            status = LangFormat(key, code.constData(), name.constData());
+            if (outcome == Outcome::NoAnswerAtNewSetting)
+                status = LangFormat("IDS_DlgParamUpload_12", code.constData(), name.constData());
+            else if (outcome == Outcome::NeedsLogin)
+                status = LangFormat("IDS_DlgParamUpload_13", code.constData(), name.constData());
+            else
+                status = LangFormat("IDS_DlgParamUpload_3", code.constData(), name.constData(), error,
+                                    qUtf8Printable(LinkErrorWords(error)));
             ++failures;
             emit MessageAdded(status);
         }
@@ -92,11 +97,14 @@ bool CParamWriteJob::Run()
             status = LangFormat("IDS_DlgParamUpload_4", count, failures);
         emit StatusChanged(status);
     }
-    emit StatusChanged(LangFormat("IDS_DlgParamUpload_5", count));
+    // The finished text only when every record was written: after failures
+    // the count of them stays as the last word.
+    if (failures == 0)
+        emit StatusChanged(LangFormat("IDS_DlgParamUpload_5", count));
     return true;
 }
 
-CParamWriteJob::Outcome CParamWriteJob::WriteRecord(const CParamRecord& record)
+CParamWriteJob::Outcome CParamWriteJob::WriteRecord(const CParamRecord& record, unsigned long* error)
 {
     if (!m_bLoggedIn && m_sys.HasProtectedParams({record}))
         return Outcome::NeedsLogin;
@@ -109,6 +117,7 @@ CParamWriteJob::Outcome CParamWriteJob::WriteRecord(const CParamRecord& record)
     const RegResult written = io.WriteParam(record, static_cast<uint32_t>(record.m_nCurValue), {kTries});
     if (written.stopped)
         return Outcome::Stopped;
+    *error = written.error;
     if (linkChange)
         return FollowLink(record, target, written.ok, written.error);
     return written ? Outcome::Written : Outcome::Failed;

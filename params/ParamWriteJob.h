@@ -15,7 +15,9 @@ struct CLinkSettings;
 // (0 2400 ... 6 115200); any other index gives 57600.
 int BaudIndexToRate(int index);
 // The frame format the drive keeps as option index `index` in H0C03, as the
-// drive's option table names it: 0 "8-N-2", 1 "8-E-1", 2 "8-O-1", any other "8-N-1".
+// drive's option table names it: 0 "8-N-2", 1 "8-E-2", 2 "8-O-2", any other
+// "8-N-1". Parity goes with two stop bits on this drive, unlike the formats
+// the communication settings offer by hand ("8-E-1", "8-O-1").
 QString FormatIndexToText(int index);
 
 // Writes the current values of a list of parameters to the drive, without a
@@ -35,6 +37,11 @@ QString FormatIndexToText(int index);
 // at the new setting; otherwise the old setting is kept and the record is
 // reported as failed. The tries and that follow-up of a link record are never
 // cut short by a stop, so the program always ends up where the drive is.
+//
+// A record the drive did not take gets a line in the message list that names
+// the link's error code in words. The last status line says the write
+// finished only when every record was written; otherwise it keeps the count
+// of failures.
 //
 // Protected records (groups H00 other than H0000, and H01) are written only
 // while the user was logged in when the job was built; otherwise they are
@@ -80,7 +87,8 @@ signals:
 private:
     enum class Outcome { Written, Failed, NoAnswerAtNewSetting, NeedsLogin, Stopped };
 
-    Outcome WriteRecord(const CParamRecord& record);
+    // *error: the link's code of the last failed try (a Failed outcome's).
+    Outcome WriteRecord(const CParamRecord& record, unsigned long* error);
     // The setting a link record moves the program to; false when the record
     // is no link register or leaves the link as it is.
     bool LinkTarget(const CParamRecord& record, CLinkSettings* target) const;

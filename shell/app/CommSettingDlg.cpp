@@ -1,6 +1,7 @@
 #include "shell/app/CommSettingDlg.h"
 
 #include "shell/app/CommSettings.h"
+#include "shell/app/DialogSize.h"
 #include "shell/core/ControlId.h"
 #include "shell/core/DriveIo.h"
 #include "controls/ImageButton.h"
@@ -43,6 +44,9 @@ CDlgCommSetting::CDlgCommSetting(CSysParam& sys, QWidget* parent)
     m_btnReturn->setText(QStringLiteral("Return"));
     m_btnOpen->setMinimumSize(80, 28);
     m_btnReturn->setMinimumSize(80, 28);
+    // The button has no command: the dialog is left by its close box, by Esc
+    // or by a connection, so a button that does nothing is not shown.
+    m_btnReturn->hide();
     SetDlgCtrlID(m_cbPort, IDC_PORT);
     SetDlgCtrlID(m_cbBaud, IDC_BAUD);
     SetDlgCtrlID(m_cbSlave, IDC_SLAVE);
@@ -97,11 +101,16 @@ bool CDlgCommSetting::OnInitDialog()
     m_cbSlave->addItems(CCommSettings::SlaveChoices());
     m_cbSlave->setCurrentIndex(int(m_sys.m_nModAddr) - 1);
 
-    const QStringList protocols = CCommSettings::ProtocolChoices();
+    QStringList protocols = CCommSettings::ProtocolChoices();
+    // A format the drive was switched to (8-E-2, 8-O-2 by H0C03) is offered
+    // too, so opening the port again keeps it rather than an empty choice.
+    if (CCommSettings::PrefixIndex(protocols, m_sys.m_strProtocol) < 0 && !m_sys.m_strProtocol.isEmpty())
+        protocols << m_sys.m_strProtocol;
     m_cbProtocol->addItems(protocols);
     m_cbProtocol->setCurrentIndex(CCommSettings::PrefixIndex(protocols, m_sys.m_strProtocol));
 
     TranslateDialog(this, IDD);
+    FitDialogToTexts(this);
     return true;
 }
 
@@ -146,14 +155,13 @@ void CDlgCommSetting::OnConnect()
     }
 
     // The message below names the word order, so it must be this drive's.
-    CDriveIo(m_sys).RefreshWordOrder();
+    const bool orderRead = CDriveIo(m_sys).RefreshWordOrder().ok;
 
     prompt::MessageBox(GetLangString(QStringLiteral("IDS_DlgCommSetting_4")), caption,
                        prompt::MB_OK | prompt::MB_ICONINFORMATION, this);
     m_sys.AppendLog(GetLangString(QStringLiteral("IDS_DlgCommSetting_3")));
-    prompt::MessageBox(GetLangString(m_sys.m_nWordOrder == 0 ? QStringLiteral("IDS_SysParam_22")
-                                                             : QStringLiteral("IDS_SysParam_23")),
-                       caption, prompt::MB_OK | prompt::MB_ICONINFORMATION, this);
+    prompt::MessageBox(CSysParam::WordOrderText(orderRead, m_sys.m_nWordOrder), caption,
+                       prompt::MB_OK | prompt::MB_ICONINFORMATION, this);
     accept();
 }
 

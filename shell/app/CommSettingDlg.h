@@ -12,7 +12,8 @@ class QComboBox;
 // not open and a drive that does not answer are reported and leave the dialog
 // open for another try; only a drive that answered ends it with Accepted.
 // Enter elsewhere ends it as Accepted without storing anything; Esc and the
-// close box cancel.
+// close box cancel. It opens at the size its texts need in the interface
+// language, title included.
 class CDlgCommSetting : public QDialog {
     Q_OBJECT
 public:
@@ -23,7 +24,7 @@ public:
         IDC_SLAVE = 1048,
         IDC_PROTOCOL = 1049,
         IDC_OPEN = 1050,
-        IDC_RETURN = 1051,  // no command of its own
+        IDC_RETURN = 1051,  // no command of its own: not shown
         IDC_LABEL_PORT = 1385,
         IDC_LABEL_BAUD = 1386,
         IDC_LABEL_SLAVE = 1387,

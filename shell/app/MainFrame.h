@@ -97,7 +97,13 @@ public:
     void OnEcamP();
     void OnUniECam();
     void OnMainRdy();
+    // F1: opens the user manual of the interface language (HelpIndexPath) in
+    // the desktop's browser; a missing manual is logged and shown.
     void OnServoOnlineHelp();
+    // The manual's first page for a language name ("EnglishUS", "ChineseS",
+    // "ChineseT"): help/<language>/index.html in the program folder; empty
+    // for another name.
+    static QString HelpIndexPath(const QString& language);
     void OnParaRealdataDisplay();
     void OnPosAdjust();
     void OnUsabilityJog();

@@ -8,6 +8,7 @@
 #include "shell/core/DriveRegisters.h"
 #include "shell/core/DriveRunState.h"
 #include "shell/core/LangText.h"
+#include "platform/DesktopOpen.h"
 #include "platform/UserPrompt.h"
 #include "shell/core/VelmoraApp.h"
 #include "shell/app/WindowRegistry.h"
@@ -16,7 +17,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -25,7 +25,6 @@
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QToolBar>
-#include <QUrl>
 
 namespace {
 
@@ -154,9 +153,11 @@ void CMainFrame::OnComConnect()
     sys.ConnectCheck();
     if (!sys.m_bConnected)
         return;  // the search showed its own progress; the poll shows the state
+    // The message below names the word order, so it must be read from this drive.
+    const bool orderRead = CDriveIo(sys).RefreshWordOrder().ok;
     prompt::MessageBox(MainFrmText(13), QString(), prompt::MB_OK, this);
-    const QString order = GetLangString(QString::fromLatin1(sys.m_nWordOrder == 0 ? "IDS_SysParam_22" : "IDS_SysParam_23"));
-    prompt::MessageBox(order, QString(), prompt::MB_OK | prompt::MB_ICONINFORMATION, this);
+    prompt::MessageBox(CSysParam::WordOrderText(orderRead, sys.m_nWordOrder), QString(),
+                       prompt::MB_OK | prompt::MB_ICONINFORMATION, this);
 }
 
 void CMainFrame::OnComDisconn()
@@ -193,27 +194,26 @@ void CMainFrame::OnMainRdy()
 void CMainFrame::OnServoOnlineHelp()
 {
     CSysParam& sys = theApp.m_SysParam;
-    QString path;
-    switch (GetThreadLocale()) {
-    case kLocaleChineseS:
-    case kLocaleChineseT:
-        path = CSysParam::GetExeDir() + QStringLiteral("Velmora.chm");
-        break;
-    case kLocaleEnglishUS:
-        path = CSysParam::GetExeDir() + QStringLiteral("Velmora(En).chm");
-        break;
-    default:
-        break;
-    }
+    const QString path = HelpIndexPath(theApp.m_strLanguage);
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
         const QString text = MainFrmText(34) + path;
         sys.AppendLog(text);
         prompt::MessageBox(text, QString(), prompt::MB_OK | prompt::MB_ICONWARNING, this);
         return;
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+    // The desktop's browser shows the manual; a running one opens it in a new tab.
+    if (!desktop::OpenFile(path))
         prompt::MessageBox(LangFormat("IDS_MainFrm_76", qUtf8Printable(path)), QString(),
                            prompt::MB_OK | prompt::MB_ICONWARNING, this);
+}
+
+QString CMainFrame::HelpIndexPath(const QString& language)
+{
+    // One manual per interface language, each in a folder named after it.
+    if (language != QLatin1String("EnglishUS") && language != QLatin1String("ChineseS")
+        && language != QLatin1String("ChineseT"))
+        return QString();
+    return CSysParam::GetExeDir() + QStringLiteral("help/") + language + QStringLiteral("/index.html");
 }
 
 // --- single-instance children ---------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "shell/app/PortSearchDlg.h"
 
+#include "shell/app/DialogSize.h"
 #include "shell/core/ControlId.h"
 #include "shell/core/LangText.h"
 #include "shell/core/SysParam.h"
@@ -12,6 +13,16 @@
 #include <QPushButton>
 #include <QTimerEvent>
 #include <QVBoxLayout>
+
+namespace {
+
+// The widest values a progress report shows: a three-digit port number (USB
+// and other ports are numbered above 32) and the highest rate.
+constexpr int kWidestPort = 888;
+constexpr int kWidestBaud = 115200;
+constexpr int kMinWidth = 360;  // the hint wraps into a few lines at most
+
+}  // namespace
 
 int AUTODETECTCOMM(PortSearchArgs* args)
 {
@@ -38,6 +49,8 @@ CBaudAutoDetectDlg::CBaudAutoDetectDlg(CSysParam& sys, QWidget* parent)
     auto* start = new QPushButton(QStringLiteral("Start"), this);
     m_pCancel = new QPushButton(QStringLiteral("Cancel"), this);
     start->setAutoDefault(false);
+    // The search starts by itself: a start button would do nothing, so it is not shown.
+    start->hide();
     m_pCancel->setAutoDefault(false);
     SetDlgCtrlID(hint, IDC_HINT);
     SetDlgCtrlID(m_ctlProgress, IDC_PROGRESS);
@@ -80,6 +93,12 @@ bool CBaudAutoDetectDlg::OnInitDialog()
     m_ctlProgress->setValue(1);
     m_startTimer.start(kStartDelayMs, this);
     TranslateDialog(this, IDD);
+    // Room for the longest progress text from the start, so the dialog does
+    // not grow (and move its button) when the first report comes.
+    const QString widest = LangFormat("IDS_BaudAutoDetectDlg_8", kWidestPort, kWidestBaud, CPortSearch::kMaxSlave);
+    m_pStatus->setMinimumSize(m_pStatus->fontMetrics().horizontalAdvance(widest),
+                              m_pStatus->fontMetrics().height());
+    FitDialogToTexts(this, kMinWidth);
     return true;
 }
 

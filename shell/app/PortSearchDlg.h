@@ -28,12 +28,14 @@ int AUTODETECTCOMM(PortSearchArgs* args);
 // worker reports its end; only then does it hand the found settings to the
 // system object, so the caller can reopen the program's port at once. Cancel
 // stops the worker after the request in progress. Enter and Esc do nothing.
+// It opens at the size its texts need, the longest progress line included,
+// so a report never makes it grow.
 class CBaudAutoDetectDlg : public QDialog {
     Q_OBJECT
 public:
     enum {
         IDD = 165,
-        IDC_START = 1,        // no effect
+        IDC_START = 1,        // no effect: not shown
         IDC_CANCEL = 2,
         IDC_PROGRESS = 1150,  // the slave address being probed, 1 to 247
         IDC_STATUS = 1151,    // port, baud rate and slave as text

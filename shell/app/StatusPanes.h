@@ -24,8 +24,8 @@ struct StatusPane {
 std::span<const StatusPane> StatusPanes();
 
 // The text of a pane for the current values of the system object; atCreation
-// picks the connection wording shown before the first poll. Empty for an
-// unknown pane.
+// picks the connection wording shown before the first poll. A value the drive
+// never gave shows as "----". Empty for an unknown pane.
 QString StatusPaneText(int paneId, const CSysParam& sys, bool atCreation = false);
 
 // The pane's name (the text it shows before its first value, and its tooltip).

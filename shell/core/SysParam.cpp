@@ -110,12 +110,8 @@ int CSysParam::Init()
         const QString text = LangFormat("IDS_SysParam_3", m_nComNum, m_nComBaud, int(m_nModAddr));
         AppendLog(text);
         prompt::MessageBox(text);
-        QString orderText;
-        if (wordOrder && wordOrder.value == 0)
-            orderText = GetLangString(QStringLiteral("IDS_SysParam_22"));
-        else if (wordOrder && wordOrder.value == 1)
-            orderText = GetLangString(QStringLiteral("IDS_SysParam_23"));
-        prompt::MessageBox(orderText, QString(), prompt::MB_OK | prompt::MB_ICONINFORMATION);
+        prompt::MessageBox(WordOrderText(wordOrder.ok, static_cast<int>(wordOrder.value)), QString(),
+                           prompt::MB_OK | prompt::MB_ICONINFORMATION);
     } else {
         AppendLog(LangFormat("IDS_SysParam_4", m_nComNum));
     }
@@ -124,6 +120,13 @@ int CSysParam::Init()
                        prompt::MB_OK | prompt::MB_ICONINFORMATION);
     AppendLog(GetLangString(QStringLiteral("IDS_SysParam_5")));
     return 1;
+}
+
+QString CSysParam::WordOrderText(bool read, int order)
+{
+    if (!read)
+        return GetLangString(QStringLiteral("IDS_SysParam_38"));
+    return GetLangString(order == 0 ? QStringLiteral("IDS_SysParam_22") : QStringLiteral("IDS_SysParam_23"));
 }
 
 int CSysParam::Close()

@@ -36,11 +36,14 @@ struct CSysRuntimeState {
     QList<CParamRecord> m_arrRecipeParams;
     QStringList m_arrCustoms;
 
-    // The identity the status poll and the connection check keep.
-    int m_nFuncCodeVersion = 0;  // register 0x0100
-    uint8_t m_bNewDrive = 0;     // register 0x3209 >= 1000
-    int m_nFpgaVersion = 0;      // register 0x0101
-    QString m_strNonStdNo;       // parameter H0002 as text
+    // The identity the status poll and the connection check keep. A value
+    // never read is unknown (kUnknownValue, an empty text), never 0: the
+    // status bar shows it as "----".
+    static constexpr int kUnknownValue = -1;  // no 16-bit register reads as it
+    int m_nFuncCodeVersion = kUnknownValue;   // register 0x0100
+    uint8_t m_bNewDrive = 0;                  // register 0x3209 >= 1000
+    int m_nFpgaVersion = kUnknownValue;       // register 0x0101
+    QString m_strNonStdNo;                    // parameter H0002 as text; empty until read
 
     int m_bLoggedIn = 0;
 };
@@ -174,6 +177,10 @@ public:
     bool MoveLink(const CLinkSettings& link);
     int ConnectCheck();
     int RefreshDriveInfo();
+    // The message that names the drive's word order: low word first for 0,
+    // high word first for any other value, unknown ("----") when the read
+    // failed (read false; order is then not looked at).
+    static QString WordOrderText(bool read, int order);
     int ReadMotorModel(int& errorCode, int& value);
     // Parity (0 none, 1 odd, 2 even) and stop bits (0 one, 2 two) of a frame format text.
     static void ParseProtocol(const QString& protocol, int& parity, int& stopBits);

@@ -4,10 +4,12 @@
 #include "shell/app/CommandTable.h"
 #include "tests/app/MainFrameFixture.h"
 #include "shell/app/WindowRegistry.h"
+#include "platform/DesktopOpen.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -90,7 +92,8 @@ TEST_F(MainFrameTest, ConnectSearchesReopensThePortAndReportsTheWordOrder)
     EXPECT_EQ(searches, 1);
     EXPECT_TRUE(Sys().m_SeriesPort.IsOpen());
     EXPECT_EQ(Sys().m_bConnected, 1);
-    EXPECT_THAT(TakeRequests(), ElementsAre("W3214=2", "R0100"));
+    // The word order named in the message is read from the drive just connected.
+    EXPECT_THAT(TakeRequests(), ElementsAre("W3214=2", "R0100", "R0C1A"));
     EXPECT_EQ(m_prompts.Captions().first(), Text("IDS_MainFrm_12"));
 }
 
@@ -251,9 +254,43 @@ TEST_F(MainFrameTest, TestRunIsRefusedWhileTheOscilloscopeStreams)
 
 TEST_F(MainFrameTest, MissingHelpFileIsReported)
 {
-    m_prompts.Expect(Text("IDS_MainFrm_34") + m_folder.Path() + QStringLiteral("Velmora(En).chm"), prompt::IDOK);
+    const QString manual = m_folder.Path() + QStringLiteral("help/EnglishUS/index.html");
+    ASSERT_FALSE(QFileInfo::exists(manual));
+    m_prompts.Expect(Text("IDS_MainFrm_34") + manual, prompt::IDOK);
     Frame().ExecuteCommand(ID_SERVOONLINEHELP);
-    EXPECT_THAT(m_folder.Read(QStringLiteral("Velmora.log")).toStdString(), HasSubstr("Velmora(En).chm"));
+    EXPECT_THAT(m_folder.Read(QStringLiteral("Velmora.log")).toStdString(), HasSubstr("help/EnglishUS/index.html"));
+}
+
+// F1 opens the manual of the interface language in the desktop's browser.
+class HelpCommand : public MainFrameTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(HelpCommand, OpensTheManualOfTheInterfaceLanguage)
+{
+    const QString language = QString::fromLatin1(GetParam());
+    for (const char* other : {"EnglishUS", "ChineseS", "ChineseT"})
+        ASSERT_TRUE(m_folder.Write(QStringLiteral("help/%1/index.html").arg(QLatin1String(other)), QStringLiteral("<html/>")));
+    QStringList opened;
+    const desktop::OpenHandler previous = desktop::SetOpenHandler([&opened](const QString& path) {
+        opened << path;
+        return true;
+    });
+    Frame().SwitchLanguage(language);
+    Frame().ExecuteCommand(ID_SERVOONLINEHELP);
+    desktop::SetOpenHandler(previous);
+    EXPECT_EQ(opened, QStringList{m_folder.Path() + QStringLiteral("help/") + language + QStringLiteral("/index.html")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, HelpCommand, ::testing::Values("EnglishUS", "ChineseS", "ChineseT"));
+
+TEST(ShippedManual, HasAFirstPageInEveryLanguage)
+{
+    // The program folder of the build, as the program finds it.
+    const QString help = qEnvironmentVariable("VELMORA_PROGRAM_DIR") + QStringLiteral("/help/");
+    for (const char* language : {"EnglishUS", "ChineseS", "ChineseT"}) {
+        const QString page = help + QLatin1String(language) + QStringLiteral("/index.html");
+        EXPECT_TRUE(QFileInfo(page).isFile()) << qPrintable(page);
+    }
+    EXPECT_EQ(CMainFrame::HelpIndexPath(QStringLiteral("German")), QString());
 }
 
 // --- accelerators that share keys with copy and paste ------------------------------------------

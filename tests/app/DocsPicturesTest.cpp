@@ -1,6 +1,7 @@
 // Draws the pictures of the main window for the documentation:
-// VELMORA_WRITE_DOCS_PICTURES=1 writes docs/main-window.png (English) and
-// docs/main-window-zh.png (Simplified Chinese) into the source tree.
+// VELMORA_WRITE_DOCS_PICTURES=1 writes docs/main-window.png (English),
+// docs/main-window-zh.png (Simplified Chinese) and docs/main-window-zht.png
+// (Traditional Chinese) into the source tree.
 #include "shell/app/CommandTable.h"
 #include "tests/app/MainFrameFixture.h"
 #include "shell/app/ProgramWindows.h"
@@ -34,7 +35,8 @@ TEST_F(MainFrameTest, DocsPictures)
     const struct {
         const char* language;
         const char* file;
-    } pictures[] = {{"EnglishUS", "main-window.png"}, {"ChineseS", "main-window-zh.png"}};
+    } pictures[] = {{"EnglishUS", "main-window.png"}, {"ChineseS", "main-window-zh.png"},
+                    {"ChineseT", "main-window-zht.png"}};
     for (const auto& picture : pictures) {
         frame.SwitchLanguage(QString::fromLatin1(picture.language));
         Poll();

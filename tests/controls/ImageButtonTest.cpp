@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QLineEdit>
 #include <QTest>
 #include <QWidget>
 
@@ -304,6 +305,40 @@ TEST_F(ButtonInput, OnlyAFlatImageButtonIsHovered)
     ASSERT_TRUE(m_hold->IsFlat());
     Move(m_hold, m_in);
     EXPECT_FALSE(m_hold->IsHovered());
+}
+
+// Disabling an image button hands the keyboard focus to the next tab stop
+// after it, whether it had the focus or not; with none left, to the parent.
+TEST(ImageButtonFocus, DisablingMovesTheFocusToTheNextTabStop)
+{
+    QWidget parent;
+    auto* before = new QLineEdit(&parent);
+    auto* button = new CImageButton(&parent);
+    auto* disabledNext = new QLineEdit(&parent);
+    auto* after = new QLineEdit(&parent);
+    disabledNext->setEnabled(false);  // not a tab stop while disabled
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+
+    const struct {
+        const char* name;
+        QWidget* focusBefore;
+    } rows[] = {{"the button had the focus", button}, {"another control had it", before}};
+    for (const auto& row : rows) {
+        button->setEnabled(true);
+        row.focusBefore->setFocus();
+        ASSERT_EQ(parent.focusWidget(), row.focusBefore) << row.name;
+        button->setEnabled(false);
+        EXPECT_EQ(parent.focusWidget(), after) << row.name;
+    }
+
+    // No other tab stop left: the parent takes the focus.
+    after->setEnabled(false);
+    before->setEnabled(false);
+    button->setEnabled(true);
+    button->setFocus();
+    button->setEnabled(false);
+    EXPECT_EQ(parent.focusWidget(), &parent);
 }
 
 TEST_F(ButtonInput, HoverEndsWhenTheButtonIsDisabled)

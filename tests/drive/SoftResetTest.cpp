@@ -181,7 +181,7 @@ TEST_F(ProductInfo, ShowsTheFourValues)
     QStringList shown;
     for (QLineEdit* edit : dlg.m_editInfo)
         shown << edit->text();
-    EXPECT_EQ(shown, QStringList({"5", "6123", "2302", "23"}));
+    EXPECT_EQ(shown, QStringList({"5", "6123", "14000", "23"}));  // the simulated drive's motor model
     EXPECT_THAT(Requests(), ElementsAre("R0102", "R0100", "R0000", "D001F"));
 }
 

@@ -315,7 +315,11 @@ TEST_P(WriteGuards, ProtectedGroupsNeedTheLoginAndTheModelRulesHold)
 }
 
 constexpr const char* kBothModels = "The parameters to write hold both the drive model (H0102) and the motor model";
-constexpr const char* kModelForbids = "The drive's motor model does not allow changing motor parameters beyond the model.";
+// The refusal names both models and the way out.
+constexpr const char* kModelForbids =
+    "The drive reports motor model 100; the parameter table holds motor model 14000 (H0000). A drive with a motor "
+    "model other than 14000 (user-defined motor) or 65535 takes its motor parameters from the model and refuses "
+    "changes to those after H0008. To change them, write H0000 = 14000 on its own first";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WriteGuards,
@@ -336,6 +340,23 @@ INSTANTIATE_TEST_SUITE_P(
         GuardCase{"NonDriveLoggedInNow", 2006, {}, 0, 1, 14000, 1, nullptr, {"H01"}},
         GuardCase{"NonDriveModelRefused", 2006, {}, 1, 0, 100, 0, kModelForbids, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The simulated drive is one drive: its motor model is the one the shipped
+// table holds for H0000, so its motor group can be written as a whole.
+TEST_F(EditorDrive, TheSimulatedDrivesOwnMotorGroupIsWrittenWithoutARefusal)
+{
+    CParamRecord model;
+    ASSERT_TRUE(Sys().FindParameterByCode(QStringLiteral("H0000"), model));
+    EXPECT_EQ(Sim().Register(0x0000), uint16_t(model.m_nCurValue));
+
+    m_loginWorks = 1;
+    m_confirm = false;
+    Show("H00");
+    m_view->RunCommand(CParaView::ID_SELECT_PAGE);
+    m_view->RunCommand(CParaView::ID_WRITE_PARAMS);  // an unexpected refusal fails the test
+    ASSERT_EQ(m_confirmed.size(), 1);
+    EXPECT_EQ(m_confirmed.first(), m_view->RowCodes());
+}
 
 TEST_F(EditorDrive, ALoginHoldsForTheNextWrites)
 {

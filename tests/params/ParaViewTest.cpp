@@ -8,6 +8,7 @@
 #include "controls/MyListCtrl.h"
 #include "params/ParaFrame.h"
 #include "params/ParaView.h"
+#include "params/ParaViewPages.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/TestParams.h"
@@ -170,6 +171,75 @@ TEST_F(ParaViewTest, RowsShowTheRecordsCells)
         cells << List().GetItemText(row, c);
     EXPECT_THAT(cells, ElementsAre("H0C27", "Name of H0C27", "3", "3", "", "0", "10"));
     EXPECT_EQ(List().GetItemText(RowOf("H0C02"), 3), QString());  // value 9 matches no option
+}
+
+// The columns fit their texts and the name takes the rest of the width; a
+// name longer than the rest makes the list scroll sideways rather than be cut.
+TEST_F(ParaViewTest, ColumnsFitTheirTextsAndTheNameTakesTheFreeWidth)
+{
+    CParamRecord wide = TestParam("H0D00", -2147483647, 2147483647, 2147483647, 32);
+    wide.m_strName = QStringLiteral("Encoder firmware version");
+    wide.m_nCurValue = -2147483647;
+    Sys().m_arrParams.append(wide);
+    List().SetParameters(Sys().m_arrParams);
+    m_view->resize(1400, 600);
+    Show(GroupItem("H0D"));
+    ASSERT_THAT(m_view->RowCodes(), ElementsAre("H0D00"));
+
+    const auto fits = [this](const char* when) {
+        const QFontMetrics metrics = List().fontMetrics();
+        const QFontMetrics titles = List().horizontalHeader()->fontMetrics();
+        for (int c = 1; c < List().columnCount(); ++c) {
+            EXPECT_LT(titles.horizontalAdvance(List().horizontalHeaderItem(c)->text()), List().columnWidth(c))
+                << when << ", title of column " << c;
+            for (int row = 0; row < List().rowCount(); ++row)
+                EXPECT_LT(metrics.horizontalAdvance(List().GetItemText(row, c)), List().columnWidth(c))
+                    << when << ", column " << c << ": " << qPrintable(List().GetItemText(row, c));
+        }
+    };
+    const auto total = [this] {
+        int sum = 0;
+        for (int c = 0; c < List().columnCount(); ++c)
+            sum += List().columnWidth(c);
+        return sum;
+    };
+    fits("wide view");
+    EXPECT_EQ(total(), List().viewport()->width()) << "the name takes the free width";
+
+    // Narrower than the texts: nothing is cut, the list scrolls.
+    m_view->resize(400, 600);
+    QCoreApplication::processEvents();
+    fits("narrow view");
+    EXPECT_GT(total(), List().viewport()->width());
+
+    // Wide again: the name grows back to the free width.
+    m_view->resize(1400, 600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(total(), List().viewport()->width());
+
+    // A value typed in place that is wider than its column widens it.
+    const QString longValue = QStringLiteral("-2147483647-2147483647");
+    List().SetItemText(0, 3, longValue);
+    EXPECT_LT(List().fontMetrics().horizontalAdvance(longValue), List().columnWidth(3));
+}
+
+// The column widths of a page of 20,000 rows come from a few measurements.
+TEST(ParaViewWidestText, MeasuresOnlyTheTextsNearTheWidestEstimate)
+{
+    QStringList texts(20000, QStringLiteral("1234"));
+    texts << QStringLiteral("123456") << QStringLiteral("12345") << QStringLiteral("999999") << QStringLiteral("123456");
+    const auto estimate = [](const QString& text) { return int(text.size()) * 10; };
+    QStringList measured;
+    const auto measure = [&measured](const QString& text) {
+        measured << text;
+        return int(text.size()) * 10 + (text == QLatin1String("999999") ? 3 : -2);  // wider and narrower glyphs
+    };
+    EXPECT_EQ(paraview::WidestText(texts, estimate, measure), 63);
+    EXPECT_THAT(measured, ::testing::UnorderedElementsAre("123456", "999999"));
+
+    measured.clear();
+    EXPECT_EQ(paraview::WidestText({QStringLiteral("12")}, estimate, measure), 20) << "never below the estimate";
+    EXPECT_EQ(paraview::WidestText({}, estimate, measure), 0);
 }
 
 // --- ticking ---------------------------------------------------------------------------

@@ -133,6 +133,7 @@ struct FailCase {
     bool removeRegister;          // the drive does not have it
     unsigned long error;          // in its result
     size_t requestsForIt;
+    const char* words;            // the error in words (English)
 };
 
 class ParamReadFailure : public ParamRead, public ::testing::WithParamInterface<FailCase> {};
@@ -157,18 +158,62 @@ TEST_P(ParamReadFailure, RecordThatFailsEveryTryShowsItsErrorAndTheReadGoesOn)
     const std::vector<std::string> requests = TakeRequests();
     EXPECT_EQ(requests.size(), 2 + c.requestsForIt);
     EXPECT_EQ(std::count(requests.begin(), requests.end(), "R0503"), static_cast<long>(c.requestsForIt));
-    EXPECT_THAT(run.messages,
-                ElementsAre(LangFormat("IDS_DlgParamDownload_3", "H0503", qUtf8Printable(failing.m_strName), c.error)));
-    EXPECT_THAT(run.messages.front().toStdString(), HasSubstr(std::to_string(c.error)));
-    // After the third record: the failure count, not the third record's success text.
-    ASSERT_GE(run.statuses.size(), 2);
-    EXPECT_EQ(run.statuses[run.statuses.size() - 2], LangFormat("IDS_DlgParamDownload_7", 3, 1, 0));
+    // The line names the error by its number and in words.
+    EXPECT_THAT(run.messages, ElementsAre(LangFormat("IDS_DlgParamDownload_3", "H0503", qUtf8Printable(failing.m_strName),
+                                                     c.error, c.words)));
+    EXPECT_THAT(run.messages.front().toStdString(), HasSubstr("(error " + std::to_string(c.error) + ": " + c.words));
+    // After the third record, and as the last word: the failure count, not a success text.
+    EXPECT_EQ(run.statuses.back(), LangFormat("IDS_DlgParamDownload_7", 3, 1, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParamReadFailure,
-    ::testing::Values(FailCase{"MissingRegister", 16, true, drivelink::kIllegalDataAddress, CParamReadJob::kTries},
-                      FailCase{"WidthTheLinkCannotCarry", 8, false, drivelink::kInvalidArgument, 0}),
+    ::testing::Values(FailCase{"MissingRegister", 16, true, drivelink::kIllegalDataAddress, CParamReadJob::kTries,
+                               "illegal data address"},
+                      FailCase{"WidthTheLinkCannotCarry", 8, false, drivelink::kInvalidArgument, 0,
+                               "request out of range, not sent"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The last status line of a read: "finished" only when nothing went wrong,
+// otherwise the counts of step by step stay.
+struct FinalStatusCase {
+    const char* name;
+    bool failure;     // the second of three records cannot be read
+    bool outOfRange;  // the third reads above its maximum
+    const char* key;
+    int values;       // how many of the counts the key takes after the number of records
+};
+
+class ParamReadFinalStatus : public ParamRead, public ::testing::WithParamInterface<FinalStatusCase> {};
+
+TEST_P(ParamReadFinalStatus, KeepsTheCountsUnlessEverythingWasRead)
+{
+    const FinalStatusCase c = GetParam();
+    const CParamRecord first = Record(QStringLiteral("H0501"));
+    const CParamRecord second = Record(QStringLiteral("H0506"));
+    const CParamRecord third = Record(QStringLiteral("H0503"));  // its maximum lies below 0xFFFF
+    if (c.failure)
+        Sim().RemoveRegister(static_cast<uint16_t>(second.m_nAddress));
+    if (c.outOfRange)
+        Sim().SetRegister(static_cast<uint16_t>(third.m_nAddress), static_cast<uint16_t>(third.m_nMax + 1));
+
+    const JobRun run = Read({first, second, third});
+
+    ASSERT_TRUE(run.complete);
+    const int failures = c.failure ? 1 : 0;
+    const int outOfRange = c.outOfRange ? 1 : 0;
+    const QString expected = c.values == 0   ? LangFormat(c.key, 3)
+                             : c.values == 1 ? LangFormat(c.key, 3, outOfRange)
+                                             : LangFormat(c.key, 3, failures, outOfRange);
+    EXPECT_EQ(run.statuses.back(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParamReadFinalStatus,
+    ::testing::Values(FinalStatusCase{"AllRead", false, false, "IDS_DlgParamDownload_8", 0},
+                      FinalStatusCase{"Failure", true, false, "IDS_DlgParamDownload_7", 2},
+                      FinalStatusCase{"OutOfRange", false, true, "IDS_DlgParamDownload_6", 1},
+                      FinalStatusCase{"Both", true, true, "IDS_DlgParamDownload_5", 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ParamRead, ValueOutOfRangeIsListedButCountsAsRead)

@@ -6,6 +6,8 @@
 #include "params/DlgParamUploadList.h"
 #include "shell/core/DriveIo.h"
 #include "shell/core/LangText.h"
+#include "shell/core/LinkErrorWords.h"
+#include "platform/drivelink/LinkError.h"
 #include "tools/drivesim/LinkSettings.h"
 #include "tests/params/ParamTransferFixture.h"
 #include "params/ParamWriteJob.h"
@@ -67,6 +69,12 @@ protected:
     {
         return LangFormat(key, qUtf8Printable(r.m_strNum), qUtf8Printable(r.m_strName));
     }
+    // The line of a record the drive did not take: its error by number and in words.
+    static QString FailureLine(const CParamRecord& r, unsigned long error)
+    {
+        return LangFormat("IDS_DlgParamUpload_3", qUtf8Printable(r.m_strNum), qUtf8Printable(r.m_strName), error,
+                          qUtf8Printable(LinkErrorWords(error)));
+    }
 
     // The drive of these tests takes up a new setting at once.
     static constexpr int kSettleMs = 10;
@@ -107,9 +115,12 @@ TEST_F(ParamWrite, RecordTheDriveRefusesIsListedAndCountedAndTheNextFollows)
 
     const JobRun run = Write({refused, next});
 
-    EXPECT_THAT(run.messages, ElementsAre(Line("IDS_DlgParamUpload_3", refused)));
-    EXPECT_EQ(run.statuses.back(), LangFormat("IDS_DlgParamUpload_5", 2));
-    EXPECT_THAT(run.statuses, ::testing::Contains(LangFormat("IDS_DlgParamUpload_4", 2, 1)));
+    EXPECT_THAT(run.messages, ElementsAre(FailureLine(refused, drivelink::kSlaveDeviceFailure)));
+    EXPECT_THAT(run.messages.front().toStdString(),
+                HasSubstr("(error 4: drive failure while carrying out the request)"));
+    // The failure count stays as the last word: the write did not simply finish.
+    EXPECT_EQ(run.statuses.back(), LangFormat("IDS_DlgParamUpload_4", 2, 1));
+    EXPECT_THAT(run.statuses, ::testing::Not(::testing::Contains(LangFormat("IDS_DlgParamUpload_5", 2))));
     EXPECT_EQ(TakeRequests().size(), static_cast<size_t>(CParamWriteJob::kTries + 1));
     EXPECT_EQ(InDrive(next, 0), 3u);
 }
@@ -222,6 +233,7 @@ TEST_P(ParamWriteLink, ProgramFollowsTheDriveToItsNewSettingAndKeepsTalking)
     const drivesim::Options drive = Sim().CurrentOptions();
     EXPECT_EQ(drive.slave, c.slave);
     EXPECT_EQ(drive.baud, c.baud);
+    EXPECT_EQ(drive.stopBits, c.stopBits == 2 ? 2 : 1);
     EXPECT_EQ(InDrive(after, 0), uint16_t(-12));  // the record after it reached the drive
     EXPECT_TRUE(Reaches());
 }
@@ -233,7 +245,9 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"AddressAnsweredFromTheNewOne", "H0C00", 5, drivesim::LinkSwitch::BeforeReply, 5, 57600, "8-N-2", 2},
         LinkCase{"BaudAcknowledged", "H0C02", 6, drivesim::LinkSwitch::AfterReply, 1, 115200, "8-N-2", 2},
         LinkCase{"BaudAnsweredAtTheNewRate", "H0C02", 6, drivesim::LinkSwitch::BeforeReply, 1, 115200, "8-N-2", 2},
-        LinkCase{"FormatAcknowledged", "H0C03", 1, drivesim::LinkSwitch::AfterReply, 1, 57600, "8-E-1", 0},
+        // Parity goes with two stop bits in the drive's option table: the port reopens so.
+        LinkCase{"FormatEvenAcknowledged", "H0C03", 1, drivesim::LinkSwitch::AfterReply, 1, 57600, "8-E-2", 2},
+        LinkCase{"FormatOddAcknowledged", "H0C03", 2, drivesim::LinkSwitch::AfterReply, 1, 57600, "8-O-2", 2},
         LinkCase{"FormatAnsweredInTheNewFormat", "H0C03", 3, drivesim::LinkSwitch::BeforeReply, 1, 57600, "8-N-1", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -245,6 +259,7 @@ struct LostCase {
     drivesim::Fault fault;    // on every request while the write runs
     const char* lineKey;
     size_t requests;          // the tries, plus the look at the new setting when nothing answered
+    unsigned long error = 0;  // a refusal: the line names this error (lineKey is then IDS_DlgParamUpload_3)
 };
 
 class ParamWriteLinkLost : public ParamWrite, public ::testing::WithParamInterface<LostCase> {};
@@ -257,8 +272,8 @@ TEST_P(ParamWriteLinkLost, WriteIsReportedFailedAndTheSettingsStay)
 
     const JobRun run = Write({link});
 
-    EXPECT_THAT(run.messages, ElementsAre(Line(c.lineKey, link)));
-    EXPECT_THAT(run.statuses, ::testing::Contains(LangFormat("IDS_DlgParamUpload_4", 1, 1)));
+    EXPECT_THAT(run.messages, ElementsAre(c.error ? FailureLine(link, c.error) : Line(c.lineKey, link)));
+    EXPECT_EQ(run.statuses.back(), LangFormat("IDS_DlgParamUpload_4", 1, 1));
     EXPECT_EQ(Sys().m_nModAddr, 1);
     EXPECT_EQ(Sys().m_nComBaud, 57600);
     EXPECT_EQ(Sys().m_strProtocol, QStringLiteral("8-N-2"));
@@ -275,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LostCase{"AddressToNobody", "H0C00", 9, drivesim::Fault::NoReply, "IDS_DlgParamUpload_12",
                                CParamWriteJob::kTries + 1},
                       LostCase{"BaudRefused", "H0C02", 6, drivesim::Fault::Exception, "IDS_DlgParamUpload_3",
-                               CParamWriteJob::kTries}),
+                               CParamWriteJob::kTries, drivelink::kSlaveDeviceFailure}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LinkIndexes, MapTheDriveOptionTables)
@@ -286,8 +301,9 @@ TEST(LinkIndexes, MapTheDriveOptionTables)
     EXPECT_EQ(BaudIndexToRate(9), 57600);
     EXPECT_EQ(BaudIndexToRate(-1), 57600);
     EXPECT_EQ(FormatIndexToText(0), QStringLiteral("8-N-2"));
-    EXPECT_EQ(FormatIndexToText(1), QStringLiteral("8-E-1"));
-    EXPECT_EQ(FormatIndexToText(2), QStringLiteral("8-O-1"));
+    EXPECT_EQ(FormatIndexToText(1), QStringLiteral("8-E-2"));
+    EXPECT_EQ(FormatIndexToText(2), QStringLiteral("8-O-2"));
+    EXPECT_EQ(FormatIndexToText(3), QStringLiteral("8-N-1"));
     EXPECT_EQ(FormatIndexToText(7), QStringLiteral("8-N-1"));
 }
 
@@ -333,6 +349,19 @@ TEST_F(ParamWrite, DialogAsksTheWordOrderOnItsOwnThreadAndClosesByItself)
     EXPECT_EQ(dlg.StopButton()->text(), GetLangString(QStringLiteral("IDS_DlgParamUpload_10")));
     EXPECT_EQ(prompts.Shown().size(), 1);
     Sys().m_bClose1s = 0;
+}
+
+TEST_F(ParamWrite, DialogButtonSaysReturnOnceTheWriteEndedAndClosesWithoutAQuestion)
+{
+    ScopedPrompts prompts;  // no box is expected
+    Sys().m_bClose1s = 0;
+    CDlgParamUpload dlg;
+    dlg.m_arrRecords = {Record(QStringLiteral("H0503"), 4)};
+    dlg.show();
+    QTRY_VERIFY_WITH_TIMEOUT(dlg.m_bDone, CParamWriteJob::kTries * CModbusRTU::kDefaultResponseTimeoutMs + 1000);
+    EXPECT_EQ(dlg.StopButton()->text(), GetLangString(QStringLiteral("IDS_DlgParamUpload_14")));
+    dlg.StopButton()->click();
+    QTRY_VERIFY(!dlg.isVisible());
 }
 
 }  // namespace

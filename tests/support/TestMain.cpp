@@ -1,3 +1,5 @@
+#include "platform/DesktopOpen.h"
+
 #include <QApplication>
 #include <clocale>
 #include <gmock/gmock.h>
@@ -16,5 +18,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");  // as the program does: a decimal point in every file
     ::testing::InitGoogleMock(&argc, argv);
+    // No test starts the desktop's browser: one that opens a file installs its own handler.
+    desktop::SetOpenHandler([](const QString& path) {
+        ADD_FAILURE() << "unexpected opening of " << qPrintable(path) << " on the desktop";
+        return false;
+    });
     return RUN_ALL_TESTS();
 }

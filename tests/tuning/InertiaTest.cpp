@@ -133,12 +133,12 @@ TEST_F(OldWizard, TheCheckPageReadsTheMotorAndDriveDataAndWritesFourOfThem)
     auto* check = Current<CInertiaParaCheckDlg>();
     ASSERT_TRUE(check);
     EXPECT_THAT(Requests(), ElementsAre("R0000", "R000A", "R0010", "R0102", "R0105", "R0016"));
-    EXPECT_EQ(Edit(check, CParaCheckPage::IDC_MOTOR_MODEL)->text(), QStringLiteral("2302"));
+    EXPECT_EQ(Edit(check, CParaCheckPage::IDC_MOTOR_MODEL)->text(), QStringLiteral("14000"));  // the simulated drive's
     Edit(check, CParaCheckPage::IDC_MOTOR_INERTIA)->setText(QStringLiteral("130"));
     ScopedPrompts prompts;
     prompts.Expect(KeyText("IDS_InertiaParaCheckDlg_29"), prompt::IDOK);
     check->OnWriteParams();
-    EXPECT_THAT(Writes(), ElementsAre("W0000=2302", "W0010=130", "W0102=5", "W0016=68"));
+    EXPECT_THAT(Writes(), ElementsAre("W0000=14000", "W0010=130", "W0102=5", "W0016=68"));
 }
 
 TEST_F(OldWizard, ABadCharacterOrAValueBeyondSixteenBitsIsRefusedBeforeAnyWrite)

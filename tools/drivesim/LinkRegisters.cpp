@@ -12,7 +12,7 @@ struct LinkRow {
 
 // One row per register: address, old-generation value, new-generation value.
 constexpr LinkRow kLinkRows[] = {
-    {0x0000, 2302, 2302},      // H0000 motor model: a real model (14000 and 0xFFFF mean "none")
+    {0x0000, 14000, 14000},    // H0000 motor model: 14000, the user-defined motor, as the parameter table says
     {0x0002, 0, 0},            // H0002 non-standard number: 0 is the standard firmware
     {0x0100, 5123, 6123},      // H0100 function-code version: its read proves the connection
     {0x0101, 0x0215, 0x0215},  // H0101 FPGA version, shown in the status bar

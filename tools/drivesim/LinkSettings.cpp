@@ -91,9 +91,9 @@ int BaudOfIndex(int index)
 
 bool FrameFormatOfIndex(int index, int* parity, int* stopBits)
 {
-    // The option table of H0C03: 8-N-2, 8-E-1, 8-O-1, 8-N-1.
+    // The option table of H0C03: 8-N-2, 8-E-2, 8-O-2, 8-N-1.
     static constexpr int kParity[] = {0, 2, 1, 0};
-    static constexpr int kStopBits[] = {2, 1, 1, 1};
+    static constexpr int kStopBits[] = {2, 2, 2, 1};
     if (index < 0 || index >= static_cast<int>(sizeof kParity / sizeof kParity[0]))
         return false;
     *parity = kParity[index];

@@ -29,7 +29,7 @@ enum class LinkSwitch {
 int BaudOfIndex(int index);
 
 // Parity (0 none, 1 odd, 2 even) and stop bits (1 or 2) of an H0C03 option
-// index: 0 8-N-2, 1 8-E-1, 2 8-O-1, 3 8-N-1. False for an index the drive does
+// index: 0 8-N-2, 1 8-E-2, 2 8-O-2, 3 8-N-1. False for an index the drive does
 // not offer; the outputs are then untouched.
 bool FrameFormatOfIndex(int index, int* parity, int* stopBits);
 
