@@ -20,8 +20,8 @@ enum DrawnId : int {
     kForward = 405,
     kToggleActive = 217,
     kToggleRest = 218,
-    kIndicatorOff = 219,
-    kIndicatorOn = 220,
+    kIndicatorActive = 219,    // a yellow lamp: the signal is active
+    kIndicatorInactive = 220,  // a blue lamp: inactive, or not watched
 };
 
 // Reads the first existing candidate. Missing when none exists.
@@ -90,8 +90,8 @@ QImage DrawnIcon(int id)
     case kForward: return Arrow(true);
     case kToggleActive: return Lamp(QColor(240, 160, 0), true);
     case kToggleRest: return Lamp(QColor(240, 160, 0), false);
-    case kIndicatorOff: return Lamp(QColor(0, 190, 0), false);
-    case kIndicatorOn: return Lamp(QColor(0, 190, 0), true);
+    case kIndicatorActive: return Lamp(QColor(245, 190, 0), true);
+    case kIndicatorInactive: return Lamp(QColor(40, 90, 190), true);
     default: return QImage();
     }
 }

@@ -7,8 +7,8 @@
 //   2. the file "res/icons/<id>.png" or ".svg" in the program folder,
 //   3. a picture this program draws itself for the ids its buttons use:
 //      404 reverse and 405 forward (JOG and inertia buttons), 217 active and
-//      218 rest (simulation and I/O-monitor toggles), 219 off and 220 on (DI/DO
-//      indicators).
+//      218 rest (simulation and I/O-monitor toggles), 219 a yellow lamp
+//      (active) and 220 a blue one (inactive) (DI/DO indicators).
 namespace buttonicons {
 
 enum class Status {

@@ -289,6 +289,8 @@ bool CMyListCtrl::EditRowStillBound() const
 void CMyListCtrl::ApplyEditedRecord()
 {
     UpdateListParams(m_recEdit);
+    if (!m_bEditsReachTables)
+        return;
     UpdateParameterTable(m_recEdit);
     AddSelectedParameter(m_recEdit);
 }

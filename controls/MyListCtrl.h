@@ -16,8 +16,8 @@ class CListInPlaceEdit;
 // editing of one value column. A double-click on a value cell opens a number
 // edit, or a drop-down of the option texts for a record with m_nInput 1; an
 // accepted value goes into the cell, the list's own record, the record with
-// the same code in m_arrParams and m_arrSelParams (replaced or appended), and
-// the row is ticked. The list never talks to the drive.
+// the same code in m_arrParams and m_arrSelParams (replaced or appended;
+// unless m_bEditsReachTables is cleared), and the row is ticked. The list never talks to the drive.
 //
 // Rows are bound to records by the key column (m_nEditColumn - 2): its text is
 // the m_strNum of a record of m_arrListParams. Codes compare exactly.
@@ -76,6 +76,10 @@ public:
     static constexpr int kComboId = 2001;
 
     int m_nEditColumn = 3;     // value column edited in place; the key column is two to its left
+    // False: an accepted value changes only the list's own record, for lists
+    // whose keys are not the parameter table's codes (the motor-parameter
+    // rows are keyed by their own tags and stay out of the editor's selection).
+    bool m_bEditsReachTables = true;
     int m_nEditRow = 0;        // row of the last double-click; -1 when it hit no row
     int m_nEditSubItem = 0;    // column of the last double-click; -1 when it hit no row
     CListInPlaceEdit* m_editInPlace = nullptr;    // id 2000, made on first use

@@ -36,8 +36,6 @@ ScopeBitSelection CNewScopeView::s_BitSel3;
 ScopeBitSelection CNewScopeView::s_BitSel4;
 NewTriggerWords CNewScopeView::s_NewTriggerWords = {0, 0, 0, 0, 0, 0};
 QList<BitSelectionEntry> CNewScopeView::s_arrBitSelections;
-std::atomic<int> CNewScopeView::s_bSingleSampling{0};
-std::atomic<int> CNewScopeView::s_bContiSampling{0};
 
 namespace {
 
@@ -151,6 +149,8 @@ CNewScopeView::CNewScopeView(QWidget* parent)
 
 CNewScopeView::~CNewScopeView()
 {
+    // A running job ends first: a stream sends its stop and the link takes requests again.
+    m_worker.Stop();
     // The tool windows go first; they work on the chart.
     if (m_pCursorDlg && m_pCursorDlg->isVisible())
         m_pCursorDlg->close();
@@ -160,13 +160,13 @@ CNewScopeView::~CNewScopeView()
     SaveBitSelections();
     // The drive's capture stops with the window, whatever it was doing.
     CDriveIo(theApp.m_SysParam).Write(reg::kCaptureControl, reg::kCaptureStop, kUserTries);
-    s_bContiSampling = 0;
-    s_bSingleSampling = 0;
     CSysParam& sys = theApp.m_SysParam;
     if (m_bSetBusy)
         sys.m_bBusy = 0;
     if (m_bSetExclusive)
         sys.m_nExclusiveMode = 0;
+    if (m_bSetScopeSampling)
+        sys.m_bScopeSampling = 0;
 }
 
 // --- controls and layout ---------------------------------------------------------------
@@ -238,6 +238,23 @@ void CNewScopeView::CreateControls()
         connect(m_pickChannel[size_t(channel)], &CColourPicker::ColourChanged, this, &CNewScopeView::OnColourChanged);
     }
     connect(m_pickBack, &CColourPicker::ColourChanged, this, &CNewScopeView::OnColourChanged);
+    connect(m_comboMode, &QComboBox::activated, this, &CNewScopeView::OnModeChanged);
+    connect(m_comboChannel[2], &QComboBox::activated, this, &CNewScopeView::OnChannel3Changed);
+    connect(m_comboChannel[3], &QComboBox::activated, this, &CNewScopeView::OnChannel4Changed);
+    const std::pair<int, void (CNewScopeView::*)()> buttons[] = {
+        {IDC_PRESET_POSITION, &CNewScopeView::OnPresetPosition},
+        {IDC_PRESET_SPEED, &CNewScopeView::OnPresetSpeed},
+        {IDC_PRESET_TORQUE, &CNewScopeView::OnPresetTorque},
+        {IDC_BIT3, &CNewScopeView::OnSelectDIBits},
+        {IDC_BIT4, &CNewScopeView::OnSelectDOBits},
+        {IDC_TRIGGER, &CNewScopeView::OnTriggerSettings},
+        {IDC_CONTINUOUS, &CNewScopeView::OnContinuousSampling},
+    };
+    for (const auto& [id, handler] : buttons)
+        connect(qobject_cast<QPushButton*>(Control(id)), &QPushButton::clicked, this, handler);
+    connect(qobject_cast<QPushButton*>(Control(IDC_SINGLE)), &QPushButton::clicked, this,
+            [this] { RunCommand(ID_SINGLE); });
+    connect(&m_worker, &CDriveWorker::Finished, this, &CNewScopeView::OnWorkerFinished);
     connect(m_comboTimeAxis, &QComboBox::activated, this, &CNewScopeView::OnTimeAxisChanged);
     connect(m_scrollWindow, &QScrollBar::actionTriggered, this, &CNewScopeView::OnScrollAction);
     connect(m_Scope, &CVScope::CursorMoved, this, &CNewScopeView::OnChartCursorMoved);
@@ -326,6 +343,7 @@ void CNewScopeView::OnInitialUpdate()
     for (const char* text : kModeTexts)
         m_comboMode->addItem(QString::fromLatin1(text));
     m_comboMode->setCurrentIndex(s_nScopeMode >= 0 && s_nScopeMode < 5 ? s_nScopeMode : 0);
+    OnModeChanged();
     SetItemHeight(m_comboMode);
 
     m_scrollWindow->setRange(0, 0);
@@ -430,6 +448,8 @@ void CNewScopeView::FillChannelCombos()
         list->setCurrentIndex(selection >= 0 && selection < list->count() ? selection : 0);
         SetItemHeight(list);
     }
+    OnChannel3Changed();
+    OnChannel4Changed();
 }
 
 void CNewScopeView::SetRateText()
@@ -504,6 +524,17 @@ void CNewScopeView::Relabel()
     TranslateView(this, IDD);
     FillChannelCombos();
     RelabelHideButtons();
+    // The run buttons name what they do next: a running capture's button stops it.
+    if (m_nCapture == Capture::Single)
+        SetWindowText(Control(IDC_SINGLE), GetLangString(QStringLiteral("IDS_NewScopeView_50")));
+    if (m_nCapture == Capture::Stream) {
+        SetWindowText(Control(IDC_CONTINUOUS), GetLangString(QStringLiteral("IDS_NewScopeView_63")));
+        // Refilling the locked lists must not take the channels' scales away mid-stream.
+        RefreshChannelControls();
+    }
+    if (!m_Progress->isHidden())
+        m_progressTitle->setText(GetLangString(
+            QStringLiteral("IDS_NewScopeView_%1").arg(m_progressBar->value() > 0 ? 66 : 51)));
     SetRateText();
     if (m_bRecordedTimeAxis && m_comboTimeAxis->count() > 0)
         m_comboTimeAxis->setItemText(0, GetLangString(QStringLiteral("IDS_NewScopeView_98")));

@@ -1,7 +1,12 @@
 #pragma once
+#include "scope/ContinuousCapture.h"
 #include "scope/NewScopeSettings.h"
+#include "scope/ParameterSnapshot.h"
+#include "scope/ScopeCapture.h"
 #include "scope/ScopeChannelDef.h"
+#include "scope/SingleCapture.h"
 #include "scope/TriggerWords.h"
+#include "shell/core/DriveWorker.h"
 #include "shell/core/ParamRecord.h"
 
 #include <QDateTime>
@@ -12,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 class CColourPicker;
 class CNewScopeCursorDlg;
@@ -84,6 +90,8 @@ public:
         ID_TRIGGER = IDC_TRIGGER,
         ID_SINGLE = IDC_SINGLE,
     };
+    // What the view's worker does.
+    enum class Capture { Idle, Single, Stream, Snapshot };
     // The controls of one channel group.
     struct ChannelIds {
         int group, list, colour, hide, autoScale, value, up, down, bit;  // bit 0: none
@@ -156,6 +164,61 @@ public:
     // The chart holds a capture or a loaded recording (or no longer does).
     void SetHasData(bool hasData);
 
+    // --- channels, modes and presets (NewScopeViewChannels.cpp) ------------------------------
+    // The channels the selected mode records; a new mode clears the trigger words.
+    void OnModeChanged();
+    void OnChannel3Changed();
+    void OnChannel4Changed();
+    void OnSelectDIBits();
+    void OnSelectDOBits();
+    void OnPresetPosition();
+    void OnPresetSpeed();
+    void OnPresetTorque();
+    void OnTriggerSettings();
+    // Colour, automatic scale, value per division, up and down of a channel
+    // (and on channels 1 and 2 its hide button).
+    void EnableChannelControls(int channel, bool enable);
+    // The scale and colour controls of the four channels as the mode and
+    // channels 3 and 4 allow (a bit channel has none); the lists stay as they are.
+    void RefreshChannelControls();
+    // The analog channels the trigger dialog offers: enabled lists showing an analog quantity.
+    QList<TriggerChannelInfo> TriggerSources() const;
+    // The controls among 1180 .. 1239 that are enabled, and enabling exactly those again.
+    void SaveEnabledControls();
+    void EnableSavedControls(bool enable);
+
+    // --- captures (NewScopeViewCapture.cpp) -----------------------------------------------------
+    // The single-capture button: starts a capture, or stops the running one.
+    void OnSingleSampling();
+    // The continuous button: starts a stream, or stops it.
+    void OnContinuousSampling();
+    // The channel definitions of the four lists for a capture of mode (0 .. 9):
+    // channels the mode does not record as "NULL", channels 3 and 4 from the
+    // bit-channel table when the channel table lacks their name (code only).
+    ScopeThreadContext BuildContext(int mode) const;
+    // One good stream frame (after `lost` missing ones) into the chart; a full
+    // chart is saved and starts again.
+    void AppendContinuousFrame(int lost, const ScopeSamples& samples);
+    // A single capture's samples into the chart.
+    void ShowSingleCapture(const ScopeSamples& samples);
+    // The folder of automatic saves + the current time "%Y_%m%d_%H-%M-%S.csv",
+    // with "_2", "_3" ... when that file exists (two saves within a second).
+    QString AutoSavePath() const;
+    Capture CaptureState() const { return m_nCapture; }
+    bool IsStreaming() const { return m_nCapture == Capture::Stream; }
+
+    // --- recording files (NewScopeViewFiles.cpp) ----------------------------------------------------
+    // Writes the chart as a recording. readDrive: read the snapshot parameters
+    // first (on the worker; the file follows when they are read). 1 written
+    // (or its reading started), 0 after a reported failure.
+    int SaveScopeCsv(const QString& path, int readDrive);
+    int LoadScopeCsv(const QString& path);
+    int LoadCompareCsv(const QString& path);
+    void OnOpenWave();
+    void OnSaveWave();
+    void OnCompare();
+    void OnHideCompare();
+
     // Runs a frame command as its toolbar button does; a disabled one does nothing.
     void RunCommand(int id);
     bool IsCommandEnabled(int id) const;
@@ -193,6 +256,13 @@ public:
     // so clears when it closes.
     bool m_bSetBusy = false;
     bool m_bSetExclusive = false;
+    bool m_bSetScopeSampling = false;
+    // The frames of the last stream, as its job counted them.
+    long m_nStreamGood = 0;
+    long m_nStreamBad = 0;
+    long m_nStreamLost = 0;
+    // The files continuous capture saved by itself, in order.
+    QStringList m_arrAutoSaves;
 
     // Shared for the program run.
     static int s_nScopeMode;
@@ -203,8 +273,6 @@ public:
     static ScopeBitSelection s_BitSel4;
     static NewTriggerWords s_NewTriggerWords;
     static QList<BitSelectionEntry> s_arrBitSelections;
-    static std::atomic<int> s_bSingleSampling;
-    static std::atomic<int> s_bContiSampling;
 
     // Controls.
     QScrollBar* m_scrollWindow = nullptr;
@@ -229,6 +297,41 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // --- channels ---
+    void EnableBitChannel(int channel, bool enable);
+    void OnBitChannelChanged(int channel);
+    void SelectBits(int channel);
+    void ApplyPreset(const int (&codes)[4]);
+
+    // --- captures ---
+    void OnWorkerFinished(bool complete);
+    void OnStreamStarted();
+    void OnStreamFrames(const StreamFrameBatch& batch);
+    void OnStreamParameters(const QList<CParamRecord>& params);
+    void OnSampleRateRead(int rate);
+    void OnIntervalTooSmall(int minimum);
+    void OnCaptureFailed(const QString& key, int value);
+    void OnSingleFailed(const QString& key, const QString& captionKey, int value);
+    void OnSingleStarted();
+    void OnSamplingProgress(int done, int blocks);
+    void OnSingleSamplingDone(const ScopeSamples& samples);
+    void EndContinuous(const CContinuousJob* job);
+    void EndSingle();
+    void ResetChart();
+    // Names, colours and bit selections of the stream's channels in the chart's buffers.
+    void LabelStreamChannels();
+    // The button of a capture: its text and whether it may be pressed.
+    void SetCaptureButton(int id, int textKey);
+    void ShowPendingFailure();
+    void WriteAfterSnapshot(bool complete);
+    // The file itself: the chart and the recording state, with the read-drive flag as given.
+    int WriteRecordingFile(const QString& path, int readDrive);
+    void OnSnapshotRead(const QList<CParamRecord>& params);
+
+    // --- files ---
+    void ShowChannelsOf(const std::array<uint16_t, 10>& words);
+    int FileCode(int channel) const;
+
     void OnInitialUpdate();
     void CreateControls();
     void ApplyColours();
@@ -237,4 +340,21 @@ private:
     void RelabelHideButtons();
     // The time list shows the entries of a recording (its first is the whole recording).
     bool m_bRecordedTimeAxis = false;
+
+    // The capture under way and what the view remembers of it.
+    Capture m_nCapture = Capture::Idle;
+    bool m_bStreamStarted = false;
+    bool m_bStopping = false;
+    ScopeThreadContext m_CaptureContext;    // the channels of the running capture
+    std::array<int, 4> m_nCaptureCodes = {0, 0, 0, 0};
+    QString m_strFailureKey;                // a failure the job reported, shown when it has ended
+    QString m_strFailureCaption;            // its caption key (empty: the key after it)
+    int m_nFailureValue = 0;
+    int m_nTooSmallMinimum = 0;             // the interval the line needs at least, likewise
+    QString m_strPendingSave;               // a file to write once the snapshot is read
+    // The jobs, then the worker that runs them (it stops before they go).
+    std::unique_ptr<CContinuousJob> m_pContinuousJob;
+    std::unique_ptr<CSingleCaptureJob> m_pSingleJob;
+    std::unique_ptr<CSnapshotJob> m_pSnapshotJob;
+    CDriveWorker m_worker;
 };

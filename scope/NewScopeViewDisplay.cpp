@@ -204,6 +204,8 @@ void CNewScopeView::OnZoomOut()
 {
     m_Scope->SetZoomMode(false);
     EnableZoomLockList(true);
+    // The list may be older than the mode and the channels: what they keep off stays off.
+    RefreshChannelControls();
     m_scrollWindow->setEnabled(m_scrollWindow->maximum() > 0);
     m_bZoomPressed = false;
     emit CommandStateChanged();
@@ -346,27 +348,42 @@ void CNewScopeView::RunCommand(int id)
     if (!IsCommandEnabled(id))
         return;
     switch (id) {
+    case ID_OPEN_WAVE: OnOpenWave(); break;
+    case ID_SAVE_WAVE: OnSaveWave(); break;
+    case ID_COMPARE: OnCompare(); break;
+    case ID_HIDE_COMPARE: OnHideCompare(); break;
     case ID_CURSOR: OnCursorDialog(); break;
     case ID_COORDINATES: OnCoordinates(); break;
     case ID_ZOOM_IN: OnZoomIn(); break;
     case ID_ZOOM_OUT: OnZoomOut(); break;
     case ID_PARAMETERS: OnParameterDialog(); break;
     case ID_AUTOSAVE_FOLDER: OnAutoSaveFolder(); break;
+    case ID_TRIGGER: OnTriggerSettings(); break;
+    case ID_SINGLE: OnSingleSampling(); break;
     default: break;
     }
 }
 
 bool CNewScopeView::IsCommandEnabled(int id) const
 {
-    const bool streaming = s_bContiSampling != 0;
+    const bool streaming = m_nCapture == Capture::Stream;
+    // A capture or a snapshot holds the worker and is about to change the chart.
+    const bool busy = m_nCapture != Capture::Idle;
     switch (id) {
     case ID_CURSOR:
     case ID_ZOOM_IN:
     case ID_ZOOM_OUT: return m_bHasData && !streaming;
     case ID_COORDINATES: return m_bHasData != 0;
-    case ID_PARAMETERS:
-    case ID_AUTOSAVE_FOLDER: return !streaming;
-    default: return false;  // recordings, compare curves, trigger and capture come with the capture code
+    case ID_PARAMETERS: return !streaming;
+    case ID_OPEN_WAVE:
+    case ID_SAVE_WAVE:
+    case ID_COMPARE:
+    case ID_HIDE_COMPARE:
+    case ID_AUTOSAVE_FOLDER:
+    case ID_TRIGGER: return !busy;
+    // During a single capture the button stops it.
+    case ID_SINGLE: return m_nCapture == Capture::Idle || m_nCapture == Capture::Single;
+    default: return false;
     }
 }
 
@@ -376,7 +393,7 @@ bool CNewScopeView::IsCommandChecked(int id) const
     case ID_CURSOR: return m_pCursorDlg && m_pCursorDlg->isVisible();
     case ID_COORDINATES: return m_Scope->m_bShowCoordinates != 0;
     case ID_ZOOM_IN: return m_bZoomPressed;
-    case ID_SINGLE: return s_bSingleSampling != 0;
+    case ID_SINGLE: return m_nCapture == Capture::Single;
     default: return false;
     }
 }

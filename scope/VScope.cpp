@@ -411,7 +411,10 @@ void CVScope::DrawBitLanes(QPainter& painter)
         painter.drawLine(left, y, left - 5, y - 2);
         painter.drawLine(left, y, left - 5, y + 2);
         painter.drawLine(left, y, left - 10, y);
-        DrawLabel(painter, {0, y - 12, left - 10, y}, Qt::AlignRight, bits.GetBitName(lanes[lane].bit));
+        // A long function name loses its end rather than its bit number.
+        const QString name =
+            painter.fontMetrics().elidedText(bits.GetBitName(lanes[lane].bit), Qt::ElideRight, left - 14);
+        DrawLabel(painter, {0, y - 12, left - 10, y}, Qt::AlignRight, name);
     }
     painter.setPen(Pen(kGridColour));
     painter.drawRect(ToQRect(m_rcBits));

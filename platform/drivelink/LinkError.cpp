@@ -15,6 +15,7 @@ const char* LinkErrorText(uint32_t code)
     case kMemoryParityError: return "The drive found a memory parity error (exception 8)";
     case kGatewayPathUnavailable: return "The gateway has no path to the drive (exception 10)";
     case kGatewayTargetFailed: return "The drive behind the gateway did not answer (exception 11)";
+    case kCaptureNotReady: return "The drive has not recorded the requested capture block yet";
     case kCrcError: return "The reply failed its CRC check";
     case kTimeout: return "The drive did not answer in time, or its reply broke off";
     case kWrongSlave: return "The reply came from another slave address";
@@ -24,11 +25,27 @@ const char* LinkErrorText(uint32_t code)
     case kNoPermission: return "The serial port refused access";
     case kBadReply: return "The reply does not match the request";
     case kInvalidArgument: return "The request cannot be framed (address, count or size out of range)";
+    case kStreamRunning: return "The drive is streaming; the link takes no other request until the stream stops";
     default: break;
     }
     if (code >= 1 && code <= 255)
         return "The drive answered with an exception code";
     return "Unknown drive link error";
+}
+
+uint32_t CaptureErrorCode(uint32_t code)
+{
+    switch (code) {
+    case kTimeout: return kCaptureTimeout;
+    case kCrcError:
+    case kShortFrame:
+    case kWrongSlave:
+    case kWrongFunction:
+    case kBadReply: return kCaptureBadFrame;
+    case kPortNotOpen:
+    case kNoPermission: return kCapturePortFailed;
+    default: return code;
+    }
 }
 
 }  // namespace drivelink

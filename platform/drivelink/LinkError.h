@@ -19,6 +19,9 @@ enum LinkError : uint32_t {
     kMemoryParityError = 8,
     kGatewayPathUnavailable = 10,
     kGatewayTargetFailed = 11,
+    // The drive answered, but holds no data for the requested block yet (an
+    // old-generation capture still recording); the caller asks again later.
+    kCaptureNotReady = 0x100,
     // Faults seen by the master.
     kCrcError = 1001,         // a complete frame whose CRC does not match
     kTimeout = 1002,          // no reply, or the reply stopped before it was complete
@@ -29,10 +32,21 @@ enum LinkError : uint32_t {
     kNoPermission = 1007,     // the port refused a read or write (EACCES/EPERM)
     kBadReply = 1008,         // a well-formed reply that does not echo the request
     kInvalidArgument = 1009,  // the request itself cannot be framed (count, size)
+    kStreamRunning = 1010,    // the drive streams: the link refuses other requests (nothing sent)
 };
 
 // One English line per code, for logs and developer traces; the user sees the
 // number formatted into a language text.
 const char* LinkErrorText(uint32_t code);
+
+// The number the old capture interface reports for a link error, as the old
+// oscilloscope's messages know them (docs/drive-link.md, "Error codes of the
+// old capture"): exceptions and kCaptureNotReady as they are, 0x1000 for a
+// time-out, 0x1001 for a damaged or foreign reply, 0x1002 for a port that is
+// closed, lost or refused. Every other code stays as it is.
+uint32_t CaptureErrorCode(uint32_t code);
+constexpr uint32_t kCaptureTimeout = 0x1000;
+constexpr uint32_t kCaptureBadFrame = 0x1001;
+constexpr uint32_t kCapturePortFailed = 0x1002;
 
 }  // namespace drivelink

@@ -49,6 +49,9 @@ int CModbusRTU::Succeed()
 uint32_t CModbusRTU::Exchange(CSeriesPort& port, const std::vector<uint8_t>& request,
                               const ReplyLengthFn* customLength, size_t* replyLength)
 {
+    // A streaming drive fills the line unasked: the reply would be lost among its bytes.
+    if (m_bStreaming)
+        return kStreamRunning;
     if (!port.IsOpen())
         return kPortNotOpen;
     const int baud = port.GetBaud() > 0 ? port.GetBaud() : 9600;

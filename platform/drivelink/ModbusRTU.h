@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -46,9 +47,58 @@ public:
     // buffer, 128 bytes as the drive holds them, into buffer. Request and reply
     // layouts are in docs/drive-link.md. On failure buffer is untouched.
     int SingleSampling128(CSeriesPort& port, uint8_t slave, uint16_t block, uint8_t* buffer);
+    // User-defined function 0x42: writes length bytes (1..249) to the drive
+    // address (up to 0xFFFF) of the old capture interface; the drive echoes
+    // the address and the count.
+    int DumpSpecialData(CSeriesPort& port, uint8_t slave, uint32_t address, const uint8_t* data, int length);
+    // User-defined function 0x43: data block index (0..0xFFFF) of the drive
+    // address into *data (0..247 bytes, as many as the drive sent). A block the
+    // drive has not recorded yet (a reply without data) fails with
+    // kCaptureNotReady; a reply for another address or block with kBadReply.
+    // On failure *data is untouched.
+    int AggrSpecialData(CSeriesPort& port, uint8_t slave, uint32_t address, int index, std::vector<uint8_t>* data);
 
     // The result of the last request: 0 after a success, else a drivelink::LinkError.
     unsigned long GetLastErrorCode() const { return m_nLastError; }
+
+    // --- streams (ModbusRTUStream.cpp) -----------------------------------------
+    // A drive told to stream sends framed data unasked until it is told to
+    // stop (docs/drive-link.md, "Streams"). A reply would be lost among those
+    // bytes and a request's reply would corrupt the stream for whoever reads
+    // it, so the master keeps a stream state: from a successful StartStream
+    // until StopStream succeeds or EndStream, every request but these three
+    // (and ContinuousSampling) fails at once with kStreamRunning, sending nothing.
+    //
+    // Function 0x06 to the register that makes the drive stream. Its echo is
+    // looked for among stream bytes (a retry after an echo that was lost while
+    // the drive started). On success the stream state begins.
+    int StartStream(CSeriesPort& port, uint8_t slave, unsigned int address, uint32_t value);
+    // The bytes the drive streamed since the last call, at most size, into
+    // buffer: what is waiting, else what comes within the response time-out.
+    // Returns the number of bytes: 0 with GetLastErrorCode() 0 when none came,
+    // 0 with the port's error when it failed (kPortNotOpen once lost).
+    uint32_t ContinuousSampling(CSeriesPort& port, uint8_t slave, uint8_t* buffer, int size);
+    // Function 0x06 to the register that stops the stream; its echo is found
+    // among the stream bytes that precede it. On success the stream state ends;
+    // on failure (no echo within the time-out and the stream bytes a drive may
+    // still send before it answers) it stays, for the caller's next try.
+    int StopStream(CSeriesPort& port, uint8_t slave, unsigned int address, uint32_t value);
+    // Ends the stream state without a request: after the last stop failed, or
+    // when the port closes. A drive that still streams is then noise on the
+    // line, which the next request's flush drops.
+    void EndStream() { m_bStreaming = false; }
+    bool IsStreaming() const { return m_bStreaming.load(); }
+
+private:
+    // The write of StartStream and StopStream: sends it and scans what arrives
+    // for its echo (or an exception reply). Returns a drivelink::LinkError.
+    uint32_t WriteAmongStream(CSeriesPort& port, uint8_t slave, unsigned int address, uint32_t value);
+
+    // Guarded by the callers' comm lock like the rest of the master; atomic so
+    // that IsStreaming may be asked without it.
+    std::atomic<bool> m_bStreaming{false};
+
+public:
 
     // Time to wait for the first reply byte after the request left the port.
     void SetResponseTimeoutMs(int ms) { m_nResponseTimeoutMs = ms; }

@@ -20,6 +20,17 @@ constexpr uint8_t kSingleSampling128 = 0x41;
 constexpr size_t kCaptureBlockBytes = 128;
 // Reply of kSingleSampling128: address, function, block number (2), data, CRC.
 constexpr size_t kSingleSampling128ReplyLength = 4 + kCaptureBlockBytes + 2;
+// The old-generation capture interface: bytes written to a drive address, and
+// numbered data blocks read from one.
+constexpr uint8_t kDumpSpecialData = 0x42;
+constexpr uint8_t kAggrSpecialData = 0x43;
+// Reply of kDumpSpecialData: address, function, drive address (2), byte count, CRC.
+constexpr size_t kDumpSpecialDataReplyLength = 7;
+// Request of kDumpSpecialData: address, function, drive address (2), byte count, CRC.
+constexpr size_t kDumpSpecialDataOverhead = 7;
+// Reply of kAggrSpecialData: address, function, drive address (2), block index
+// (2), byte count, data, CRC. The byte count is the seventh byte.
+constexpr size_t kAggrSpecialDataOverhead = 9;
 
 // A slave sets this bit in the function code of an exception reply.
 constexpr uint8_t kExceptionBit = 0x80;
@@ -30,6 +41,9 @@ constexpr size_t kMinReplyLength = 5;
 constexpr size_t kFrameOverhead = 4;
 // The RTU line rule caps a standard frame at 256 bytes.
 constexpr size_t kMaxStandardFrame = 256;
+// Data bytes of the old capture transfers that fit a 256-byte frame.
+constexpr size_t kMaxDumpBytes = kMaxStandardFrame - kDumpSpecialDataOverhead;
+constexpr size_t kMaxAggrBytes = kMaxStandardFrame - kAggrSpecialDataOverhead;
 // 125 registers = 250 data bytes + 5 bytes of header and CRC fit the 256-byte frame.
 constexpr unsigned kMaxReadCount = 125;
 // 123 registers = 246 data bytes + 9 bytes of header and CRC fit the 256-byte frame.

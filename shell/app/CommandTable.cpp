@@ -33,7 +33,7 @@ constexpr CommandInfo kCommands[] = {
     {ID_MTSET, "ID_MTSET", "Ctrl+M", R::Connected, K::Modal, 2},
     {ID_NEWJOG, "ID_NEWJOG", "Ctrl+N", R::NewDrive, K::Modal, 2},
     {ID_NEWIDENTIFY, "ID_NEWIDENTIFY", "Ctrl+Y", R::NewDrive, K::Modal, 2},
-    {IDM_NEWMTSET, "IDM_NEWMTSET", "", R::Connected, K::Modal, 2},
+    {IDM_NEWMTSET, "IDM_NEWMTSET", "Ctrl+Shift+M", R::Connected, K::Modal, 2},
     {ID_MAINRDY, "ID_MAINRDY", "F4", R::NewDrive, K::Shell, 2},
 
     {ID_SCOPE, "ID_SCOPE", "F2", R::Always, K::Child, 3},

@@ -8,6 +8,8 @@
 #include "shell/core/ParamRecord.h"
 #include "shell/core/SysParam.h"
 
+#include <algorithm>
+
 CDriveIo::CDriveIo(CSysParam& sys)
     : m_sys(sys)
 {
@@ -153,6 +155,22 @@ FrameResult CDriveIo::SingleSampling128(unsigned block, Tries tries)
         });
 }
 
+RegResult CDriveIo::DumpSpecialData(unsigned address, const std::vector<uint8_t>& bytes, Tries tries)
+{
+    return WithTries<uint32_t>(tries, "special data write", address, [&](CModbusRTU& master, const Target& at,
+                                                                        uint32_t*) {
+        return master.DumpSpecialData(at.port, at.slave, address, bytes.data(), static_cast<int>(bytes.size()));
+    });
+}
+
+FrameResult CDriveIo::AggrSpecialData(unsigned address, unsigned index, Tries tries)
+{
+    return WithTries<std::vector<uint8_t>>(
+        tries, "special data block", address, [&](CModbusRTU& master, const Target& at, std::vector<uint8_t>* data) {
+            return master.AggrSpecialData(at.port, at.slave, address, static_cast<int>(index), data);
+        });
+}
+
 RegResult CDriveIo::RefreshWordOrder(Tries tries)
 {
     return WithTries<uint32_t>(tries, "read", reg::kWordOrder, [&](CModbusRTU& master, const Target& at,
@@ -162,6 +180,41 @@ RegResult CDriveIo::RefreshWordOrder(Tries tries)
             m_sys.m_nWordOrder = static_cast<int>(*value);  // under the hold of the read
         return ok;
     });
+}
+
+RegResult CDriveIo::StartStream(unsigned address, uint32_t value, Tries tries)
+{
+    return WithTries<uint32_t>(tries, "stream start", address, [&](CModbusRTU& master, const Target& at, uint32_t*) {
+        return master.StartStream(at.port, at.slave, address, value);
+    });
+}
+
+FrameResult CDriveIo::ContinuousSampling(int size)
+{
+    return WithTries<std::vector<uint8_t>>(
+        kOneTry, "stream read", 0, [&](CModbusRTU& master, const Target& at, std::vector<uint8_t>* bytes) {
+            std::vector<uint8_t> buffer(static_cast<size_t>(std::max(size, 0)));
+            const uint32_t n = master.ContinuousSampling(at.port, at.slave, buffer.data(), size);
+            if (n == 0 && master.GetLastErrorCode() != drivelink::kNoError)
+                return 0;
+            buffer.resize(n);
+            *bytes = std::move(buffer);
+            return 1;
+        });
+}
+
+RegResult CDriveIo::StopStream(unsigned address, uint32_t value, Tries tries)
+{
+    const RegResult result = WithTries<uint32_t>(
+        tries, "stream stop", address, [&](CModbusRTU& master, const Target& at, uint32_t*) {
+            return master.StopStream(at.port, at.slave, address, value);
+        });
+    if (!result.ok) {
+        // The other requests may go out again.
+        CCommHold hold(m_sys.m_csComm);
+        m_sys.m_ModbusRTU.EndStream();
+    }
+    return result;
 }
 
 int CDriveIo::WordOrder() const

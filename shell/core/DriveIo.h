@@ -91,11 +91,36 @@ public:
     // drive holds them (empty on failure). A reply for another block fails
     // with kBadReply.
     FrameResult SingleSampling128(unsigned block, Tries tries = kOneTry);
+    // The old-generation capture interface (docs/drive-link.md): bytes written
+    // to a drive address (function 0x42, CModbusRTU::DumpSpecialData), and one
+    // data block of a drive address (function 0x43, CModbusRTU::AggrSpecialData;
+    // value holds its bytes, empty on failure). A block the drive has not
+    // recorded yet fails with drivelink::kCaptureNotReady.
+    RegResult DumpSpecialData(unsigned address, const std::vector<uint8_t>& bytes, Tries tries = kOneTry);
+    FrameResult AggrSpecialData(unsigned address, unsigned index, Tries tries = kOneTry);
 
     // Reads reg::kWordOrder and, on success, stores it in m_nWordOrder under
     // the same hold, so that no other thread's write of the register can fall
     // between the read and the store.
     RegResult RefreshWordOrder(Tries tries = kOneTry);
+
+    // Streams (docs/drive-link.md, "Streams"). While one runs, the link
+    // refuses every other request with drivelink::kStreamRunning.
+    //
+    // Writes value to the register that starts the drive's stream; the echo
+    // may come behind stream bytes. On success the link is in its stream state.
+    RegResult StartStream(unsigned address, uint32_t value, Tries tries = kOneTry);
+    // The bytes streamed since the last call, at most size (one try, which
+    // waits up to the response time-out when none are waiting): value holds
+    // them, empty when none came. Fails only when the port failed (error
+    // kPortNotOpen once it is lost).
+    FrameResult ContinuousSampling(int size);
+    // Writes value to the register that stops the stream, its echo found
+    // among the stream bytes. The link's stream state ends whatever the
+    // result: after the last failed try (or a stop) too, so that the
+    // program's other requests go out again (a drive that did not hear the
+    // stop is then noise that each request's flush drops).
+    RegResult StopStream(unsigned address, uint32_t value, Tries tries = kOneTry);
 
     // The one sign-extension rule: the low 16 bits as a signed value.
     static int SignExtend16(uint32_t raw);

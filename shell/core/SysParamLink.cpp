@@ -33,6 +33,7 @@ int CSysParam::OpenSerialPort()
 int CSysParam::ClosePort(int* baud)
 {
     CCommHold hold(m_csComm);
+    m_ModbusRTU.EndStream();  // a stream ends with its port
     if (!m_SeriesPort.IsOpen())
         return 0;
     if (baud)

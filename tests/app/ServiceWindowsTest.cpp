@@ -1,15 +1,21 @@
-// The drive service windows as the program registers them: each command
-// opens its own dialog, the product information stays disabled, and the
-// real-time data window is made once and rebuilt on a language switch.
+// The drive service and configuration windows as the program registers them:
+// each command opens its own dialog (the new drives' motor parameters after
+// the login), the motor dialogs' UV balance button runs the main frame's
+// command, the product information stays disabled, and the real-time data
+// window is made once and rebuilt on a language switch.
 #include "drive/DlgParamRealData.h"
+#include "drive/MtDlg.h"
 #include "shell/app/CommandTable.h"
 #include "shell/app/ProgramWindows.h"
 #include "shell/app/WindowRegistry.h"
 #include "tests/app/MainFrameFixture.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -58,6 +64,64 @@ TEST_F(ServiceWindows, EachServiceCommandOpensItsDialog)
     }
     EXPECT_TRUE(CWindowRegistry::Instance().HasWindow(ID_SERVOINFORMATION));
     EXPECT_FALSE(Frame().IsCommandEnabled(ID_SERVOINFORMATION)) << "the product information stays disabled";
+}
+
+// Runs a command and closes each modal dialog it shows, noting its class in
+// the order shown; a dialog busy with the drive is asked again until it
+// closes. onShown sees each dialog first (false: leave it open for now).
+QStringList RunClosingEach(CMainFrame& frame, int command, const std::function<bool(QWidget*)>& onShown = {})
+{
+    QStringList shown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog)
+            return;
+        const QString name = QString::fromLatin1(dialog->metaObject()->className());
+        if (shown.isEmpty() || shown.last() != name)
+            shown << name;
+        if (!onShown || onShown(dialog))
+            dialog->close();
+    });
+    closer.start(10);
+    frame.ExecuteCommand(command);
+    return shown;
+}
+
+TEST_F(ServiceWindows, ConfigurationCommandsOpenTheirDialogsTheNewMotorDialogAfterTheLogin)
+{
+    Poll();
+    ASSERT_EQ(Sys().m_bConnected, 1);
+    bool grantLogin = false;
+    int logins = 0;
+    CWindowRegistry::Instance().SetLogin([&](QWidget*) {
+        ++logins;
+        Sys().m_bLoggedIn = grantLogin;
+    });
+    Sys().m_bLoggedIn = 0;
+    EXPECT_EQ(RunClosingEach(Frame(), ID_50PINDIDO), QStringList({"C50PinDIDODlg"}));
+    EXPECT_EQ(RunClosingEach(Frame(), ID_MTSET), QStringList({"CMtDlg"}));
+    EXPECT_EQ(logins, 0);
+    EXPECT_EQ(RunClosingEach(Frame(), IDM_NEWMTSET), QStringList()) << "refused login: no dialog";
+    grantLogin = true;
+    EXPECT_EQ(RunClosingEach(Frame(), IDM_NEWMTSET), QStringList({"CNewMtDlg"}));
+    EXPECT_EQ(logins, 2);
+}
+
+TEST_F(ServiceWindows, MotorDialogsUvBalanceButtonRunsTheMainFramesCommand)
+{
+    Poll();
+    Sys().m_bLoggedIn = 1;
+    bool asked = false;
+    const QStringList shown = RunClosingEach(Frame(), ID_MTSET, [&asked](QWidget* dialog) {
+        auto* motor = qobject_cast<CMtDlg*>(dialog);
+        if (!motor || asked)
+            return true;
+        asked = true;
+        QTimer::singleShot(0, motor, [motor] { motor->CommandAction(CMotorParamDlg::ID_UV_BALANCE)->trigger(); });
+        return false;
+    });
+    EXPECT_EQ(shown, QStringList({"CMtDlg", "CUVBalanceDlg", "CMtDlg"}));
 }
 
 TEST_F(ServiceWindows, RealDataWindowIsMadeOnceAndRebuiltInTheNewLanguage)

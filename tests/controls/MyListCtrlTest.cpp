@@ -287,6 +287,17 @@ INSTANTIATE_TEST_SUITE_P(Selection, AcceptedEdit, ::testing::Values(false, true)
                              return std::string(info.param ? "AlreadySelected" : "NotSelected");
                          });
 
+TEST_F(ParamList, AListKeptToItselfChangesOnlyItsOwnRecords)
+{
+    m_list->m_bEditsReachTables = false;
+    ScopedPrompts prompts;
+    TypeIntoValue(QStringLiteral("H0001"), QStringLiteral("42"));
+    EXPECT_EQ(Find(m_list->m_arrListParams, QStringLiteral("H0001"))->m_nCurValue, 42);
+    EXPECT_TRUE(m_list->GetCheck(RowOf(QStringLiteral("H0001"))));
+    EXPECT_EQ(Find(Sys().m_arrParams, QStringLiteral("H0001"))->m_nCurValue, 5);
+    EXPECT_TRUE(Sys().m_arrSelParams.isEmpty());
+}
+
 TEST_F(ParamList, LosingTheFocusEndsTheEditAsEnterWould)
 {
     ScopedPrompts prompts;

@@ -331,6 +331,106 @@ TEST_F(MasterOnPty, SingleSampling128ReadsOneBlockAndChecksItsNumber)
     }
 }
 
+// A data block reply of the old capture interface: address, 0x43, drive
+// address, index, count, data, CRC.
+Bytes SpecialBlockReply(uint16_t address, uint16_t index, const Bytes& data, uint8_t slave = kSlave)
+{
+    Bytes reply{slave, 0x43, static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address),
+                static_cast<uint8_t>(index >> 8), static_cast<uint8_t>(index), static_cast<uint8_t>(data.size())};
+    reply.insert(reply.end(), data.begin(), data.end());
+    return WithCrc(reply);
+}
+
+TEST_F(MasterOnPty, DumpSpecialDataSendsTheBytesAndChecksTheEcho)
+{
+    const uint8_t setup[] = {1, 20, 4, 5, 6};
+    peer.Enqueue({{0, WithCrc({kSlave, 0x42, 0x60, 0x00, 5})}});
+    ASSERT_NE(master.DumpSpecialData(port, kSlave, 0x6000, setup, 5), 0) << master.GetLastErrorCode();
+    EXPECT_EQ(peer.Requests().back(), WithCrc({kSlave, 0x42, 0x60, 0x00, 5, 1, 20, 4, 5, 6}));
+
+    struct Row {
+        const char* name;
+        Bytes reply;
+        uint32_t error;
+    };
+    const Row rows[] = {
+        {"count not echoed", WithCrc({kSlave, 0x42, 0x60, 0x00, 4}), kBadReply},
+        {"address not echoed", WithCrc({kSlave, 0x42, 0x60, 0x01, 5}), kBadReply},
+        {"refused", WithCrc({kSlave, 0xC2, 0x03}), kIllegalDataValue},
+        {"corrupt", FlipCrc(WithCrc({kSlave, 0x42, 0x60, 0x00, 5})), kCrcError},
+    };
+    for (const Row& row : rows) {
+        peer.Enqueue({{0, row.reply}});
+        EXPECT_EQ(master.DumpSpecialData(port, kSlave, 0x6000, setup, 5), 0) << row.name;
+        EXPECT_EQ(master.GetLastErrorCode(), row.error) << row.name;
+    }
+    // Nothing that cannot be framed goes out.
+    const size_t sent = peer.Requests().size();
+    const std::vector<uint8_t> tooMany(250, 0);
+    EXPECT_EQ(master.DumpSpecialData(port, kSlave, 0x6000, tooMany.data(), 250), 0);
+    EXPECT_EQ(master.DumpSpecialData(port, kSlave, 0x10000, setup, 5), 0);
+    EXPECT_EQ(master.DumpSpecialData(port, kSlave, 0x6000, setup, 0), 0);
+    EXPECT_EQ(master.GetLastErrorCode(), kInvalidArgument);
+    EXPECT_EQ(peer.Requests().size(), sent);
+}
+
+TEST_F(MasterOnPty, AggrSpecialDataTakesTheBlockTheDriveSentAndNoDataMeansNotReady)
+{
+    Bytes data;
+    for (int i = 0; i < 120; ++i)
+        data.push_back(static_cast<uint8_t>(0xA0 + i));
+    const Bytes reply = SpecialBlockReply(0x6001, 49, data);
+    ASSERT_EQ(reply.size(), 129u);
+    // Split before the byte count, as a USB adapter may hand it over.
+    peer.Enqueue({{0, Slice(reply, 0, 5)}, {2, Slice(reply, 5, reply.size())}});
+    std::vector<uint8_t> block;
+    ASSERT_NE(master.AggrSpecialData(port, kSlave, 0x6001, 49, &block), 0) << master.GetLastErrorCode();
+    EXPECT_EQ(peer.Requests().back(), WithCrc({kSlave, 0x43, 0x60, 0x01, 0x00, 49}));
+    EXPECT_EQ(block, data);
+
+    // A short block is taken as it is: the caller judges its length.
+    peer.Enqueue({{0, SpecialBlockReply(0x6001, 3, {1, 2, 3})}});
+    ASSERT_NE(master.AggrSpecialData(port, kSlave, 0x6001, 3, &block), 0);
+    EXPECT_EQ(block, (Bytes{1, 2, 3}));
+
+    struct Row {
+        const char* name;
+        Bytes reply;
+        uint32_t error;
+    };
+    Bytes cutShort = SpecialBlockReply(0x6001, 7, data);
+    cutShort.resize(60);
+    const Row rows[] = {
+        {"not recorded yet", SpecialBlockReply(0x6001, 7, {}), kCaptureNotReady},
+        {"another block's reply", SpecialBlockReply(0x6001, 6, data), kBadReply},
+        {"another address", SpecialBlockReply(0x6002, 7, data), kBadReply},
+        {"index beyond the recording", WithCrc({kSlave, 0xC3, 0x02}), kIllegalDataAddress},
+        {"broken off", cutShort, kTimeout},
+        {"another slave", SpecialBlockReply(0x6001, 7, data, 2), kWrongSlave},
+    };
+    for (const Row& row : rows) {
+        peer.Enqueue({{0, row.reply}});
+        std::vector<uint8_t> untouched{0xEE};
+        EXPECT_EQ(master.AggrSpecialData(port, kSlave, 0x6001, 7, &untouched), 0) << row.name;
+        EXPECT_EQ(master.GetLastErrorCode(), row.error) << row.name;
+        EXPECT_EQ(untouched, Bytes{0xEE}) << row.name;
+    }
+}
+
+TEST(CaptureErrorCode, NumbersLinkErrorsAsTheOldCaptureMessagesDo)
+{
+    EXPECT_EQ(CaptureErrorCode(kNoError), 0u);
+    EXPECT_EQ(CaptureErrorCode(kIllegalDataAddress), 2u);
+    EXPECT_EQ(CaptureErrorCode(96), 96u);
+    EXPECT_EQ(CaptureErrorCode(kCaptureNotReady), 0x100u);
+    EXPECT_EQ(CaptureErrorCode(kTimeout), 0x1000u);
+    for (uint32_t code : {kCrcError, kShortFrame, kWrongSlave, kWrongFunction, kBadReply})
+        EXPECT_EQ(CaptureErrorCode(code), 0x1001u) << code;
+    EXPECT_EQ(CaptureErrorCode(kPortNotOpen), 0x1002u);
+    EXPECT_EQ(CaptureErrorCode(kNoPermission), 0x1002u);
+    EXPECT_EQ(CaptureErrorCode(kInvalidArgument), uint32_t(kInvalidArgument));
+}
+
 // ---- the port itself ---------------------------------------------------------------
 
 TEST_F(MasterOnPty, ClosedPortFailsAtOnce)

@@ -205,7 +205,7 @@ TEST(LinkErrorText, EveryCodeHasItsOwnLine)
                               kSlaveDeviceFailure, kAcknowledge,     kSlaveDeviceBusy,    kMemoryParityError,
                               kGatewayPathUnavailable, kGatewayTargetFailed, kCrcError,   kTimeout,
                               kWrongSlave,     kWrongFunction,       kShortFrame,         kPortNotOpen,
-                              kNoPermission,   kBadReply,            kInvalidArgument};
+                              kNoPermission,   kBadReply,            kInvalidArgument,    kStreamRunning};
     std::set<std::string> texts;
     for (uint32_t code : codes) {
         const std::string text = LinkErrorText(code);

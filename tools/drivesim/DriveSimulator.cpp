@@ -125,20 +125,22 @@ struct DriveSimulator::Impl {
     bool LineMatches(const Options& opts) const;
     void Log(LoggedRequest request);
     bool SleepUntil(int64_t deadlineNs);
-    bool WriteBytes(const uint8_t* data, size_t n);
+    bool WriteBytes(const uint8_t* data, size_t n, int roomTimeoutMs = kWriteRoomTimeoutMs);
     void HangUp();
     void CloseAll();
 
     DriveSimulator* owner;
 
-    // `mutex` guards options, registers, writeHooks, requestHooks, functions,
-    // faults, swallowedFrame, log and error. Hooks and handlers run without it.
+    // `mutex` guards options, registers, writeHooks, requestHooks, stopHooks,
+    // functions, faults, swallowedFrame, log and error. Hooks and handlers run
+    // without it.
     mutable std::mutex mutex;
     mutable std::condition_variable logChanged;
     Options options;
     std::map<uint16_t, uint16_t> registers;
     std::map<uint16_t, WriteHook> writeHooks;
     std::vector<RequestHook> requestHooks;
+    std::vector<StopHook> stopHooks;
     std::map<uint8_t, UserFunction> functions;
     std::vector<FaultSpec> faults;
     std::vector<uint8_t> swallowedFrame;  // ReplyOnlyToRetry: the request swallowed, awaiting its repeat
@@ -531,8 +533,8 @@ bool DriveSimulator::Impl::SleepUntil(int64_t deadlineNs)
 }
 
 // Writes all bytes to the program's end. Returns false when the pty is gone or
-// stayed full for kWriteRoomTimeoutMs.
-bool DriveSimulator::Impl::WriteBytes(const uint8_t* data, size_t n)
+// stayed full for roomTimeoutMs.
+bool DriveSimulator::Impl::WriteBytes(const uint8_t* data, size_t n, int roomTimeoutMs)
 {
     std::lock_guard<std::mutex> io(ioMutex);
     while (n > 0) {
@@ -548,7 +550,7 @@ bool DriveSimulator::Impl::WriteBytes(const uint8_t* data, size_t n)
             continue;
         if (written < 0 && errno == EAGAIN) {
             pollfd room{masterFd, POLLOUT, 0};
-            if (poll(&room, 1, kWriteRoomTimeoutMs) > 0)
+            if (poll(&room, 1, roomTimeoutMs) > 0)
                 continue;
         }
         return false;
@@ -668,6 +670,13 @@ bool DriveSimulator::Start()
 
 void DriveSimulator::Stop()
 {
+    std::vector<StopHook> hooks;
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        hooks = d->stopHooks;
+    }
+    for (const StopHook& hook : hooks)
+        hook(*this);
     d->stopRequested = true;
     if (d->wakeWrite >= 0) {
         const char wake = 1;
@@ -834,9 +843,21 @@ void DriveSimulator::SetFunctionHandler(uint8_t function, LengthFn requestLength
 
 bool DriveSimulator::SendRaw(const std::vector<uint8_t>& bytes)
 {
+    return SendRaw(bytes, kWriteRoomTimeoutMs);
+}
+
+bool DriveSimulator::SendRaw(const std::vector<uint8_t>& bytes, int roomTimeoutMs)
+{
     if (!d->serving.load())
         return false;
-    return d->WriteBytes(bytes.data(), bytes.size());
+    return d->WriteBytes(bytes.data(), bytes.size(), roomTimeoutMs);
+}
+
+void DriveSimulator::AddStopHook(StopHook hook)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    if (hook)
+        d->stopHooks.push_back(std::move(hook));
 }
 
 void DriveSimulator::InjectFault(const FaultSpec& fault)

@@ -131,8 +131,17 @@ public:
 
     // Writes bytes to the program's end as they stand, from any thread (a drive
     // that streams data unasked). False when the simulator is not serving or
-    // the bytes could not all be written.
+    // the bytes could not all be written: the pty stayed full for
+    // roomTimeoutMs (a program that stopped reading; a stream that must not
+    // lose bytes to a reader that is only slow waits longer than a reply).
     bool SendRaw(const std::vector<uint8_t>& bytes);
+    bool SendRaw(const std::vector<uint8_t>& bytes, int roomTimeoutMs);
+
+    // Called (on the stopping thread, without the simulator's lock) at the
+    // start of Stop(), in the order added: a model that writes to the line
+    // from a thread of its own ends that thread there, before the line goes.
+    using StopHook = std::function<void(DriveSimulator& sim)>;
+    void AddStopHook(StopHook hook);
 
     void InjectFault(const FaultSpec& fault);
     void ClearFaults();

@@ -1,5 +1,7 @@
 #include "tools/drivesim/MechanismModel.h"
 
+#include "tools/drivesim/CaptureBuffer.h"
+
 #include "platform/clock/WaitClock.h"
 #include "platform/tessal/Tessal.h"
 
@@ -19,9 +21,6 @@ constexpr int kSettlePeriods = 3;
 // Integration steps of the mechanics per sample: RK4 at 4x the slowest rate
 // the drive offers keeps the 600 Hz resonance well resolved.
 constexpr int kSubSteps = 4;
-constexpr uint8_t kExceptionBit = 0x80;
-constexpr uint8_t kIllegalDataAddress = 0x02;
-constexpr uint8_t kCaptureFunction = 0x41;
 constexpr uint16_t kStatusReady = 0x0003;
 constexpr uint16_t kStatusFault = 0x0004;
 
@@ -174,7 +173,7 @@ void MechanismModel::OnRequest()
         status = kStatusFault;
         m_bFailNext = false;
     } else if (now >= m_nReadyAtMs) {
-        m_buffer = m_pending;
+        CaptureBuffer::Of(m_sim)->Fill(m_pending);
         status = kStatusReady;
     } else {
         return;
@@ -182,18 +181,6 @@ void MechanismModel::OnRequest()
     m_bRunning = false;
     lock.unlock();
     m_sim.SetRegister(kAnalysisStatusRegister, status);
-}
-
-std::optional<std::vector<uint8_t>> MechanismModel::CaptureBlock(const std::vector<uint8_t>& pdu) const
-{
-    const int block = pdu.size() >= 3 ? (pdu[1] << 8) | pdu[2] : -1;
-    if (block < 0 || block >= kCaptureBlocks)
-        return std::vector<uint8_t>{static_cast<uint8_t>(kCaptureFunction | kExceptionBit), kIllegalDataAddress};
-    std::vector<uint8_t> reply{kCaptureFunction, pdu[1], pdu[2]};
-    std::lock_guard<std::mutex> lock(m_mutex);
-    const auto from = m_buffer.begin() + block * 128;
-    reply.insert(reply.end(), from, from + 128);
-    return reply;
 }
 
 void MechanismModel::SetPlant(const TwoMassPlant& plant)
@@ -246,9 +233,7 @@ std::shared_ptr<MechanismModel> MechanismModel::Install(DriveSimulator& sim)
         model->OnRequest();
         return true;
     });
-    sim.SetFunctionHandler(
-        kCaptureFunction, [](const uint8_t*, size_t) -> size_t { return 6; },
-        [model](DriveSimulator&, const std::vector<uint8_t>& pdu) { return model->CaptureBlock(pdu); });
+    CaptureBuffer::Of(sim);  // the drive's one buffer and its function 0x41
 
     std::lock_guard<std::mutex> lock(g_installedMutex);
     g_installed.erase(std::remove_if(g_installed.begin(), g_installed.end(),

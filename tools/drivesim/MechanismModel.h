@@ -8,8 +8,9 @@
 #include "tools/drivesim/DriveSimulator.h"
 
 // The drive's side of the mechanical characteristic analysis: its test
-// registers, the excitation test itself and the capture buffer that the
-// program reads in 128-byte blocks (function 0x41).
+// registers, the excitation test itself and the samples it leaves in the
+// drive's capture buffer (CaptureBuffer.h), which the program reads in
+// 128-byte blocks (function 0x41).
 //
 // The mechanics are a motor and a load, two inertias joined by a spring with
 // damping, under the drive's speed loop (PI, one sample of computation delay).
@@ -72,8 +73,9 @@ public:
     MechanismModel(const MechanismModel&) = delete;
     MechanismModel& operator=(const MechanismModel&) = delete;
 
-    // Defines the analysis registers on sim, their write hooks, the request
-    // hook that ends a test on the wait clock and function 0x41; once per
+    // Defines the analysis registers on sim, their write hooks and the request
+    // hook that ends a test on the wait clock (its samples go to the drive's
+    // capture buffer, CaptureBuffer.h, which 0x41 reads); once per
     // simulator (InstallDriveModels, DriveModels.h, does it). The simulator
     // keeps the model alive.
     static std::shared_ptr<MechanismModel> Install(DriveSimulator& sim);
@@ -94,7 +96,6 @@ private:
     void OnServoWritten(uint16_t value);
     // Before each request: ends the running test when its time has come.
     void OnRequest();
-    std::optional<std::vector<uint8_t>> CaptureBlock(const std::vector<uint8_t>& pdu) const;
     void StartTest();
     uint16_t Reg(uint16_t address) const { return m_sim.Register(address).value_or(0); }
 
@@ -106,8 +107,7 @@ private:
     int64_t m_nReadyAtMs = 0;    // guarded by m_mutex: wait-clock time the samples are ready
     int64_t m_nKeptAliveMs = 0;  // guarded by m_mutex: wait-clock time of the last keep-alive
     unsigned m_nTests = 0;       // guarded by m_mutex: seeds the measurement noise
-    // guarded by m_mutex: the capture buffer, and the capture of the running test until it is ready
-    std::vector<uint8_t> m_buffer = std::vector<uint8_t>(kCaptureSamples * 2, 0);
+    // guarded by m_mutex: the capture of the running test until it is ready (then CaptureBuffer's)
     std::vector<uint8_t> m_pending;
 };
 

@@ -1,0 +1,277 @@
+// The shear designers' drive-facing row: the DI/DO lamps kept up to date by
+// the I/O monitor, the simulation switch and the line-speed edit.
+#include "ecam/ShearView.h"
+
+#include "controls/EnterEdit.h"
+#include "controls/ImageButton.h"
+#include "ecam/EcamLog.h"
+#include "ecam/ShearIoMonitor.h"
+#include "shell/core/DriveIo.h"
+#include "shell/core/LangText.h"
+#include "shell/core/TextNumber.h"
+#include "shell/core/VelmoraApp.h"
+
+#include <QLabel>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kLampPitch = 95;
+constexpr QSize kLabelSize(80, 38);
+constexpr QSize kLampSize(80, 72);
+constexpr int kDoRowOffset = 115;
+constexpr double kSpeedTolerance = 0.01;  // m/min: a smaller change is no change
+
+}  // namespace
+
+// --- DI/DO -------------------------------------------------------------------------------------------
+
+void CShearView::LoadIoCodes()
+{
+    m_io = sheario::LoadIoCodes(theApp.m_SysParam.m_arrParams);
+    ++m_nIoGeneration;
+}
+
+void CShearView::ShowDiIndicators()
+{
+    for (int i = 0; i < sheario::kDiCount; ++i) {
+        const bool shown = m_io.diFunc[size_t(i)].present;
+        m_btnIo[i]->setVisible(shown);
+        m_labelIo[i]->setVisible(shown);
+    }
+}
+
+void CShearView::ShowDoIndicators()
+{
+    for (int i = 0; i < sheario::kDoCount; ++i) {
+        const bool shown = m_io.doFunc[size_t(i)].present;
+        m_btnIo[sheario::kDiCount + i]->setVisible(shown);
+        m_labelIo[sheario::kDiCount + i]->setVisible(shown);
+    }
+}
+
+void CShearView::SetLamp(int lamp, int icon)
+{
+    if (m_nLampIcon[lamp] == icon)
+        return;
+    m_nLampIcon[lamp] = icon;
+    m_btnIo[lamp]->SetIcons(icon, 0);
+}
+
+void CShearView::ResetIoIndicators()
+{
+    for (int i = 0; i < kLampCount; ++i)
+        SetLamp(i, sheario::kLampActive);
+}
+
+void CShearView::LayoutIoIndicators(int x0, int y0)
+{
+    for (int i = 0; i < kLampCount; ++i) {
+        const bool isDi = i < sheario::kDiCount;
+        const int column = isDi ? i : i - sheario::kDiCount;
+        const int top = isDi ? y0 : y0 + kDoRowOffset;
+        m_labelIo[i]->setGeometry(QRect(QPoint(x0 + kLampPitch * column, top), kLabelSize));
+        m_btnIo[i]->setGeometry(QRect(QPoint(x0 + kLampPitch * column, top + kLabelSize.height()), kLampSize));
+    }
+}
+
+void CShearView::UpdateDiLabels()
+{
+    for (int i = 0; i < sheario::kDiCount; ++i) {
+        QString name;
+        const sheario::Slot& slot = m_io.diFunc[size_t(i)];
+        if (slot.present && sheario::FunctionName(slot.record, &name))
+            m_labelIo[i]->setText(name);
+    }
+}
+
+void CShearView::UpdateDoLabels()
+{
+    for (int i = 0; i < sheario::kDoCount; ++i) {
+        QString name;
+        const sheario::Slot& slot = m_io.doFunc[size_t(i)];
+        if (slot.present && sheario::FunctionName(slot.record, &name))
+            m_labelIo[sheario::kDiCount + i]->setText(name);
+    }
+}
+
+void CShearView::UpdateDiStates()
+{
+    for (int i = 0; i < sheario::kDiCount; ++i) {
+        const sheario::Slot& logic = m_io.diLogic[size_t(i)];
+        if (logic.present)
+            SetLamp(i, sheario::LampIcon(logic.record.m_nCurValue, (m_nDiStateWord >> i) & 1u));
+    }
+}
+
+void CShearView::UpdateDoStates()
+{
+    for (int i = 0; i < sheario::kDoCount; ++i) {
+        const sheario::Slot& logic = m_io.doLogic[size_t(i)];
+        if (logic.present)
+            SetLamp(sheario::kDiCount + i, sheario::LampIcon(logic.record.m_nCurValue, (m_nDoStateWord >> i) & 1u));
+    }
+}
+
+void CShearView::RelabelIo()
+{
+    // A new build of the lists: the monitor starts again on it, and what the
+    // old one still has under way is dropped by its generation.
+    const bool running = m_pIoMonitor != nullptr;
+    StopIoMonitor();
+    LoadIoCodes();
+    ShowDiIndicators();
+    ShowDoIndicators();
+    ResetIoIndicators();
+    UpdateDiLabels();
+    UpdateDoLabels();
+    if (running)
+        StartIoMonitor();
+}
+
+void CShearView::StartIoMonitor()
+{
+    m_pIoMonitor = std::make_unique<CShearIoMonitor>(theApp.m_SysParam, m_io, m_nIoGeneration, m_bIoMonitor);
+    // The monitor reports from its worker's thread; the lamps change on this one.
+    connect(m_pIoMonitor.get(), &CShearIoMonitor::IoState, this, &CShearView::OnIoMonitorData, Qt::QueuedConnection);
+    connect(m_pIoMonitor.get(), &CShearIoMonitor::IoOff, this, &CShearView::OnIoMonitorOff, Qt::QueuedConnection);
+    m_ioWorker.Start([this] { return m_pIoMonitor->Run(m_ioWorker); }, QStringLiteral("SHEAR_MONITORIOSTATE"));
+}
+
+void CShearView::StopIoMonitor()
+{
+    m_ioWorker.Stop();
+    m_pIoMonitor.reset();
+}
+
+void CShearView::OnIoMonitorData(const sheario::IoValues& values)
+{
+    if (values.generation != m_nIoGeneration)
+        return;
+    sheario::ApplyValues(values, &m_io);
+    m_nDiStateWord = values.diStates;
+    m_nDoStateWord = values.doStates;
+    UpdateDiStates();
+    UpdateDoStates();
+    UpdateDiLabels();
+    UpdateDoLabels();
+}
+
+void CShearView::OnIoMonitorOff(quint64 generation)
+{
+    if (generation != m_nIoGeneration)
+        return;
+    for (int i = 0; i < kLampCount; ++i)
+        SetLamp(i, sheario::kLampInactive);
+}
+
+void CShearView::OnMonitorSwitch()
+{
+    // The switch has flipped its check mark already: monitoring follows it.
+    m_bIoMonitor = m_btnMonitor->GetCheck() != 0;
+    if (m_pIoMonitor)
+        m_pIoMonitor->SetMonitoring(m_bIoMonitor);
+}
+
+// --- simulation --------------------------------------------------------------------------------------
+
+void CShearView::OnSimulateSwitch()
+{
+    // The switch has flipped its check mark already; it shows the drive's
+    // state again until a write changes that.
+    const int wanted = m_btnSimulate->GetCheck();
+    const int old = wanted ? 0 : 1;
+    m_btnSimulate->SetCheck(old, true);
+    CSysParam& sys = theApp.m_SysParam;
+    if (!sys.m_bConnected) {
+        Message(m_traits.simNotConnectedKey);
+        return;
+    }
+    if (!CheckDriveRunState(sys, {m_traits.keyOwner, m_traits.runStateKey}, this))
+        return;
+    m_btnSimulate->setEnabled(false);
+    RunDriveJob(
+        [this, wanted](CDriveIo& io) {
+            const RegResult r = io.Write(kRegSimulation, uint32_t(wanted), kUserTries);
+            emit SimulationWritten(r.ok, wanted);
+            return !r.stopped;
+        },
+        QStringLiteral("SHEAR_SIMULATION"));
+}
+
+void CShearView::OnSimulationWritten(bool ok, int state)
+{
+    // A failed write leaves the state as it was, without a message.
+    if (!ok)
+        qCDebug(lcEcam) << "shear simulation: the drive did not take" << state;
+    if (ok)
+        m_btnSimulate->SetCheck(state, true);
+    m_btnSimulate->setEnabled(true);
+}
+
+// --- line speed ---------------------------------------------------------------------------------------
+
+bool CShearView::IsDecimalText(const QString& text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return (c >= u'0' && c <= u'9') || c == u'.'; });
+}
+
+int CShearView::OnLineSpeedChanged()
+{
+    m_editSpeed->update();
+    const QString text = m_editSpeed->text();
+    if (text.isEmpty()) {
+        Message(m_traits.speedEmptyKey);
+        m_editSpeed->setFocus();
+        return 1;
+    }
+    const auto refuse = [this](int key, const QString& message = QString()) {
+        Message(key, message);
+        m_editSpeed->selectAll();
+        m_editSpeed->setFocus();
+        return 1;
+    };
+    if (!IsDecimalText(text))
+        return refuse(m_traits.speedNotNumberKey);
+    const double value = textnum::AtoF(text);
+    if (std::fabs(m_dLineSpeed - value) < kSpeedTolerance)
+        return 1;
+    // H1306 holds 0.1 m/min in 16 bits: a larger speed is refused, never wrapped.
+    if (value * 10.0 >= 65536.0)
+        return refuse(m_traits.speedTooHighKey,
+                      LangFormat(QStringLiteral("IDS_%1_%2")
+                                     .arg(QLatin1String(m_traits.keyOwner))
+                                     .arg(m_traits.speedTooHighKey)
+                                     .toLatin1()
+                                     .constData(),
+                                 kMaxLineSpeed));
+    m_dLineSpeed = value;
+    shearinputs::StoreLineSpeed(&theApp.m_SysParam.m_arrParams, value);
+    WriteLineSpeed();
+    if (CheckCamFeasible())
+        ComputeCam();
+    return 0;
+}
+
+void CShearView::WriteLineSpeed()
+{
+    if (!theApp.m_SysParam.m_bConnected)
+        return;
+    const uint32_t target = uint32_t(m_dLineSpeed * 10.0);
+    RunDriveJob(
+        [target](CDriveIo& io) {
+            const RegResult held = io.Read(kRegLineSpeed, kOneTry);
+            if (held.stopped)
+                return false;
+            // An unreadable register counts as 0.
+            if ((held.ok ? held.value : 0u) == target)
+                return true;  // the drive runs at this speed already
+            const RegResult written = io.Write(kRegLineSpeed, target, kUserTries);
+            if (!written && !written.stopped)
+                qCDebug(lcEcam) << "line speed" << target << "not written, error" << written.error;
+            return !written.stopped;
+        },
+        QStringLiteral("SHEAR_LINESPEED"));
+}

@@ -1,0 +1,25 @@
+#pragma once
+#include <QMainWindow>
+
+class CZhuiJianView;
+
+// The chasing-shear designer's child frame: the view and nothing else. The main
+// frame puts it into an MDI subwindow, keeps its pointer while it lives and
+// re-labels it on a language switch.
+class CZhuiJianFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit CZhuiJianFrame(QWidget* parent = nullptr);
+    // Stops the view's I/O monitor and drive jobs, then tells the main frame the designer is gone.
+    ~CZhuiJianFrame() override;
+
+    CZhuiJianView* GetActiveView() const { return m_pView; }
+    // The language switch's part of the view: form texts, picture, I/O labels.
+    void RelabelView();
+
+signals:
+    void ZhuiJianClosed();
+
+private:
+    CZhuiJianView* m_pView = nullptr;
+};

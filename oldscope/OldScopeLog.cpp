@@ -1,0 +1,3 @@
+#include "oldscope/OldScopeLog.h"
+
+Q_LOGGING_CATEGORY(lcOldScope, "velmora.oldscope", QtInfoMsg)

@@ -1,0 +1,101 @@
+#pragma once
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <vector>
+
+class QIODevice;
+class QTextStream;
+
+// The old oscilloscope's recordings, on streams: the CSV file it writes and
+// reads (a header of language texts, a snapshot of drive parameters, the
+// sampling, the channel names, one row per sample), the CSV file it compares
+// with, and the older text file it reads. The view applies what a reader
+// returns; nothing here touches a widget.
+namespace wavefile {
+
+constexpr int kChannels = 3;
+// Samples a channel holds; rows beyond them are not stored.
+constexpr int kMaxSamples = 1000;
+// The date of a recording is exactly this long, its fields at fixed places.
+constexpr int kDateLength = 22;
+
+using Names = std::array<QString, kChannels>;
+using Columns = std::array<std::vector<double>, kChannels>;
+
+struct SnapshotRow {
+    QString code;   // "H0506"
+    QString name;
+    int value = 0;  // raw register units
+};
+
+// What a CSV recording holds.
+struct CsvContent {
+    QDateTime captureTime;
+    QList<SnapshotRow> snapshot;
+    double basePeriodMs = 0.125;
+    double msPerPoint = 0.125;
+    int points = 0;      // sample rows
+    Names names;         // empty: an unused channel
+    Columns samples;     // a missing sample writes 0.000
+};
+
+// The date as IDS_WaveView_43 formats it (a date format: yyyy, MM, dd, HH, mm, ss).
+QString FormatTime(const QString& format, const QDateTime& time);
+// The items of a line: cut at commas, blanks, tabs and line ends trimmed from each.
+QStringList Items(const QString& line);
+
+// Writes the CSV recording (CR LF line ends; the five header lines are the
+// language texts IDS_WaveView_42 to _47 as they stand, so they end their own
+// lines). False when the device refused a write.
+bool WriteCsv(QIODevice& out, const CsvContent& content);
+
+// How far a CSV reader got.
+enum class CsvResult {
+    BadDate,       // line 1 holds no date of 22 characters (or not a date): nothing is taken
+    BadPeriod,     // the base period or the time per point is not above 0: the date and snapshot are taken
+    NoPoints,      // the points line says 0: the date, snapshot and both periods are taken
+    Loaded,
+};
+
+struct CsvRead {
+    CsvResult result = CsvResult::BadDate;
+    QDateTime captureTime;
+    QList<SnapshotRow> snapshot;  // code and value (the name is not read)
+    double basePeriodMs = 0.0;
+    double msPerPoint = 0.0;
+    int points = 0;
+    Names names;
+    Columns samples;  // rows read, at most kMaxSamples, for the named channels
+};
+// Reads a CSV recording as far as it goes. The sample rows fill the named
+// channels only; a file that ends early leaves the rest out.
+CsvRead ReadCsv(QTextStream& in);
+
+// How a compare file fits the recording shown.
+enum class CompareResult { BadDate, BasePeriodDiffers, TimeDiffers, NamesDiffer, Loaded };
+struct CompareRead {
+    CompareResult result = CompareResult::BadDate;
+    Columns samples;  // kMaxSamples rows at most, for the named channels
+};
+// Reads a CSV file to compare with a recording of basePeriodMs, msPerPoint
+// and names: both periods must agree within 0.001 ms and the names exactly.
+CompareRead ReadCompareCsv(QTextStream& in, double basePeriodMs, double msPerPoint, const Names& names);
+
+// The older text recording: lines 1 to 3 skipped, line 4 the base period
+// after its label (IDS_WaveView_96), then per channel two skipped lines (lines
+// 5 and 6 before the first), a name line after its label (IDS_WaveView_97 to
+// _99) and 1000 samples, one a line. The file may end after any block.
+struct TxtRead {
+    bool ok = false;        // false: line 4 gives no base period above 0
+    double basePeriodMs = 0.0;
+    int blocks = 0;         // channel blocks found
+    Names names;
+    Columns samples;
+};
+TxtRead ReadTxt(QTextStream& in);
+
+}  // namespace wavefile

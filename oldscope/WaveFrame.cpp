@@ -1,0 +1,123 @@
+#include "oldscope/WaveFrame.h"
+
+#include "controls/ButtonIcons.h"
+#include "oldscope/WaveView.h"
+#include "shell/core/LangText.h"
+
+#include <QAction>
+#include <QMdiSubWindow>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QStyle>
+#include <QToolBar>
+
+namespace {
+
+// A standard picture for a command whose icon resource is not installed.
+QStyle::StandardPixmap FallbackPixmap(int id)
+{
+    switch (id) {
+    case CWaveView::ID_OPEN: return QStyle::SP_DialogOpenButton;
+    case CWaveView::ID_SAVE: return QStyle::SP_DialogSaveButton;
+    case CWaveView::ID_RUN: return QStyle::SP_MediaPlay;
+    default: return QStyle::SP_FileDialogDetailedView;
+    }
+}
+
+bool IsCheckable(int id)
+{
+    return id == CWaveView::ID_CURSOR || id == CWaveView::ID_COORDINATES || id == CWaveView::ID_ZOOM
+           || id == CWaveView::ID_RUN;
+}
+
+}  // namespace
+
+CWaveFrame::CWaveFrame(QWidget* parent)
+    : QMainWindow(parent)
+{
+    // A window smaller than the form scrolls it, as a form view does.
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    m_pView = new CWaveView(scroll);
+    scroll->setWidget(m_pView);
+    setCentralWidget(scroll);
+    CreateToolBar();
+    SetToolTipTexts();
+    connect(m_pView, &CWaveView::CommandStateChanged, this, &CWaveFrame::UpdateCommandUI);
+    connect(m_pView, &CWaveView::TitleChanged, this, &CWaveFrame::SetTitle);
+    UpdateCommandUI();
+}
+
+CWaveFrame::~CWaveFrame()
+{
+    emit WaveClosed();
+}
+
+void CWaveFrame::CreateToolBar()
+{
+    m_wndToolBar = new QToolBar(QStringLiteral("Scope Bar"), this);
+    m_wndToolBar->setObjectName(QStringLiteral("Scope Bar"));
+    m_wndToolBar->setIconSize(QSize(16, 16));
+    m_wndToolBar->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+    addToolBar(Qt::TopToolBarArea, m_wndToolBar);
+    for (const ToolButton& button : kToolButtons) {
+        if (!button.id) {
+            m_wndToolBar->addSeparator();
+            continue;
+        }
+        QImage image;
+        const QIcon icon = buttonicons::Load(button.iconId, &image) == buttonicons::Status::Loaded
+                               ? QIcon(QPixmap::fromImage(image))
+                               : style()->standardIcon(FallbackPixmap(button.id));
+        QAction* action = m_wndToolBar->addAction(icon, QString());
+        action->setData(button.id);
+        action->setCheckable(IsCheckable(button.id));
+        connect(action, &QAction::triggered, m_pView, [this, id = button.id] {
+            m_pView->RunCommand(id);
+            UpdateCommandUI();  // a checkable button shows the view's state, not its own toggle
+        });
+    }
+}
+
+QAction* CWaveFrame::CommandAction(int id) const
+{
+    for (QAction* action : m_wndToolBar->actions())
+        if (id != 0 && action->data().toInt() == id)
+            return action;
+    return nullptr;
+}
+
+void CWaveFrame::SetToolTipTexts()
+{
+    for (const ToolButton& button : kToolButtons) {
+        if (QAction* action = CommandAction(button.id)) {
+            const QString tip = GetLangString(QStringLiteral("IDS_WaveFrame_%1").arg(button.tipKey));
+            action->setText(tip);
+            action->setToolTip(tip);
+        }
+    }
+}
+
+void CWaveFrame::RelabelView()
+{
+    m_pView->Relabel();
+}
+
+void CWaveFrame::UpdateCommandUI()
+{
+    for (const ToolButton& button : kToolButtons) {
+        if (QAction* action = CommandAction(button.id)) {
+            action->setEnabled(m_pView->IsCommandEnabled(button.id));
+            if (action->isCheckable())
+                action->setChecked(m_pView->IsCommandChecked(button.id));
+        }
+    }
+}
+
+void CWaveFrame::SetTitle(const QString& title)
+{
+    setWindowTitle(title);
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->setWindowTitle(title);
+}

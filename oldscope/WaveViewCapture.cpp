@@ -1,0 +1,323 @@
+// The old oscilloscope's capture (the run command, the worker's reports, the
+// messages of its failures) and the display set-up after a capture or a file
+// load (automatic scales, linked channels, the time list, the scroll bar).
+#include "oldscope/WaveView.h"
+
+#include "controls/PercentProgressCtrl.h"
+#include "controls/TipComboBox.h"
+#include "oldscope/OldScopeLog.h"
+#include "oldscope/ScopeCursorDlg.h"
+#include "oldscope/VirtualScope.h"
+#include "platform/UserPrompt.h"
+#include "scope/DisplayControls.h"
+#include "shell/core/LangText.h"
+#include "shell/core/TextNumber.h"
+#include "shell/core/VelmoraApp.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+
+namespace {
+
+QString ViewText(int key)
+{
+    return GetLangString(QStringLiteral("IDS_WaveView_%1").arg(key));
+}
+
+void Message(QWidget* owner, int textKey)
+{
+    prompt::MessageBox(ViewText(textKey), ViewText(textKey + 1), prompt::MB_OK, owner);
+}
+
+QStringList Items(const QComboBox* list)
+{
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items.append(list->itemText(i));
+    return items;
+}
+
+// The linked groups of channel codes, in the order they are applied.
+const QList<QList<int>>& LinkedGroups()
+{
+    static const QList<QList<int>> groups = {{7, 8}, {4, 5, 6}, {10, 11, 12}, {1, 2}};
+    return groups;
+}
+
+}  // namespace
+
+// --- the run command -----------------------------------------------------------------------
+
+void CWaveView::OnRun()
+{
+    if (!theApp.m_SysParam.m_bConnected) {
+        Message(this, 16);
+        return;
+    }
+    if (m_nState == State::Running) {
+        StopCapture();
+        return;
+    }
+    if (m_nState != State::Idle)
+        return;
+    if (std::all_of(m_comboChannel.begin(), m_comboChannel.end(), [](const QComboBox* list) {
+            return list->currentIndex() <= 0;
+        })) {
+        Message(this, 19);
+        return;
+    }
+    const int check = wave::CheckSampleInterval(m_editInterval->text());
+    if (check != 0) {
+        m_editInterval->setFocus();
+        m_editInterval->selectAll();
+        Message(this, check == 1 ? 21 : 23);
+        return;
+    }
+    m_nSampleInterval = m_editInterval->text().toInt();
+    StartCapture();
+}
+
+void CWaveView::StartCapture()
+{
+    CWaveCaptureJob::Setup setup;
+    for (int channel = 0; channel < 3; ++channel) {
+        // A list on its first row records nothing: code 0, to the drive and the decoder.
+        const ScopeChannelDef* row = ChannelList(channel)->currentIndex() > 0 ? ChosenRow(channel) : nullptr;
+        setup.channels[size_t(channel)] = row ? *row : ScopeChannelDef();
+    }
+    setup.interval = m_nSampleInterval;
+    setup.basePeriodMs = m_dBasePeriod;
+    setup.trigger = m_TriggerBlock;
+
+    if (m_captureWorker.IsRunning())
+        return;  // the last capture's worker has not ended yet (the run button waits for it)
+    m_pCaptureJob = std::make_unique<CWaveCaptureJob>(theApp.m_SysParam, setup);
+    // The job reports from the worker's thread; the view changes on this one.
+    connect(m_pCaptureJob.get(), &CWaveCaptureJob::CaptureStarted, this, &CWaveView::OnCaptureStarted,
+            Qt::QueuedConnection);
+    connect(m_pCaptureJob.get(), &CWaveCaptureJob::SetupFailed, this, &CWaveView::OnSetupFailed,
+            Qt::QueuedConnection);
+    connect(m_pCaptureJob.get(), &CWaveCaptureJob::SamplingProgress, this, &CWaveView::OnSamplingProgress,
+            Qt::QueuedConnection);
+    connect(m_pCaptureJob.get(), &CWaveCaptureJob::SamplingDone, this, &CWaveView::OnSamplingDone,
+            Qt::QueuedConnection);
+    CWaveCaptureJob* job = m_pCaptureJob.get();
+    SetState(State::Starting);
+    EnableRunControls(false);
+    m_captureWorker.Start([this, job] { return job->Run(m_captureWorker); }, QStringLiteral("WAVE_SAMPRECVDATA"));
+}
+
+void CWaveView::OnCaptureStarted()
+{
+    if (m_nState != State::Starting)
+        return;
+    OnZoomOut();
+    if (m_pCursorDlg && m_pCursorDlg->isVisible())
+        m_pCursorDlg->close();
+    if (m_bCoordinatesChecked)
+        m_wndChart->m_bShowCoords = 0;
+    if (m_wndChart->m_bCompare) {
+        m_wndChart->m_bCompare = 0;
+        for (int channel = 0; channel < 3; ++channel)
+            m_wndChart->m_cmp[channel].Reset();
+    }
+    EnableRunControls(false);
+    SetState(State::Running);
+    m_tCaptureTime = QDateTime::currentDateTime();
+    m_progressTitle->setText(ViewText(30));
+    m_progressBar->setValue(0);
+    m_wndProgress->show();
+    m_wndProgress->raise();
+    m_wndChart->Redraw();
+}
+
+void CWaveView::StopCapture()
+{
+    if (m_pCaptureJob)
+        m_pCaptureJob->StopSampling();
+    ReturnToIdle();
+}
+
+void CWaveView::OnSetupFailed(int step, int code)
+{
+    const QByteArray key = step == 0 ? "IDS_WaveView_25" : "IDS_WaveView_27";
+    prompt::MessageBox(LangFormat(key.constData(), code), ViewText(step == 0 ? 26 : 28), prompt::MB_OK, this);
+    ReturnToIdle();
+}
+
+void CWaveView::OnSamplingProgress(int blocks)
+{
+    m_progressTitle->setText(ViewText(84));
+    m_progressBar->setValue(blocks);
+}
+
+void CWaveView::OnSamplingDone(int code, const wave::Samples& samples)
+{
+    if (code == 0) {
+        m_WaveSamples = samples;
+        ShowSamples();
+    } else {
+        qCInfo(lcOldScope) << "capture ended with code" << code;
+        ShowScopeCommError(code);
+    }
+    ReturnToIdle();
+}
+
+void CWaveView::ReturnToIdle()
+{
+    m_wndProgress->hide();
+    EnableRunControls(true);
+    if (m_bCoordinatesChecked)
+        m_wndChart->m_bShowCoords = 1;
+    // A worker that has not ended yet (after a stop it still ends the drive's
+    // capture) keeps the run button waiting until it has.
+    SetState(m_captureWorker.IsRunning() ? State::Stopping : State::Idle);
+    m_wndChart->Redraw();
+}
+
+void CWaveView::OnCaptureFinished()
+{
+    if (m_nState == State::Stopping)
+        SetState(State::Idle);
+    else if (m_nState == State::Starting || m_nState == State::Running)
+        ReturnToIdle();  // a job that ended without its reports (a stop while it started)
+}
+
+void CWaveView::SetState(State state)
+{
+    m_nState = state;
+    const bool running = state == State::Running || state == State::Starting;
+    m_btnRun->setText(ViewText(running ? 29 : 18));
+    m_btnRun->setEnabled(state == State::Idle || state == State::Running);
+    emit CommandStateChanged();
+}
+
+void CWaveView::ShowScopeCommError(int code)
+{
+    struct Row {
+        int code;
+        int key;
+    };
+    static constexpr Row kRows[] = {
+        {2, 64},    {4, 66},    {6, 68},    {8, 70},    {16, 72},   {32, 74},      {64, 76},
+        {96, 78},   {128, 80},  {0x1000, 58}, {0x1001, 60}, {0x1002, 62}, {wave::kWrongLength, 82},
+        {wave::kStalled, 125},
+    };
+    for (const Row& row : kRows) {
+        if (row.code == code) {
+            Message(this, row.key);
+            return;
+        }
+    }
+    // Any other code still ends the capture with a message, and its number.
+    prompt::MessageBox(LangFormat("IDS_WaveView_127", code), ViewText(128), prompt::MB_OK, this);
+}
+
+// --- display set-up ----------------------------------------------------------------------------
+
+void CWaveView::SelectDivisionText(int channel)
+{
+    const CChannelBuffer& buffer = m_wndChart->m_chan[channel];
+    const int index = scopedisplay::FindPrefix(Items(DivisionList(channel)),
+                                               scopedisplay::DivisionText(buffer.m_dRangeLow, buffer.m_dRangeHigh));
+    if (index >= 0)
+        DivisionList(channel)->setCurrentIndex(index);
+}
+
+void CWaveView::ShowSamples()
+{
+    CVirtualScope& chart = *m_wndChart;
+    for (int channel = 0; channel < 3; ++channel) {
+        CChannelBuffer& buffer = chart.m_chan[channel];
+        buffer.Reset();
+        buffer.SetName(QString());
+        if (ChannelList(channel)->currentIndex() <= 0)
+            continue;
+        const std::vector<double>& samples = m_WaveSamples.channel[size_t(channel)];
+        buffer.AppendVector(samples, int(samples.size()));
+        buffer.SetName(ChannelList(channel)->currentText());
+        buffer.SetColour(m_crCh[size_t(channel)]);
+        buffer.AutoScale();
+        QStringList texts;
+        buffer.GetScaleTexts(texts);
+        DivisionList(channel)->clear();
+        DivisionList(channel)->addItems(texts);
+        SelectDivisionText(channel);
+    }
+    chart.m_crBack = m_crBack;
+    chart.m_dTimePerPoint = m_nSampleInterval * m_dBasePeriod;
+    const QStringList times = wavescale::TimeListTexts(m_nSampleInterval, m_dBasePeriod);
+    m_comboTimeDiv->clear();
+    m_comboTimeDiv->addItems(times);
+    chart.SetWindowLength(100);
+    const int selected =
+        scopedisplay::FindPrefix(times, QString::asprintf("%.4f", m_nSampleInterval * m_dBasePeriod * 100));
+    if (selected >= 0)
+        m_comboTimeDiv->setCurrentIndex(selected);
+    // The scroll bar fits the window shown: the whole recording.
+    SetScrollRange(100);
+    for (const QList<int>& group : LinkedGroups())
+        LinkRangeGroup(group);
+    for (int channel = 0; channel < 3; ++channel)
+        if (ChannelList(channel)->currentIndex() > 0)
+            SelectDivisionText(channel);
+    chart.Redraw();
+    if (m_pCursorDlg && m_pCursorDlg->isVisible())
+        m_pCursorDlg->OnCursorRefresh();
+}
+
+wavescale::Channels CWaveView::LinkChannels() const
+{
+    wavescale::Channels channels;
+    for (int channel = 0; channel < 3; ++channel) {
+        const CChannelBuffer& buffer = m_wndChart->m_chan[channel];
+        channels[size_t(channel)] = {buffer.m_strName, {buffer.m_dRangeLow, buffer.m_dRangeHigh}};
+    }
+    return channels;
+}
+
+void CWaveView::ApplyLinkChannels(const wavescale::Channels& channels)
+{
+    for (int channel = 0; channel < 3; ++channel) {
+        const wavescale::Range& range = channels[size_t(channel)].range;
+        m_wndChart->m_chan[channel].SetRange(range.low, range.high);
+    }
+}
+
+void CWaveView::LinkRangeGroup(const QList<int>& codes)
+{
+    QStringList names;
+    for (int code : codes)
+        names.append(FindChannelName(code));
+    wavescale::Channels channels = LinkChannels();
+    wavescale::LinkRangeGroup(channels, names);
+    ApplyLinkChannels(channels);
+}
+
+void CWaveView::SetScrollRange(int pointsPerDiv)
+{
+    const int page = 10 * std::max(1, pointsPerDiv);
+    const int count = m_wndChart->GetMaxPointCount();
+    const int position = m_scrollWindow->value();
+    m_scrollWindow->setPageStep(page);
+    m_scrollWindow->setRange(0, std::max(0, count - page));
+    m_scrollWindow->setValue(std::min(position, m_scrollWindow->maximum()));
+    m_scrollWindow->setEnabled(m_scrollWindow->maximum() > 0 && m_bNotZoomed);
+}
+
+void CWaveView::OnDivisionChange(int channel)
+{
+    m_wndChart->CenterChannel(channel, textnum::AtoF(DivisionList(channel)->currentText()));
+}
+
+void CWaveView::OnTimeDivChange()
+{
+    const int points = wavescale::PointsPerDivision(m_comboTimeDiv->currentText(), m_wndChart->m_dTimePerPoint);
+    m_wndChart->SetWindowLength(points);
+    SetScrollRange(points);
+    if (m_pCursorDlg && m_pCursorDlg->isVisible())
+        m_pCursorDlg->OnCursorRefresh();
+}

@@ -1,0 +1,326 @@
+// The old oscilloscope's recordings: open (CSV and text), save (CSV with a
+// parameter snapshot, or the chart as a bitmap) and compare.
+#include "oldscope/WaveView.h"
+
+#include "controls/TipComboBox.h"
+#include "oldscope/VirtualScope.h"
+#include "oldscope/WaveFiles.h"
+#include "oldscope/WaveSnapshot.h"
+#include "platform/ProgramDir.h"
+#include "platform/UserPrompt.h"
+#include "shell/core/IniFile.h"
+#include "shell/core/LangText.h"
+#include "shell/core/VelmoraApp.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QSaveFile>
+#include <QTextStream>
+
+#include <cmath>
+
+namespace {
+
+QString ViewText(int key)
+{
+    return GetLangString(QStringLiteral("IDS_WaveView_%1").arg(key));
+}
+
+void Message(QWidget* owner, int textKey)
+{
+    prompt::MessageBox(ViewText(textKey), ViewText(textKey + 1), prompt::MB_OK, owner);
+}
+
+// The system's description of a file error, as long as a message shows it.
+void FileError(QWidget* owner, const QString& description, int captionKey)
+{
+    prompt::MessageBox(description.left(255), ViewText(captionKey), prompt::MB_OK | prompt::MB_ICONWARNING, owner);
+}
+
+// The extension from the last "." on, in lower case ("" without one).
+QString Extension(const QString& path)
+{
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return dot > slash ? path.mid(dot).toLower() : QString();
+}
+
+const char* const kOpenCsvFirst = "Velmora Scope Files(*.csv)|*.csv|Text Files(*.txt)|*.txt|All Files(*.*)|*.*||";
+const char* const kOpenTxtFirst = "Text Files(*.txt)|*.txt|Velmora Scope Files(*.csv)|*.csv|All Files(*.*)|*.*||";
+const char* const kSaveFilter = "Velmora Scope Files(*.csv)|*.csv|Bitmap Files(*.bmp)|*.bmp|All Files(*.*)|*.*||";
+const char* const kCompareFilter = "Velmora Scope Files(*.csv)|*.csv|All Files(*.*)|*.*||";
+
+// The interval of a recording: its time per point in base periods. Rounded:
+// the file holds both as decimals, so 0.3 / 0.1 may come out as 2.999...
+int IntervalOf(double msPerPoint, double basePeriodMs)
+{
+    return int(std::clamp(std::round(msPerPoint / basePeriodMs), 1.0, 1000000.0));
+}
+
+}  // namespace
+
+bool CWaveView::IsSaving() const
+{
+    return m_snapshotWorker.IsRunning();
+}
+
+// --- open --------------------------------------------------------------------------------------
+
+void CWaveView::OnFileOpen()
+{
+    prompt::FileRequest request;
+    request.open = true;
+    request.filter = QString::fromLatin1(s_nLastFileType == 1 ? kOpenTxtFirst : kOpenCsvFirst);
+    request.title = ViewText(1);
+    request.initialDir = paths::NativePath(CIniFile(paths::ProgramDir() + QStringLiteral("path.ini"))
+                                               .GetString(QStringLiteral("Path"), QStringLiteral("VirtualScopePath"),
+                                                          QStringLiteral("c:\\")));
+    const QString path = prompt::FileDialog(request, this);
+    if (!m_bNotZoomed)
+        OnZoomOut();
+    m_wndChart->m_bCompare = 0;
+    m_wndChart->Redraw();
+    if (path.isEmpty())
+        return;
+    const QString extension = Extension(path);
+    if (extension == QLatin1String(".csv") || extension == QLatin1String(".txt")) {
+        const bool csv = extension == QLatin1String(".csv");
+        if (!(csv ? LoadWaveCsv(path) : LoadWaveTxt(path))) {
+            Message(this, csv ? 2 : 4);
+            return;
+        }
+        EnableDisplayControls(true);
+        ShowSamples();
+        s_nLastFileType = csv ? 0 : 1;
+        emit TitleChanged(path);
+        return;
+    }
+    Message(this, 131);
+}
+
+bool CWaveView::SetPanelParamValue(const QString& code, int value)
+{
+    for (CParamRecord& record : m_arrPanelParams) {
+        if (record.m_strNum == code) {
+            record.m_nCurValue = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CWaveView::LoadWaveCsv(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        FileError(this, file.errorString(), 49);
+        return false;
+    }
+    QTextStream in(&file);
+    const wavefile::CsvRead read = wavefile::ReadCsv(in);
+    if (read.result == wavefile::CsvResult::BadDate)
+        return false;
+    m_tCaptureTime = read.captureTime;
+    for (const wavefile::SnapshotRow& row : read.snapshot)
+        SetPanelParamValue(row.code, row.value);
+    if (read.result == wavefile::CsvResult::BadPeriod)
+        return false;
+    m_dBasePeriod = read.basePeriodMs;
+    m_nBaseRate = int(1.0 / m_dBasePeriod * 1000);
+    SetBasePeriodText();
+    m_wndChart->m_dTimePerPoint = read.msPerPoint;
+    m_nSampleInterval = IntervalOf(read.msPerPoint, m_dBasePeriod);
+    m_editInterval->setText(QString::number(m_nSampleInterval));
+    if (read.result == wavefile::CsvResult::NoPoints)
+        return false;
+    for (int channel = 0; channel < 3; ++channel)
+        ChannelList(channel)->setCurrentIndex(RowForRecordedName(read.names[size_t(channel)]));
+    for (int channel = 0; channel < 3; ++channel) {
+        m_wndChart->m_chan[channel].Reset();
+        std::vector<double>& buffer = m_WaveSamples.channel[size_t(channel)];
+        buffer.assign(size_t(wave::kSamples), 0.0);
+        const std::vector<double>& column = read.samples[size_t(channel)];
+        std::copy_n(column.begin(), std::min(column.size(), buffer.size()), buffer.begin());
+        if (!read.names[size_t(channel)].isEmpty())
+            m_wndChart->m_chan[channel].m_nKind = KindOfChannel(ChannelList(channel)->currentText());
+    }
+    return true;
+}
+
+bool CWaveView::LoadWaveTxt(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        prompt::MessageBox(ViewText(95), QString(), prompt::MB_OK, this);
+        return false;
+    }
+    QTextStream in(&file);
+    const wavefile::TxtRead read = wavefile::ReadTxt(in);
+    if (!read.ok)
+        return false;
+    for (int channel = 0; channel < 3; ++channel) {
+        m_wndChart->m_chan[channel].Reset();
+        m_WaveSamples.channel[size_t(channel)].assign(size_t(wave::kSamples), 0.0);
+    }
+    m_dBasePeriod = read.basePeriodMs;
+    m_nBaseRate = int(1.0 / m_dBasePeriod * 1000);
+    SetBasePeriodText();
+    m_nSampleInterval = 1;
+    m_editInterval->setText(QStringLiteral("1"));
+    for (int channel = 0; channel < 3; ++channel) {
+        // Channels after the last block of the file stay on their first rows.
+        const QString name = channel < read.blocks ? read.names[size_t(channel)] : QString();
+        ChannelList(channel)->setCurrentIndex(RowForRecordedName(name));
+        m_wndChart->m_chan[channel].m_nKind = KindOfChannel(ChannelList(channel)->currentText());
+        std::vector<double>& buffer = m_WaveSamples.channel[size_t(channel)];
+        const std::vector<double>& column = read.samples[size_t(channel)];
+        std::copy_n(column.begin(), std::min(column.size(), buffer.size()), buffer.begin());
+    }
+    return true;
+}
+
+// --- save --------------------------------------------------------------------------------------
+
+void CWaveView::OnFileSave()
+{
+    prompt::FileRequest request;
+    request.open = false;
+    request.filter = QString::fromLatin1(kSaveFilter);
+    request.defaultExt = QStringLiteral("csv");
+    request.title = ViewText(6);
+    QString path;
+    for (;;) {
+        path = prompt::FileDialog(request, this);
+        if (path.isEmpty())
+            return;
+        if (!QFileInfo::exists(path))
+            break;
+        if (prompt::MessageBox(ViewText(7), ViewText(8), prompt::MB_YESNO | prompt::MB_ICONQUESTION, this)
+            == prompt::IDYES)
+            break;
+    }
+    // The ending decides the format, however it is written.
+    const QString extension = Extension(path);
+    if (extension == QLatin1String(".bmp"))
+        m_wndChart->SaveAsBitmap(path);
+    else if (extension == QLatin1String(".csv"))
+        SaveWaveCsv(path);
+    else
+        Message(this, 129);
+}
+
+void CWaveView::SaveWaveCsv(const QString& path)
+{
+    if (!theApp.m_SysParam.m_bConnected) {
+        // The file still holds the values last read.
+        Message(this, 119);
+        WriteWaveCsv(path);
+        return;
+    }
+    if (m_snapshotWorker.IsRunning())
+        return;
+    m_strSavePath = path;
+    m_pSnapshotJob = std::make_unique<CWaveSnapshotJob>(theApp.m_SysParam, m_arrSnapshotParams, this);
+    // The job reports from the worker's thread; the file is written on this one.
+    connect(m_pSnapshotJob.get(), &CWaveSnapshotJob::ParametersRead, this, &CWaveView::OnSnapshotRead,
+            Qt::QueuedConnection);
+    CWaveSnapshotJob* job = m_pSnapshotJob.get();
+    m_snapshotWorker.Start([this, job] { return job->Run(m_snapshotWorker); }, QStringLiteral("WAVE_SNAPSHOT"));
+    emit CommandStateChanged();
+}
+
+void CWaveView::OnSnapshotRead(const QList<CParamRecord>& params)
+{
+    // Records that could not be read keep their previous values.
+    m_arrSnapshotParams = params;
+}
+
+void CWaveView::OnSnapshotFinished()
+{
+    if (!m_strSavePath.isEmpty())
+        WriteWaveCsv(m_strSavePath);
+    m_strSavePath.clear();
+    emit CommandStateChanged();
+}
+
+bool CWaveView::WriteWaveCsv(const QString& path)
+{
+    wavefile::CsvContent content;
+    content.captureTime = m_tCaptureTime.isValid() ? m_tCaptureTime : QDateTime::currentDateTime();
+    for (const CParamRecord& record : m_arrSnapshotParams)
+        content.snapshot.append({record.m_strNum, record.m_strName, record.m_nCurValue});
+    content.basePeriodMs = m_dBasePeriod;
+    content.msPerPoint = m_wndChart->m_dTimePerPoint;
+    content.points = m_wndChart->GetMaxPointCount();
+    for (int channel = 0; channel < 3; ++channel) {
+        const CChannelBuffer& buffer = m_wndChart->m_chan[channel];
+        content.names[size_t(channel)] = buffer.m_strName;
+        if (buffer.GetCount() > 0)
+            content.samples[size_t(channel)].assign(buffer.Data(), buffer.Data() + buffer.GetCount());
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !wavefile::WriteCsv(file, content) || !file.commit()) {
+        FileError(this, file.errorString(), 48);
+        return false;
+    }
+    return true;
+}
+
+// --- compare -----------------------------------------------------------------------------------
+
+void CWaveView::OnCompare()
+{
+    if (m_wndChart->GetMaxPointCount() <= 0) {
+        Message(this, 9);
+        return;
+    }
+    prompt::FileRequest request;
+    request.open = true;
+    request.filter = QString::fromLatin1(kCompareFilter);
+    request.title = ViewText(11);
+    const QString path = prompt::FileDialog(request, this);
+    if (!path.isEmpty() && Extension(path) == QLatin1String(".csv"))
+        LoadWaveCompareCsv(path);
+}
+
+bool CWaveView::LoadWaveCompareCsv(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        FileError(this, file.errorString(), 57);
+        return false;
+    }
+    QTextStream in(&file);
+    CVirtualScope& chart = *m_wndChart;
+    const wavefile::Names names = {chart.m_chan[0].m_strName, chart.m_chan[1].m_strName, chart.m_chan[2].m_strName};
+    const wavefile::CompareRead read = wavefile::ReadCompareCsv(in, m_dBasePeriod, chart.m_dTimePerPoint, names);
+    switch (read.result) {
+    case wavefile::CompareResult::BadDate: return false;
+    case wavefile::CompareResult::BasePeriodDiffers: Message(this, 123); return false;
+    case wavefile::CompareResult::TimeDiffers: Message(this, 50); return false;
+    case wavefile::CompareResult::NamesDiffer: Message(this, 52); return false;
+    case wavefile::CompareResult::Loaded: break;
+    }
+    for (int channel = 0; channel < 3; ++channel) {
+        CChannelBuffer& compare = chart.m_cmp[channel];
+        compare.Reset();
+        if (names[size_t(channel)].isEmpty())
+            continue;
+        std::vector<double> samples = read.samples[size_t(channel)];
+        samples.resize(size_t(wave::kSamples), 0.0);
+        compare.AppendVector(samples, wave::kSamples);
+        compare.SetName(ViewText(54 + channel) + names[size_t(channel)]);
+        compare.SetColour(0x808080);
+        compare.AutoScale();
+        CChannelBuffer& live = chart.m_chan[channel];
+        const wavescale::Range common = wavescale::CombineRanges({live.m_dRangeLow, live.m_dRangeHigh},
+                                                                 {compare.m_dRangeLow, compare.m_dRangeHigh});
+        live.SetRange(common.low, common.high);
+        compare.SetRange(common.low, common.high);
+    }
+    chart.m_bCompare = 1;
+    chart.Redraw();
+    return true;
+}

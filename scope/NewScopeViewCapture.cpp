@@ -1,0 +1,495 @@
+// The new oscilloscope's captures: the single capture and the continuous
+// stream on the view's worker, what the chart shows of them, and the flags of
+// the system object they hold.
+#include "scope/NewScopeView.h"
+
+#include "controls/PercentProgressCtrl.h"
+#include "controls/TipComboBox.h"
+#include "platform/UserPrompt.h"
+#include "scope/NewScopeCursorDlg.h"
+#include "scope/ParameterSnapshot.h"
+#include "scope/ScopeLog.h"
+#include "scope/StreamAppend.h"
+#include "scope/VScope.h"
+#include "shell/core/ControlId.h"
+#include "shell/core/LangText.h"
+#include "shell/core/VelmoraApp.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+QString ViewText(int key)
+{
+    return GetLangString(QStringLiteral("IDS_NewScopeView_%1").arg(key));
+}
+
+void ShowMessage(int key, QWidget* owner)
+{
+    prompt::MessageBox(ViewText(key), ViewText(key + 1), prompt::MB_OK | prompt::MB_ICONWARNING, owner);
+}
+
+}  // namespace
+
+// --- what a capture records ---------------------------------------------------------------
+
+ScopeThreadContext CNewScopeView::BuildContext(int mode) const
+{
+    const int listMode = mode >= scopecapture::kContinuousModeOffset ? mode - scopecapture::kContinuousModeOffset : mode;
+    ScopeThreadContext context;
+    context.mode = mode;
+    for (int channel = 0; channel < 4; ++channel) {
+        const QString name = scopecapture::Records(listMode, channel) ? m_comboChannel[size_t(channel)]->currentText()
+                                                                      : QStringLiteral("NULL");
+        ScopeChannelDef& def = context.channels[size_t(channel)];
+        const int row = scopefiles::FindChannelIndex(m_arrChannelDefs, name);
+        if (row >= 0) {
+            def = m_arrChannelDefs[row];
+        } else if (channel >= 2) {
+            // A bit channel: only its code is used.
+            const int bitRow = scopefiles::FindBitChannelIndex(m_arrBitChannelDefs, name);
+            if (bitRow >= 0) {
+                def.code = m_arrBitChannelDefs[bitRow].code;
+                def.name = name;
+            }
+        }
+    }
+    return context;
+}
+
+void CNewScopeView::ResetChart()
+{
+    for (CChannelBuffer& channel : m_Scope->m_Channel)
+        channel.Reset();
+    for (CBitChannelBuffer& channel : m_Scope->m_BitChannel)
+        channel.Reset();
+    for (CChannelBuffer& channel : m_Scope->m_CompareChannel)
+        channel.Reset();
+    for (CBitChannelBuffer& channel : m_Scope->m_CompareBitChannel)
+        channel.Reset();
+}
+
+void CNewScopeView::SetCaptureButton(int id, int textKey)
+{
+    SetWindowText(Control(id), ViewText(textKey));
+}
+
+QString CNewScopeView::AutoSavePath() const
+{
+    const QString stem = m_strAutoSaveFolder + QLatin1Char('/')
+                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyy_MMdd_HH-mm-ss"));
+    QString path = stem + QStringLiteral(".csv");
+    // Two saves within one second must not overwrite each other.
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = stem + QStringLiteral("_%1.csv").arg(n);
+    return path;
+}
+
+void CNewScopeView::ShowPendingFailure()
+{
+    if (m_nTooSmallMinimum > 0) {
+        const int minimum = m_nTooSmallMinimum;
+        m_nTooSmallMinimum = 0;
+        prompt::MessageBox(LangFormat("IDS_NewScopeView_61", minimum), ViewText(62),
+                           prompt::MB_OK | prompt::MB_ICONWARNING, this);
+        m_editInterval->setText(QString::asprintf("%d", minimum));
+        m_nInterval = minimum;
+        m_editInterval->setFocus();
+        m_editInterval->selectAll();
+    }
+    if (m_strFailureKey.isEmpty())
+        return;
+    const QString key = m_strFailureKey;
+    m_strFailureKey.clear();
+    // The caption is the next key unless the job named one.
+    QString caption = QStringLiteral("IDS_NewScopeView_%1").arg(key.section(QLatin1Char('_'), -1).toInt() + 1);
+    if (!m_strFailureCaption.isEmpty())
+        caption = m_strFailureCaption;
+    m_strFailureCaption.clear();
+    prompt::MessageBox(LangFormat(qPrintable(key), m_nFailureValue), GetLangString(caption),
+                       prompt::MB_OK | prompt::MB_ICONWARNING, this);
+}
+
+void CNewScopeView::OnCaptureFailed(const QString& key, int value)
+{
+    m_strFailureKey = key;
+    m_strFailureCaption.clear();
+    m_nFailureValue = value;
+}
+
+void CNewScopeView::OnSingleFailed(const QString& key, const QString& captionKey, int value)
+{
+    m_strFailureKey = key;
+    m_strFailureCaption = captionKey;
+    m_nFailureValue = value;
+}
+
+void CNewScopeView::OnSampleRateRead(int rate)
+{
+    m_nBaseRate = rate;
+    SetRateText();
+    if (rate != 0)
+        m_dBasePeriod = 1000.0 / rate;
+}
+
+// --- continuous capture ---------------------------------------------------------------------
+
+void CNewScopeView::OnContinuousSampling()
+{
+    if (m_nCapture == Capture::Stream) {
+        if (!m_bStopping) {
+            // The job sends the stop and ends; the rest follows when it has.
+            m_bStopping = true;
+            Control(IDC_CONTINUOUS)->setEnabled(false);
+            m_worker.RequestStop();
+        }
+        return;
+    }
+    if (m_nCapture != Capture::Idle)
+        return;
+    CSysParam& sys = theApp.m_SysParam;
+    if (sys.m_nExclusiveMode == 1) {
+        ShowMessage(116, this);
+        return;
+    }
+    if (!sys.m_bConnected) {
+        ShowMessage(59, this);
+        return;
+    }
+    // The JOG test run refuses to start from now on; it may have started just now.
+    int free = 0;
+    if (!sys.m_nExclusiveMode.compare_exchange_strong(free, 2)) {
+        if (free == 1)
+            ShowMessage(116, this);
+        return;
+    }
+    m_bSetExclusive = true;
+    sys.m_bBusy = 1;  // the status poll stays off the line
+    m_bSetBusy = true;
+
+    m_nInterval = m_editInterval->text().toInt();
+    const int mode = std::max(0, m_comboMode->currentIndex());
+    ContinuousStart start;
+    start.context = BuildContext(mode + scopecapture::kContinuousModeOffset);
+    start.interval = m_nInterval;
+    start.snapshot = m_arrSnapshotParams;
+    m_CaptureContext = start.context;
+    for (int channel = 0; channel < 4; ++channel)
+        m_nCaptureCodes[size_t(channel)] = start.context.channels[size_t(channel)].code;
+    // The recording files carry the first four words of what the stream sent.
+    std::array<int, 4> codes;
+    for (int channel = 0; channel < 4; ++channel)
+        codes[size_t(channel)] = m_nCaptureCodes[size_t(channel)];
+    const ScopeConfigBlock block = scopecapture::BuildConfigBlock(mode, m_nInterval, codes, s_NewTriggerWords);
+    std::copy(block.begin(), block.begin() + 4, m_ConfigBlock.begin());
+
+    m_nCapture = Capture::Stream;
+    m_bStreamStarted = false;
+    m_bStopping = false;
+    m_strFailureKey.clear();
+    m_nTooSmallMinimum = 0;
+    // Channels 3 and 4 as their lists say, while the lists are still enabled
+    // (the handlers follow the list's enabling).
+    OnChannel3Changed();
+    OnChannel4Changed();
+    BuildSamplingLockList();
+    EnableSamplingLockList(false);
+    SetCaptureButton(IDC_CONTINUOUS, 63);
+
+    m_pContinuousJob = std::make_unique<CContinuousJob>(sys, start);
+    CContinuousJob* job = m_pContinuousJob.get();
+    // The job reports from the worker's thread; the chart and controls change on this one.
+    connect(job, &CContinuousJob::SampleRateRead, this, &CNewScopeView::OnSampleRateRead, Qt::QueuedConnection);
+    connect(job, &CContinuousJob::ParametersRead, this, &CNewScopeView::OnStreamParameters, Qt::QueuedConnection);
+    connect(job, &CContinuousJob::IntervalTooSmall, this, &CNewScopeView::OnIntervalTooSmall, Qt::QueuedConnection);
+    connect(job, &CContinuousJob::StreamStarted, this, &CNewScopeView::OnStreamStarted, Qt::QueuedConnection);
+    connect(job, &CContinuousJob::FramesReceived, this, &CNewScopeView::OnStreamFrames, Qt::QueuedConnection);
+    connect(job, &CContinuousJob::Failed, this, &CNewScopeView::OnCaptureFailed, Qt::QueuedConnection);
+    m_worker.Start([this, job] { return job->Run(m_worker); }, QStringLiteral("SCOPE_CONTISAMPRECVDATA"));
+    emit CommandStateChanged();
+}
+
+void CNewScopeView::OnStreamParameters(const QList<CParamRecord>& params)
+{
+    m_arrSnapshotParams = params;
+}
+
+void CNewScopeView::OnIntervalTooSmall(int minimum)
+{
+    // Shown once the controls are unlocked: the edit takes the minimum and the focus.
+    m_nTooSmallMinimum = minimum;
+}
+
+void CNewScopeView::LabelStreamChannels()
+{
+    for (int channel = 0; channel < 4; ++channel) {
+        const int code = m_nCaptureCodes[size_t(channel)];
+        if (code == 0)
+            continue;
+        if (channel >= 2 && code < scopecapture::kFirstAnalogCode) {
+            const ScopeBitSelection& selection = channel == 2 ? s_BitSel3 : s_BitSel4;
+            m_Scope->m_BitChannel[channel - 2].SetBits(selection.mask, selection.names, selection.colours);
+        } else {
+            CChannelBuffer& buffer = m_Scope->m_Channel[channel];
+            buffer.SetName(m_CaptureContext.channels[size_t(channel)].name);
+            buffer.SetColour(m_crChannelColour[size_t(channel)]);
+        }
+    }
+}
+
+void CNewScopeView::OnStreamStarted()
+{
+    m_bStreamStarted = true;
+    OnZoomOut();
+    if (m_pCursorDlg && m_pCursorDlg->isVisible())
+        m_pCursorDlg->close();
+    m_Scope->m_bShowCoordinates = 0;
+    m_Scope->m_bCompare = 0;
+    // The time list's points per division follow the stream's time per point.
+    m_Scope->m_dMsPerPoint = m_nInterval * m_dBasePeriod;
+    FillTimeAxisCombo(m_nInterval);
+    OnTimeAxisChanged();
+    ResetChart();
+    LabelStreamChannels();
+    m_tCaptureTime = QDateTime::currentDateTime();
+    m_Scope->m_bNoTimeLabels = 1;
+    m_Scope->Redraw();
+    emit CommandStateChanged();
+}
+
+void CNewScopeView::OnStreamFrames(const StreamFrameBatch& batch)
+{
+    // Frames a stop overtook still belong to this recording.
+    if (m_nCapture != Capture::Stream)
+        return;
+    for (const StreamFrameSamples& frame : batch)
+        AppendContinuousFrame(frame.lost, frame.samples);
+    const int count = m_Scope->GetMaxPointCount();
+    m_Scope->SetWindow(count - 10 * m_nPointsPerDiv, count);
+    if (!m_bHasData)
+        SetHasData(true);
+}
+
+void CNewScopeView::AppendContinuousFrame(int lost, const ScopeSamples& samples)
+{
+    const int listMode = m_CaptureContext.mode - scopecapture::kContinuousModeOffset;
+    const int points = scopecapture::PointsPerFrame(listMode);
+    const scopestream::AppendResult result =
+        scopestream::AppendFrame(m_Scope->m_Channel, m_Scope->m_BitChannel, m_nCaptureCodes, points, lost, samples);
+    m_Scope->m_dMsPerPoint = m_nInterval * m_dBasePeriod;
+    if (!result.full)
+        return;
+    const QString path = AutoSavePath();
+    if (WriteRecordingFile(path, 0))
+        m_arrAutoSaves.append(path);
+    ResetChart();
+    LabelStreamChannels();
+    scopestream::AppendRest(m_Scope->m_Channel, m_Scope->m_BitChannel, m_nCaptureCodes, result.rest);
+}
+
+void CNewScopeView::EndContinuous(const CContinuousJob* job)
+{
+    if (job) {
+        m_nStreamGood = job->GoodFrames();
+        m_nStreamBad = job->BadFrames();
+        m_nStreamLost = job->LostFrames();
+    }
+    if (m_bStreamStarted) {
+        // The recording since the last automatic save, even when it holds no row.
+        const QString path = AutoSavePath();
+        if (WriteRecordingFile(path, 0))
+            m_arrAutoSaves.append(path);
+    }
+    SetCaptureButton(IDC_CONTINUOUS, 58);
+    Control(IDC_CONTINUOUS)->setEnabled(true);
+    EnableSamplingLockList(true);
+    m_Scope->m_bNoTimeLabels = 0;
+    m_Scope->Redraw();
+    CSysParam& sys = theApp.m_SysParam;
+    if (m_bSetBusy) {
+        sys.m_bBusy = 0;
+        m_bSetBusy = false;
+    }
+    if (m_bSetExclusive) {
+        sys.m_nExclusiveMode = 0;
+        m_bSetExclusive = false;
+    }
+    m_nCapture = Capture::Idle;
+    m_bStreamStarted = false;
+    m_bStopping = false;
+    emit CommandStateChanged();
+}
+
+// --- single capture --------------------------------------------------------------------------
+
+void CNewScopeView::OnSingleSampling()
+{
+    if (m_nCapture == Capture::Single) {
+        if (!m_bStopping) {
+            // The job writes the drive's stop and ends; the rest follows when it has.
+            m_bStopping = true;
+            m_Progress->hide();
+            Control(IDC_SINGLE)->setEnabled(false);
+            m_worker.RequestStop();
+        }
+        return;
+    }
+    if (m_nCapture != Capture::Idle)
+        return;
+    CSysParam& sys = theApp.m_SysParam;
+    if (!sys.m_bConnected) {
+        ShowMessage(46, this);
+        return;
+    }
+    m_nInterval = m_editInterval->text().toInt();
+    if (m_nInterval == 0) {
+        ShowMessage(48, this);
+        m_editInterval->setFocus();
+        m_editInterval->selectAll();
+        return;
+    }
+
+    const int mode = std::max(0, m_comboMode->currentIndex());
+    SingleStart start;
+    start.context = BuildContext(mode);
+    start.words = s_nScopePoints;
+    start.interval = m_nInterval;
+    std::array<int, 4> codes;
+    for (int channel = 0; channel < 4; ++channel)
+        codes[size_t(channel)] = start.context.channels[size_t(channel)].code;
+    start.block = scopecapture::BuildConfigBlock(mode, m_nInterval, codes, s_NewTriggerWords);
+    m_CaptureContext = start.context;
+    m_nCaptureCodes = codes;
+    m_ConfigBlock = start.block;
+
+    // The status poll leaves the capture's control register alone from now on.
+    sys.m_bScopeSampling = 1;
+    m_bSetScopeSampling = true;
+    m_nCapture = Capture::Single;
+    m_bStopping = false;
+    m_strFailureKey.clear();
+    // The chart leaves its zoom and read-outs before the controls are locked
+    // (leaving the zoom enables the display controls again).
+    OnZoomOut();
+    if (m_pCursorDlg && m_pCursorDlg->isVisible())
+        m_pCursorDlg->close();
+    m_Scope->m_bShowCoordinates = 0;
+    m_Scope->m_bCompare = 0;
+    // Nothing of the set-up changes while the drive takes it.
+    SaveEnabledControls();
+    EnableSavedControls(false);
+    Control(IDC_CONTINUOUS)->setEnabled(false);
+    SetCaptureButton(IDC_SINGLE, 50);
+
+    m_pSingleJob = std::make_unique<CSingleCaptureJob>(sys, start);
+    CSingleCaptureJob* job = m_pSingleJob.get();
+    // The job reports from the worker's thread; the chart and controls change on this one.
+    connect(job, &CSingleCaptureJob::SampleRateRead, this, &CNewScopeView::OnSampleRateRead, Qt::QueuedConnection);
+    connect(job, &CSingleCaptureJob::Started, this, &CNewScopeView::OnSingleStarted, Qt::QueuedConnection);
+    connect(job, &CSingleCaptureJob::BlockRead, this, &CNewScopeView::OnSamplingProgress, Qt::QueuedConnection);
+    connect(job, &CSingleCaptureJob::Decoded, this, &CNewScopeView::OnSingleSamplingDone, Qt::QueuedConnection);
+    connect(job, &CSingleCaptureJob::Failed, this, &CNewScopeView::OnSingleFailed, Qt::QueuedConnection);
+    m_worker.Start([this, job] { return job->Run(m_worker); }, QStringLiteral("SCOPE_SINGLESAMPRECVDATA"));
+    emit CommandStateChanged();
+}
+
+void CNewScopeView::OnSingleStarted()
+{
+    if (m_nCapture != Capture::Single || m_bStopping)
+        return;
+    ResetChart();
+    SetHasData(false);
+    m_tCaptureTime = QDateTime::currentDateTime();
+    m_progressTitle->setText(ViewText(51));
+    m_progressBar->setRange(0, scopecapture::BlockCount(s_nScopePoints));
+    m_progressBar->setValue(0);
+    CenterProgress();
+    m_Progress->show();
+    m_Progress->raise();
+    m_Scope->Redraw();
+    emit CommandStateChanged();
+}
+
+void CNewScopeView::OnSamplingProgress(int done, int blocks)
+{
+    if (m_nCapture != Capture::Single || m_bStopping)
+        return;
+    m_progressTitle->setText(ViewText(66));
+    m_progressBar->setRange(0, blocks);
+    m_progressBar->setValue(done);
+}
+
+void CNewScopeView::OnSingleSamplingDone(const ScopeSamples& samples)
+{
+    // A stop that overtook the last block keeps the chart empty.
+    if (m_nCapture != Capture::Single || m_bStopping)
+        return;
+    ShowSingleCapture(samples);
+    m_Scope->Redraw();
+}
+
+void CNewScopeView::EndSingle()
+{
+    m_Progress->hide();
+    SetCaptureButton(IDC_SINGLE, 45);
+    EnableSavedControls(true);
+    Control(IDC_SINGLE)->setEnabled(true);
+    Control(IDC_CONTINUOUS)->setEnabled(true);
+    if (m_bSetScopeSampling) {
+        theApp.m_SysParam.m_bScopeSampling = 0;
+        m_bSetScopeSampling = false;
+    }
+    m_nCapture = Capture::Idle;
+    m_bStopping = false;
+    m_Scope->Redraw();
+    emit CommandStateChanged();
+}
+
+void CNewScopeView::ShowSingleCapture(const ScopeSamples& samples)
+{
+    const int mode = m_CaptureContext.mode;
+    const int shown = scopecapture::ShownPoints(mode, s_nScopePoints);
+    for (int channel = 0; channel < 4; ++channel) {
+        const int code = scopecapture::Records(mode, channel) ? m_nCaptureCodes[size_t(channel)] : 0;
+        if (code == 0)
+            continue;
+        if (channel >= 2 && code < scopecapture::kFirstAnalogCode) {
+            CBitChannelBuffer& buffer = m_Scope->m_BitChannel[channel - 2];
+            buffer.AppendVector(samples.bits[size_t(channel - 2)], shown);
+            const ScopeBitSelection& selection = channel == 2 ? s_BitSel3 : s_BitSel4;
+            buffer.SetBits(selection.mask, selection.names, selection.colours);
+            continue;
+        }
+        CChannelBuffer& buffer = m_Scope->m_Channel[channel];
+        buffer.AppendVector(samples.analog[size_t(channel)], shown);
+        buffer.SetName(m_CaptureContext.channels[size_t(channel)].name);
+        buffer.SetColour(m_crChannelColour[size_t(channel)]);
+        buffer.AutoScale();
+        SelectScaleText(ValueCombo(channel), channel);
+    }
+    m_Scope->m_dMsPerPoint = m_nInterval * m_dBasePeriod;
+    FillRecordedTimeAxisCombo(m_comboTimeAxis);
+    m_comboTimeAxis->setEnabled(true);
+    SetHasData(true);
+}
+
+// --- the end of a job ------------------------------------------------------------------------
+
+void CNewScopeView::OnWorkerFinished(bool complete)
+{
+    // The ended job goes with this handler; what it starts has jobs of its own.
+    const std::unique_ptr<CContinuousJob> continuous = std::move(m_pContinuousJob);
+    const std::unique_ptr<CSnapshotJob> snapshot = std::move(m_pSnapshotJob);
+    const std::unique_ptr<CSingleCaptureJob> single = std::move(m_pSingleJob);
+    switch (m_nCapture) {
+    case Capture::Stream: EndContinuous(continuous.get()); break;
+    case Capture::Single: EndSingle(); break;
+    case Capture::Snapshot: WriteAfterSnapshot(complete); break;
+    default: break;
+    }
+    ShowPendingFailure();
+}

@@ -1,0 +1,359 @@
+// The new oscilloscope's recording files: save, open and compare, and the
+// automatic saves of continuous capture (ScopeRecordingFile.h has the format).
+#include "scope/NewScopeView.h"
+
+#include "controls/TipComboBox.h"
+#include "platform/ProgramDir.h"
+#include "platform/UserPrompt.h"
+#include "scope/ParameterSnapshot.h"
+#include "scope/ScopeRecordingFile.h"
+#include "scope/VScope.h"
+#include "shell/core/IniFile.h"
+#include "shell/core/LangText.h"
+#include "shell/core/VelmoraApp.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QTextStream>
+
+#include <cmath>
+
+namespace {
+
+QString ViewText(int key)
+{
+    return GetLangString(QStringLiteral("IDS_NewScopeView_%1").arg(key));
+}
+
+const char kOpenFilter[] = "Velmora Scope Files(*.csv)|*.csv|Text Files(*.txt)|*.txt|All Files(*.*)|*.*||";
+const char kSaveFilter[] = "Velmora Scope Files(*.csv)|*.csv|Bitmap Files(*.bmp)|*.bmp|All Files(*.*)|*.*||";
+const char kCompareFilter[] = "Velmora Scope Files(*.csv)|*.csv|All Files(*.*)|*.*||";
+
+// A compare value may differ from the recording's by this much.
+constexpr double kTimeTolerance = 0.001;
+constexpr int kCompareColour = 0x808080;
+// The point counts of a single capture's display: their saves read the drive's parameters.
+constexpr int kSingleCaptureLengths[] = {1000, 2000, 4000};
+
+QString Extension(const QString& path)
+{
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : path.mid(dot).toLower();
+}
+
+// The folder of the recordings' dialogs: VirtualScopePath of path.ini when it exists.
+QString DialogFolder()
+{
+    const QString folder = CIniFile(paths::ProgramDir() + QStringLiteral("path.ini"))
+                               .GetString(QStringLiteral("Path"), QStringLiteral("VirtualScopePath"), QStringLiteral("c:\\"));
+    const QString native = paths::NativePath(folder);
+    return QFileInfo(native).isDir() ? native : QString();
+}
+
+QString FileError(const QFile& file)
+{
+    return file.errorString().left(255);
+}
+
+}  // namespace
+
+// --- writing -------------------------------------------------------------------------------
+
+int CNewScopeView::SaveScopeCsv(const QString& path, int readDrive)
+{
+    if (readDrive && m_nCapture == Capture::Idle) {
+        if (!theApp.m_SysParam.m_bConnected) {
+            prompt::MessageBox(ViewText(94), ViewText(95), prompt::MB_OK | prompt::MB_ICONWARNING, this);
+        } else {
+            // The parameters are read on the worker; the file follows.
+            m_nCapture = Capture::Snapshot;
+            m_strPendingSave = path;
+            m_pSnapshotJob = std::make_unique<CSnapshotJob>(theApp.m_SysParam, m_arrSnapshotParams);
+            // The values come from the worker's thread; the records belong to this one.
+            connect(m_pSnapshotJob.get(), &CSnapshotJob::ParametersRead, this, &CNewScopeView::OnSnapshotRead,
+                    Qt::QueuedConnection);
+            CSnapshotJob* job = m_pSnapshotJob.get();
+            m_worker.Start([this, job] { return job->Run(m_worker); }, QStringLiteral("SCOPE_PARAMETERS"));
+            emit CommandStateChanged();
+            return 1;
+        }
+    }
+    return WriteRecordingFile(path, readDrive);
+}
+
+int CNewScopeView::WriteRecordingFile(const QString& path, int readDrive)
+{
+    ScopeRecordingHeader header;
+    header.readDrive = readDrive ? 1 : 0;
+    std::copy(m_ConfigBlock.begin(), m_ConfigBlock.begin() + 10, header.words.begin());
+    header.msPerPoint = m_Scope->m_dMsPerPoint;
+    header.basePeriod = m_dBasePeriod;
+    header.captureTime = m_tCaptureTime.isValid() ? m_tCaptureTime : QDateTime::currentDateTime();
+    for (const CParamRecord& record : m_arrSnapshotParams)
+        header.params.append({record.m_strNum, record.m_strName, record.m_nCurValue});
+    for (const CChannelBuffer& channel : m_Scope->m_Channel)
+        header.names.append(channel.m_strName);
+
+    QFile file(path);
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    if (written) {
+        written = scopecsv::WriteRecording(file, header, m_Scope->GetMaxPointCount(), m_Scope->m_Channel,
+                                          m_Scope->m_BitChannel);
+        file.close();
+        written = written && file.error() == QFileDevice::NoError;
+    }
+    if (!written) {
+        prompt::MessageBox(FileError(file), ViewText(90), prompt::MB_OK | prompt::MB_ICONERROR, this);
+        return 0;
+    }
+    return 1;
+}
+
+void CNewScopeView::OnSnapshotRead(const QList<CParamRecord>& params)
+{
+    m_arrSnapshotParams = params;
+}
+
+void CNewScopeView::WriteAfterSnapshot(bool)
+{
+    m_nCapture = Capture::Idle;
+    const QString path = m_strPendingSave;
+    m_strPendingSave.clear();
+    // The file says it asked the drive, also when a parameter could not be read.
+    WriteRecordingFile(path, 1);
+    emit CommandStateChanged();
+}
+
+// --- reading -------------------------------------------------------------------------------
+
+int CNewScopeView::FileCode(int channel) const
+{
+    const uint16_t word = m_ConfigBlock[channel < 2 ? 2 : 3];
+    return channel % 2 == 0 ? word >> 8 : word & 0xFF;
+}
+
+void CNewScopeView::ShowChannelsOf(const std::array<uint16_t, 10>& words)
+{
+    m_comboMode->setCurrentIndex(words[0] % 5);
+    const int codes[4] = {words[2] >> 8, words[2] & 0xFF, words[3] >> 8, words[3] & 0xFF};
+    for (int channel = 0; channel < 4; ++channel) {
+        CTipComboBox* list = m_comboChannel[size_t(channel)];
+        int index = 0;
+        if (codes[channel] != 0) {
+            const QString name = scopefiles::FindNameByCode(m_arrChannelDefs, m_arrBitChannelDefs, codes[channel]);
+            for (int i = 0; i < list->count() && !name.isEmpty(); ++i) {
+                if (list->itemText(i).startsWith(name, Qt::CaseInsensitive)) {
+                    index = i;
+                    break;
+                }
+            }
+        }
+        if (list->count() > 0)
+            list->setCurrentIndex(index);
+    }
+    OnModeChanged();
+    OnChannel3Changed();
+    OnChannel4Changed();
+}
+
+int CNewScopeView::LoadScopeCsv(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        prompt::MessageBox(FileError(file), ViewText(93), prompt::MB_OK | prompt::MB_ICONERROR, this);
+        return 0;
+    }
+    QTextStream in(&file);
+    const ScopeRecordingHeader header = scopecsv::ReadHeader(in);
+    if (header.label != ViewText(91) || header.version != QLatin1String("1")) {
+        prompt::MessageBox(ViewText(92), QString(), prompt::MB_OK | prompt::MB_ICONWARNING, this);
+        return 0;
+    }
+    // A file whose times are no times, or whose date is not one, is no recording
+    // (the open command says so); nothing has changed yet.
+    if (!(header.msPerPoint > 0.0) || !(header.basePeriod > 0.0) || !header.captureTime.isValid()
+        || header.rows <= 0)
+        return 0;
+
+    std::copy(header.words.begin(), header.words.end(), m_ConfigBlock.begin());
+    m_Scope->m_dMsPerPoint = header.msPerPoint;
+    m_dBasePeriod = header.basePeriod;
+    // Rounded: 0.3 / 0.1 is 2.999... for an interval of 3.
+    m_nInterval = int(std::lround(header.msPerPoint / header.basePeriod));
+    m_editInterval->setText(QString::number(m_nInterval));
+    m_nBaseRate = int(1000.0 / header.basePeriod);
+    SetRateText();
+    m_tCaptureTime = header.captureTime;
+    for (const ScopeRecordingParam& param : header.params)
+        for (CParamRecord& record : m_arrPanelParams)
+            if (record.m_strNum == param.code)
+                record.m_nCurValue = param.value;
+
+    ShowChannelsOf(header.words);
+    ResetChart();
+    const ScopeRecordingRows rows = scopecsv::ReadRows(in, header.rows);
+    for (int channel = 0; channel < 4; ++channel) {
+        const int code = FileCode(channel);
+        if (code == 0)
+            continue;
+        if (channel >= 2 && code < scopecapture::kFirstAnalogCode) {
+            CBitChannelBuffer& buffer = m_Scope->m_BitChannel[channel - 2];
+            const std::vector<int32_t>& words = rows.bits[size_t(channel - 2)];
+            buffer.AppendVector(words, int(words.size()));
+            const ScopeBitSelection& selection = channel == 2 ? s_BitSel3 : s_BitSel4;
+            buffer.SetBits(selection.mask, selection.names, selection.colours);
+            continue;
+        }
+        CChannelBuffer& buffer = m_Scope->m_Channel[channel];
+        const std::vector<double>& values = rows.analog[size_t(channel)];
+        buffer.AppendVector(values, int(values.size()));
+        buffer.SetName(scopefiles::FindChannelName(m_arrChannelDefs, code));
+        buffer.SetColour(m_crChannelColour[size_t(channel)]);
+        buffer.AutoScale();
+        const int row = scopefiles::FindChannelIndex(m_arrChannelDefs, buffer.m_strName);
+        buffer.m_nKind = row >= 0 ? m_arrChannelDefs[row].kind : 0;
+        FillScaleCombo(ValueCombo(channel), channel);
+    }
+    FillRecordedTimeAxisCombo(m_comboTimeAxis);
+    SetHasData(true);
+    EnableZoomLockList(true);
+    m_comboTimeAxis->setEnabled(true);
+    m_Scope->Redraw();
+    return 1;
+}
+
+int CNewScopeView::LoadCompareCsv(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        prompt::MessageBox(FileError(file), ViewText(108), prompt::MB_OK | prompt::MB_ICONERROR, this);
+        return 0;
+    }
+    QTextStream in(&file);
+    const ScopeRecordingHeader header = scopecsv::ReadHeader(in);
+    auto refuse = [this](int key) {
+        prompt::MessageBox(ViewText(key), QString(), prompt::MB_OK | prompt::MB_ICONWARNING, this);
+        return 0;
+    };
+    if (header.label != ViewText(99) || header.version != QLatin1String("1"))
+        return refuse(100);
+    for (size_t k = 0; k < header.words.size(); ++k)
+        if (header.words[k] != m_ConfigBlock[k])
+            return refuse(101);
+    if (std::fabs(header.msPerPoint - m_Scope->m_dMsPerPoint) > kTimeTolerance)
+        return refuse(102);
+    if (std::fabs(header.basePeriod - m_dBasePeriod) > kTimeTolerance)
+        return refuse(103);
+    if (header.rows <= 0)
+        return 0;
+
+    ShowChannelsOf(header.words);
+    for (CChannelBuffer& channel : m_Scope->m_CompareChannel)
+        channel.Reset();
+    for (CBitChannelBuffer& channel : m_Scope->m_CompareBitChannel)
+        channel.Reset();
+    const ScopeRecordingRows rows = scopecsv::ReadRows(in, header.rows);
+    for (int channel = 0; channel < 4; ++channel) {
+        const int code = FileCode(channel);
+        // Bit channels are never compared.
+        if (code == 0 || (channel >= 2 && code < scopecapture::kFirstAnalogCode))
+            continue;
+        CChannelBuffer& buffer = m_Scope->m_CompareChannel[channel];
+        const std::vector<double>& values = rows.analog[size_t(channel)];
+        buffer.AppendVector(values, int(values.size()));
+        const QString name = scopefiles::FindChannelName(m_arrChannelDefs, code);
+        buffer.SetName(ViewText(104 + channel) + QLatin1Char(' ') + name);
+        buffer.SetColour(kCompareColour);
+        buffer.AutoScale();
+        const int row = scopefiles::FindChannelIndex(m_arrChannelDefs, name);
+        buffer.m_nKind = row >= 0 ? m_arrChannelDefs[row].kind : 0;
+    }
+    SetHasData(true);
+    m_Scope->m_bCompare = 1;
+    m_Scope->Redraw();
+    return 1;
+}
+
+// --- commands ------------------------------------------------------------------------------
+
+void CNewScopeView::OnOpenWave()
+{
+    prompt::FileRequest request;
+    request.open = true;
+    request.filter = QString::fromLatin1(kOpenFilter);
+    request.title = ViewText(34);
+    request.initialDir = DialogFolder();
+    const QString path = prompt::FileDialog(request, this);
+    if (m_bZoomPressed)
+        OnZoomOut();
+    m_Scope->m_bCompare = 0;
+    m_Scope->Redraw();
+    if (path.isEmpty())
+        return;
+    const bool recording = Extension(path) == QLatin1String(".csv");
+    if (recording && !LoadScopeCsv(path)) {
+        prompt::MessageBox(ViewText(35), ViewText(36), prompt::MB_OK | prompt::MB_ICONWARNING, this);
+        return;
+    }
+    // The frame shows the file's path.
+    for (QWidget* parent = parentWidget(); parent; parent = parent->parentWidget()) {
+        if (qobject_cast<QMainWindow*>(parent)) {
+            parent->setWindowTitle(QDir::toNativeSeparators(path));
+            break;
+        }
+    }
+}
+
+void CNewScopeView::OnSaveWave()
+{
+    prompt::FileRequest request;
+    request.open = false;
+    request.filter = QString::fromLatin1(kSaveFilter);
+    request.defaultExt = QStringLiteral("csv");
+    request.title = ViewText(37);
+    request.initialDir = DialogFolder();
+    QString path;
+    for (;;) {
+        path = prompt::FileDialog(request, this);
+        if (path.isEmpty())
+            return;
+        if (!QFileInfo::exists(path)
+            || prompt::MessageBox(ViewText(38), ViewText(39), prompt::MB_YESNO | prompt::MB_ICONQUESTION, this)
+                   == prompt::IDYES)
+            break;
+    }
+    const QString extension = Extension(path);
+    if (extension == QLatin1String(".bmp")) {
+        m_Scope->SaveAsBitmap(path);
+    } else if (extension == QLatin1String(".csv")) {
+        const int points = m_Scope->GetMaxPointCount();
+        const bool single = std::find(std::begin(kSingleCaptureLengths), std::end(kSingleCaptureLengths), points)
+                            != std::end(kSingleCaptureLengths);
+        SaveScopeCsv(path, single ? 1 : 0);
+    }
+}
+
+void CNewScopeView::OnCompare()
+{
+    if (m_Scope->GetMaxPointCount() == 0) {
+        prompt::MessageBox(ViewText(40), ViewText(41), prompt::MB_OK | prompt::MB_ICONWARNING, this);
+        return;
+    }
+    prompt::FileRequest request;
+    request.open = true;
+    request.filter = QString::fromLatin1(kCompareFilter);
+    request.title = ViewText(42);
+    request.initialDir = DialogFolder();
+    const QString path = prompt::FileDialog(request, this);
+    if (!path.isEmpty() && Extension(path) == QLatin1String(".csv"))
+        LoadCompareCsv(path);
+}
+
+void CNewScopeView::OnHideCompare()
+{
+    m_Scope->m_bCompare = 0;
+    m_Scope->Redraw();
+}

@@ -1,0 +1,155 @@
+#include "scope/ScopeRecordingFile.h"
+
+#include "scope/ChannelBuffer.h"
+#include "shell/core/LangText.h"
+#include "shell/core/TextNumber.h"
+
+#include <QIODevice>
+#include <QLocale>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace scopecsv {
+
+namespace {
+
+// The text before the first comma is item 0; the line's items must exist up
+// to n (missing ones read as empty).
+QString ItemAt(const QStringList& items, int n)
+{
+    return n < items.size() ? items[n] : QString();
+}
+
+// A number followed by a two-character unit ("0.250000ms").
+double NumberWithUnit(const QString& item)
+{
+    return textnum::AtoF(item.left(std::max<qsizetype>(0, item.size() - 2)));
+}
+
+bool WriteAll(QIODevice& out, const QByteArray& bytes)
+{
+    return out.write(bytes) == bytes.size();
+}
+
+}  // namespace
+
+QStringList Items(const QString& line)
+{
+    QStringList items = line.split(QLatin1Char(','));
+    for (QString& item : items) {
+        qsizetype from = 0;
+        qsizetype to = item.size();
+        auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'); };
+        while (from < to && blank(item[from]))
+            ++from;
+        while (to > from && blank(item[to - 1]))
+            --to;
+        item = item.mid(from, to - from);
+    }
+    return items;
+}
+
+QString FormatCaptureTime(const QDateTime& time, const QString& format)
+{
+    return QLocale::c().toString(time, format);
+}
+
+QDateTime ParseCaptureTime(const QString& item)
+{
+    const QByteArray bytes = item.toUtf8();
+    if (bytes.size() != kTimeItemBytes)
+        return QDateTime();
+    auto field = [&](int at, int length) { return textnum::AtoI(QString::fromLatin1(bytes.mid(at, length))); };
+    const QDate date(field(0, 4), field(6, 2), field(10, 2));
+    const QTime clock(field(14, 2), field(17, 2), field(20, 2));
+    if (!date.isValid() || !clock.isValid())
+        return QDateTime();
+    return QDateTime(date, clock);
+}
+
+bool WriteRecording(QIODevice& out, const ScopeRecordingHeader& header, int rows, const CChannelBuffer (&analog)[4],
+                    const CBitChannelBuffer (&bits)[2])
+{
+    const std::array<uint16_t, 10>& w = header.words;
+    QString text = LangFormat("IDS_NewScopeView_80", kVersion);
+    text += LangFormat("IDS_NewScopeView_81", header.readDrive);
+    text += LangFormat("IDS_NewScopeView_82", unsigned(w[0]), unsigned(w[1]), unsigned(w[2]), unsigned(w[3]),
+                       unsigned(w[4]), unsigned(w[5]), unsigned(w[6]), unsigned(w[7]), unsigned(w[8]), unsigned(w[9]));
+    text += LangFormat("IDS_NewScopeView_83", header.msPerPoint);
+    text += LangFormat("IDS_NewScopeView_84", header.basePeriod);
+    const QString time =
+        FormatCaptureTime(header.captureTime, GetLangString(QStringLiteral("IDS_NewScopeView_86")));
+    text += LangFormat("IDS_NewScopeView_85", qUtf8Printable(time));
+    text += LangFormat("IDS_NewScopeView_87", int(header.params.size()));
+    for (const ScopeRecordingParam& param : header.params)
+        text += StrFormat("%s,\t%s,\t%d\r\n", qUtf8Printable(param.code), qUtf8Printable(param.name), param.value);
+    text += LangFormat("IDS_NewScopeView_88", rows);
+    QStringList names = header.names;
+    while (names.size() < 4)
+        names.append(QString());
+    text += LangFormat("IDS_NewScopeView_89", qUtf8Printable(names[0]), qUtf8Printable(names[1]),
+                       qUtf8Printable(names[2]), qUtf8Printable(names[3]));
+    if (!WriteAll(out, text.toUtf8()))
+        return false;
+
+    // The rows in chunks, formatted in the C locale whatever the user's.
+    QByteArray chunk;
+    chunk.reserve(1 << 16);
+    char line[160];
+    for (int i = 0; i < rows; ++i) {
+        const int n = std::snprintf(line, sizeof line, "%.3f,\t%.3f,\t%.3f,\t%.3f,\t%d,\t%d\r\n", analog[0][i],
+                                    analog[1][i], analog[2][i], analog[3][i], int(bits[0][i]), int(bits[1][i]));
+        chunk.append(line, std::min<int>(n, int(sizeof line) - 1));
+        if (chunk.size() > (1 << 16) - int(sizeof line)) {
+            if (!WriteAll(out, chunk))
+                return false;
+            chunk.clear();
+        }
+    }
+    return WriteAll(out, chunk);
+}
+
+ScopeRecordingHeader ReadHeader(QTextStream& in)
+{
+    ScopeRecordingHeader header;
+    QStringList items = Items(in.readLine());
+    header.label = ItemAt(items, 0);
+    header.version = ItemAt(items, 1);
+    header.readDrive = textnum::AtoI(ItemAt(Items(in.readLine()), 1));
+    items = Items(in.readLine());
+    for (int k = 0; k < 10; ++k)
+        header.words[size_t(k)] = uint16_t(textnum::AtoI(ItemAt(items, k + 1)));
+    header.msPerPoint = NumberWithUnit(ItemAt(Items(in.readLine()), 1));
+    header.basePeriod = NumberWithUnit(ItemAt(Items(in.readLine()), 1));
+    header.timeItem = ItemAt(Items(in.readLine()), 1);
+    header.captureTime = ParseCaptureTime(header.timeItem);
+    const int params = textnum::AtoI(ItemAt(Items(in.readLine()), 1));
+    for (int i = 0; i < params && !in.atEnd(); ++i) {
+        items = Items(in.readLine());
+        header.params.append({ItemAt(items, 0), ItemAt(items, 1), textnum::AtoI(ItemAt(items, 2))});
+    }
+    header.rows = textnum::AtoI(ItemAt(Items(in.readLine()), 1));
+    return header;
+}
+
+ScopeRecordingRows ReadRows(QTextStream& in, int rows)
+{
+    ScopeRecordingRows out;
+    const int kept = std::clamp(rows, 0, kMaxRows);
+    for (auto& column : out.analog)
+        column.reserve(size_t(kept));
+    for (auto& column : out.bits)
+        column.reserve(size_t(kept));
+    in.readLine();  // the channel names
+    for (int i = 0; i < kept; ++i) {
+        const QStringList items = in.atEnd() ? QStringList() : Items(in.readLine());
+        for (int c = 0; c < 4; ++c)
+            out.analog[size_t(c)].push_back(textnum::AtoF(ItemAt(items, c)));
+        for (int c = 0; c < 2; ++c)
+            out.bits[size_t(c)].push_back(textnum::AtoI(ItemAt(items, 4 + c)));
+    }
+    return out;
+}
+
+}  // namespace scopecsv

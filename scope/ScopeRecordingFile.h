@@ -1,0 +1,86 @@
+#pragma once
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class CBitChannelBuffer;
+class CChannelBuffer;
+class QIODevice;
+class QTextStream;
+
+// The new oscilloscope's recording file (.csv): a header that describes the
+// capture, a line of channel names and one row per sample. The header lines
+// are the texts of language keys IDS_NewScopeView_80 to _89 used as printf
+// formats (each ends in its line end); the rows have fixed formats. Readers
+// take items between commas with blanks and tabs trimmed. Streams only: the
+// view opens the files and shows the messages.
+
+// One snapshot parameter as the file stores it.
+struct ScopeRecordingParam {
+    QString code;   // function code, "H0506"
+    QString name;
+    int value = 0;  // raw register units
+};
+
+// What a file's header says.
+struct ScopeRecordingHeader {
+    QString label;         // line 1, item 0 (the file's kind)
+    QString version;       // line 1, item 1 ("1")
+    int readDrive = 0;     // line 2: the snapshot was read from the drive for this save
+    std::array<uint16_t, 10> words = {};  // configuration words 0 .. 9
+    double msPerPoint = 0.0;
+    double basePeriod = 0.0;  // ms
+    QString timeItem;         // line 6, item 1 as it stands
+    QDateTime captureTime;    // writing: the time to store
+    QList<ScopeRecordingParam> params;
+    int rows = 0;             // sample rows announced
+    QStringList names;        // of chart channels 1 to 4 (writing)
+};
+
+// The columns of the sample rows: analog channels 1 to 4, bit words A and B.
+struct ScopeRecordingRows {
+    std::array<std::vector<double>, 4> analog;
+    std::array<std::vector<int32_t>, 2> bits;
+};
+
+namespace scopecsv {
+
+// The version line 1 carries.
+constexpr int kVersion = 1;
+// The most rows a reader keeps: the chart's buffers hold no more.
+constexpr int kMaxRows = 60000;
+// Length in bytes of the capture time's item.
+constexpr int kTimeItemBytes = 22;
+
+// The items of a line between commas, blanks and tabs trimmed from each.
+QStringList Items(const QString& line);
+
+// The capture time formatted with the text of IDS_NewScopeView_86, a date
+// format of QDateTime::toString ("yyyy. MM. dd. HH:mm:ss"), in the C locale.
+QString FormatCaptureTime(const QDateTime& time, const QString& format);
+// The time of a line-6 item: exactly 22 bytes, year at 0-3, month 6-7, day
+// 10-11, hour 14-15, minute 17-18, second 20-21, each its leading digits. An
+// invalid QDateTime for another length or a date that does not exist.
+QDateTime ParseCaptureTime(const QString& item);
+
+// Writes the header (from header: readDrive, words, msPerPoint, basePeriod,
+// captureTime, params, names), the names line and `rows` sample rows from the
+// chart's buffers (0.000 and 0 beyond a buffer's samples). False when the
+// device refused a write.
+bool WriteRecording(QIODevice& out, const ScopeRecordingHeader& header, int rows, const CChannelBuffer (&analog)[4],
+                    const CBitChannelBuffer (&bits)[2]);
+
+// Reads the header lines up to and including the sample count. The caller
+// checks what it needs (label, time, count); a line that is missing reads as
+// empty items, so a cut file gives zeros.
+ScopeRecordingHeader ReadHeader(QTextStream& in);
+// Skips the names line and reads min(rows, kMaxRows) sample rows; a row the
+// file does not have reads as zeros.
+ScopeRecordingRows ReadRows(QTextStream& in, int rows);
+
+}  // namespace scopecsv

@@ -1,0 +1,69 @@
+// The shear designers as the main frame runs them: Ctrl+F and Ctrl+P open
+// one of the two at a time, the language switch re-labels the open one, and
+// closing it clears the frame's pointer.
+#include "controls/EnterEdit.h"
+#include "ecam/CurveWnd.h"
+#include "ecam/FeiJianFrame.h"
+#include "ecam/FeiJianView.h"
+#include "ecam/ZhuiJianFrame.h"
+#include "ecam/ZhuiJianView.h"
+#include "platform/HotSpotImage.h"
+#include "shell/app/CommandTable.h"
+#include "shell/app/ProgramWindows.h"
+#include "shell/app/WindowRegistry.h"
+#include "tests/app/MainFrameFixture.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+TEST_F(MainFrameTest, ShearDesignersOpenOneAtATimeAndRelabel)
+{
+    CWindowRegistry::Instance().Clear();
+    RegisterProgramWindows();
+    Sim().SetRegister(0x3000, 0x1000);
+    CMainFrame& frame = Frame();
+    Sys().m_bConnected = 1;
+    ASSERT_TRUE(frame.IsCommandEnabled(ID_ECAM_F));
+    ASSERT_TRUE(frame.IsCommandEnabled(ID_ECAM_P));
+
+    frame.ExecuteCommand(ID_ECAM_F);
+    auto* flying = qobject_cast<CFeiJianFrame*>(frame.ChildFrame(ID_ECAM_F));
+    ASSERT_NE(flying, nullptr);
+    EXPECT_EQ(Sim().Register(0x1300), 1);
+    EXPECT_EQ(SubWindow(ID_ECAM_F)->windowTitle(), QStringLiteral("Flying shear"));
+    CFeiJianView* view = flying->GetActiveView();
+    // Its settings come from the drive: the simulator's cutter, a long order of 2000 mm.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->m_arrPosPoints.empty(); }, 12 * 10 * 100 + 2000));
+    EXPECT_EQ(view->m_arrPosPoints.back(), std::make_pair(2000.0, 300.0));
+    const QImage english = view->m_picture->Picture();
+
+    frame.ExecuteCommand(ID_CHINESE_RPC);
+    EXPECT_EQ(SubWindow(ID_ECAM_F)->windowTitle(), QStringLiteral("飞剪"));
+    EXPECT_EQ(view->m_btnRefresh->text(), QStringLiteral("刷新曲线"));
+    EXPECT_EQ(view->m_curveWnd->m_strTitle, QStringLiteral("m/min (rpm)"));
+    EXPECT_NE(view->m_picture->Picture(), english);
+    EXPECT_EQ(view->m_picture->HotSpotCount(), 4);
+    EXPECT_EQ(view->m_labelIo[0]->text(), QStringLiteral("伺服使能"));
+    frame.ExecuteCommand(ID_ENGLISH_US);
+
+    // The chasing shear: asked first, the flying shear closes.
+    m_prompts.Expect(Text("IDS_MainFrm_55"), prompt::IDYES);
+    frame.ExecuteCommand(ID_ECAM_P);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frame.ChildFrame(ID_ECAM_F), nullptr);
+    auto* chasing = qobject_cast<CZhuiJianFrame*>(frame.ChildFrame(ID_ECAM_P));
+    ASSERT_NE(chasing, nullptr);
+    EXPECT_EQ(Sim().Register(0x1300), 2);
+    EXPECT_EQ(chasing->GetActiveView()->m_btnRefresh->text(), QStringLiteral("Refresh curve"));
+
+    SubWindow(ID_ECAM_P)->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frame.ChildFrame(ID_ECAM_P), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+// The shear settings dialogs against the simulated drive: opening with the
+// parameter table's values, reading, applying, writing with its range check
+// and run-state check, and where a failure stops them.
+#include "ecam/ShearSettingsDlg.h"
+
+#include "tests/ecam/ShearDriveFixture.h"
+#include "tests/support/ScriptedPrompts.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <gmock/gmock.h>
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+class ShearSettingsDlgTest : public ShearDriveFixture {
+protected:
+    QLineEdit* Edit(CShearSettingsDlg& dlg, int entry) { return qobject_cast<QLineEdit*>(dlg.Control(entry)); }
+    QComboBox* List(CShearSettingsDlg& dlg, int entry) { return qobject_cast<QComboBox*>(dlg.Control(entry)); }
+
+    void Wait(CShearSettingsDlg& dlg) { ASSERT_TRUE(WaitWhile([&] { return dlg.IsBusy(); }, 13)); }
+};
+
+TEST_F(ShearSettingsDlgTest, OpensWithTheTableValuesInEditsAndLists)
+{
+    Param("H1316").m_nCurValue = 1234567;
+    Param("H1315").m_nCurValue = 2;
+    CFJOrderDlg dlg(nullptr);
+    ASSERT_TRUE(dlg.OnInitDialog());
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Order settings"));
+    ASSERT_EQ(dlg.m_arrEntries.size(), 10);
+    EXPECT_EQ(Edit(dlg, 1)->text(), QStringLiteral("1234567"));
+    ASSERT_NE(List(dlg, 0), nullptr);
+    EXPECT_EQ(List(dlg, 0)->count(), 3);
+    EXPECT_EQ(List(dlg, 0)->currentText(), QStringLiteral("2-Selected by DI"));
+    EXPECT_THAT(TakeRequests(), IsEmpty());  // the drive is read on request only
+}
+
+TEST_F(ShearSettingsDlgTest, AMissingCodeIsTheOnlyThingShown)
+{
+    Sys().m_arrParams.removeIf([](const CParamRecord& r) { return r.m_strNum == QLatin1String("H1406"); });
+    ScopedPrompts prompts;
+    prompts.Expect(QStringLiteral("H1406 is missing"), prompt::IDOK);
+    CFJcdsetDlg dlg(nullptr);
+    EXPECT_EQ(dlg.DoModal(), QDialog::Rejected);
+    EXPECT_THAT(prompts.Captions(), ElementsAre("Cutter"));
+}
+
+TEST_F(ShearSettingsDlgTest, ReadShowsTheDriveValuesAsTheyCame)
+{
+    CFJcdsetDlg dlg(nullptr);
+    ASSERT_TRUE(dlg.OnInitDialog());
+    Sim().SetRegister(0x1402, 0xFFFF);  // H1402: 65535, not -1
+    Sim().SetRegister(0x140B, 1);       // H1411 stop at once
+    // The first register of the drive answers only the tenth time.
+    Sim().InjectFault({drivesim::Fault::NoReply, 9, 0x1400});
+    ScopedPrompts prompts;
+    prompts.Expect(QStringLiteral("were read from the drive"), prompt::IDOK);
+    dlg.OnRead();
+    Wait(dlg);
+    EXPECT_EQ(Edit(dlg, 1)->text(), QStringLiteral("65535"));
+    EXPECT_EQ(List(dlg, 8)->currentText(), QStringLiteral("1-Stop at once"));
+    EXPECT_EQ(dlg.m_arrEntries[1].m_nDefaultValue, 65535);
+    EXPECT_EQ(Param("H1402").m_nCurValue, 1);  // the table is not changed by a read
+}
+
+TEST_F(ShearSettingsDlgTest, AFailedReadChangesNoControl)
+{
+    CFJsbjsetDlg dlg(nullptr);
+    ASSERT_TRUE(dlg.OnInitDialog());
+    Sim().SetRegister(0x1328, 321);
+    Sim().InjectFault({drivesim::Fault::NoReply, -1, 0x1329});  // H1341 never answers
+    ScopedPrompts prompts;
+    prompts.Expect(QStringLiteral("Reading from the drive failed"), prompt::IDOK);
+    dlg.OnRead();
+    Wait(dlg);
+    EXPECT_EQ(Edit(dlg, 2)->text(), QString::number(Param("H1340").m_nCurValue));
+    EXPECT_EQ(dlg.m_arrEntries[2].m_nDefaultValue, 321);  // read before the failure
+
+    Sys().m_bConnected = 0;
+    ScopedPrompts offline;
+    offline.Expect(QStringLiteral("nothing was read"), prompt::IDOK);
+    dlg.OnRead();
+    EXPECT_FALSE(dlg.IsBusy());
+}
+
+TEST_F(ShearSettingsDlgTest, ApplyTakesTheControlsIntoTheTableAndTellsTheOwner)
+{
+    Param("H1312").m_nCurValue = 7;  // matches no option
+    CFJcclsetDlg wheel(nullptr);
+    ASSERT_TRUE(wheel.OnInitDialog());
+    EXPECT_EQ(List(wheel, 3)->currentIndex(), -1);
+    Edit(wheel, 0)->setText(QStringLiteral("12ab"));
+    Edit(wheel, 1)->setText(QStringLiteral("letters"));
+    QSignalSpy wheelApplied(&wheel, &CShearSettingsDlg::SettingsApplied);
+    wheel.OnApply();
+    EXPECT_EQ(Param("H1301").m_nCurValue, 12);
+    EXPECT_EQ(Param("H1303").m_nCurValue, 0);
+    EXPECT_EQ(Param("H1312").m_nCurValue, 7);  // no selection: unchanged
+    EXPECT_EQ(wheelApplied.count(), 0);        // no owner to tell
+
+    CFJcdsetDlg cutter(nullptr);
+    ASSERT_TRUE(cutter.OnInitDialog());
+    QSignalSpy applied(&cutter, &CShearSettingsDlg::SettingsApplied);
+    Edit(cutter, 5)->setText(QStringLiteral("4"));
+    cutter.OnApply();
+    EXPECT_EQ(applied.count(), 1);
+    EXPECT_EQ(Param("H1406").m_nCurValue, 4);
+    EXPECT_THAT(TakeRequests(), IsEmpty());
+}
+
+TEST_F(ShearSettingsDlgTest, WriteChecksTheRunStateThenWritesEveryEntryInOrder)
+{
+    CZhuiJianMacSet dlg(nullptr);
+    ASSERT_TRUE(dlg.OnInitDialog());
+    Edit(dlg, 0)->setText(QStringLiteral("40000"));  // H1500, 32 bits
+    Edit(dlg, 7)->setText(QStringLiteral("250"));    // H1510
+    TakeRequests();
+    {
+        ScopedPrompts prompts;
+        prompts.Expect(QStringLiteral("were written to the drive"), prompt::IDOK);
+        dlg.OnOK();
+        Wait(dlg);
+    }
+    const std::vector<std::string> requests = TakeRequests();
+    ASSERT_GE(requests.size(), 14u);
+    EXPECT_EQ(requests.front(), "R3000");  // the run state first
+    EXPECT_EQ(requests[1], "M1500");
+    EXPECT_EQ(Sim().Register(0x150A), 250);
+    EXPECT_EQ(Sim().Register(0x1500).value_or(0) | Sim().Register(0x1501).value_or(0) << 16, 40000u);
+
+    // A drive that is not ready: its message, nothing written.
+    Sim().SetRegister(0x3000, 0x2000);
+    ScopedPrompts refused;
+    refused.Expect(QStringLiteral("run state 2"), prompt::IDOK);
+    dlg.OnOK();
+    EXPECT_FALSE(dlg.IsBusy());
+    EXPECT_THAT(TakeRequests(), ElementsAre("R3000"));
+}
+
+TEST_F(ShearSettingsDlgTest, AValueOutOfRangeStopsTheWriteBeforeIt)
+{
+    CFJOrderDlg dlg(nullptr);
+    ASSERT_TRUE(dlg.OnInitDialog());
+    QSignalSpy applied(&dlg, &CShearSettingsDlg::SettingsApplied);
+    Edit(dlg, 1)->setText(QStringLiteral("3000000"));   // H1316
+    Edit(dlg, 2)->setText(QStringLiteral("70000"));     // H1318: beyond 65535
+    Edit(dlg, 3)->setText(QStringLiteral("2200000"));   // H1319, after it
+    ScopedPrompts prompts;
+    prompts.Expect(QStringLiteral("\"Order 1 cut count\" must lie between 0 and 65535"), prompt::IDOK);
+    dlg.OnOK();
+    Wait(dlg);
+    EXPECT_EQ(applied.count(), 1);
+    EXPECT_EQ(Param("H1318").m_nCurValue, 70000);  // the table holds even the refused value
+    EXPECT_EQ(Sim().Register(0x1310).value_or(0) | Sim().Register(0x1311).value_or(0) << 16, 3000000u);
+    EXPECT_EQ(Sim().Register(0x1312), 100);  // not written
+    EXPECT_EQ(Sim().Register(0x1313).value_or(0) | Sim().Register(0x1314).value_or(0) << 16, 1500000u);
+}
+
+TEST_F(ShearSettingsDlgTest, AFailedWriteNamesTheParameterAndTheError)
+{
+    CFJsbjsetDlg dlg(nullptr);
+    ASSERT_TRUE(dlg.OnInitDialog());
+    Sim().InjectFault({drivesim::Fault::Exception, -1, 0x1328, 3});  // H1340 refused
+    ScopedPrompts prompts;
+    prompts.Expect(QStringLiteral("Writing \"Colour-mark valid range\" to the drive failed (error 3)"), prompt::IDOK);
+    dlg.OnOK();
+    Wait(dlg);
+}
+
+TEST_F(ShearSettingsDlgTest, WriteWithoutADriveStillAppliesAndTellsTheOwner)
+{
+    Sys().m_bConnected = 0;
+    CFJcdsetDlg dlg(nullptr);
+    ASSERT_TRUE(dlg.OnInitDialog());
+    QSignalSpy applied(&dlg, &CShearSettingsDlg::SettingsApplied);
+    Edit(dlg, 5)->setText(QStringLiteral("3"));
+    ScopedPrompts prompts;
+    prompts.Expect(QStringLiteral("parameter table only"), prompt::IDOK);
+    dlg.OnOK();
+    EXPECT_EQ(applied.count(), 1);
+    EXPECT_EQ(Param("H1406").m_nCurValue, 3);
+    EXPECT_THAT(TakeRequests(), IsEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,382 @@
+// The flying- and chasing-shear designers: the cam from the parameter table
+// and from the drive, the feasibility messages, the line-speed edit, the
+// simulation switch, the DI/DO lamps and the hot spots of the picture.
+#include "ecam/FeiJianView.h"
+#include "ecam/ZhuiJianView.h"
+
+#include "controls/EnterEdit.h"
+#include "controls/ImageButton.h"
+#include "ecam/CurveWnd.h"
+#include "ecam/ShearIoMonitor.h"
+#include "ecam/ShearSettingsDlg.h"
+#include "platform/HotSpotImage.h"
+#include "tests/ecam/ShearDriveFixture.h"
+#include "tests/support/ScriptedPrompts.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <gmock/gmock.h>
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using Points = std::vector<std::pair<double, double>>;
+
+std::pair<double, double> First(const Points& p)
+{
+    return p.empty() ? std::make_pair(-1.0, -1.0) : p.front();
+}
+
+std::pair<double, double> Last(const Points& p)
+{
+    return p.empty() ? std::make_pair(-1.0, -1.0) : p.back();
+}
+
+// Without a drive: the views compute from the table as it stands.
+class ShearViewTest : public ShearDriveFixture {
+protected:
+    void SetUp() override
+    {
+        ShearDriveFixture::SetUp();
+        Sys().m_bConnected = 0;
+        // The cutter of the worked example: 600 mm, 2 knives, 60 degrees, order 500 mm, 60 m/min.
+        Param("H1400").m_nCurValue = 600000;
+        Param("H1406").m_nCurValue = 2;
+        Param("H1404").m_nCurValue = 6000;
+        Param("H1405").m_nCurValue = 1800;
+        Param("H1316").m_nCurValue = 500000;
+        Param("H1306").m_nCurValue = 600;
+    }
+
+    template <class View>
+    std::unique_ptr<View> Open()
+    {
+        auto view = std::make_unique<View>();
+        view->resize(1200, 700);
+        view->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        return view;
+    }
+};
+
+TEST_F(ShearViewTest, TheFlyingShearComputesItsCamFromTheTable)
+{
+    Param("H1402").m_nCurValue = 3;
+    const auto view = Open<CFeiJianView>();
+    EXPECT_EQ(view->m_editSpeed->text(), QStringLiteral("60.0"));
+    ASSERT_FALSE(view->m_arrPosPoints.empty());
+    EXPECT_EQ(First(view->m_arrPosPoints), std::make_pair(0.0, 0.0));
+    EXPECT_EQ(Last(view->m_arrPosPoints), std::make_pair(500.0, 300.0));
+    EXPECT_EQ(First(view->m_arrVelPoints).second, 60.0);
+    EXPECT_EQ(view->m_curveWnd->m_arrPosPoints, view->m_arrPosPoints);
+    EXPECT_DOUBLE_EQ(view->m_curveWnd->m_dVelocityScale, 10.0);  // 1000 / 300 * 3
+    EXPECT_THAT(TakeRequests(), IsEmpty());
+}
+
+TEST_F(ShearViewTest, AnInfeasibleCamKeepsTheCurvesItHad)
+{
+    const auto view = Open<CFeiJianView>();
+    const Points before = view->m_arrPosPoints;
+    Param("H1316").m_nCurValue = 49999;  // a micrometre below the synchronous length
+    {
+        ScopedPrompts prompts;
+        prompts.Expect(QStringLiteral("synchronous zone does not fit"), prompt::IDOK);
+        view->OnSettingsApplied();
+    }
+    EXPECT_EQ(view->m_arrPosPoints, before);
+    Param("H1316").m_nCurValue = 500000;
+    Param("H1406").m_nCurValue = 0;
+    Param("H1400").m_nCurValue = 0;
+    ScopedPrompts prompts;
+    prompts.Expect(QStringLiteral("give no cam"), prompt::IDOK);
+    view->OnRefreshCurve();
+    EXPECT_EQ(view->m_curveWnd->m_arrPosPoints, before);
+}
+
+TEST_F(ShearViewTest, ALineSpeedChangeOnlyRescalesTheSpeedCurve)
+{
+    const auto view = Open<CFeiJianView>();
+    const Points position = view->m_arrPosPoints;
+    view->m_editSpeed->setText(QStringLiteral("120"));
+    EXPECT_EQ(view->OnLineSpeedChanged(), 0);
+    EXPECT_EQ(view->m_arrPosPoints, position);
+    EXPECT_EQ(First(view->m_arrVelPoints).second, 120.0);
+    EXPECT_EQ(Param("H1306").m_nCurValue, 1200);
+    view->OnRefreshCurve();  // the table holds the new speed: nothing moves
+    EXPECT_EQ(view->m_arrPosPoints, position);
+    EXPECT_EQ(First(view->m_arrVelPoints).second, 120.0);
+}
+
+TEST_F(ShearViewTest, TheLineSpeedEditRefusesWhatIsNoSpeed)
+{
+    const auto view = Open<CFeiJianView>();
+    const struct {
+        const char* text;
+        const char* message;  // empty: no message
+        int result;
+        int h1306;
+    } rows[] = {
+        {"", "Please enter the line speed", 1, 600},
+        {"-5", "only digits and one decimal point", 1, 600},
+        {"12,5", "only digits and one decimal point", 1, 600},
+        {"7000", "at most 6553.5 m/min", 1, 600},
+        {"12.5", "", 0, 125},
+        {"12.505", "", 1, 125},  // less than 0.01 away: no change
+        {"12.57", "", 0, 125},   // truncated into the table
+        {"1.2.3", "", 0, 12},    // read up to the second point
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        ScopedPrompts prompts;
+        if (*row.message)
+            prompts.Expect(QString::fromUtf8(row.message), prompt::IDOK);
+        view->m_editSpeed->setText(QString::fromLatin1(row.text));
+        EXPECT_EQ(view->OnLineSpeedChanged(), row.result);
+        EXPECT_EQ(Param("H1306").m_nCurValue, row.h1306);
+    }
+    EXPECT_DOUBLE_EQ(view->m_dLineSpeed, 1.2);
+
+    // A press anywhere on the picture takes the edit's text too.
+    view->m_editSpeed->clear();
+    ScopedPrompts prompts;
+    prompts.Expect(QStringLiteral("Please enter the line speed"), prompt::IDOK);
+    QTest::mouseClick(view->m_picture, Qt::LeftButton, {}, QPoint(300, 330));
+}
+
+TEST_F(ShearViewTest, TheSimulationSwitchNeedsADrive)
+{
+    const auto view = Open<CFeiJianView>();
+    ScopedPrompts prompts;
+    prompts.Expect(QStringLiteral("shear simulation cannot be switched"), prompt::IDOK);
+    QTest::mouseClick(view->m_btnSimulate, Qt::LeftButton);
+    EXPECT_EQ(view->m_btnSimulate->GetCheck(), 0);
+}
+
+TEST_F(ShearViewTest, LampsFollowTheStateWordsAndTheLogic)
+{
+    Param("H0303").m_nCurValue = 1;
+    Param("H0305").m_nCurValue = 1;
+    Param("H0307").m_nCurValue = 0;
+    const auto view = Open<CFeiJianView>();
+    for (int i = 0; i < CShearView::kLampCount; ++i)
+        EXPECT_EQ(view->m_nLampIcon[i], 219) << i;  // yellow until the monitor speaks
+    sheario::IoValues values = sheario::ValuesOf(view->m_io);
+    values.generation = 1;
+    values.diStates = 0x0001 | 0xFC00;  // bits above DI10 change nothing
+    view->OnIoMonitorData(values);
+    EXPECT_EQ(view->m_nLampIcon[0], 219);  // bit set, logic 1
+    EXPECT_EQ(view->m_nLampIcon[1], 220);  // bit clear, logic 1
+    EXPECT_EQ(view->m_nLampIcon[2], 219);  // bit clear, logic 0
+    values.diStates = 0x0004;
+    view->OnIoMonitorData(values);
+    EXPECT_EQ(view->m_nLampIcon[2], 220);
+    EXPECT_EQ(view->m_labelIo[0]->text(), QStringLiteral("Servo enable"));
+    view->OnIoMonitorOff(1);
+    for (int i = 0; i < CShearView::kLampCount; ++i)
+        EXPECT_EQ(view->m_nLampIcon[i], 220) << i;
+    // Values of an older build of the lists are dropped.
+    values.generation = 0;
+    values.diStates = 0x0001;
+    view->OnIoMonitorData(values);
+    EXPECT_EQ(view->m_nLampIcon[0], 220);
+}
+
+// A terminal whose code the table lacks is hidden; every other terminal keeps its own function and logic.
+TEST_F(ShearViewTest, AMissingTerminalCodeMovesNoOtherTerminal)
+{
+    Sys().m_arrParams.removeIf([](const CParamRecord& r) { return r.m_strNum == QLatin1String("H0304"); });
+    Param("H0306").m_nCurValue = 36;
+    const auto view = Open<CFeiJianView>();
+    EXPECT_TRUE(view->m_btnIo[1]->isHidden());
+    EXPECT_TRUE(view->m_labelIo[1]->isHidden());
+    EXPECT_FALSE(view->m_btnIo[9]->isHidden());
+    EXPECT_EQ(view->m_labelIo[2]->text(), QStringLiteral("Cam enable"));
+    EXPECT_EQ(view->m_btnIo[2]->text(), QStringLiteral("DI3"));
+}
+
+TEST_F(ShearViewTest, TheCurveMenuTogglesTheCursor)
+{
+    const auto view = Open<CFeiJianView>();
+    EXPECT_EQ(view->m_curveWnd->m_bShowCursor, 0);
+    view->OnCurveMenuToggle();
+    EXPECT_EQ(view->m_curveWnd->m_bShowCursor, 1);
+    view->OnCurveMenuToggle();
+    EXPECT_EQ(view->m_curveWnd->m_bShowCursor, 0);
+}
+
+// The hot spots open their dialogs modally; spot 2 has no place in the picture.
+TEST_F(ShearViewTest, HotSpotsOpenTheirSettings)
+{
+    const auto view = Open<CFeiJianView>();
+    EXPECT_EQ(view->m_picture->HotSpotCount(), 4);
+    EXPECT_TRUE(view->m_picture->HotSpotRect(CFeiJianView::kIoSpot).isEmpty());
+    EXPECT_EQ(view->m_picture->HotSpotRect(CFeiJianView::kCutterSpot), QRect(QPoint(492, 213), QPoint(586, 236)));
+    QString opened;
+    QTimer::singleShot(0, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        opened = modal ? QString::fromLatin1(modal->metaObject()->className()) : QString();
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+    });
+    QTest::mouseClick(view->m_picture, Qt::LeftButton, {}, QPoint(540, 225));
+    EXPECT_EQ(opened, QStringLiteral("CFJcdsetDlg"));
+}
+
+TEST_F(ShearViewTest, TheChasingShearComputesItsCamFromTheTable)
+{
+    // v = 60 m/min, cut time 100 ms: Ls = 100; stroke 1000 mm, p = 0.5, K = 100; cut 3000 mm: long material.
+    Param("H1510").m_nCurValue = 100;
+    Param("H1509").m_nCurValue = 0;
+    Param("H1504").m_nCurValue = 1000000;
+    Param("H1507").m_nCurValue = 50;
+    Param("H1506").m_nCurValue = 100;
+    Param("H1316").m_nCurValue = 3000000;
+    Param("H1513").m_nCurValue = 0;
+    Sys().m_arrParams.removeIf([](const CParamRecord& r) {
+        return r.m_strNum == QLatin1String("H1500") || r.m_strNum == QLatin1String("H1502")
+               || r.m_strNum == QLatin1String("H1503");
+    });
+    const auto view = Open<CZhuiJianView>();
+    EXPECT_EQ(First(view->m_arrPosPoints), std::make_pair(0.0, 550.0));
+    EXPECT_EQ(Last(view->m_arrPosPoints), std::make_pair(3000.0, 550.0));
+    EXPECT_DOUBLE_EQ(view->m_curveWnd->m_dVelocityScale, 20.0);  // lead 50 mm, gear 1:1
+    EXPECT_EQ(view->m_picture->HotSpotCount(), 4);
+
+    // The high-speed return needs 3320 mm of a stroke of 2000 mm.
+    Param("H1504").m_nCurValue = 2000000;
+    Param("H1513").m_nCurValue = 1;
+    Param("H1514").m_nCurValue = 3000;
+    Param("H1515").m_nCurValue = 100;
+    ScopedPrompts prompts;
+    prompts.Expect(QStringLiteral("at least 3320.0 mm"), prompt::IDOK);
+    view->OnSettingsApplied();
+}
+
+TEST_F(ShearViewTest, PicturesPerLanguage)
+{
+    const auto view = Open<CZhuiJianView>();
+    const QImage english = view->m_picture->Picture();
+    EXPECT_EQ(english.size(), QSize(600, 370));
+    view->SetPictureByLanguage(QStringLiteral("ChineseS"));
+    EXPECT_NE(view->m_picture->Picture(), english);
+    view->SetPictureByLanguage(QStringLiteral("Klingon"));  // any other language: the English one
+    EXPECT_EQ(view->m_picture->Picture(), english);
+    EXPECT_EQ(view->m_picture->HotSpotCount(), 4);
+
+    const auto flying = Open<CFeiJianView>();
+    const QImage flyingEnglish = flying->m_picture->Picture();
+    flying->SetPictureByLanguage(QStringLiteral("Klingon"));  // no picture: as it was
+    EXPECT_EQ(flying->m_picture->Picture(), flyingEnglish);
+    EXPECT_EQ(flying->m_picture->HotSpotCount(), 4);
+}
+
+// With the simulated drive: its settings read at opening, the line speed and
+// simulation written, the I/O monitor's lamps.
+class ShearViewDriveTest : public ShearDriveFixture {
+protected:
+    template <class View>
+    std::unique_ptr<View> Open()
+    {
+        auto view = std::make_unique<View>();
+        view->resize(1200, 700);
+        view->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        WaitForJobs(*view);
+        return view;
+    }
+
+    void WaitForJobs(CShearView& view) { ASSERT_TRUE(WaitWhile([&] { return view.IsDriveJobRunning(); }, 12)); }
+};
+
+TEST_F(ShearViewDriveTest, OpeningReadsTheShearSettingsFromTheDrive)
+{
+    const auto view = Open<CFeiJianView>();
+    // The drive's machine: 2 knives on 600 mm, 60 degrees, waiting at 180, order 2000 mm: a long order.
+    EXPECT_EQ(Param("H1406").m_nCurValue, 2);
+    EXPECT_EQ(Param("H1316").m_nCurValue, 2000000);
+    EXPECT_EQ(Last(view->m_arrPosPoints), std::make_pair(2000.0, 300.0));
+    const auto wait = std::find(view->m_arrPosPoints.begin(), view->m_arrPosPoints.end(), std::make_pair(275.0, 150.0));
+    EXPECT_NE(wait, view->m_arrPosPoints.end());
+}
+
+TEST_F(ShearViewDriveTest, ALineSpeedIsWrittenOnlyWhenTheDriveHoldsAnother)
+{
+    const auto view = Open<CZhuiJianView>();
+    TakeRequests();
+    view->m_editSpeed->setText(QStringLiteral("12.57"));
+    EXPECT_EQ(view->OnLineSpeedChanged(), 0);
+    WaitForJobs(*view);
+    EXPECT_EQ(Sim().Register(0x1306), 125);
+    view->m_editSpeed->setText(QStringLiteral("12.5"));  // 125 again: the drive holds it
+    EXPECT_EQ(view->OnLineSpeedChanged(), 0);
+    WaitForJobs(*view);
+    std::vector<std::string> lineSpeed;
+    for (const std::string& r : TakeRequests())
+        if (r.find("1306") != std::string::npos)
+            lineSpeed.push_back(r);
+    EXPECT_THAT(lineSpeed, ElementsAre("R1306", "W1306=125", "R1306"));
+}
+
+TEST_F(ShearViewDriveTest, TheSimulationSwitchWritesAfterTheRunStateCheck)
+{
+    const auto view = Open<CFeiJianView>();
+    Sim().InjectFault({drivesim::Fault::NoReply, 9, 0x1305});  // accepted the tenth time
+    QTest::mouseClick(view->m_btnSimulate, Qt::LeftButton);
+    WaitForJobs(*view);
+    EXPECT_EQ(Sim().Register(0x1305), 1);
+    EXPECT_EQ(view->m_btnSimulate->GetCheck(), 1);
+
+    Sim().SetRegister(0x3000, 0x3000);
+    {
+        ScopedPrompts prompts;
+        prompts.Expect(QStringLiteral("run state 3"), prompt::IDOK);
+        QTest::mouseClick(view->m_btnSimulate, Qt::LeftButton);
+    }
+    EXPECT_EQ(view->m_btnSimulate->GetCheck(), 1);
+    EXPECT_EQ(Sim().Register(0x1305), 1);
+
+    Sim().SetRegister(0x3000, 0x1000);
+    Sim().InjectFault({drivesim::Fault::NoReply, -1, 0x1305});  // never accepted: no message, no change
+    QTest::mouseClick(view->m_btnSimulate, Qt::LeftButton);
+    WaitForJobs(*view);
+    EXPECT_EQ(view->m_btnSimulate->GetCheck(), 1);
+    Sim().ClearFaults();
+    QTest::mouseClick(view->m_btnSimulate, Qt::LeftButton);
+    WaitForJobs(*view);
+    EXPECT_EQ(Sim().Register(0x1305), 0);
+    EXPECT_EQ(view->m_btnSimulate->GetCheck(), 0);
+}
+
+TEST_F(ShearViewDriveTest, TheMonitorLightsTheLampsFromTheDrive)
+{
+    const auto view = Open<CFeiJianView>();
+    const auto lamps = [&] {
+        std::vector<int> out;
+        for (int i = 0; i < CShearView::kLampCount; ++i)
+            out.push_back(view->m_nLampIcon[i]);
+        return out;
+    };
+    const int bound = 2 * CShearIoMonitor::kCycleMs + 40 * 10 * CModbusRTU::kDefaultResponseTimeoutMs;
+    // Off: every lamp blue.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lamps() == std::vector<int>(18, 220); }, bound));
+    // On: the drive at rest, DI logic high and DO logic low (the simulator's assignment):
+    // servo enable (DI1) and servo ready (DO1) are active.
+    QTest::mouseClick(view->m_btnMonitor, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lamps()[0] == 219 && lamps()[10] == 219; }, bound));
+    EXPECT_EQ(lamps()[2], 220);   // DI3 cam enable: not while the simulation rests
+    EXPECT_EQ(lamps()[11], 220);  // DO2 cam engaged
+    EXPECT_EQ(view->m_labelIo[2]->text(), QStringLiteral("Cam enable"));
+    EXPECT_EQ(view->m_labelIo[11]->text(), QStringLiteral("Cam engaged"));
+    // A state word from elsewhere (another DI set) shows as it is.
+    Sim().SetRegister(0x0B03, 0x0003);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lamps()[1] == 219; }, bound));
+    QTest::mouseClick(view->m_btnMonitor, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lamps() == std::vector<int>(18, 220); }, bound));
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// The old oscilloscope's recordings on streams: the CSV file written and read
+// back in every interface language, the compare file's checks and the older
+// text file.
+#include "oldscope/WaveFiles.h"
+#include "tests/support/LanguageScope.h"
+#include "tests/support/ProgramFolder.h"
+
+#include <QBuffer>
+#include <QTextStream>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+wavefile::CsvContent Recording(int points)
+{
+    wavefile::CsvContent content;
+    content.captureTime = QDateTime(QDate(2026, 3, 7), QTime(9, 5, 59));
+    content.snapshot = {{"H0506", "Speed loop gain", 400}, {"H0800", "Inertia, ratio", -12}};
+    content.basePeriodMs = 0.0625;
+    content.msPerPoint = 0.3125;
+    content.points = points;
+    content.names = {"Speed_command(rpm)", "", "Torque_feedback(%)"};
+    for (int i = 0; i < points; ++i) {
+        content.samples[0].push_back(i * 0.5 - 100);
+        content.samples[2].push_back(-i * 0.001);
+    }
+    return content;
+}
+
+QByteArray Write(const wavefile::CsvContent& content)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(wavefile::WriteCsv(buffer, content));
+    return buffer.data();
+}
+
+TEST(WaveCsv, RoundTripsInEveryLanguage)
+{
+    ProgramFolder folder;
+    for (const char* language : {"EnglishUS", "ChineseS", "ChineseT"}) {
+        LanguageScope scope(folder, QString::fromLatin1(language));
+        const wavefile::CsvContent content = Recording(1000);
+        QByteArray bytes = Write(content);
+        // Every line ends with CR LF, the header lines from the texts too.
+        EXPECT_EQ(bytes.count("\r\n"), 1 + 1 + 2 + 3 + 1 + 1000) << language;
+        EXPECT_TRUE(bytes.contains("H0506,\tSpeed loop gain,\t400\r\n")) << language;
+        EXPECT_TRUE(bytes.contains("Speed_command(rpm),\t,\tTorque_feedback(%),\r\n")) << language;
+        EXPECT_TRUE(bytes.contains("-100.000,\t0.000,\t0.000\r\n")) << language;
+
+        QTextStream in(&bytes);
+        const wavefile::CsvRead read = wavefile::ReadCsv(in);
+        ASSERT_EQ(read.result, wavefile::CsvResult::Loaded) << language;
+        EXPECT_EQ(read.captureTime, content.captureTime) << language;
+        ASSERT_EQ(read.snapshot.size(), 2) << language;
+        EXPECT_EQ(read.snapshot[1].code, "H0800");
+        EXPECT_EQ(read.snapshot[1].value, -12) << "a name with a comma keeps the value last";
+        EXPECT_DOUBLE_EQ(read.basePeriodMs, 0.0625);
+        EXPECT_DOUBLE_EQ(read.msPerPoint, 0.3125);
+        EXPECT_EQ(read.points, 1000);
+        EXPECT_EQ(read.names, content.names);
+        ASSERT_EQ(read.samples[0].size(), 1000u);
+        EXPECT_TRUE(read.samples[1].empty()) << "an unnamed column is not read";
+        EXPECT_DOUBLE_EQ(read.samples[0][999], 399.5);
+        EXPECT_NEAR(read.samples[2][999], -0.999, 1e-9);
+    }
+}
+
+TEST(WaveCsv, ReadersStopWhereTheFileGoesWrong)
+{
+    ProgramFolder folder;
+    LanguageScope scope(folder, QStringLiteral("EnglishUS"));
+    const auto read = [](QByteArray bytes) {
+        QTextStream in(&bytes);
+        return wavefile::ReadCsv(in);
+    };
+
+    QByteArray bytes = Write(Recording(5));
+    bytes.replace("2026-", "26-");
+    EXPECT_EQ(read(bytes).result, wavefile::CsvResult::BadDate);
+
+    bytes = Write(Recording(0));
+    wavefile::CsvRead noPoints = read(bytes);
+    EXPECT_EQ(noPoints.result, wavefile::CsvResult::NoPoints);
+    EXPECT_DOUBLE_EQ(noPoints.basePeriodMs, 0.0625) << "what came before the points line is kept";
+
+    // More rows than a channel holds: the first 1000 are stored.
+    const wavefile::CsvRead many = read(Write(Recording(1200)));
+    EXPECT_EQ(many.points, 1200);
+    EXPECT_EQ(many.samples[0].size(), 1000u);
+
+    // A file that ends early gives the rows it has.
+    bytes = Write(Recording(300));
+    bytes.truncate(bytes.lastIndexOf("\r\n", bytes.size() - 3) + 2);
+    EXPECT_EQ(read(bytes).samples[0].size(), 299u);
+}
+
+TEST(WaveCsv, ACompareFileMustMatchTheRecordingsSetUp)
+{
+    ProgramFolder folder;
+    LanguageScope scope(folder, QStringLiteral("EnglishUS"));
+    const wavefile::CsvContent content = Recording(1000);
+    const QByteArray file = Write(content);
+    struct Case {
+        const char* name;
+        double basePeriod;
+        double msPerPoint;
+        wavefile::Names names;
+        wavefile::CompareResult result;
+    };
+    const Case cases[] = {
+        {"same set-up", 0.0625, 0.3125, content.names, wavefile::CompareResult::Loaded},
+        {"within 0.001 ms", 0.0629, 0.3134, content.names, wavefile::CompareResult::Loaded},
+        {"another drive rate", 0.125, 0.3125, content.names, wavefile::CompareResult::BasePeriodDiffers},
+        {"another interval", 0.0625, 0.625, content.names, wavefile::CompareResult::TimeDiffers},
+        {"another channel", 0.0625, 0.3125, {"Speed_command(rpm)", "", ""}, wavefile::CompareResult::NamesDiffer},
+    };
+    for (const Case& c : cases) {
+        QByteArray bytes = file;
+        QTextStream in(&bytes);
+        const wavefile::CompareRead read = wavefile::ReadCompareCsv(in, c.basePeriod, c.msPerPoint, c.names);
+        EXPECT_EQ(read.result, c.result) << c.name;
+        if (read.result == wavefile::CompareResult::Loaded) {
+            EXPECT_EQ(read.samples[2].size(), 1000u) << c.name;
+        }
+    }
+}
+
+TEST(WaveTxt, ReadsTheBlocksTheFileHas)
+{
+    ProgramFolder folder;
+    LanguageScope scope(folder, QStringLiteral("EnglishUS"));
+    // Three lines, the base period after "T:", two lines, then per channel a
+    // name after "1:", "2:", "3:" and 1000 samples, two lines between blocks.
+    QString text = QStringLiteral("head\nhead\nhead\nT: 0.125\nx\nx\n1: Speed_feedback(rpm)\n");
+    for (int i = 0; i < 1000; ++i)
+        text += QString::number(i) + QLatin1Char('\n');
+    text += QStringLiteral("x\nx\n2: Torque_command(%)\n");
+    for (int i = 0; i < 1000; ++i)
+        text += QString::number(-i * 0.5) + QLatin1Char('\n');
+
+    QTextStream in(&text);
+    const wavefile::TxtRead read = wavefile::ReadTxt(in);
+    ASSERT_TRUE(read.ok);
+    EXPECT_DOUBLE_EQ(read.basePeriodMs, 0.125);
+    EXPECT_EQ(read.blocks, 2);
+    EXPECT_EQ(read.names[0], "Speed_feedback(rpm)");
+    EXPECT_EQ(read.names[1], "Torque_command(%)");
+    EXPECT_TRUE(read.names[2].isEmpty());
+    ASSERT_EQ(read.samples[1].size(), 1000u);
+    EXPECT_DOUBLE_EQ(read.samples[0][999], 999);
+    EXPECT_DOUBLE_EQ(read.samples[1][999], -499.5);
+    EXPECT_TRUE(read.samples[2].empty());
+
+    QString noPeriod = QStringLiteral("a\nb\nc\nno period here\n");
+    QTextStream bad(&noPeriod);
+    EXPECT_FALSE(wavefile::ReadTxt(bad).ok);
+}
+
+}  // namespace

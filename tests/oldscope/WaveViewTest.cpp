@@ -1,0 +1,241 @@
+// The old oscilloscope's window against the simulated drive: the run
+// command's refusals, the channel lists and presets, a capture from start to
+// chart, and recordings saved and opened through the toolbar's commands.
+#include "controls/MyListCtrl.h"
+#include "oldscope/ScopeParDlg.h"
+#include "oldscope/VirtualScope.h"
+#include "oldscope/WaveFrame.h"
+#include "oldscope/WaveView.h"
+#include "shell/core/LangText.h"
+#include "tests/support/DriveFixture.h"
+#include "tests/support/LanguageScope.h"
+#include "tests/support/ProgramFolder.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "tests/support/ShippedParameters.h"
+#include "tools/drivesim/OldScopeModel.h"
+
+#include "controls/TipComboBox.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Text(int key)
+{
+    return GetLangString(QStringLiteral("IDS_WaveView_%1").arg(key));
+}
+
+class WaveViewTest : public DriveFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(ShippedParameters().isEmpty()) << "the shipped database did not load";
+        DriveFixture::SetUp();
+        std::string error;
+        const QString table = qEnvironmentVariable("VELMORA_PROGRAM_DIR") + QStringLiteral("/data/parameters.tsv");
+        ASSERT_TRUE(Sim().LoadParameterTable(table.toStdString(), &error)) << error;
+        Sys().m_arrParams = ShippedParameters();
+        Sys().m_bConnected = 1;
+        CWaveView::s_nChSel = {0, 0, 0};
+        CWaveView::s_nSampleInterval = 1;
+        m_frame = std::make_unique<CWaveFrame>();
+        m_frame->resize(1280, 760);
+        m_view = m_frame->GetActiveView();
+    }
+
+    void TearDown() override
+    {
+        m_frame.reset();
+        DriveFixture::TearDown();
+    }
+
+    // The row of a channel list whose channel has this code.
+    int RowOfCode(int code) const
+    {
+        for (qsizetype row = 0; row < m_view->m_arrChannelDefs.size(); ++row)
+            if (m_view->m_arrChannelDefs[row].code == code)
+                return int(row);
+        return -1;
+    }
+
+    // Runs a capture to its end.
+    void Capture()
+    {
+        m_view->OnRun();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->CaptureState() == CWaveView::State::Idle; }, 60000));
+    }
+
+    ProgramFolder m_folder;
+    LanguageScope m_language{m_folder, QStringLiteral("EnglishUS")};
+    ScopedPrompts m_prompts;
+    std::unique_ptr<CWaveFrame> m_frame;
+    CWaveView* m_view = nullptr;
+};
+
+TEST_F(WaveViewTest, RunRefusesWhatCannotBeCaptured)
+{
+    struct Case {
+        const char* name;
+        bool connected;
+        int channel1Row;
+        const char* interval;
+        int message;
+    };
+    const Case cases[] = {
+        {"no drive", false, 1, "1", 16},
+        {"no channel", true, 0, "1", 19},
+        {"a letter", true, 1, "1a", 21},
+        {"zero", true, 1, "0", 23},
+        {"too large", true, 1, "256", 23},
+        {"empty", true, 1, "", 23},
+    };
+    for (const Case& c : cases) {
+        Sys().m_bConnected = c.connected ? 1 : 0;
+        m_view->ChannelList(0)->setCurrentIndex(c.channel1Row);
+        m_view->m_editInterval->setText(QString::fromLatin1(c.interval));
+        m_prompts.Expect(Text(c.message), prompt::IDOK);
+        m_view->OnRun();
+        EXPECT_EQ(m_prompts.Texts().last(), Text(c.message)) << c.name;
+        EXPECT_EQ(m_view->CaptureState(), CWaveView::State::Idle) << c.name;
+    }
+    EXPECT_EQ(drivesim::OldScopeModel::Find(Sim())->Captures(), 0);
+}
+
+TEST_F(WaveViewTest, AChannelChosenTwiceGoesBackAndPresetsPickTheirCodes)
+{
+    m_view->ChannelList(0)->setCurrentIndex(RowOfCode(5));
+    m_view->OnChannelChange(0);
+    m_prompts.Expect(Text(38), prompt::IDOK);
+    m_view->ChannelList(1)->setCurrentIndex(RowOfCode(5));
+    m_view->OnChannelChange(1);
+    EXPECT_EQ(m_view->ChannelList(1)->currentIndex(), 0);
+
+    struct Case {
+        std::array<int, 3> preset;
+        std::array<int, 3> codes;
+    };
+    for (const Case& c : {Case{{4, 5, 6}, {4, 5, 6}}, Case{{7, 8, 5}, {7, 8, 5}}, Case{{1, 2, 3}, {1, 2, 3}}}) {
+        m_view->OnPreset(c.preset);
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_EQ(m_view->ChannelList(channel)->currentIndex(), RowOfCode(c.codes[size_t(channel)]))
+                << "channel " << channel + 1 << " of preset " << c.preset[0];
+    }
+}
+
+TEST_F(WaveViewTest, ACaptureShowsTheDrivesSamplesOnOneScale)
+{
+    EXPECT_DOUBLE_EQ(m_view->m_dBasePeriod, 0.125) << "the simulated drive runs at 8000 Hz";
+    m_view->OnPreset({4, 5, 6});
+    m_view->m_editInterval->setText(QStringLiteral("2"));
+    Capture();
+    EXPECT_TRUE(m_prompts.Texts().isEmpty()) << m_prompts.Texts().join('\n').toStdString();
+    ASSERT_EQ(drivesim::OldScopeModel::Find(Sim())->Captures(), 1);
+
+    const CVirtualScope& chart = *m_view->m_wndChart;
+    int differing = 0;
+    for (int channel = 0; channel < 3; ++channel) {
+        ASSERT_EQ(chart.m_chan[channel].GetCount(), 1000);
+        for (int i = 0; i < 1000; ++i)
+            differing += chart.m_chan[channel][i] != double(int16_t(drivesim::WaveSignal(4 + channel, i, 0.25)));
+    }
+    EXPECT_EQ(differing, 0);
+    // Command, feedback and deviation of the speed: one range for all three.
+    EXPECT_EQ(chart.m_chan[0].m_dRangeLow, chart.m_chan[2].m_dRangeLow);
+    EXPECT_EQ(chart.m_chan[1].m_dRangeHigh, chart.m_chan[2].m_dRangeHigh);
+    EXPECT_DOUBLE_EQ(chart.m_dTimePerPoint, 0.25);
+    EXPECT_EQ(m_view->m_comboTimeDiv->currentText(), "25.0000");
+    EXPECT_EQ(chart.m_nLast - chart.m_nFirst, 1000);
+    EXPECT_TRUE(m_view->IsCommandEnabled(CWaveView::ID_CURSOR));
+}
+
+TEST_F(WaveViewTest, ARecordingSavedUnderAnUpperCaseEndingOpensAgain)
+{
+    m_view->OnPreset({7, 8, 5});
+    m_view->m_editInterval->setText(QStringLiteral("3"));
+    Capture();
+    const CVirtualScope& chart = *m_view->m_wndChart;
+    std::array<std::vector<double>, 3> captured;
+    for (int channel = 0; channel < 3; ++channel)
+        for (int i = 0; i < chart.m_chan[channel].GetCount(); ++i)
+            captured[size_t(channel)].push_back(chart.m_chan[channel][i]);
+
+    const QString path = m_folder.File(QStringLiteral("Torque.CSV"));
+    m_prompts.ExpectFile(path);
+    m_view->RunCommand(CWaveView::ID_SAVE);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_view->IsSaving(); }, 30000));
+    ASSERT_TRUE(QFile::exists(path));
+
+    // Another window, disconnected, opens it.
+    m_frame.reset();
+    Sys().m_bConnected = 0;
+    CWaveView::s_nChSel = {0, 0, 0};
+    CWaveView::s_nSampleInterval = 1;
+    m_frame = std::make_unique<CWaveFrame>();
+    m_view = m_frame->GetActiveView();
+    m_prompts.ExpectFile(path);
+    m_view->RunCommand(CWaveView::ID_OPEN);
+    EXPECT_TRUE(m_prompts.Texts().isEmpty()) << m_prompts.Texts().join('\n').toStdString();
+    EXPECT_EQ(m_view->m_editInterval->text(), "3");
+    EXPECT_EQ(m_view->ChannelList(2)->currentIndex(), RowOfCode(5));
+    for (int channel = 0; channel < 3; ++channel) {
+        ASSERT_EQ(m_view->m_wndChart->m_chan[channel].GetCount(), 1000) << channel;
+        for (int i = 0; i < 1000; i += 37)
+            EXPECT_NEAR(m_view->m_wndChart->m_chan[channel][i], captured[size_t(channel)][size_t(i)], 0.0005)
+                << channel << " " << i;
+    }
+    EXPECT_TRUE(m_view->m_bDisplayEnabled);
+}
+
+TEST_F(WaveViewTest, TheIntervalOfAReloadedRecordingIsRounded)
+{
+    // 0.3 ms per point over 0.1 ms is 2.9999...: the interval is 3.
+    Sys().m_bConnected = 0;
+    m_view->OnPreset({4, 5, 6});
+    m_view->m_dBasePeriod = 0.1;
+    m_view->m_nSampleInterval = 3;
+    m_view->ShowSamples();
+    const QString path = m_folder.File(QStringLiteral("interval.csv"));
+    ASSERT_TRUE(m_view->WriteWaveCsv(path));
+    m_view->m_editInterval->setText(QStringLiteral("1"));
+    ASSERT_TRUE(m_view->LoadWaveCsv(path));
+    EXPECT_EQ(m_view->m_nSampleInterval, 3);
+    EXPECT_EQ(m_view->m_editInterval->text(), "3");
+}
+
+TEST_F(WaveViewTest, TheParameterPanelReadsTheTickedRowsAndHandsItsValuesToTheView)
+{
+    ASSERT_FALSE(m_view->m_arrPanelParams.isEmpty());
+    m_view->RunCommand(CWaveView::ID_PARAMETERS);
+    CScopeParDlg* panel = m_view->m_pParDlg;
+    ASSERT_TRUE(panel);
+    ASSERT_EQ(panel->m_listParams->GetItemCount(), m_view->m_arrPanelParams.size());
+
+    m_prompts.Expect(GetLangString(QStringLiteral("IDS_ScopeParDlg_5")), prompt::IDOK);
+    panel->OnRead();
+
+    // The drive's value of the first row, changed behind the program's back.
+    const CParamRecord first = panel->m_arrScopeParams[0];
+    ASSERT_EQ(first.m_nWidth, 16);
+    const int driveValue = first.m_nCurValue < first.m_nMax ? first.m_nCurValue + 1 : first.m_nCurValue - 1;
+    ASSERT_GE(driveValue, 0);
+    Sim().SetRegister(uint16_t(first.m_nAddress), uint16_t(driveValue));
+    panel->m_listParams->SetCheck(0, true);
+    m_prompts.Expect(GetLangString(QStringLiteral("IDS_ScopeParDlg_7")), prompt::IDOK);
+    panel->OnRead();
+    EXPECT_EQ(panel->m_arrScopeParams[0].m_nCurValue, driveValue);
+
+    Sys().m_bConnected = 0;
+    m_prompts.Expect(GetLangString(QStringLiteral("IDS_ScopeParDlg_9")), prompt::IDOK);
+    panel->OnWrite();
+
+    panel->close();
+    EXPECT_EQ(m_view->m_arrPanelParams[0].m_nCurValue, driveValue);
+}
+
+}  // namespace

@@ -1,0 +1,243 @@
+// Continuous capture against the simulated drive: the job's phases, the
+// stream decoded to the samples the drive generated, lost frames and bad
+// sums counted exactly, the link refusing other requests while the stream
+// runs, and the ways a stream ends.
+#include "platform/clock/WaitClock.h"
+#include "platform/drivelink/LinkError.h"
+#include "scope/ContinuousCapture.h"
+#include "shell/core/DriveIo.h"
+#include "shell/core/DriveWorker.h"
+#include "tests/scope/ScopeFixture.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "tools/drivesim/ScopeModel.h"
+
+#include <QTest>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using drivesim::StreamFault;
+
+namespace {
+
+constexpr int kInterval = 20;           // above the 57600-baud minimum of 17 at 8 kHz, mode 0
+constexpr double kMsPerSample = kInterval / 8.0;
+// A bound for collecting a stream of 10,000 frames on a loaded machine.
+constexpr int kStreamBudgetMs = 120000;
+
+ScopeChannelDef Def(int code, int isSigned = 1, float scale = 1.0f, const char* name = "")
+{
+    ScopeChannelDef def;
+    def.code = code;
+    def.isSigned = isSigned;
+    def.scale = scale;
+    def.name = QString::fromLatin1(name);
+    return def;
+}
+
+// What the view keeps of a stream: the frames in order, each with its lost count.
+struct Received {
+    StreamFrameBatch frames;
+    QString failureKey;
+    int failureValue = 0;
+    int tooSmall = 0;
+    bool started = false;
+};
+
+class ContinuousCaptureTest : public ScopeDriveTest {
+protected:
+    void SetUp() override
+    {
+        ScopeDriveTest::SetUp();
+        m_model = drivesim::ScopeModel::Find(Sim());
+        ASSERT_TRUE(m_model);
+    }
+
+    void TearDown() override
+    {
+        m_worker.Stop();
+        ScopeDriveTest::TearDown();
+    }
+
+    // Mode 0: speed command, speed feedback (0.1 scale, to see the scale), the DI word, the status word.
+    ContinuousStart Start(int interval = kInterval) const
+    {
+        ContinuousStart start;
+        start.context.mode = 5;
+        start.context.channels = {Def(131), Def(132, 1, 0.1f), Def(1, 0), Def(3, 0)};
+        start.interval = interval;
+        return start;
+    }
+
+    void Run(const ContinuousStart& start)
+    {
+        m_job = std::make_unique<CContinuousJob>(Sys(), start);
+        // The job reports from the worker's thread; the test keeps what it says on this one.
+        QObject::connect(m_job.get(), &CContinuousJob::FramesReceived, &m_receiver,
+                         [this](const StreamFrameBatch& batch) {
+                             m_received.frames.insert(m_received.frames.end(), batch.begin(), batch.end());
+                         }, Qt::QueuedConnection);
+        QObject::connect(m_job.get(), &CContinuousJob::Failed, &m_receiver,
+                         [this](const QString& key, int value) {
+                             m_received.failureKey = key;
+                             m_received.failureValue = value;
+                         }, Qt::QueuedConnection);
+        QObject::connect(m_job.get(), &CContinuousJob::IntervalTooSmall, &m_receiver,
+                         [this](int minimum) { m_received.tooSmall = minimum; }, Qt::QueuedConnection);
+        QObject::connect(m_job.get(), &CContinuousJob::StreamStarted, &m_receiver,
+                         [this] { m_received.started = true; }, Qt::QueuedConnection);
+        QObject::connect(&m_worker, &CDriveWorker::Finished, &m_receiver, [this] { m_finished = true; });
+        CContinuousJob* job = m_job.get();
+        ASSERT_TRUE(m_worker.Start([this, job] { return job->Run(m_worker); }));
+    }
+
+    bool WaitForFrames(size_t n)
+    {
+        return QTest::qWaitFor([&] { return m_received.frames.size() >= n || m_finished; }, kStreamBudgetMs)
+               && m_received.frames.size() >= n;
+    }
+
+    bool WaitUntilFinished()
+    {
+        return QTest::qWaitFor([&] { return m_finished; }, kStreamBudgetMs);
+    }
+
+    // Checks every frame against the drive's signals, frame numbers following the lost counts.
+    void ExpectTheDrivesSamples()
+    {
+        const int64_t first = m_model->StreamFirstSample();
+        long frame = -1;
+        for (const StreamFrameSamples& received : m_received.frames) {
+            frame += 1 + received.lost;
+            for (int k = 0; k < 16; ++k) {
+                const int64_t sample = first + int64_t(frame) * 16 + k;
+                ASSERT_EQ(received.samples.analog[0][size_t(k)], double(int16_t(drivesim::ScopeSignal(131, sample, kMsPerSample))))
+                    << "frame " << frame << " point " << k;
+                // The scale as the channel table holds it (a float).
+                ASSERT_EQ(received.samples.analog[1][size_t(k)],
+                          double(0.1f) * int16_t(drivesim::ScopeSignal(132, sample, kMsPerSample)));
+                ASSERT_EQ(received.samples.bits[0][size_t(k)], drivesim::ScopeSignal(1, sample, kMsPerSample));
+                ASSERT_EQ(received.samples.bits[1][size_t(k)], drivesim::ScopeSignal(3, sample, kMsPerSample));
+            }
+        }
+    }
+
+    std::shared_ptr<drivesim::ScopeModel> m_model;
+    QObject m_receiver;
+    Received m_received;
+    bool m_finished = false;
+    std::unique_ptr<CContinuousJob> m_job;
+    CDriveWorker m_worker;
+    ScopedPrompts m_prompts;
+};
+
+TEST_F(ContinuousCaptureTest, TenThousandFramesArriveWithoutALossAsTheDriveMadeThem)
+{
+    waitclock::InstantClock clock;
+    waitclock::ScopedClock use(clock);
+    m_model->SetStreamFrameLimit(10000);
+    Run(Start());
+    ASSERT_TRUE(WaitForFrames(10000)) << m_received.frames.size() << " frames";
+    m_worker.Stop();
+    EXPECT_EQ(m_job->GoodFrames(), 10000);
+    EXPECT_EQ(m_job->LostFrames(), 0);
+    EXPECT_EQ(m_job->BadFrames(), 0);
+    for (const StreamFrameSamples& frame : m_received.frames)
+        ASSERT_EQ(frame.lost, 0);
+    ExpectTheDrivesSamples();
+    // The set-up, the start among stream bytes and, at the end, the stop.
+    const std::vector<std::string> requests = TakeRequests();
+    EXPECT_THAT(std::vector<std::string>(requests.end() - 6, requests.end()),
+                ElementsAre("W320A=5", "W320B=20", "W320C=33668", "W320D=259", "W3214=1", "W3214=2"));
+    EXPECT_FALSE(m_model->Streaming());
+}
+
+TEST_F(ContinuousCaptureTest, InjectedLossesAndBadSumsAreCountedExactlyAndPaddedOnce)
+{
+    waitclock::InstantClock clock;
+    waitclock::ScopedClock use(clock);
+    // Three in a row, one across the sequence byte's wrap, one alone; two bad sums.
+    for (long frame : {100L, 101L, 102L, 255L, 256L, 2000L})
+        m_model->InjectStreamFault(frame, StreamFault::Drop);
+    for (long frame : {500L, 1000L})
+        m_model->InjectStreamFault(frame, StreamFault::BadSum);
+    m_model->SetStreamFrameLimit(3000);
+    Run(Start());
+    ASSERT_TRUE(WaitForFrames(3000 - 8));
+    m_worker.Stop();
+    EXPECT_EQ(m_job->GoodFrames(), 3000 - 8);
+    EXPECT_EQ(m_job->BadFrames(), 2);
+    EXPECT_EQ(m_job->LostFrames(), 8);  // each missing frame once, damaged ones included
+    std::vector<int> gaps;
+    for (const StreamFrameSamples& frame : m_received.frames)
+        if (frame.lost != 0)
+            gaps.push_back(frame.lost);
+    EXPECT_THAT(gaps, ElementsAre(3, 2, 1, 1, 1));
+    ExpectTheDrivesSamples();
+}
+
+TEST_F(ContinuousCaptureTest, WhileTheStreamRunsTheLinkRefusesOtherRequestsAtOnce)
+{
+    Run(Start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_received.started; }, kStreamBudgetMs));
+    ASSERT_TRUE(WaitForFrames(3));
+    TakeRequests();
+    // A poller's read fails with its own code without reaching the line.
+    const RegResult read = CDriveIo(Sys()).Read(0x0100, kUserTries);
+    EXPECT_FALSE(read.ok);
+    EXPECT_EQ(read.error, drivelink::kStreamRunning);
+    m_worker.Stop();
+    EXPECT_THAT(TakeRequests(), ElementsAre("W3214=2"));
+    EXPECT_FALSE(Sys().m_ModbusRTU.IsStreaming());
+    EXPECT_TRUE(CDriveIo(Sys()).Read(0x0100).ok);
+}
+
+TEST_F(ContinuousCaptureTest, AnIntervalTheLineCannotCarryIsRefusedBeforeAnythingIsWritten)
+{
+    Run(Start(5));
+    ASSERT_TRUE(WaitUntilFinished());
+    EXPECT_EQ(m_received.tooSmall, 17);  // trunc(8000 x 1551 / 16 / 57600 + 4)
+    EXPECT_FALSE(m_received.started);
+    for (const std::string& request : TakeRequests())
+        EXPECT_EQ(request[0], 'R') << request;
+}
+
+TEST_F(ContinuousCaptureTest, AFailedSetUpWordEndsTheStartWithItsCode)
+{
+    Sim().InjectFault({drivesim::Fault::Exception, 10, 0x320B, 3, 0});
+    Run(Start());
+    ASSERT_TRUE(WaitUntilFinished());
+    EXPECT_EQ(m_received.failureKey, QStringLiteral("IDS_NewScopeView_112"));
+    EXPECT_EQ(m_received.failureValue, 3);
+    EXPECT_FALSE(m_received.started);
+    EXPECT_THAT(TakeRequests(), ::testing::Not(Contains("W3214=1")));
+}
+
+TEST_F(ContinuousCaptureTest, ADriveThatFallsSilentEndsTheStream)
+{
+    waitclock::ManualClock clock;
+    waitclock::ScopedClock use(clock);
+    m_model->SetStreamFrameLimit(0);  // the drive starts, then sends nothing
+    Run(Start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_received.started; }, kStreamBudgetMs));
+    clock.Advance(CContinuousJob::kSilenceMs + 1000);
+    ASSERT_TRUE(WaitUntilFinished());
+    EXPECT_EQ(m_received.failureKey, QStringLiteral("IDS_NewScopeView_124"));
+    EXPECT_EQ(m_received.failureValue, 3);
+    EXPECT_THAT(TakeRequests(), Contains("W3214=2"));
+}
+
+TEST_F(ContinuousCaptureTest, ALostPortEndsTheStreamWithItsCode)
+{
+    Run(Start());
+    ASSERT_TRUE(WaitForFrames(2));
+    Sim().Stop();  // the drive's end of the line goes, as when an adapter is pulled
+    ASSERT_TRUE(WaitUntilFinished());
+    EXPECT_EQ(m_received.failureKey, QStringLiteral("IDS_NewScopeView_122"));
+    EXPECT_EQ(m_received.failureValue, int(drivelink::kPortNotOpen));
+    EXPECT_FALSE(Sys().m_ModbusRTU.IsStreaming());
+}
+
+}  // namespace

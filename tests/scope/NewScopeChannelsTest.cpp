@@ -1,0 +1,183 @@
+// What the new oscilloscope records: the channels a mode enables, the trigger
+// words a new mode clears, bit channels on slots 3 and 4 and their bits, the
+// presets and the trigger's sources.
+#include "scope/BitPickerDlg.h"
+#include "scope/NewScopeFrame.h"
+#include "scope/NewScopeView.h"
+#include "scope/NewTrigerDlg.h"
+#include "scope/VScope.h"
+#include "tests/scope/ScopeFixture.h"
+#include "tests/support/ScriptedPrompts.h"
+
+#include "controls/TipComboBox.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+class NewScopeChannelsTest : public ScopeDriveTest {
+protected:
+    void SetUp() override
+    {
+        ScopeDriveTest::SetUp();
+        CNewScopeView::s_arrBitSelections.clear();
+        CNewScopeView::s_BitSel3 = {};
+        CNewScopeView::s_NewTriggerWords = {0, 0, 0, 0, 0, 0};
+        m_frame = std::make_unique<CNewScopeFrame>();
+        m_frame->resize(1280, 760);
+    }
+    void TearDown() override
+    {
+        m_frame.reset();
+        ScopeDriveTest::TearDown();
+    }
+
+    CNewScopeView& View() { return *m_frame->GetActiveView(); }
+    void SelectMode(int mode)
+    {
+        View().m_comboMode->setCurrentIndex(mode);
+        View().OnModeChanged();
+    }
+    bool Enabled(int id) { return View().Control(id)->isEnabled(); }
+    QString Shown(int channel) { return View().m_comboChannel[size_t(channel)]->currentText(); }
+    void Show(int channel, const char* name)
+    {
+        CTipComboBox* list = View().m_comboChannel[size_t(channel)];
+        list->setCurrentIndex(list->findText(QString::fromLatin1(name)));
+        if (channel == 2)
+            View().OnChannel3Changed();
+        if (channel == 3)
+            View().OnChannel4Changed();
+    }
+
+    ScopedPrompts m_prompts;
+    std::unique_ptr<CNewScopeFrame> m_frame;
+};
+
+TEST_F(NewScopeChannelsTest, EachModeEnablesTheChannelsItRecords)
+{
+    const bool expected[5][4] = {{true, true, true, true}, {true, false, true, true}, {true, false, true, false},
+                                 {true, false, false, false}, {true, false, false, false}};
+    for (int mode = 0; mode < 5; ++mode) {
+        SelectMode(mode);
+        for (int channel = 0; channel < 4; ++channel) {
+            const CNewScopeView::ChannelIds& ids = CNewScopeView::kChannelIds[channel];
+            EXPECT_EQ(Enabled(ids.list), expected[mode][channel]) << mode << " " << channel;
+            EXPECT_EQ(Enabled(ids.colour), expected[mode][channel]) << mode << " " << channel;
+        }
+        // The hide buttons of channels 3 and 4 stay as they are.
+        EXPECT_TRUE(Enabled(1210));
+        EXPECT_TRUE(Enabled(1225));
+    }
+}
+
+TEST_F(NewScopeChannelsTest, ANewModeClearsTheTriggerWordsTheSameModeKeepsThem)
+{
+    SelectMode(0);
+    CNewScopeView::s_NewTriggerWords = {0x0103, 10, 0, 0, 0, 100};
+    SelectMode(3);
+    EXPECT_EQ(CNewScopeView::s_NewTriggerWords, (NewTriggerWords{0, 0, 0, 0, 0, 0}));
+    CNewScopeView::s_NewTriggerWords = {0x0103, 10, 0, 0, 0, 100};
+    SelectMode(3);
+    EXPECT_EQ(CNewScopeView::s_NewTriggerWords[0], 0x0103);
+}
+
+TEST_F(NewScopeChannelsTest, ABitChannelOnSlotThreeTakesItsBitButtonInsteadOfTheScaleControls)
+{
+    SelectMode(0);
+    Show(2, "Status_word");
+    auto* bit = qobject_cast<QPushButton*>(View().Control(CNewScopeView::IDC_BIT3));
+    EXPECT_EQ(bit->text(), QStringLiteral("bit"));
+    EXPECT_TRUE(bit->isEnabled());
+    for (int id : {1209, 1211, 1212, 1213, 1214})
+        EXPECT_FALSE(Enabled(id)) << id;
+    EXPECT_TRUE(Enabled(1210));
+    Show(2, "DI");
+    EXPECT_EQ(bit->text(), QStringLiteral("DI"));
+    EXPECT_TRUE(bit->isEnabled());
+    Show(2, "Speed_feedback(rpm)");
+    EXPECT_EQ(bit->text(), QStringLiteral("DI"));
+    EXPECT_FALSE(bit->isEnabled());
+    EXPECT_TRUE(Enabled(1212));
+    // Mode 3 records no channel 3: its controls stay off whatever it shows.
+    SelectMode(3);
+    Show(2, "Status_word");
+    EXPECT_FALSE(bit->isEnabled());
+    EXPECT_FALSE(Enabled(1212));
+}
+
+TEST_F(NewScopeChannelsTest, PresetsSelectTheirChannelsAndLeaveTheOthers)
+{
+    SelectMode(2);
+    const QString second = Shown(1);
+    const QString fourth = Shown(3);
+    View().OnPresetPosition();
+    EXPECT_EQ(Shown(0), QStringLiteral("Position_command(p)"));
+    EXPECT_EQ(Shown(2), QStringLiteral("Position_deviation(p)"));
+    EXPECT_EQ(Shown(1), second);
+    EXPECT_EQ(Shown(3), fourth);
+    SelectMode(0);
+    View().OnPresetTorque();
+    EXPECT_EQ(Shown(0), QStringLiteral("Torque_command(%)"));
+    EXPECT_EQ(Shown(1), QStringLiteral("Torque_feedback(%)"));
+    EXPECT_EQ(Shown(2), QStringLiteral("Speed_feedback(rpm)"));
+    EXPECT_EQ(View().m_comboChannel[3]->currentIndex(), 0);
+    SelectMode(1);
+    View().OnPresetSpeed();
+    EXPECT_EQ(Shown(0), QStringLiteral("Speed_command(rpm)"));
+    EXPECT_EQ(Shown(2), QStringLiteral("Speed_feedback(rpm)"));
+    EXPECT_EQ(Shown(3), QStringLiteral("Torque_feedback(%)"));
+}
+
+TEST_F(NewScopeChannelsTest, BitsChosenWithoutARecordingAreStoredForTheNextCapture)
+{
+    SelectMode(0);
+    Show(2, "DI");
+    QTimer::singleShot(0, [] {
+        auto* picker = qobject_cast<CDISelecDlg*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(picker);
+        picker->CheckBox(0)->setChecked(true);
+        picker->CheckBox(3)->setChecked(true);
+        picker->OnOK();
+    });
+    View().OnSelectDIBits();
+    EXPECT_EQ(CNewScopeView::s_BitSel3.mask, 0x0009);
+    EXPECT_EQ(CNewScopeView::s_BitSel3.names.size(), 2);
+    EXPECT_EQ(scopefiles::GetBitSelection(CNewScopeView::s_arrBitSelections, scopefiles::kCodeDI), 0x0009);
+    EXPECT_EQ(View().m_Scope->m_BitChannel[0].m_wMask, 0);  // nothing to draw yet
+}
+
+TEST_F(NewScopeChannelsTest, TheTriggerOffersTheAnalogChannelsOfEnabledLists)
+{
+    SelectMode(1);
+    Show(2, "DI");
+    Show(3, "Torque_feedback(%)");
+    const QList<TriggerChannelInfo> sources = View().TriggerSources();
+    ASSERT_EQ(sources.size(), 2);
+    EXPECT_EQ(sources[0].m_nChannel, 1);
+    EXPECT_EQ(sources[0].m_strName, Shown(0));
+    EXPECT_EQ(sources[1].m_nChannel, 4);
+    EXPECT_EQ(sources[1].m_nRangeLow, -3000);
+    EXPECT_FLOAT_EQ(sources[1].m_fScale, 0.1f);
+    // The dialog's words become the capture's.
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<CNewTrigerDlg*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        dialog->m_comboObjectA->setCurrentIndex(1);
+        dialog->OnObjectAChanged();
+        dialog->m_editPretrigger->setText(QStringLiteral("10"));
+        dialog->OnOK();
+    });
+    View().OnTriggerSettings();
+    EXPECT_EQ(CNewScopeView::s_NewTriggerWords[0] >> 8, 1);  // channel 1
+    EXPECT_EQ(CNewScopeView::s_NewTriggerWords[5], 100);    // 10 % of the 1000 points of mode 1
+}
+
+}  // namespace

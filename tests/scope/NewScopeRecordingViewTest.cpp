@@ -1,0 +1,244 @@
+// The oscilloscope's recording files from its window: a saved recording
+// opens back equal, a single capture's save reads the drive's parameters on
+// the worker, the overwrite question, damaged and foreign files, and compare
+// curves.
+#include "scope/NewScopeFrame.h"
+#include "scope/NewScopeView.h"
+#include "scope/VScope.h"
+#include "tests/scope/ScopeFixture.h"
+#include "tests/scope/SyntheticRecording.h"
+#include "tests/support/ScriptedPrompts.h"
+
+#include "controls/TipComboBox.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+constexpr int kBudgetMs = 30000;
+
+class NewScopeRecordingViewTest : public ScopeDriveTest {
+protected:
+    void SetUp() override
+    {
+        ScopeDriveTest::SetUp();
+        m_frame = std::make_unique<CNewScopeFrame>();
+        m_frame->resize(1280, 760);
+    }
+    void TearDown() override
+    {
+        m_frame.reset();
+        ScopeDriveTest::TearDown();
+    }
+
+    CNewScopeView& View() { return *m_frame->GetActiveView(); }
+    // A recording of `points` points as a capture with these channel codes would leave it.
+    void Record(int points, std::array<int, 4> codes, int interval = 2)
+    {
+        ShowInView(View(), SyntheticRecording::Make(points));
+        View().m_ConfigBlock = {0, uint16_t(interval), uint16_t(codes[0] << 8 | codes[1]),
+                                uint16_t(codes[2] << 8 | codes[3]), 0x0103, 50, 0, 0, 0, 100, 1};
+        View().m_dBasePeriod = 0.125;
+        View().m_Scope->m_dMsPerPoint = interval * 0.125;
+        View().m_tCaptureTime = QDateTime(QDate(2024, 5, 6), QTime(12, 34, 56));
+    }
+    QString Path(const char* name) const { return m_folder.File(QString::fromLatin1(name)); }
+    bool WaitUntilIdle()
+    {
+        return QTest::qWaitFor([&] { return View().CaptureState() == CNewScopeView::Capture::Idle; }, kBudgetMs);
+    }
+    std::vector<double> Samples(const CChannelBuffer& channel) const
+    {
+        return std::vector<double>(channel.Data(), channel.Data() + channel.GetCount());
+    }
+    static std::vector<double> ToThreeDecimals(const std::vector<double>& values)
+    {
+        std::vector<double> out;
+        for (double v : values)
+            out.push_back(QString::asprintf("%.3f", v).toDouble());
+        return out;
+    }
+
+    ScopedPrompts m_prompts;
+    std::unique_ptr<CNewScopeFrame> m_frame;
+};
+
+TEST_F(NewScopeRecordingViewTest, ASavedRecordingOpensBackEqual)
+{
+    Record(1500, {131, 132, 134, 135}, 3);
+    const SyntheticRecording recording = SyntheticRecording::Make(1500);
+    TakeRequests();
+    m_prompts.ExpectFile(Path("move.csv"));
+    View().RunCommand(CNewScopeView::ID_SAVE_WAVE);
+    ASSERT_TRUE(QFile::exists(Path("move.csv")));
+    EXPECT_TRUE(TakeRequests().empty()) << "1500 points are no single capture: no parameters read";
+
+    // Another window state, then the file.
+    ShowInView(View(), SyntheticRecording::Make(100));
+    View().m_editInterval->setText(QStringLiteral("9"));
+    View().m_comboMode->setCurrentIndex(3);
+    m_prompts.ExpectFile(Path("move.csv"));
+    View().RunCommand(CNewScopeView::ID_OPEN_WAVE);
+    CVScope& chart = *View().m_Scope;
+    EXPECT_EQ(View().m_comboMode->currentIndex(), 0);
+    EXPECT_EQ(View().m_editInterval->text(), QStringLiteral("3"));
+    EXPECT_DOUBLE_EQ(chart.m_dMsPerPoint, 0.375);
+    EXPECT_EQ(View().m_tCaptureTime, QDateTime(QDate(2024, 5, 6), QTime(12, 34, 56)));
+    for (int channel = 0; channel < 4; ++channel) {
+        EXPECT_EQ(Samples(chart.m_Channel[channel]), ToThreeDecimals(recording.analog[size_t(channel)])) << channel;
+        EXPECT_EQ(chart.m_Channel[channel].m_strName, recording.names[channel]) << channel;
+    }
+    EXPECT_EQ(View().m_comboChannel[2]->currentText(), QStringLiteral("Torque_command(%)"));
+    EXPECT_EQ(chart.m_Channel[2].m_nKind, 2);
+    EXPECT_TRUE(View().IsCommandEnabled(CNewScopeView::ID_CURSOR));
+    EXPECT_EQ(m_frame->windowTitle(), Path("move.csv"));
+}
+
+TEST_F(NewScopeRecordingViewTest, BitChannelsOpenBackWithTheCurrentBitSelection)
+{
+    Record(300, {131, 0, 3, 4});
+    const SyntheticRecording recording = SyntheticRecording::Make(300);
+    ASSERT_TRUE(View().SaveScopeCsv(Path("bits.csv"), 0));
+    CNewScopeView::s_BitSel3 = {0x0040, {QStringLiteral("Speed_reached")}, {0x00FF00}};
+    ASSERT_TRUE(View().LoadScopeCsv(Path("bits.csv")));
+    const CBitChannelBuffer& statusWord = View().m_Scope->m_BitChannel[0];
+    ASSERT_EQ(statusWord.GetCount(), 300);
+    EXPECT_EQ(statusWord.m_arrSamples, recording.bits[0]);
+    EXPECT_EQ(statusWord.m_wMask, 0x0040);
+    EXPECT_EQ(View().m_Scope->m_BitChannel[1].m_arrSamples, recording.bits[1]);
+    EXPECT_EQ(View().m_Scope->m_Channel[1].GetCount(), 0);  // code 0
+    EXPECT_EQ(View().m_Scope->m_Channel[2].GetCount(), 0);  // a bit channel's analog column is not read
+    EXPECT_EQ(View().m_comboChannel[2]->currentText(), QStringLiteral("Status_word"));
+}
+
+TEST_F(NewScopeRecordingViewTest, SavingASingleCaptureReadsTheDrivesParametersFirst)
+{
+    Record(4000, {131, 132, 134, 135});
+    Sim().SetRegister(0x0506, 321);  // H0506
+    m_prompts.ExpectFile(Path("single.csv"));
+    View().RunCommand(CNewScopeView::ID_SAVE_WAVE);
+    EXPECT_EQ(View().CaptureState(), CNewScopeView::Capture::Snapshot);
+    ASSERT_TRUE(WaitUntilIdle());
+    const std::vector<std::string> requests = TakeRequests();
+    EXPECT_GE(requests.size(), 32u);
+    const QString text = m_folder.Read(QStringLiteral("single.csv"));
+    EXPECT_THAT(text.toStdString(), HasSubstr("Read from drive,1\r\n"));
+    EXPECT_THAT(text.toStdString(), HasSubstr("Parameters,32\r\n"));
+    EXPECT_THAT(text.toStdString(), HasSubstr("H0506,\t"));
+    EXPECT_THAT(text.toStdString(), HasSubstr(",\t321\r\n"));
+    EXPECT_THAT(text.toStdString(), HasSubstr("Samples,4000\r\n"));
+}
+
+TEST_F(NewScopeRecordingViewTest, WithoutADriveTheSaveSaysSoAndKeepsTheLastValues)
+{
+    Record(1000, {131, 132, 134, 135});
+    TakeRequests();
+    Sys().m_bConnected = 0;
+    m_prompts.Expect(QStringLiteral("No drive is connected"), prompt::IDOK);
+    m_prompts.ExpectFile(Path("offline.csv"));
+    View().RunCommand(CNewScopeView::ID_SAVE_WAVE);
+    EXPECT_THAT(m_folder.Read(QStringLiteral("offline.csv")).toStdString(), HasSubstr("Read from drive,1\r\n"));
+    EXPECT_TRUE(TakeRequests().empty());
+}
+
+TEST_F(NewScopeRecordingViewTest, NoToTheOverwriteQuestionAsksForAnotherName)
+{
+    Record(100, {131, 132, 134, 135});
+    ASSERT_TRUE(m_folder.Write(QStringLiteral("old.csv"), QStringLiteral("keep me")));
+    m_prompts.ExpectFile(Path("old.csv"));
+    m_prompts.Expect(QStringLiteral("already exists"), prompt::IDNO);
+    m_prompts.ExpectFile(QString());  // then cancelled
+    View().RunCommand(CNewScopeView::ID_SAVE_WAVE);
+    EXPECT_EQ(m_folder.Read(QStringLiteral("old.csv")), QStringLiteral("keep me"));
+    EXPECT_EQ(m_prompts.FileRequests().size(), 2);
+}
+
+TEST_F(NewScopeRecordingViewTest, TheIntervalOfAReloadedRecordingIsRoundedAndItsRateShown)
+{
+    Record(100, {131, 0, 0, 0});
+    View().m_dBasePeriod = 0.1;
+    View().m_Scope->m_dMsPerPoint = 0.3;  // 0.3 / 0.1 = 2.9999...
+    ASSERT_TRUE(View().SaveScopeCsv(Path("tenk.csv"), 0));
+    ASSERT_TRUE(View().LoadScopeCsv(Path("tenk.csv")));
+    EXPECT_EQ(View().m_editInterval->text(), QStringLiteral("3"));
+    EXPECT_EQ(View().m_staticUnit->text(), QStringLiteral("x 100.000 µs"));  // 10 kHz, the period in µs
+}
+
+struct BadFile {
+    const char* name;
+    const char* text;
+    const char* message;  // empty: refused without a message of its own
+};
+
+class NewScopeBadFiles : public NewScopeRecordingViewTest, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(NewScopeBadFiles, AreRefusedAndTheWindowKeepsItsRecording)
+{
+    const BadFile& file = GetParam();
+    Record(200, {131, 132, 134, 135});
+    ASSERT_TRUE(m_folder.Write(QStringLiteral("bad.csv"), QString::fromUtf8(file.text)));
+    if (*file.message)
+        m_prompts.Expect(QString::fromUtf8(file.message), prompt::IDOK);
+    m_prompts.Expect(QStringLiteral("could not be opened as a recording"), prompt::IDOK);
+    m_prompts.ExpectFile(Path("bad.csv"));
+    View().RunCommand(CNewScopeView::ID_OPEN_WAVE);
+    EXPECT_EQ(View().m_Scope->GetMaxPointCount(), 200);
+    EXPECT_DOUBLE_EQ(View().m_Scope->m_dMsPerPoint, 0.25);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, NewScopeBadFiles,
+    ::testing::Values(
+        BadFile{"Foreign", "Name,Value\r\nA,1\r\n", "not a recording of this oscilloscope"},
+        BadFile{"OtherVersion", "VelmoraScopeFile,2\r\n", "not a recording of this oscilloscope"},
+        BadFile{"ShortTime", "VelmoraScopeFile,1\r\nx,0\r\nc,0,2,0,0,0,0,0,0,0,0\r\nt,0.250000ms\r\nb,0.125000ms\r\n"
+                             "Capture time,2024-05-06\r\nParameters,0\r\nSamples,1\r\nnames\r\n1,2,3,4,0,0\r\n",
+                ""},
+        BadFile{"NoSamples", "VelmoraScopeFile,1\r\nx,0\r\nc,0,2,0,0,0,0,0,0,0,0\r\nt,0.250000ms\r\nb,0.125000ms\r\n"
+                             "Capture time,2024. 05. 06. 12:34:56\r\nParameters,0\r\nSamples,0\r\nnames\r\n",
+                ""},
+        BadFile{"ZeroPeriod", "VelmoraScopeFile,1\r\nx,0\r\nc,0,2,0,0,0,0,0,0,0,0\r\nt,0.250000ms\r\nb,0.000000ms\r\n"
+                              "Capture time,2024. 05. 06. 12:34:56\r\nParameters,0\r\nSamples,1\r\nnames\r\n1,2,3,4,0,0\r\n",
+                ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(NewScopeRecordingViewTest, CompareCurvesNeedTheSameSetUpAndTiming)
+{
+    Record(500, {131, 132, 134, 135});
+    ASSERT_TRUE(View().SaveScopeCsv(Path("same.csv"), 0));
+    View().m_Scope->m_dMsPerPoint = 0.2505;  // within 0.001 of the file's 0.25
+    ASSERT_TRUE(View().LoadCompareCsv(Path("same.csv")));
+    EXPECT_EQ(View().m_Scope->m_bCompare, 1);
+    EXPECT_EQ(View().m_Scope->m_CompareChannel[0].GetCount(), 500);
+    EXPECT_EQ(View().m_Scope->m_CompareChannel[2].m_strName, QStringLiteral("Ref3 Torque_command(%)"));
+    EXPECT_EQ(View().m_Scope->m_CompareChannel[2].GetColour(), 0x808080);
+
+    View().m_Scope->m_dMsPerPoint = 0.252;
+    m_prompts.Expect(QStringLiteral("another time per point"), prompt::IDOK);
+    EXPECT_FALSE(View().LoadCompareCsv(Path("same.csv")));
+    View().m_Scope->m_dMsPerPoint = 0.25;
+    View().m_ConfigBlock[1] = 7;
+    m_prompts.Expect(QStringLiteral("another channel set-up"), prompt::IDOK);
+    EXPECT_FALSE(View().LoadCompareCsv(Path("same.csv")));
+    View().RunCommand(CNewScopeView::ID_HIDE_COMPARE);
+    EXPECT_EQ(View().m_Scope->m_bCompare, 0);
+}
+
+TEST_F(NewScopeRecordingViewTest, CompareWithoutARecordingSaysSo)
+{
+    m_prompts.Expect(QStringLiteral("no recording to compare"), prompt::IDOK);
+    View().RunCommand(CNewScopeView::ID_COMPARE);
+    EXPECT_TRUE(m_prompts.FileRequests().isEmpty());
+}
+
+}  // namespace

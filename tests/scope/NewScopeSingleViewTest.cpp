@@ -1,0 +1,227 @@
+// Single capture from the oscilloscope's window against the simulated drive:
+// the button and the toolbar start and stop it, the flag it holds, the chart
+// it fills, and what refuses or ends it.
+#include "scope/NewScopeFrame.h"
+#include "scope/NewScopeView.h"
+#include "scope/VScope.h"
+#include "tests/scope/ScopeFixture.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "tools/drivesim/ScopeModel.h"
+
+#include "controls/TipComboBox.h"
+#include "platform/clock/WaitClock.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using ::testing::Contains;
+using ::testing::Not;
+
+namespace {
+
+constexpr int kBudgetMs = 60000;
+
+class NewScopeSingleViewTest : public ScopeDriveTest {
+protected:
+    void SetUp() override
+    {
+        ScopeDriveTest::SetUp();
+        m_model = drivesim::ScopeModel::Find(Sim());
+        CNewScopeView::s_NewTriggerWords = {0, 0, 0, 0, 0, 0};
+        m_frame = std::make_unique<CNewScopeFrame>();
+        m_frame->resize(1280, 760);
+        // Mode 0 with the shipped channels: speed command and feedback, torque command and feedback.
+        View().m_comboMode->setCurrentIndex(0);
+        View().OnModeChanged();
+        View().m_editInterval->setText(QStringLiteral("2"));
+    }
+    void TearDown() override
+    {
+        m_frame.reset();
+        ScopeDriveTest::TearDown();
+    }
+
+    CNewScopeView& View() { return *m_frame->GetActiveView(); }
+    QPushButton* Button() { return qobject_cast<QPushButton*>(View().Control(CNewScopeView::IDC_SINGLE)); }
+    bool WaitUntilIdle()
+    {
+        return QTest::qWaitFor([&] { return View().CaptureState() == CNewScopeView::Capture::Idle; }, kBudgetMs);
+    }
+
+    std::shared_ptr<drivesim::ScopeModel> m_model;
+    ScopedPrompts m_prompts;
+    std::unique_ptr<CNewScopeFrame> m_frame;
+};
+
+TEST_F(NewScopeSingleViewTest, TheButtonCapturesAndTheChartShowsTheDrivesSamples)
+{
+    waitclock::InstantClock clock;
+    waitclock::ScopedClock use(clock);
+    Button()->click();
+    EXPECT_EQ(Button()->text(), QStringLiteral("Stop"));
+    EXPECT_EQ(Sys().m_bScopeSampling.load(), 1);
+    EXPECT_TRUE(View().IsCommandChecked(CNewScopeView::ID_SINGLE));
+    EXPECT_FALSE(View().Control(CNewScopeView::IDC_MODE)->isEnabled());
+    EXPECT_FALSE(View().Control(CNewScopeView::IDC_CONTINUOUS)->isEnabled());
+    ASSERT_TRUE(WaitUntilIdle());
+
+    EXPECT_EQ(Button()->text(), QStringLiteral("Single"));
+    EXPECT_EQ(Sys().m_bScopeSampling.load(), 0);
+    EXPECT_FALSE(View().IsCommandChecked(CNewScopeView::ID_SINGLE));
+    EXPECT_TRUE(View().Control(CNewScopeView::IDC_MODE)->isEnabled());
+    EXPECT_TRUE(View().Control(CNewScopeView::IDC_CONTINUOUS)->isEnabled());
+    EXPECT_TRUE(View().m_Progress->isHidden());
+    EXPECT_EQ(View().m_bHasData, 1);
+    // 4096 words: 1024 points per channel recorded, the first 1000 shown.
+    const CVScope& chart = *View().m_Scope;
+    const drivesim::ScopeModel::Capture capture = m_model->LastCapture();
+    const int codes[4] = {131, 132, 134, 135};
+    for (int channel = 0; channel < 4; ++channel) {
+        const CChannelBuffer& buffer = chart.m_Channel[channel];
+        ASSERT_EQ(buffer.GetCount(), 1000) << "channel " << channel + 1;
+        // The shipped table's scale of the code (torques in 0.1 %).
+        const auto def = std::find_if(View().m_arrChannelDefs.begin(), View().m_arrChannelDefs.end(),
+                                      [&](const ScopeChannelDef& d) { return d.code == codes[channel]; });
+        ASSERT_NE(def, View().m_arrChannelDefs.end());
+        for (int k = 0; k < 1000; k += 97)
+            EXPECT_NEAR(buffer.GetSample(k),
+                        double(def->scale)
+                            * int16_t(drivesim::ScopeSignal(codes[channel], capture.firstSample + k, capture.msPerSample)),
+                        1e-4)
+                << "channel " << channel + 1 << " point " << k;
+    }
+    EXPECT_EQ(chart.m_Channel[0].m_strName, QStringLiteral("Speed_command(rpm)"));
+    EXPECT_DOUBLE_EQ(chart.m_dMsPerPoint, 2 * 0.125);
+    // What the recording files store of the capture.
+    EXPECT_EQ(View().m_ConfigBlock[0], 0);
+    EXPECT_EQ(View().m_ConfigBlock[1], 2);
+    EXPECT_EQ(View().m_ConfigBlock[2], 131 * 256 + 132);
+    EXPECT_THAT(TakeRequests(), Not(Contains("W3214=2")));
+}
+
+TEST_F(NewScopeSingleViewTest, ACaptureWithABitChannelSavedAsCsvOpensBackEqual)
+{
+    waitclock::InstantClock clock;
+    waitclock::ScopedClock use(clock);
+    // Mode 1: a 32-bit position, the speed command and the DI word on channel 4.
+    View().m_comboMode->setCurrentIndex(1);
+    View().OnModeChanged();
+    View().m_comboChannel[0]->setCurrentIndex(View().m_comboChannel[0]->findText(QStringLiteral("Position_command"),
+                                                                                  Qt::MatchStartsWith));
+    View().m_comboChannel[2]->setCurrentIndex(View().m_comboChannel[2]->findText(QStringLiteral("Speed_command"),
+                                                                                  Qt::MatchStartsWith));
+    View().m_comboChannel[3]->setCurrentIndex(View().m_comboChannel[3]->findText(QStringLiteral("DO")));
+    View().OnChannel4Changed();
+    Button()->click();
+    ASSERT_TRUE(WaitUntilIdle());
+    const CVScope& chart = *View().m_Scope;
+    ASSERT_EQ(chart.m_Channel[0].GetCount(), 1000);
+    ASSERT_EQ(chart.m_BitChannel[1].GetCount(), 1000);
+    EXPECT_GT(chart.m_Channel[0].GetSample(999), 32767.0) << "a 32-bit position past the 16-bit range";
+    std::array<std::vector<double>, 4> analog;
+    for (int channel : {0, 2})
+        for (int k = 0; k < 1000; ++k)
+            analog[size_t(channel)].push_back(QString::asprintf("%.3f", chart.m_Channel[channel].GetSample(k)).toDouble());
+    std::vector<int32_t> words;
+    for (int k = 0; k < 1000; ++k)
+        words.push_back(chart.m_BitChannel[1][k]);
+
+    const QString path = m_folder.File(QStringLiteral("capture.csv"));
+    ASSERT_EQ(View().SaveScopeCsv(path, 0), 1);
+    View().m_comboMode->setCurrentIndex(0);
+    View().OnModeChanged();
+    ASSERT_EQ(View().LoadScopeCsv(path), 1);
+    EXPECT_EQ(View().m_comboMode->currentIndex(), 1);
+    for (int channel : {0, 2})
+        for (int k = 0; k < 1000; ++k)
+            ASSERT_EQ(chart.m_Channel[channel].GetSample(k), analog[size_t(channel)][size_t(k)])
+                << "channel " << channel + 1 << " point " << k;
+    for (int k = 0; k < 1000; ++k)
+        ASSERT_EQ(chart.m_BitChannel[1][k], words[size_t(k)]) << "point " << k;
+    EXPECT_EQ(chart.m_Channel[1].GetCount(), 0);
+}
+
+TEST_F(NewScopeSingleViewTest, TheToolbarStopsACaptureThatWaitsForItsTrigger)
+{
+    // Channel 1 above 30000 rpm: the drive waits for ever.
+    CNewScopeView::s_NewTriggerWords = {0x0103, 30000, 0, 0, 0, 0};
+    m_frame->CommandAction(CNewScopeView::ID_SINGLE)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !View().m_Progress->isHidden(); }, kBudgetMs));
+    EXPECT_EQ(Sys().m_bScopeSampling.load(), 1);
+    m_frame->CommandAction(CNewScopeView::ID_SINGLE)->trigger();
+    EXPECT_TRUE(View().m_Progress->isHidden());
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(Button()->text(), QStringLiteral("Single"));
+    EXPECT_EQ(Sys().m_bScopeSampling.load(), 0);
+    EXPECT_EQ(View().m_Scope->GetMaxPointCount(), 0);
+    EXPECT_EQ(TakeRequests().back(), "W3214=2");
+    EXPECT_TRUE(View().Control(CNewScopeView::IDC_MODE)->isEnabled());
+}
+
+TEST_F(NewScopeSingleViewTest, ALanguageSwitchDuringACaptureKeepsTheStopButton)
+{
+    CNewScopeView::s_NewTriggerWords = {0x0103, 30000, 0, 0, 0, 0};
+    Button()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !View().m_Progress->isHidden(); }, kBudgetMs));
+    {
+        LanguageScope chinese(m_folder, QStringLiteral("ChineseS"));
+        View().Relabel();
+        EXPECT_EQ(Button()->text(), QStringLiteral("停止"));
+        EXPECT_EQ(View().m_progressTitle->text(), QStringLiteral("正在从驱动器读取采样数据..."));
+        Button()->click();
+        ASSERT_TRUE(WaitUntilIdle());
+        EXPECT_EQ(Button()->text(), QStringLiteral("单次"));
+    }
+}
+
+TEST_F(NewScopeSingleViewTest, AFailedBlockSaysSoAndTheWindowIsReadyAgain)
+{
+    waitclock::InstantClock clock;
+    waitclock::ScopedClock use(clock);
+    Sim().SetFunctionHandler(
+        0x41, [](const uint8_t*, size_t) -> size_t { return 6; },
+        [](drivesim::DriveSimulator&, const std::vector<uint8_t>&) -> std::optional<std::vector<uint8_t>> {
+            return std::vector<uint8_t>{0xC1, 0x04};
+        });
+    m_prompts.Expect(QStringLiteral("A block of samples could not be read from the drive (error 4)."), prompt::IDOK);
+    Button()->click();
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(Button()->text(), QStringLiteral("Single"));
+    EXPECT_EQ(Sys().m_bScopeSampling.load(), 0);
+    EXPECT_EQ(View().m_bHasData, 0);
+}
+
+TEST_F(NewScopeSingleViewTest, NothingStartsWithoutADriveOrWithAnIntervalOfZero)
+{
+    Sys().m_bConnected = 0;
+    m_prompts.Expect(QStringLiteral("No drive is connected"), prompt::IDOK);
+    Button()->click();
+    EXPECT_EQ(View().CaptureState(), CNewScopeView::Capture::Idle);
+
+    Sys().m_bConnected = 1;
+    View().m_editInterval->setText(QStringLiteral("0"));
+    TakeRequests();
+    m_prompts.Expect(QStringLiteral("at least 1"), prompt::IDOK);
+    Button()->click();
+    EXPECT_EQ(View().CaptureState(), CNewScopeView::Capture::Idle);
+    EXPECT_EQ(Sys().m_bScopeSampling.load(), 0);
+    EXPECT_TRUE(TakeRequests().empty());
+}
+
+TEST_F(NewScopeSingleViewTest, ClosingTheWindowDuringACaptureStopsTheDriveAndClearsItsFlag)
+{
+    CNewScopeView::s_NewTriggerWords = {0x0103, 30000, 0, 0, 0, 0};
+    Button()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !View().m_Progress->isHidden(); }, kBudgetMs));
+    m_frame.reset();
+    EXPECT_EQ(TakeRequests().back(), "W3214=2");
+    EXPECT_EQ(Sys().m_bScopeSampling.load(), 0);
+}
+
+}  // namespace

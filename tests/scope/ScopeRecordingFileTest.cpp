@@ -1,0 +1,166 @@
+// The recording file on streams: what a save writes, line by line, what the
+// readers take from it, the capture time's fixed positions, and files that
+// are cut, damaged or written under another language.
+#include "scope/ChannelBuffer.h"
+#include "scope/ScopeRecordingFile.h"
+#include "shell/core/LangText.h"
+#include "tests/support/LanguageScope.h"
+#include "tests/support/ProgramFolder.h"
+
+#include <QBuffer>
+#include <QTextStream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using ::testing::ElementsAre;
+
+namespace {
+
+class RecordingFileTest : public ::testing::Test {
+protected:
+    ScopeRecordingHeader Header() const
+    {
+        ScopeRecordingHeader header;
+        header.readDrive = 1;
+        header.words = {1, 3, 0x8384, 0x0100, 0x0103, 0xFF9C, 0, 0, 2, 100};
+        header.msPerPoint = 0.375;
+        header.basePeriod = 0.125;
+        header.captureTime = QDateTime(QDate(2024, 5, 6), QTime(12, 34, 56));
+        header.params = {{QStringLiteral("H0506"), QStringLiteral("Speed gain"), 250},
+                         {QStringLiteral("H0815"), QStringLiteral("Inertia"), 65535}};
+        header.names = {QStringLiteral("Speed_command(rpm)"), QString(), QStringLiteral("Torque(%)"), QString()};
+        return header;
+    }
+
+    QByteArray Write(const ScopeRecordingHeader& header, int rows)
+    {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(scopecsv::WriteRecording(buffer, header, rows, m_analog, m_bits));
+        return buffer.data();
+    }
+
+    ProgramFolder m_folder;
+    LanguageScope m_language{m_folder, QStringLiteral("EnglishUS")};
+    CChannelBuffer m_analog[4];
+    CBitChannelBuffer m_bits[2];
+};
+
+TEST_F(RecordingFileTest, WritesTheHeaderTheNamesAndOneRowPerSample)
+{
+    m_analog[0].AppendSamples(std::vector<double>{1.5, -2.25, 3.0}.data(), 3);
+    m_analog[2].AppendSamples(std::vector<double>{0.1234}.data(), 1);
+    m_bits[1].AppendVector({5, 6}, 2);
+    const QString text = QString::fromUtf8(Write(Header(), 3));
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    // Seven header lines, two parameters, the sample count, the names, three rows; CR LF after each.
+    ASSERT_EQ(lines.size(), 15) << qPrintable(text);
+    EXPECT_EQ(lines[14], QString());
+    EXPECT_EQ(lines[0], QStringLiteral("VelmoraScopeFile,1"));
+    EXPECT_EQ(lines[1], QStringLiteral("Read from drive,1"));
+    EXPECT_EQ(lines[2], QStringLiteral("Configuration,1,3,33668,256,259,65436,0,0,2,100"));
+    EXPECT_EQ(lines[3], QStringLiteral("Time per point,0.375000ms"));
+    EXPECT_EQ(lines[4], QStringLiteral("Base sample period,0.125000ms"));
+    EXPECT_EQ(lines[5], QStringLiteral("Capture time,2024. 05. 06. 12:34:56"));
+    EXPECT_EQ(lines[6], QStringLiteral("Parameters,2"));
+    EXPECT_EQ(lines[7], QStringLiteral("H0506,\tSpeed gain,\t250"));
+    EXPECT_EQ(lines[8], QStringLiteral("H0815,\tInertia,\t65535"));
+    EXPECT_EQ(lines[9], QStringLiteral("Samples,3"));
+    EXPECT_EQ(lines[10], QStringLiteral("Channels,Speed_command(rpm),,Torque(%),"));
+    // A channel without samples writes 0.000; a bit channel without them 0.
+    EXPECT_EQ(lines[11], QStringLiteral("1.500,\t0.000,\t0.123,\t0.000,\t0,\t5"));
+    EXPECT_EQ(lines[12], QStringLiteral("-2.250,\t0.000,\t0.000,\t0.000,\t0,\t6"));
+    EXPECT_EQ(lines[13], QStringLiteral("3.000,\t0.000,\t0.000,\t0.000,\t0,\t0"));
+}
+
+TEST_F(RecordingFileTest, ReadsBackWhatItWrote)
+{
+    std::vector<double> ramp(1000);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = double(i) * 0.5 - 100.0;
+    m_analog[1].AppendVector(ramp, int(ramp.size()));
+    m_bits[0].AppendVector(std::vector<int32_t>(1000, 0x0301), 1000);
+    const QByteArray bytes = Write(Header(), 1000);
+    QString text = QString::fromUtf8(bytes);
+    QTextStream in(&text);
+    const ScopeRecordingHeader header = scopecsv::ReadHeader(in);
+    EXPECT_EQ(header.label, QStringLiteral("VelmoraScopeFile"));
+    EXPECT_EQ(header.version, QStringLiteral("1"));
+    EXPECT_EQ(header.readDrive, 1);
+    EXPECT_EQ(header.words, Header().words);
+    EXPECT_DOUBLE_EQ(header.msPerPoint, 0.375);
+    EXPECT_DOUBLE_EQ(header.basePeriod, 0.125);
+    EXPECT_EQ(header.captureTime, Header().captureTime);
+    ASSERT_EQ(header.params.size(), 2);
+    EXPECT_EQ(header.params[1].code, QStringLiteral("H0815"));
+    EXPECT_EQ(header.params[1].value, 65535);
+    EXPECT_EQ(header.rows, 1000);
+    const ScopeRecordingRows rows = scopecsv::ReadRows(in, header.rows);
+    EXPECT_EQ(rows.analog[1], ramp);
+    EXPECT_EQ(rows.analog[0], std::vector<double>(1000, 0.0));
+    EXPECT_EQ(rows.bits[0], std::vector<int32_t>(1000, 0x0301));
+}
+
+TEST_F(RecordingFileTest, RowsTheFileDoesNotHaveReadAsZeroAndAtMost60000AreKept)
+{
+    QString cut = QStringLiteral("names\n1,\t2,\t3,\t4,\t5,\t6\n7,\t8\n");
+    QTextStream in(&cut);
+    const ScopeRecordingRows rows = scopecsv::ReadRows(in, 4);
+    EXPECT_THAT(rows.analog[0], ElementsAre(1.0, 7.0, 0.0, 0.0));
+    EXPECT_THAT(rows.analog[1], ElementsAre(2.0, 8.0, 0.0, 0.0));
+    EXPECT_THAT(rows.bits[1], ElementsAre(6, 0, 0, 0));
+    QString empty = QStringLiteral("names\n");
+    QTextStream none(&empty);
+    EXPECT_EQ(scopecsv::ReadRows(none, 1000000).analog[2].size(), size_t(scopecsv::kMaxRows));
+}
+
+TEST(RecordingTime, TheItemIsTwentyTwoBytesWithItsFieldsInPlace)
+{
+    EXPECT_EQ(scopecsv::FormatCaptureTime(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)), QStringLiteral("yyyy. MM. dd. HH:mm:ss")),
+              QStringLiteral("2024. 05. 06. 07:08:09"));
+    EXPECT_EQ(scopecsv::ParseCaptureTime(QStringLiteral("2024. 05. 06. 07:08:09")),
+              QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
+    // Only the positions count: any separators of the right width will do.
+    EXPECT_EQ(scopecsv::ParseCaptureTime(QStringLiteral("2023xx12yy31zz23h59m58")),
+              QDateTime(QDate(2023, 12, 31), QTime(23, 59, 58)));
+    EXPECT_FALSE(scopecsv::ParseCaptureTime(QStringLiteral("2024-05-06 07:08:09")).isValid());  // 19 bytes
+    EXPECT_FALSE(scopecsv::ParseCaptureTime(QStringLiteral("2024. 13. 06. 07:08:09")).isValid());  // no 13th month
+}
+
+TEST(RecordingItems, CommasSplitAndBlanksAndTabsAreTrimmed)
+{
+    EXPECT_THAT(scopecsv::Items(QStringLiteral(" a ,\tb\t,,c")), ElementsAre("a", "b", "", "c"));
+    EXPECT_THAT(scopecsv::Items(QString()), ElementsAre(""));
+}
+
+TEST(RecordingLanguages, AFileSavedInOneLanguageOpensInTheOthers)
+{
+    ProgramFolder folder;
+    QString firstLabel;
+    for (const char* language : {"ChineseS", "ChineseT", "EnglishUS"}) {
+        LanguageScope scope(folder, QString::fromLatin1(language));
+        CChannelBuffer analog[4];
+        CBitChannelBuffer bits[2];
+        ScopeRecordingHeader header;
+        header.captureTime = QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5));
+        header.msPerPoint = 0.25;
+        header.basePeriod = 0.125;
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(scopecsv::WriteRecording(buffer, header, 0, analog, bits));
+        QString text = QString::fromUtf8(buffer.data());
+        QTextStream in(&text);
+        const ScopeRecordingHeader read = scopecsv::ReadHeader(in);
+        // Every language's readers expect the label every language writes.
+        EXPECT_EQ(read.label, GetLangString(QStringLiteral("IDS_NewScopeView_91"))) << language;
+        EXPECT_EQ(read.label, GetLangString(QStringLiteral("IDS_NewScopeView_99"))) << language;
+        if (firstLabel.isEmpty())
+            firstLabel = read.label;
+        EXPECT_EQ(read.label, firstLabel) << language;
+        EXPECT_EQ(read.captureTime, header.captureTime) << language;
+        EXPECT_DOUBLE_EQ(read.msPerPoint, 0.25) << language;
+    }
+}
+
+}  // namespace
