@@ -1,5 +1,7 @@
 # Shared helpers for the project's targets.
 
+include(${CMAKE_CURRENT_LIST_DIR}/Sanitize.cmake)
+
 # velmora_library(NAME SOURCES ... LIBS ...): one static library per folder.
 function(velmora_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
@@ -10,15 +12,28 @@ function(velmora_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
-# velmora_test(NAME SOURCES ... LIBS ...): a GoogleTest executable under CTest.
-# Every test runs offscreen so widget tests need no display.
+# velmora_test(NAME [SANITIZE] SOURCES ... LIBS ...): a GoogleTest executable
+# under CTest. Every test runs offscreen so widget tests need no display.
+# SANITIZE puts its tests in the sanitizer run of .ci/run and tools/tsan.sh
+# (CTest label "sanitize", built by the target velmora_sanitize_tests): for
+# tests of the drive link, of workers and of file readers.
 function(velmora_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "SANITIZE" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} velmora_test_support GTest::gmock GTest::gtest)
+  if(VELMORA_SANITIZE STREQUAL "thread")
+    # Tells ThreadSanitizer how Qt orders calls handed between threads (see the file).
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TsanQtOrder.cpp)
+    target_link_libraries(${name} PRIVATE ${CMAKE_DL_LIBS})
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set(labels)
+  if(ARG_SANITIZE)
+    set(labels LABELS sanitize)
+    add_dependencies(velmora_sanitize_tests ${name})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 120)
+    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 120 ${labels})
   # The test main knows the program folder and the source tree (see TestMain.cpp).
 endfunction()

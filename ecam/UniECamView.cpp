@@ -110,7 +110,7 @@ void CUniECamView::CreateFormControls()
     // The group's controls are the view's own children (the language file
     // addresses them as the form's controls); this layout only places them
     // over the group box.
-    m_puuLayout = new QGridLayout;
+    m_puuLayout = std::make_unique<QGridLayout>();
     m_puuLayout->setContentsMargins(0, 0, 0, 0);
     m_puuLayout->setHorizontalSpacing(6);
     m_puuLayout->addWidget(masterLengthLabel, 0, 0);

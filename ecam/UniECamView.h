@@ -176,6 +176,8 @@ private:
     void ApplyCamChange();
 
     QGroupBox* m_groupPuu = nullptr;
-    QGridLayout* m_puuLayout = nullptr;  // places the group's controls, which are the view's own children
+    // Places the group's controls, which are the view's own children; no widget
+    // owns a layout that is not set on it, so the view does.
+    std::unique_ptr<QGridLayout> m_puuLayout;
     std::unique_ptr<CCamTableTransfer> m_pTransfer;
 };

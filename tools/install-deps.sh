@@ -9,6 +9,7 @@ PACKAGES=(
   libsqlite3-dev libsodium-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev libmodbus-dev
   libkissfft-dev
+  libasan8 libubsan1 libtsan2
   fonts-noto-cjk
 )
 

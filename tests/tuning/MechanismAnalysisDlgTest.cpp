@@ -88,6 +88,7 @@ TEST_F(AnalysisDialog, MeasurementGivesCurvesACutOffAndFilesThatLoadBack)
     // Gain and phase over 2047 points, the cut-off marked on the gain curve.
     EXPECT_EQ(dlg->m_chart->GetSeriesCount(), 2);
     const CCurveSeries* gain = dlg->m_chart->FindSeries(Dlg::kGainSeries);
+    ASSERT_NE(gain, nullptr);
     ASSERT_EQ(gain->m_points.size(), 2047u);
     EXPECT_EQ(std::count_if(gain->m_points.begin(), gain->m_points.end(), [](const CurvePoint& p) { return p.bMarked; }),
               1);
@@ -138,6 +139,7 @@ TEST_F(AnalysisDialog, MeasurementGivesCurvesACutOffAndFilesThatLoadBack)
     m_prompts.ExpectFile(msfPath);
     dlg->OnCompare();
     EXPECT_EQ(dlg->m_chart->GetSeriesCount(), 4);
+    ASSERT_NE(dlg->m_chart->FindSeries(Dlg::kGainCompare), nullptr);
     EXPECT_EQ(dlg->m_chart->FindSeries(Dlg::kGainCompare)->m_crColour, Dlg::kCompareColour);
     EXPECT_FALSE(check->isChecked());
     check->setChecked(true);
@@ -177,6 +179,7 @@ TEST_F(AnalysisDialog, EndCommandStopsTheTestAndTheWindowClosesOnlyWhenIdle)
     EXPECT_TRUE(dlg.isVisible());
     dlg.OnBntEndTest();
     const std::vector<std::string> requests = TakeRequests();
+    ASSERT_GE(requests.size(), 3u);
     EXPECT_THAT(std::vector<std::string>(requests.end() - 3, requests.end()),
                 ::testing::ElementsAre("W2F08=0", "W2F36=0", "W2F00=40"));
     EXPECT_EQ(Sys().m_bBusy, 0);
