@@ -3,6 +3,7 @@
 // bit patterns, a slot's new choice, a failed read and missing codes.
 #include "drive/DlgParamRealData.h"
 #include "drive/RealDataMonitor.h"
+#include "shell/core/DriveIo.h"
 #include "shell/core/SysParam.h"
 #include "tests/drive/ServiceFixture.h"
 #include "tests/support/ScriptedPrompts.h"
@@ -155,3 +156,18 @@ TEST_F(RealData, ClosingOnlyHidesTheWindowAndTheRefreshGoesOn)
 }
 
 }  // namespace
+
+// A live monitor that a test or the program wrote keeps what was written,
+// even when that is the very value the simulated drive had just published
+// there (the power-on time only grows, so the drive would change it).
+TEST_F(RealData, AMonitorWrittenWithItsPublishedValueIsNoLongerChangedByTheDrive)
+{
+    constexpr uint16_t kPowerOnLow = 0x0B13;  // word order 0: the low word first
+    CDriveIo io(Sys());
+    ASSERT_TRUE(io.Read(kPowerOnLow).ok);
+    const uint16_t published = Reg(kPowerOnLow);
+    Sim().SetRegister(kPowerOnLow, published);
+    m_clock.Advance(10000);
+    ASSERT_TRUE(io.Read(kPowerOnLow).ok);
+    EXPECT_EQ(Reg(kPowerOnLow), published);
+}

@@ -140,6 +140,15 @@ struct DriveSimulator::Impl {
     mutable std::condition_variable logChanged;
     Options options;
     std::map<uint16_t, uint16_t> registers;
+    // How often each register was written by anyone: a model that publishes a
+    // value tells a write of someone else's from its own by this, not by the
+    // value (someone may write the very value the model had published).
+    std::map<uint16_t, uint64_t> writeMarks;
+    void Store(uint16_t address, uint16_t value)
+    {
+        registers[address] = value;
+        ++writeMarks[address];
+    }
     std::map<uint16_t, std::vector<WriteHook>> writeHooks;  // in the order they were added
     std::vector<RequestHook> requestHooks;
     std::vector<StopHook> stopHooks;
@@ -445,7 +454,7 @@ std::vector<uint8_t> DriveSimulator::Impl::ExecuteLocked(const std::vector<uint8
         const uint16_t value = WordAt(&frame[4]);
         if (!WritableLocked(address))
             return ExceptionPdu(function, kIllegalDataAddress);
-        registers[address] = value;
+        Store(address, value);
         written->emplace_back(address, value);
         pdu.insert(pdu.end(), frame.begin() + 2, frame.begin() + 6);  // the echo of address and value
         return pdu;
@@ -464,7 +473,7 @@ std::vector<uint8_t> DriveSimulator::Impl::ExecuteLocked(const std::vector<uint8
         for (unsigned i = 0; i < count; ++i) {
             const uint16_t reg = static_cast<uint16_t>(address + i);
             const uint16_t value = WordAt(&frame[7 + 2 * i]);
-            registers[reg] = value;
+            Store(reg, value);
             written->emplace_back(reg, value);
         }
         pdu.insert(pdu.end(), frame.begin() + 2, frame.begin() + 6);  // address and count
@@ -753,16 +762,17 @@ Options DriveSimulator::CurrentOptions() const
 void DriveSimulator::SetRegister(uint16_t address, uint16_t value)
 {
     std::lock_guard<std::mutex> lock(d->mutex);
-    d->registers[address] = value;
+    d->Store(address, value);
 }
 
-bool DriveSimulator::ReplaceRegister(uint16_t address, uint16_t expected, uint16_t value)
+bool DriveSimulator::ReplaceRegister(uint16_t address, uint64_t* mark, uint16_t value)
 {
     std::lock_guard<std::mutex> lock(d->mutex);
-    const auto it = d->registers.find(address);
-    if (it == d->registers.end() || it->second != expected)
+    uint64_t& marks = d->writeMarks[address];
+    if (*mark != 0 && *mark != marks)
         return false;
-    it->second = value;
+    d->registers[address] = value;
+    *mark = ++marks;
     return true;
 }
 
@@ -772,8 +782,8 @@ void DriveSimulator::SetRegister32(uint16_t address, uint32_t value, int wordOrd
     uint16_t second = 0;
     SplitWords(value, wordOrder, &first, &second);
     std::lock_guard<std::mutex> lock(d->mutex);
-    d->registers[address] = first;
-    d->registers[static_cast<uint16_t>(address + 1)] = second;
+    d->Store(address, first);
+    d->Store(static_cast<uint16_t>(address + 1), second);
 }
 
 std::optional<uint16_t> DriveSimulator::Register(uint16_t address) const
@@ -795,7 +805,7 @@ void DriveSimulator::LoadGeneration(Generation generation)
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     for (const LinkRegister& reg : LinkRegisters(generation))
-        d->registers[reg.address] = reg.value;
+        d->Store(reg.address, reg.value);
     d->options.generation = generation;
 }
 
@@ -819,7 +829,7 @@ bool DriveSimulator::LoadParameterTable(const std::string& tsvPath, std::string*
     // The drive's identity is the simulator's, not the table's defaults.
     auto set = [this](uint16_t address, uint16_t value) {
         if (!IsLinkRegister(address))
-            d->registers[address] = value;
+            d->Store(address, value);
     };
     for (const TableParameter& p : table) {
         if (p.width == 16) {

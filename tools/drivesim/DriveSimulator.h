@@ -93,10 +93,12 @@ public:
     void SetRegister(uint16_t address, uint16_t value);
     void SetRegister32(uint16_t address, uint32_t value, int wordOrder);  // same rule as the master
     std::optional<uint16_t> Register(uint16_t address) const;
-    // Writes value only while the register still holds expected, in one step
-    // against every other writer (a test, the master). False when it held
-    // something else, or nothing.
-    bool ReplaceRegister(uint16_t address, uint16_t expected, uint16_t value);
+    // Writes value only while nobody else (a test, the master, another model)
+    // wrote the register since the caller's last write through here, in one
+    // step against every other writer. *mark keeps that last write's mark:
+    // 0 before the first, which always writes. False, writing nothing, when
+    // someone else wrote it meanwhile.
+    bool ReplaceRegister(uint16_t address, uint64_t* mark, uint16_t value);
     void RemoveRegister(uint16_t address);
     // Loads the link registers of a generation (0x0000, 0x0002, 0x0100, 0x0101,
     // 0x0C1A, 0x3209, 0x3214, 0x0D05...) over the current map.

@@ -123,21 +123,13 @@ std::shared_ptr<ServiceModel> ServiceModel::Of(const DriveSimulator& sim)
 
 void ServiceModel::Publish(DriveSimulator& sim, uint16_t address, uint16_t value)
 {
-    const auto published = m_published.find(address);
-    if (published != m_published.end()) {
-        if (published->second < 0)
-            return;  // taken over
-        // In one step: a write of someone else's between a check and the
-        // write would otherwise be overwritten.
-        if (!sim.ReplaceRegister(address, static_cast<uint16_t>(published->second), value)) {
-            published->second = -1;  // someone else wrote it: theirs from now on
-            return;
-        }
-        published->second = value;
+    // A register someone else wrote is theirs from then on (a test's value,
+    // the master's write), whatever value they wrote.
+    Published& published = m_published[address];
+    if (published.takenOver)
         return;
-    }
-    sim.SetRegister(address, value);
-    m_published[address] = value;
+    if (!sim.ReplaceRegister(address, &published.mark, value))
+        published.takenOver = true;
 }
 
 void ServiceModel::Publish32(DriveSimulator& sim, uint16_t address, uint32_t value)

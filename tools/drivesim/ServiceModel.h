@@ -134,10 +134,14 @@ private:
     int64_t m_nStartedAtMs = 0;     // the end of the last restart
     int m_nResets = 0;
     int m_nPublishedState = -1;     // the run state last written into 0x3000
-    // What the model last wrote into each register it keeps up to date; -1
-    // once someone else wrote the register (a test, the program), which then
+    // Each register the model keeps up to date: the mark of its last write,
+    // and whether someone else (a test, the program) wrote it since, who then
     // keeps what was written.
-    std::map<uint16_t, int> m_published;
+    struct Published {
+        uint64_t mark = 0;
+        bool takenOver = false;
+    };
+    std::map<uint16_t, Published> m_published;
 };
 
 }  // namespace drivesim
