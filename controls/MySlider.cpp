@@ -125,6 +125,18 @@ void CMySlider::DrawGauge(QPainter& painter, const QRect& client)
     painter.setPen(QColor::fromRgb(~m_crBackground.rgb() & 0xFFFFFF));
     painter.setBackgroundMode(Qt::TransparentMode);
     const int flags = Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip;
-    painter.drawText(g.minLabel, flags, QString::number(m_minValue));
-    painter.drawText(g.maxLabel, flags, QString::number(m_maxValue));
+    // Centred in its rectangle, but moved inside the gauge where a long number would be cut at its edge,
+    // with a little room left so it does not touch the frame around the gauge.
+    const QRect inside = client.adjusted(2, 0, -2, 0);
+    const auto drawLabel = [&](const QRect& box, const QString& text) {
+        const int width = painter.fontMetrics().horizontalAdvance(text);
+        QRect label(box.center().x() - width / 2, box.top(), width, box.height());
+        if (label.right() > inside.right())
+            label.moveRight(inside.right());
+        if (label.left() < inside.left())
+            label.moveLeft(inside.left());
+        painter.drawText(label, flags, text);
+    };
+    drawLabel(g.minLabel, QString::number(m_minValue));
+    drawLabel(g.maxLabel, QString::number(m_maxValue));
 }

@@ -27,20 +27,44 @@ CDlgParamCompare::CDlgParamCompare(QWidget* parent)
     OnInitDialog();
 }
 
-CDlgParamCompare::~CDlgParamCompare() = default;
+CDlgParamCompare::~CDlgParamCompare()
+{
+    m_worker.Stop();
+}
 
 bool CDlgParamCompare::OnInitDialog()
 {
-    ReadDriveValues();
     SetupList();
     FillList();
     TranslateDialog(this, IDD);
+    ReadDriveValues();
     return true;
 }
 
 void CDlgParamCompare::ReadDriveValues()
 {
-    CParamCompare(theApp.m_SysParam).ReadDriveValues();
+    CSysParam& sys = theApp.m_SysParam;
+    sys.m_arrReadResults.clear();
+    if (sys.m_arrSelParams.isEmpty())
+        return;
+    m_pJob = std::make_unique<CParamCompare>(sys);
+    // The job reports from the worker's thread; the rows change on this one.
+    connect(m_pJob.get(), &CParamCompare::ResultRead, this, &CDlgParamCompare::OnResultRead, Qt::QueuedConnection);
+    m_worker.Start([this] { return m_pJob->Run(m_worker.StopCheck()); }, QStringLiteral("compare"));
+}
+
+void CDlgParamCompare::OnResultRead(int row, const CParamReadResult& result)
+{
+    // The rows come in order, so the table's results match the rows by position.
+    theApp.m_SysParam.m_arrReadResults.append(result);
+    if (row < m_listCompare->rowCount())
+        SetRowTexts(row, &result);
+}
+
+void CDlgParamCompare::done(int result)
+{
+    m_worker.Stop();
+    QDialog::done(result);
 }
 
 void CDlgParamCompare::SetupList()
@@ -71,18 +95,24 @@ void CDlgParamCompare::SetupList()
 void CDlgParamCompare::FillList()
 {
     const CSysParam& sys = theApp.m_SysParam;
-    const QString failed = GetLangString(QStringLiteral("IDS_DlgParamCompare_5"));
     m_listCompare->setRowCount(0);
     m_listCompare->setRowCount(int(sys.m_arrSelParams.size()));
-    for (int row = 0; row < sys.m_arrSelParams.size(); ++row) {
-        const CParamReadResult* result = row < sys.m_arrReadResults.size() ? &sys.m_arrReadResults[row] : nullptr;
-        const QStringList texts = CParamCompare::RowTexts(sys.m_arrSelParams[row], result, failed);
-        for (int column = 0; column < texts.size(); ++column) {
-            auto* item = new QTableWidgetItem(texts[column]);
-            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-            item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-            m_listCompare->setItem(row, column, item);
-        }
+    for (int row = 0; row < sys.m_arrSelParams.size(); ++row)
+        SetRowTexts(row, nullptr);
+}
+
+void CDlgParamCompare::SetRowTexts(int row, const CParamReadResult* result)
+{
+    const CSysParam& sys = theApp.m_SysParam;
+    if (row >= sys.m_arrSelParams.size())
+        return;
+    const QString failed = GetLangString(QStringLiteral("IDS_DlgParamCompare_5"));
+    const QStringList texts = CParamCompare::RowTexts(sys.m_arrSelParams[row], result, failed);
+    for (int column = 0; column < texts.size(); ++column) {
+        auto* item = new QTableWidgetItem(texts[column]);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        m_listCompare->setItem(row, column, item);
     }
 }
 

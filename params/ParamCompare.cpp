@@ -3,31 +3,33 @@
 #include "shell/core/DriveIo.h"
 #include "shell/core/SysParam.h"
 
-CParamCompare::CParamCompare(CSysParam& sys)
-    : m_sys(sys)
+CParamCompare::CParamCompare(CSysParam& sys, QObject* parent)
+    : QObject(parent)
+    , m_sys(sys)
+    , m_arrRecords(sys.m_arrSelParams)
 {
 }
 
-int CParamCompare::ReadDriveValues()
+bool CParamCompare::Run(const CStopCheck& stop)
 {
-    m_sys.m_arrReadResults.clear();
-    // A copy: the table must not change under the loop, whoever holds it.
-    const QList<CParamRecord> records = m_sys.m_arrSelParams;
-    int failures = 0;
-    for (const CParamRecord& record : records) {
-        const CParamReadResult result = ReadOne(record);
-        if (result.m_nErrorCode != 0)
-            ++failures;
-        m_sys.m_arrReadResults.append(result);
+    for (int row = 0; row < m_arrRecords.size(); ++row) {
+        if (stop())
+            return false;
+        const CParamReadResult result = ReadOne(m_arrRecords.at(row), stop);
+        if (stop())
+            return false;  // a read the stop cut short is no result
+        emit ResultRead(row, result);
     }
-    return failures;
+    return true;
 }
 
-CParamReadResult CParamCompare::ReadOne(const CParamRecord& record)
+CParamReadResult CParamCompare::ReadOne(const CParamRecord& record, const CStopCheck& stop)
 {
     CParamReadResult result;
+    CDriveIo io(m_sys);
+    io.SetStopCheck(stop);
     // A width the link cannot carry sends nothing and fails, so no value is shown as the drive's.
-    const RegResult read = CDriveIo(m_sys).ReadParam(record);
+    const RegResult read = io.ReadParam(record);
     if (!read)
         result.m_nErrorCode = read.error;
     else
@@ -36,9 +38,10 @@ CParamReadResult CParamCompare::ReadOne(const CParamRecord& record)
 }
 
 QStringList CParamCompare::RowTexts(const CParamRecord& record, const CParamReadResult* result,
-                                    const QString& failedText)
+                                    const QString& failedText, const QString& pendingText)
 {
-    const bool read = result != nullptr && result->m_nErrorCode == 0;
-    return {record.m_strNum, record.m_strName, QString::number(record.m_nDefaultValue),
-            read ? QString::number(result->m_nValue) : failedText};
+    QString drive = pendingText;
+    if (result != nullptr)
+        drive = result->m_nErrorCode == 0 ? QString::number(result->m_nValue) : failedText;
+    return {record.m_strNum, record.m_strName, QString::number(record.m_nDefaultValue), drive};
 }

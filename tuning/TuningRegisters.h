@@ -40,9 +40,32 @@ constexpr uint32_t kOldIdentRelease = 8;
 constexpr unsigned kNewIdentCommand = 0x0D02;  // H0D02
 constexpr unsigned kNewIdentResult = 0x2F31;   // H2F49: current identification result, hundredths
 
-// Gain adjustment monitor (the drive's JOG-and-positioning test run).
-constexpr unsigned kTestRunMode = 0x2F16;       // H2F22: non-zero for continuous moves
-constexpr unsigned kTestRunCommand = 0x2F17;    // H2F23: non-zero while a run goes
+// The drive's JOG-and-positioning test run; the gain adjustment's monitor
+// watches its continuous moves.
+constexpr unsigned kTestFunction = 0x2F00;      // H2F00: test-function word (values below)
+constexpr unsigned kTestRunEnable = 0x2F01;     // H2F01: 1 at servo on
+constexpr unsigned kTestServo = 0x2F08;         // H2F08: servo 1 on, 0 off
+constexpr unsigned kTestJogSpeed = 0x2F09;      // H2F09: rpm
+constexpr unsigned kTestJogAccel = 0x2F0A;      // H2F10: ms
+constexpr unsigned kTestJogCommand = 0x2F0B;    // H2F11: 1 forward, 2 reverse, 0 stop
+constexpr unsigned kTestPhase = 0x2F0C;         // H2F12: 0 JOG phase, 1 positioning phase
+constexpr unsigned kTestLimitCommand = 0x2F0D;  // H2F13: 1 forward limit taken, 2 reverse, 0 none
+constexpr unsigned kTestForwardLimit = 0x2F0E;  // H2F14: 32-bit, 0.0001 rev
+constexpr unsigned kTestReverseLimit = 0x2F10;  // H2F16: 32-bit, 0.0001 rev
+constexpr unsigned kTestPosition = 0x2F12;      // H2F18: 32-bit signed, 0.0001 rev, read
+constexpr unsigned kTestDistance = 0x2F14;      // H2F20: 32-bit, 0.0001 rev
+constexpr unsigned kTestRunMode = 0x2F16;       // H2F22: 0 single move, 1 continuous moves
+constexpr unsigned kTestRunCommand = 0x2F17;    // H2F23: 1 forward, 2 reverse, 0 stop
+constexpr unsigned kTestDwell = 0x2F18;         // H2F24: ms between continuous moves
+constexpr unsigned kTestSpeedAlarm = 0x2F19;    // H2F25: rpm
+constexpr unsigned kTestTorqueAlarm = 0x2F1A;   // H2F26: 0.1 %
+constexpr unsigned kTestPositionAlarm = 0x2F1B; // H2F27: 0.1 rev
+constexpr unsigned kTestStatus = 0x2F1C;        // H2F28: bits 15-14 test state, 0-2 errors; written 0 to clear
+constexpr unsigned kTestLimitsOff = 0x2F1D;     // H2F29: 1 travel limits not enforced, 0 enforced
+constexpr unsigned kTestRunSpeed = 0x2F1E;      // H2F30: rpm
+constexpr unsigned kTestRunAccel = 0x2F1F;      // H2F31: ms
+constexpr uint32_t kTestFunctionRun = 60;       // kTestFunction: in the test run (repeated as the keep-alive)
+constexpr uint32_t kTestFunctionLeave = 40;     // kTestFunction: normal operation
 constexpr unsigned kMonitorCycleCount = 0x2F23; // H2F35: cycles to collect
 constexpr unsigned kMonitorCycle = 0x2F22;      // H2F34: number of the current cycle (ADDRESS_FLAG_MONITOR)
 constexpr unsigned kMonitorFirstResult = 0x2F24;  // H2F36..H2F39: the four results of the last cycle

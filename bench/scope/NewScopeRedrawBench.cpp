@@ -11,7 +11,11 @@
 //    its data and window stay (a cursor drag, the read-out: the traces'
 //    slices of the summaries are kept), and after every change of the
 //    window (each redraw asks the summaries again, as after a new capture).
-// 2. New capture to screen: from a capture's samples (the channel buffers
+// 2. The column summaries of a window change alone: every trace's slice as
+//    the chart asks for it, against one min/max query per column (how the
+//    slices were made before), alternating, between polyline draws that
+//    leave the caches as a redraw finds them. Aim: below 1.
+// 3. New capture to screen: from a capture's samples (the channel buffers
 //    reset and filled, their summaries built, automatic scales) to the end of
 //    the chart's repaint on the (offscreen) screen, against the 16 ms frame
 //    interval of the chart base.
@@ -21,6 +25,7 @@
 #include "tests/scope/SyntheticRecording.h"
 
 #include "controls/chart/AxisMap.h"
+#include "controls/chart/SampleSeries.h"
 #include "platform/ProgramDir.h"
 
 #include <QApplication>
@@ -179,6 +184,69 @@ int main(int argc, char** argv)
     chart.m_nFirst = 0;
     chart.m_nLast = kSamples;
 
+    // The summaries alone: the traces the chart draws, over the plot's columns.
+    std::vector<const CSampleSeries*> traces;
+    for (int c = 0; c < 4; ++c)
+        traces.push_back(&chart.m_Channel[c].m_arrSamples);
+    for (int b = 0; b < 2; ++b)
+        for (int n = 0; n < chart.m_BitChannel[b].CountBits(); ++n)
+            traces.push_back(&chart.m_BitChannel[b].BitSeries(n));
+    const int columns = layout.plot.right - layout.plot.left + 1;
+    const double perColumn = double(kSamples) / columns;
+    std::vector<CSampleSeries::Slice> slices(traces.size());
+    double checksum = 0;
+    const auto summarize = [&] {
+        for (std::size_t t = 0; t < traces.size(); ++t) {
+            traces[t]->Summarize(shift, perColumn, columns, &slices[t]);
+            checksum += double(slices[t].columns.size());
+        }
+    };
+    const auto queryEachColumn = [&] {
+        for (std::size_t t = 0; t < traces.size(); ++t) {
+            std::vector<CSampleSeries::Column>& out = slices[t].columns;
+            out.clear();
+            for (int c = 0; c < columns; ++c) {
+                const auto first = std::size_t(CSampleSeries::ColumnStart(shift, perColumn, c));
+                const auto last = std::min(traces[t]->Count(),
+                                           std::size_t(CSampleSeries::ColumnStart(shift, perColumn, c + 1)));
+                CSampleSeries::Column column;
+                column.column = c;
+                if (!traces[t]->MinMax(first, last, &column.min, &column.max))
+                    continue;
+                column.first = traces[t]->At(first);
+                column.last = traces[t]->At(last - 1);
+                out.push_back(column);
+            }
+            checksum += double(out.size());
+        }
+    };
+    const auto timeColdMs = [&](const auto& work) {
+        double ms = 0;
+        for (int r = 0; r < kRepeats; ++r) {
+            drawPolylines();
+            shift = 1 - shift;
+            QElapsedTimer clock;
+            clock.start();
+            work();
+            ms += clock.nsecsElapsed() / 1e6;
+        }
+        return ms / kRepeats;
+    };
+    std::vector<double> summaryRatios, summaryMs, queryMs;
+    for (int run = 0; run < kRuns; ++run) {
+        double fast = 0, plain = 0;
+        if (run % 2 == 0) {
+            fast = timeColdMs(summarize);
+            plain = timeColdMs(queryEachColumn);
+        } else {
+            plain = timeColdMs(queryEachColumn);
+            fast = timeColdMs(summarize);
+        }
+        summaryMs.push_back(fast);
+        queryMs.push_back(plain);
+        summaryRatios.push_back(fast / plain);
+    }
+
     // New capture to the repainted chart on the screen.
     chart.show();
     QCoreApplication::processEvents();
@@ -204,10 +272,13 @@ int main(int argc, char** argv)
                 size.height(), kSamples);
     std::printf("median chart redraw %.3f ms (after a window change %.3f ms), median polylines %.3f ms\n",
                 Median(chartMs), Median(movedMs), Median(polylineMs));
+    std::printf("median summaries of %zu traces x %d columns %.3f ms, one query per column %.3f ms (%.0f columns)\n",
+                traces.size(), columns, Median(summaryMs), Median(queryMs), checksum);
     std::printf("median new capture to repainted chart %.3f ms\n", Median(captureMs));
     Report("capture to screen / frame interval", frames);
     Report("redraw after a window change / polylines", movedRatios);
     Report("redraw / polylines", ratios);
+    Report("summaries / one query per column", summaryRatios);
     std::printf("ratio full chart redraw / one polyline per channel: %.4f\n", Median(ratios));
     return 0;
 }

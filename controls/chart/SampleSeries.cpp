@@ -5,6 +5,20 @@
 #include <limits>
 #include <utility>
 
+namespace {
+
+// Asks for the cache line that holds *address, without waiting for it.
+inline void Prefetch(const void* address)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
+#endif
+}
+
+}  // namespace
+
 CSampleSeries::CSampleSeries(std::vector<double> samples)
     : m_samples(std::move(samples))
 {
@@ -103,6 +117,28 @@ void CSampleSeries::GrowLevels()
     }
 }
 
+void CSampleSeries::Fold(std::size_t level, std::size_t first, std::size_t last, double* low, double* high) const
+{
+    // Tight loops over one array each: a chart asks this for every pixel
+    // column of every trace on every paint.
+    double lo = *low, hi = *high;
+    if (level == 0) {
+        const double* samples = m_samples.data();
+        for (std::size_t i = first; i < last; ++i) {
+            lo = samples[i] < lo ? samples[i] : lo;
+            hi = samples[i] > hi ? samples[i] : hi;
+        }
+    } else {
+        const Extent* entries = m_levels[level - 1].data();
+        for (std::size_t i = first; i < last; ++i) {
+            lo = entries[i].min < lo ? entries[i].min : lo;
+            hi = entries[i].max > hi ? entries[i].max : hi;
+        }
+    }
+    *low = lo;
+    *high = hi;
+}
+
 bool CSampleSeries::MinMax(std::size_t begin, std::size_t end, double* min, double* max) const
 {
     end = std::min(end, m_samples.size());
@@ -110,23 +146,8 @@ bool CSampleSeries::MinMax(std::size_t begin, std::size_t end, double* min, doub
         return false;
     double low = std::numeric_limits<double>::infinity();
     double high = -std::numeric_limits<double>::infinity();
-    // Entries first .. last - 1 of a level into low and high; tight loops over
-    // one array each, as a chart asks this for every pixel column of every
-    // trace on every paint.
     const auto take = [this, &low, &high](std::size_t level, std::size_t first, std::size_t last) {
-        if (level == 0) {
-            const double* samples = m_samples.data();
-            for (std::size_t i = first; i < last; ++i) {
-                low = samples[i] < low ? samples[i] : low;
-                high = samples[i] > high ? samples[i] : high;
-            }
-        } else {
-            const Extent* entries = m_levels[level - 1].data();
-            for (std::size_t i = first; i < last; ++i) {
-                low = entries[i].min < low ? entries[i].min : low;
-                high = entries[i].max > high ? entries[i].max : high;
-            }
-        }
+        Fold(level, first, last, &low, &high);
     };
     std::size_t level = 0;
     // Climb while the stretch is long: the unaligned ends are taken at this
@@ -194,6 +215,24 @@ void CSampleSeries::Summarize(double start, double perColumn, int columns, Slice
     if (firstColumn >= endColumn)
         return;
     out->columns.reserve(std::size_t(endColumn - firstColumn));
+
+    // The level whose blocks fit a column: the highest one whose blocks hold
+    // no more samples than a column, so a column is a few of its entries plus
+    // fewer than kFanout entries of each level below at either edge. Chosen
+    // once for the slice, not climbed to for every column.
+    std::size_t level = 0;
+    for (double block = double(kFanout); level < m_levels.size() && block <= perColumn; block *= double(kFanout))
+        ++level;
+    const double* samples = m_samples.data();
+    const std::size_t levelSize = LevelSize(level);
+    const Extent* entries = level == 0 ? nullptr : m_levels[level - 1].data();
+    // The columns are taken left to right, so where the next ones will read
+    // is known: their samples and entries are asked for from memory a few
+    // columns ahead. After a new capture or a change of the window they are
+    // rarely in the cache, and waiting for them was most of the time here.
+    constexpr double kAhead = 8.0;  // columns
+    const std::size_t aheadSamples = std::size_t(std::min(kAhead * perColumn, count));
+
     double next = ColumnStart(start, perColumn, firstColumn);
     for (int c = firstColumn; c < endColumn; ++c) {
         const std::size_t first = held(next);
@@ -201,11 +240,32 @@ void CSampleSeries::Summarize(double start, double perColumn, int columns, Slice
         const std::size_t last = held(next);
         if (first >= last)
             continue;  // this column lies beyond the samples
+        const std::size_t ahead = std::min(first + aheadSamples, m_samples.size() - 1);
+        Prefetch(samples + ahead);
+        if (entries)
+            Prefetch(entries + std::min(ahead >> (kFanoutBits * level), levelSize - 1));
+
+        double low = std::numeric_limits<double>::infinity();
+        double high = -std::numeric_limits<double>::infinity();
+        std::size_t begin = first, end = last;
+        for (std::size_t below = 0; below < level && begin < end; ++below) {
+            // The unaligned ends at this level, the aligned middle one level up.
+            const std::size_t alignedBegin = std::min(end, (begin + kFanout - 1) / kFanout * kFanout);
+            const std::size_t alignedEnd = std::max(alignedBegin, end / kFanout * kFanout);
+            Fold(below, begin, alignedBegin, &low, &high);
+            Fold(below, alignedEnd, end, &low, &high);
+            begin = alignedBegin / kFanout;
+            end = alignedEnd / kFanout;
+        }
+        if (begin < end)
+            Fold(level, begin, end, &low, &high);
+
         Column column;
         column.column = c;
-        MinMax(first, last, &column.min, &column.max);
-        column.first = m_samples[first];
-        column.last = m_samples[last - 1];
+        column.min = low;
+        column.max = high;
+        column.first = samples[first];
+        column.last = samples[last - 1];
         out->columns.push_back(column);
     }
 }

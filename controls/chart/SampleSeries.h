@@ -100,6 +100,9 @@ public:
     std::size_t LevelCount() const { return m_levels.size(); }
 
 private:
+    static constexpr std::size_t kFanoutBits = 3;
+    static_assert(kFanout == std::size_t(1) << kFanoutBits);
+
     struct Extent {
         double min;
         double max;
@@ -109,6 +112,8 @@ private:
     void GrowLevels();  // adds levels until the top holds one entry
     void Take(std::size_t level, std::size_t index, Extent* extent) const;
     std::size_t LevelSize(std::size_t level) const;  // level 0: the samples
+    // Entries first .. last - 1 of a level into *low and *high.
+    void Fold(std::size_t level, std::size_t first, std::size_t last, double* low, double* high) const;
 
     std::vector<double> m_samples;
     std::vector<std::vector<Extent>> m_levels;  // m_levels[k]: blocks of kFanout^(k + 1) samples

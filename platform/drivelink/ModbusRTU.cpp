@@ -1,8 +1,11 @@
 #include "platform/drivelink/ModbusRTU.h"
 
+#include "platform/drivelink/DriveLinkLog.h"
 #include "platform/drivelink/LinkError.h"
 #include "platform/drivelink/RtuFrame.h"
 #include "platform/drivelink/SeriesPort.h"
+
+#include <algorithm>
 
 using namespace drivelink;
 
@@ -15,21 +18,53 @@ namespace {
 // accepts, and 3.5 characters of the actual rate is that gap at every rate.
 constexpr int64_t kGapCharsTimes2 = 7;
 
-// USB serial adapters hand received bytes to the host in batches, up to 16 ms
-// apart with the common latency timer; a gap between two bytes of one reply
-// may look that long to us although the slave sent them back to back.
-constexpr int64_t kUsbLatencySlackNs = 20'000'000;
+constexpr int64_t kNsPerMs = 1'000'000;
+constexpr int64_t kUsbLatencySlackNs = CModbusRTU::kUsbLatencySlackMs * kNsPerMs;
 
 // Upper bound for a user-defined reply frame; the standard ones stop at 256.
 constexpr size_t kMaxCustomFrame = 65536;
 
-constexpr int64_t kNsPerMs = 1'000'000;
+// The longest reply the standard length rules can give (a byte count of 255),
+// so a standard exchange never grows the buffer.
+constexpr size_t kStandardReplyBuffer = 5 + 255;
+
+// The silence a dirty line must keep before the next request to the slave
+// that failed, in response time-outs: a late reply started within it is
+// dropped, so a drive may answer up to three time-outs late (two after the
+// master gave up) without its reply ever meeting a later request.
+constexpr int64_t kDirtySilenceTimeouts = 2;
+
+// The master's own faults leave the line dirty; a well-formed exception
+// reply (codes 1..255) ended cleanly.
+bool LeavesLineDirty(uint32_t err)
+{
+    return err > 0xFF;
+}
+
+// A late or broken reply's longest stay on the line after the silence began:
+// it may start until the silence would have ended, lasts at most one frame
+// (and the adapter's batching), then the silence follows in full. A line
+// still talking after that carries noise, not a reply.
+int64_t SilenceGiveUpNs(int64_t silenceNs, int64_t charNs)
+{
+    return 2 * silenceNs + static_cast<int64_t>(rtu::kMaxStandardFrame) * charNs + kUsbLatencySlackNs;
+}
+
+int64_t CharNs(int baud, int bitsPerChar)
+{
+    return static_cast<int64_t>(bitsPerChar) * 1'000'000'000 / (baud > 0 ? baud : 9600);
+}
+
+int64_t CharNs(const CSeriesPort& port)
+{
+    return CharNs(port.GetBaud(), port.BitsPerCharacter());
+}
 
 }  // namespace
 
 CModbusRTU::CModbusRTU()
 {
-    m_reply.resize(rtu::kMaxStandardFrame);
+    m_reply.resize(kStandardReplyBuffer);
 }
 
 CModbusRTU::~CModbusRTU() = default;
@@ -46,6 +81,81 @@ int CModbusRTU::Succeed()
     return 1;
 }
 
+int CModbusRTU::LongestExchangeMs(int baud, int bitsPerChar, size_t requestBytes, size_t replyBytes) const
+{
+    const int64_t charNs = CharNs(baud, bitsPerChar);
+    const int64_t timeoutNs = static_cast<int64_t>(m_nResponseTimeoutMs.load()) * kNsPerMs;
+    // The wait on a dirty line at its longest (AwaitSilence), the gap, then the exchange's own deadline.
+    const int64_t silenceNs = SilenceGiveUpNs(kDirtySilenceTimeouts * timeoutNs, charNs);
+    const int64_t gapNs = charNs * kGapCharsTimes2 / 2;
+    const int64_t exchangeNs =
+        static_cast<int64_t>(requestBytes + replyBytes) * charNs + timeoutNs + kUsbLatencySlackNs;
+    return static_cast<int>((silenceNs + gapNs + exchangeNs + kNsPerMs - 1) / kNsPerMs);
+}
+
+void CModbusRTU::TrimReplyBuffer()
+{
+    if (m_reply.capacity() > kStandardReplyBuffer) {
+        m_reply.resize(kStandardReplyBuffer);
+        m_reply.shrink_to_fit();
+    }
+}
+
+uint32_t CModbusRTU::AwaitSilence(CSeriesPort& port, int64_t charNs, int64_t silenceNs)
+{
+    // Past this the request goes out after the flush rather than never.
+    const int64_t giveUpNs = CSeriesPort::NowNs() + SilenceGiveUpNs(silenceNs, charNs);
+    int64_t quietSinceNs = port.QuietSinceNs();
+    size_t dropped = 0;
+    uint8_t scratch[rtu::kMaxStandardFrame];
+    for (;;) {
+        const int64_t quietEnoughNs = quietSinceNs + silenceNs;
+        size_t got = 0;
+        const uint32_t err = port.ReadSome(scratch, sizeof scratch, std::min(quietEnoughNs, giveUpNs), &got);
+        const int64_t now = CSeriesPort::NowNs();
+        if (err != kNoError) {
+            port.SetLineState(now, port.DirtySlave());
+            return err;
+        }
+        if (got != 0) {
+            dropped += got;
+            quietSinceNs = now;
+        } else if (now >= quietEnoughNs) {
+            break;
+        }
+        if (now >= giveUpNs) {
+            qCDebug(lcDriveLink) << "the line did not fall silent; sending after" << dropped << "dropped bytes";
+            break;
+        }
+    }
+    if (dropped != 0)
+        qCDebug(lcDriveLink) << "dropped" << dropped << "late or stray bytes before the request";
+    port.SetLineState(quietSinceNs, -1);
+    return kNoError;
+}
+
+uint32_t CModbusRTU::AwaitTurn(CSeriesPort& port, uint8_t slave, int64_t charNs)
+{
+    // After a failure the slave's reply may still be on its way; it must not
+    // meet this request. A late reply from another slave carries its own
+    // address, which this request's check refuses, so a request elsewhere
+    // (the port search's next address) need not wait.
+    if (port.DirtySlave() == slave) {
+        const int64_t timeoutNs = static_cast<int64_t>(m_nResponseTimeoutMs.load()) * kNsPerMs;
+        const uint32_t err = AwaitSilence(port, charNs, kDirtySilenceTimeouts * timeoutNs);
+        if (err != kNoError)
+            return err;
+    }
+    // The gap counts from the moment the line last went quiet, which for the
+    // usual back-to-back requests has mostly passed while the caller worked.
+    if (port.QuietSinceNs() != 0) {
+        const int64_t sendAt = port.QuietSinceNs() + charNs * kGapCharsTimes2 / 2;
+        if (CSeriesPort::NowNs() < sendAt)
+            CSeriesPort::SleepUntilNs(sendAt);
+    }
+    return kNoError;
+}
+
 uint32_t CModbusRTU::Exchange(CSeriesPort& port, const std::vector<uint8_t>& request,
                               const ReplyLengthFn* customLength, size_t* replyLength)
 {
@@ -54,92 +164,104 @@ uint32_t CModbusRTU::Exchange(CSeriesPort& port, const std::vector<uint8_t>& req
         return kStreamRunning;
     if (!port.IsOpen())
         return kPortNotOpen;
-    const int baud = port.GetBaud() > 0 ? port.GetBaud() : 9600;
-    const int64_t charNs = static_cast<int64_t>(port.BitsPerCharacter()) * 1'000'000'000 / baud;
-    const int64_t gapNs = charNs * kGapCharsTimes2 / 2;
+    const int64_t charNs = CharNs(port);
+    const int64_t timeoutNs = static_cast<int64_t>(m_nResponseTimeoutMs.load()) * kNsPerMs;
 
-    // The gap counts from the moment the line last went quiet, which for the
-    // usual back-to-back requests has mostly passed while the caller worked.
-    if (m_nLastFrameEndNs != 0) {
-        const int64_t sendAt = m_nLastFrameEndNs + gapNs;
-        if (CSeriesPort::NowNs() < sendAt)
-            CSeriesPort::SleepUntilNs(sendAt);
-    }
-    // Whatever sits in the input now is a late reply to an earlier request or
-    // line noise; taken for this request's reply it would pass every check of
-    // a read of the same register.
-    port.FlushInput();
+    const uint8_t slave = request[0];
+    uint32_t err = AwaitTurn(port, slave, charNs);
+    if (err != kNoError)
+        return err;
+    // Whatever sits in the input now arrived on a line that was counted quiet:
+    // noise, or the tail of a reply that overran its frame. Taken for this
+    // request's reply it could pass every check.
+    if (const size_t stale = port.FlushInput())
+        qCDebug(lcDriveLink) << "dropped" << stale << "stray bytes before the request";
 
     const int64_t requestLineNs = static_cast<int64_t>(request.size()) * charNs;
-    const int64_t timeoutNs = static_cast<int64_t>(m_nResponseTimeoutMs) * kNsPerMs;
-    uint32_t err = port.WriteAll(request.data(), request.size(),
+    err = port.WriteAll(request.data(), request.size(),
                                  CSeriesPort::NowNs() + requestLineNs + timeoutNs);
     if (err != kNoError) {
-        m_nLastFrameEndNs = CSeriesPort::NowNs();
+        port.SetLineState(CSeriesPort::NowNs(), slave);
         return err;
     }
 
+    size_t received = 0;
+    size_t expected = 0;
+    int64_t lastByteNs = 0;
     // write() returns once the bytes are queued; the request still takes its
     // line time before the slave can start to answer.
-    int64_t deadline = CSeriesPort::NowNs() + requestLineNs + timeoutNs;
+    const int64_t firstByteNs = CSeriesPort::NowNs() + requestLineNs + timeoutNs;
+    err = Receive(port, request, customLength, charNs, firstByteNs, &received, &expected, &lastByteNs);
+    if (err == kNoError) {
+        if (received == 0)
+            err = kTimeout;
+        else if (received < rtu::kMinReplyLength)
+            err = kShortFrame;
+        // A frame that broke off after its first bytes is an answer that did
+        // not arrive, not a damaged one: the slave (or the line) stopped talking.
+        else if (expected != 0 && received < expected)
+            err = kTimeout;
+        else
+            // A frame whose length we could not tell (an unknown function code)
+            // is taken as whatever came before the silence.
+            err = rtu::CheckReply(request.data(), request.size(), m_reply.data(), expected != 0 ? expected : received);
+    }
+    port.SetLineState(received != 0 ? lastByteNs : CSeriesPort::NowNs(), LeavesLineDirty(err) ? slave : -1);
+    if (err == kNoError)
+        *replyLength = expected != 0 ? expected : received;
+    return err;
+}
+
+uint32_t CModbusRTU::Receive(CSeriesPort& port, const std::vector<uint8_t>& request,
+                             const ReplyLengthFn* customLength, int64_t charNs, int64_t firstByteNs, size_t* received,
+                             size_t* expected, int64_t* lastByteNs)
+{
+    const int64_t gapNs = charNs * kGapCharsTimes2 / 2;
+    // The one deadline of the exchange: the reply's line time after the
+    // latest first byte, plus the adapter's batching once. No byte moves it;
+    // a user-defined reply sets it once its length is known.
+    const auto frameDeadline = [&](size_t replyChars) {
+        return firstByteNs + static_cast<int64_t>(replyChars) * charNs + kUsbLatencySlackNs;
+    };
+    const size_t known = customLength ? 0 : rtu::ExpectedReplyLength(request.data(), request.size());
+    int64_t endNs = frameDeadline(known != 0 ? known : rtu::kMaxStandardFrame);
     const int64_t interByteNs = gapNs + kUsbLatencySlackNs;
     const uint8_t function = request[1];
 
-    size_t received = 0;
-    size_t expected = 0;  // 0 while the reply's length is not known yet
-    int64_t lastByteNs = 0;
+    int64_t deadline = firstByteNs;
     uint8_t* buf = m_reply.data();
     for (;;) {
-        const size_t room = (expected != 0 ? expected : m_reply.size()) - received;
+        const size_t room = (*expected != 0 ? *expected : m_reply.size()) - *received;
         size_t got = 0;
-        err = port.ReadSome(buf + received, room, deadline, &got);
-        if (err != kNoError) {
-            m_nLastFrameEndNs = CSeriesPort::NowNs();
+        const uint32_t err = port.ReadSome(buf + *received, room, deadline, &got);
+        if (err != kNoError)
             return err;
-        }
         if (got == 0)
-            break;  // silence past the deadline
-        received += got;
-        lastByteNs = CSeriesPort::NowNs();
+            return kNoError;  // silence past the deadline
+        *received += got;
+        *lastByteNs = CSeriesPort::NowNs();
 
-        if (expected == 0) {
-            if (customLength != nullptr && received >= 2 && buf[1] == function)
-                expected = (*customLength)(buf, received);
-            else
-                expected = rtu::ReplyLength(buf, received);
-            if (expected > m_reply.size()) {
-                if (expected > kMaxCustomFrame) {
-                    m_nLastFrameEndNs = lastByteNs;
+        if (*expected == 0) {
+            if (customLength != nullptr && *received >= 2 && buf[1] == function) {
+                *expected = (*customLength)(buf, *received);
+                if (*expected != 0)
+                    endNs = frameDeadline(*expected);
+            } else {
+                *expected = rtu::ReplyLength(buf, *received);
+            }
+            if (*expected > m_reply.size()) {
+                if (*expected > kMaxCustomFrame)
                     return kBadReply;
-                }
-                m_reply.resize(expected);
+                m_reply.resize(*expected);
                 buf = m_reply.data();
             }
         }
-        if (expected != 0 && received >= expected)
-            break;
-        if (expected == 0 && received == m_reply.size())
-            break;  // a foreign frame that fills the buffer: judge what we have
-        deadline = lastByteNs + interByteNs;
+        if (*expected != 0 && *received >= *expected)
+            return kNoError;
+        if (*expected == 0 && *received == m_reply.size())
+            return kNoError;  // a foreign frame that fills the buffer: judge what we have
+        deadline = std::min(*lastByteNs + interByteNs, endNs);
     }
-    m_nLastFrameEndNs = received != 0 ? lastByteNs : CSeriesPort::NowNs();
-
-    if (received == 0)
-        return kTimeout;
-    if (received < rtu::kMinReplyLength)
-        return kShortFrame;
-    // A frame that broke off after its first bytes is an answer that did not
-    // arrive, not a damaged one: the slave (or the line) stopped talking.
-    if (expected != 0 && received < expected)
-        return kTimeout;
-    // A frame whose length we could not tell (an unknown function code) is
-    // taken as whatever came before the silence.
-    const size_t length = expected != 0 ? expected : received;
-    err = rtu::CheckReply(request.data(), request.size(), buf, length);
-    if (err != kNoError)
-        return err;
-    *replyLength = length;
-    return kNoError;
 }
 
 int CModbusRTU::ReadSingleRegister(CSeriesPort& port, uint8_t slave, unsigned int address, uint32_t* value)
@@ -232,9 +354,12 @@ int CModbusRTU::Transact(CSeriesPort& port, uint8_t slave, const std::vector<uin
         return Fail(kInvalidArgument);
     size_t length = 0;
     const uint32_t err = Exchange(port, request, &replyLength, &length);
-    if (err != kNoError)
+    if (err != kNoError) {
+        TrimReplyBuffer();
         return Fail(err);
+    }
     // Function code and data: the frame without its address and CRC.
     replyPdu->assign(m_reply.begin() + 1, m_reply.begin() + static_cast<std::ptrdiff_t>(length) - 2);
+    TrimReplyBuffer();
     return Succeed();
 }

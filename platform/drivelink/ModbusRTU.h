@@ -12,6 +12,13 @@ class CSeriesPort;
 // request returns non-zero on success; on failure it returns 0, leaves the
 // caller's output untouched and GetLastErrorCode() gives a drivelink::LinkError.
 //
+// A failed exchange (no reply, a broken frame, a reply that does not fit the
+// request) leaves the port's line dirty: the next request to that slave first
+// reads and drops whatever arrives until the line has been silent for two
+// response time-outs, so a late reply is never taken for a later request's. Each
+// exchange has one deadline (request and reply line time + response time-out
+// + kUsbLatencySlackMs) that no byte extends. See docs/drive-link.md.
+//
 // Not thread-safe: the callers serialise requests with the comm lock.
 class CModbusRTU {
 public:
@@ -108,19 +115,52 @@ public:
     // USB adapter and keeps a dead link cheap for the once-a-second status poll,
     // which pays two time-outs before it gives up.
     static constexpr int kDefaultResponseTimeoutMs = 100;
+    // USB serial adapters hand received bytes to the host in batches, up to
+    // 16 ms apart with the common latency timer: added once to the deadline
+    // of a reply and to the silence allowed between two of its bytes.
+    static constexpr int kUsbLatencySlackMs = 20;
+
+    // The longest one exchange of requestBytes and replyBytes can take at
+    // baud with bitsPerChar bits a character (11 for 8-N-2) and the present
+    // response time-out, the wait for silence on a dirty line and the gap
+    // included, in whole milliseconds (rounded up). For bounds in tests.
+    int LongestExchangeMs(int baud, int bitsPerChar, size_t requestBytes, size_t replyBytes) const;
+
+    // Bytes the receive buffer holds between requests: the longest standard
+    // reply, whatever the longest user-defined transfer was.
+    size_t ReplyBufferCapacity() const { return m_reply.capacity(); }
 
 private:
-    // One request/reply exchange: gap, flush, send, receive, check. customLength
-    // is null for the standard functions. Returns a drivelink::LinkError; on
-    // success m_reply holds the frame and replyLength its length.
+    // One request/reply exchange: silence on a dirty line, gap, flush, send,
+    // receive, check; leaves the port's line state for the next one.
+    // customLength is null for the standard functions. Returns a
+    // drivelink::LinkError; on success m_reply holds the frame and
+    // replyLength its length.
     uint32_t Exchange(CSeriesPort& port, const std::vector<uint8_t>& request, const ReplyLengthFn* customLength,
                       size_t* replyLength);
+    // Receives the reply to a request whose first reply byte is due by
+    // firstByteNs. Returns a drivelink::LinkError (kNoError also when nothing
+    // or not all came: the caller judges); *received bytes are in m_reply,
+    // *expected is the frame's length once known (else 0), *lastByteNs when
+    // the last of them came.
+    uint32_t Receive(CSeriesPort& port, const std::vector<uint8_t>& request, const ReplyLengthFn* customLength,
+                     int64_t charNs, int64_t firstByteNs, size_t* received, size_t* expected, int64_t* lastByteNs);
+    // Before a request to slave: on a line left dirty by a failed exchange
+    // with it, the wait for silence (AwaitSilence); then the 3.5-character
+    // gap after the line went quiet. kNoError, or the port's error.
+    uint32_t AwaitTurn(CSeriesPort& port, uint8_t slave, int64_t charNs);
+    // On a dirty line: reads and drops what arrives until the line has been
+    // silent for silenceNs, or gives up after the longest a late reply could
+    // keep it busy. kNoError, or the port's error when it was lost.
+    uint32_t AwaitSilence(CSeriesPort& port, int64_t charNs, int64_t silenceNs);
+    // Gives back the memory of a user-defined transfer longer than any standard reply.
+    void TrimReplyBuffer();
     // Records the error and returns 0, the failure result of every request.
     int Fail(uint32_t code);
     int Succeed();
 
     std::vector<uint8_t> m_reply;  // receive buffer, kept to spare an allocation per request
     unsigned long m_nLastError = 0;
-    int m_nResponseTimeoutMs = kDefaultResponseTimeoutMs;
-    int64_t m_nLastFrameEndNs = 0;  // monotonic time the line last went quiet
+    // Atomic, so a test may shorten it from another thread between two requests.
+    std::atomic<int> m_nResponseTimeoutMs{kDefaultResponseTimeoutMs};
 };

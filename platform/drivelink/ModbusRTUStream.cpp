@@ -20,8 +20,6 @@ constexpr int64_t kNsPerMs = 1'000'000;
 constexpr size_t kBacklogChars = 2 * stream::kFrameBytes;
 // USB serial adapters hand received bytes over in batches up to 16 ms apart.
 constexpr int64_t kUsbLatencySlackNs = 20 * kNsPerMs;
-// 3.5 characters before a request, as every exchange keeps (ModbusRTU.cpp).
-constexpr int64_t kGapCharsTimes2 = 7;
 // Echo of 0x06: address, function, register, value, CRC.
 constexpr size_t kEchoBytes = 8;
 // Exception reply: address, function | 0x80, code, CRC.
@@ -51,11 +49,12 @@ uint32_t CModbusRTU::WriteAmongStream(CSeriesPort& port, uint8_t slave, unsigned
         rtu::BuildWriteSingleRegister(slave, static_cast<uint16_t>(address), static_cast<uint16_t>(value & 0xFFFF));
     const int baud = port.GetBaud() > 0 ? port.GetBaud() : 9600;
     const int64_t charNs = static_cast<int64_t>(port.BitsPerCharacter()) * 1'000'000'000 / baud;
-    // Before a stream the line keeps its gap; a streaming drive hears us while it sends.
-    if (!m_bStreaming && m_nLastFrameEndNs != 0) {
-        const int64_t sendAt = m_nLastFrameEndNs + charNs * kGapCharsTimes2 / 2;
-        if (CSeriesPort::NowNs() < sendAt)
-            CSeriesPort::SleepUntilNs(sendAt);
+    // Before a stream the line is as before any request (a dirty line's
+    // silence, the gap); a streaming drive hears us while it sends.
+    if (!m_bStreaming) {
+        const uint32_t err = AwaitTurn(port, slave, charNs);
+        if (err != kNoError)
+            return err;
     }
     // Stream bytes waiting now are the ones the caller gave up reading.
     port.FlushInput();
@@ -63,8 +62,10 @@ uint32_t CModbusRTU::WriteAmongStream(CSeriesPort& port, uint8_t slave, unsigned
     const int64_t requestLineNs = static_cast<int64_t>(request.size()) * charNs;
     const int64_t timeoutNs = static_cast<int64_t>(m_nResponseTimeoutMs) * kNsPerMs;
     uint32_t err = port.WriteAll(request.data(), request.size(), CSeriesPort::NowNs() + requestLineNs + timeoutNs);
+    // A failure leaves the line dirty (an echo, or the stream, may still
+    // come), so the next request to the slave first waits for silence.
     if (err != kNoError) {
-        m_nLastFrameEndNs = CSeriesPort::NowNs();
+        port.SetLineState(CSeriesPort::NowNs(), slave);
         return err;
     }
     // One deadline: the echo behind the stream bytes the drive may still send first.
@@ -78,11 +79,11 @@ uint32_t CModbusRTU::WriteAmongStream(CSeriesPort& port, uint8_t slave, unsigned
         size_t got = 0;
         err = port.ReadSome(chunk, sizeof chunk, deadline, &got);
         if (err != kNoError) {
-            m_nLastFrameEndNs = CSeriesPort::NowNs();
+            port.SetLineState(CSeriesPort::NowNs(), slave);
             return err;
         }
         if (got == 0) {
-            m_nLastFrameEndNs = CSeriesPort::NowNs();
+            port.SetLineState(CSeriesPort::NowNs(), slave);
             qCDebug(lcDriveLink) << "no echo of the write to" << Qt::hex << address << Qt::dec << "among" << dropped
                                  << "stream bytes";
             return kTimeout;
@@ -90,7 +91,7 @@ uint32_t CModbusRTU::WriteAmongStream(CSeriesPort& port, uint8_t slave, unsigned
         seen.insert(seen.end(), chunk, chunk + got);
         const auto echo = std::search(seen.begin(), seen.end(), request.begin(), request.end());
         if (echo != seen.end()) {
-            m_nLastFrameEndNs = CSeriesPort::NowNs();
+            port.SetLineState(CSeriesPort::NowNs(), -1);
             dropped += static_cast<size_t>(echo - seen.begin());
             if (dropped != 0)
                 qCDebug(lcDriveLink) << "echo found behind" << dropped << "stream bytes";
@@ -98,7 +99,7 @@ uint32_t CModbusRTU::WriteAmongStream(CSeriesPort& port, uint8_t slave, unsigned
         }
         const size_t exception = FindException(seen, slave, rtu::kWriteSingleRegister);
         if (exception != kNotFound) {
-            m_nLastFrameEndNs = CSeriesPort::NowNs();
+            port.SetLineState(CSeriesPort::NowNs(), -1);
             const uint8_t code = seen[exception + 2];
             return code != 0 ? uint32_t(code) : uint32_t(kBadReply);
         }
@@ -150,7 +151,7 @@ uint32_t CModbusRTU::ContinuousSampling(CSeriesPort& port, uint8_t /*slave*/, ui
     if (err != kNoError)
         return static_cast<uint32_t>(Fail(err));
     if (total != 0)
-        m_nLastFrameEndNs = CSeriesPort::NowNs();
+        port.SetLineState(CSeriesPort::NowNs(), port.DirtySlave());
     Succeed();
     return static_cast<uint32_t>(total);
 }

@@ -107,6 +107,21 @@ size_t ReplyLength(const uint8_t* frame, size_t received)
     }
 }
 
+size_t ExpectedReplyLength(const uint8_t* request, size_t requestLength)
+{
+    if (requestLength < kFrameOverhead)
+        return 0;
+    switch (request[1]) {
+    case kReadHoldingRegisters:
+        return requestLength == 8 ? 5 + 2 * static_cast<size_t>(Word(request + 4)) : 0;
+    case kWriteSingleRegister:
+    case kWriteMultipleRegisters:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
 bool CrcMatches(const uint8_t* frame, size_t n)
 {
     if (n < 3)

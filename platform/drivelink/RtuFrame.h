@@ -65,6 +65,11 @@ std::vector<uint8_t> BuildRequest(uint8_t slave, const uint8_t* pdu, size_t n);
 // while it cannot tell yet, and for a function code it does not know.
 size_t ReplyLength(const uint8_t* frame, size_t received);
 
+// Length of the reply a sound slave sends to this request frame: 0x03
+// 5 + 2 x count, 0x06 and 0x10 8 bytes. 0 for any other function, whose
+// reply length only the caller's own rule knows.
+size_t ExpectedReplyLength(const uint8_t* request, size_t requestLength);
+
 // Checks a complete reply against its request, in this order: fewer than 5
 // bytes -> kShortFrame; CRC -> kCrcError; slave address -> kWrongSlave;
 // exception reply to our function -> the exception code (kBadReply when it is 0

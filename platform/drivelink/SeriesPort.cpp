@@ -1,11 +1,15 @@
 #include "platform/drivelink/SeriesPort.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 
 #include <fcntl.h>
 #include <poll.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -79,6 +83,22 @@ timespec ToTimespec(int64_t ns)
     ts.tv_sec = static_cast<time_t>(ns / 1000000000);
     ts.tv_nsec = static_cast<long>(ns % 1000000000);
     return ts;
+}
+
+// How late a sleeping thread typically runs after its timer expired, with
+// the timer slack at its least: measured 40 us (median), 50 us (9 in 10) on
+// a loaded 8-core machine.
+constexpr int64_t kWakeLatencyNs = 60'000;
+
+// Once per thread: the thread's timed waits (the gap before a request, the
+// waits for reply bytes) end within a microsecond of their time instead of up
+// to the default 50 us late, a tenth of the 3.5-character gap at 115200 baud.
+void UsePreciseTimers()
+{
+#ifdef __linux__
+    thread_local const bool precise = ::prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0) == 0;
+    (void)precise;
+#endif
 }
 
 // Errors of read and write on an open port, as link errors.
@@ -185,6 +205,7 @@ int CSeriesPort::Open(int portNumber, int baud, int dataBits, int parity, int st
     m_nStopBits = stopBits;
     m_strDevice = path;
     m_nLastError = kErrNone;
+    SetLineState(0, -1);  // both directions were just flushed
     return 1;
 }
 
@@ -208,10 +229,16 @@ int CSeriesPort::BitsPerCharacter() const
     return 1 + m_nDataBits + (m_nParity != 0 ? 1 : 0) + (m_nStopBits == 2 ? 2 : 1);
 }
 
-void CSeriesPort::FlushInput()
+size_t CSeriesPort::FlushInput()
 {
-    if (m_fd >= 0)
-        ::tcflush(m_fd, TCIFLUSH);
+    if (m_fd < 0)
+        return 0;
+    // Asking costs less than flushing, and the input is empty nearly always.
+    int waiting = 0;
+    if (::ioctl(m_fd, FIONREAD, &waiting) == 0 && waiting == 0)
+        return 0;
+    ::tcflush(m_fd, TCIFLUSH);
+    return waiting > 0 ? static_cast<size_t>(waiting) : 0;
 }
 
 uint32_t CSeriesPort::WriteAll(const uint8_t* data, size_t n, int64_t deadlineNs)
@@ -249,10 +276,10 @@ uint32_t CSeriesPort::ReadSome(uint8_t* buf, size_t cap, int64_t deadlineNs, siz
     *got = 0;
     if (m_fd < 0)
         return drivelink::kPortNotOpen;
+    UsePreciseTimers();
     for (;;) {
-        const int64_t left = deadlineNs - NowNs();
-        if (left <= 0)
-            return drivelink::kNoError;
+        // Past the deadline the poll only asks what is there already.
+        const int64_t left = std::max<int64_t>(0, deadlineNs - NowNs());
         pollfd pfd{m_fd, POLLIN, 0};
         const timespec ts = ToTimespec(left);
         const int r = ::ppoll(&pfd, 1, &ts, nullptr);
@@ -293,7 +320,17 @@ int64_t CSeriesPort::NowNs()
 
 void CSeriesPort::SleepUntilNs(int64_t ns)
 {
-    const timespec ts = ToTimespec(ns);
-    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    UsePreciseTimers();
+    // A thread woken by its timer runs some tens of microseconds after the
+    // time it asked for, and the gap before every request would add that to
+    // each exchange. So it sleeps until kWakeLatencyNs before and waits the
+    // rest on the clock: at most that much processor time per request.
+    const int64_t wakeAt = ns - kWakeLatencyNs;
+    if (NowNs() < wakeAt) {
+        const timespec ts = ToTimespec(wakeAt);
+        while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+        }
+    }
+    while (NowNs() < ns) {
     }
 }

@@ -44,18 +44,40 @@ public:
     // The byte I/O of the master. Results are drivelink::LinkError codes, so the
     // operating-system calls stay inside this class. Times are NowNs() values.
     //
-    // Drops whatever the input buffer holds. Never fails.
-    void FlushInput();
+    // Drops whatever the input buffer holds. Returns the number of bytes that
+    // were there (0 costs one cheap query and no flush). Never fails.
+    size_t FlushInput();
     // Writes all n bytes. kPortNotOpen when the port is closed or lost,
     // kNoPermission when it refuses the write, kTimeout when the bytes could not
     // be queued by deadlineNs.
     uint32_t WriteAll(const uint8_t* data, size_t n, int64_t deadlineNs);
     // Waits until a byte is readable or deadlineNs passes, then reads up to cap
-    // bytes into buf. kNoError with *got = 0 when the deadline passed;
+    // bytes into buf; bytes already waiting are taken even when the deadline
+    // has passed. kNoError with *got = 0 when nothing came by the deadline;
     // kPortNotOpen when the port is closed or lost; kNoPermission when it refuses.
     uint32_t ReadSome(uint8_t* buf, size_t cap, int64_t deadlineNs, size_t* got);
 
-    // Monotonic clock in nanoseconds, and a sleep until such a time.
+    // The line's history as the master keeps it. QuietSinceNs: when the line
+    // last went quiet (the last byte received, or the moment the master gave
+    // up waiting); 0 when nothing was exchanged since the port opened.
+    // DirtySlave: the slave address of the last exchange when it failed in a
+    // way that may leave a late or broken reply on its way, so the next
+    // request to that slave waits for silence first; -1 while the line is
+    // clean. Open starts a clean line.
+    int64_t QuietSinceNs() const { return m_nQuietSinceNs; }
+    int DirtySlave() const { return m_nDirtySlave; }
+    bool IsLineDirty() const { return m_nDirtySlave >= 0; }
+    void SetLineState(int64_t quietSinceNs, int dirtySlave)
+    {
+        m_nQuietSinceNs = quietSinceNs;
+        m_nDirtySlave = dirtySlave;
+    }
+
+    // Monotonic clock in nanoseconds, and a sleep until such a time that ends
+    // within a microsecond of it: the last 60 us are waited on the clock,
+    // since a sleeping thread wakes that much late. The sleep and ReadSome
+    // ask the kernel once per thread for that thread's timers to end on time
+    // (timer slack 1 ns instead of 50 us).
     static int64_t NowNs();
     static void SleepUntilNs(int64_t ns);
 
@@ -68,4 +90,6 @@ private:
     int m_nStopBits = 0;
     QString m_strDevice;
     unsigned long m_nLastError = kErrNone;
+    int64_t m_nQuietSinceNs = 0;
+    int m_nDirtySlave = -1;
 };

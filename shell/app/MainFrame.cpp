@@ -6,6 +6,7 @@
 #include "shell/core/ControlId.h"
 #include "shell/core/LangText.h"
 #include "shell/app/StatusPanes.h"
+#include "shell/app/StatusPoll.h"
 #include "shell/core/VelmoraApp.h"
 
 #include <QAction>
@@ -100,6 +101,12 @@ CMainFrame::CMainFrame(QWidget* parent)
                      ID_INDICATOR_NONSTD, ID_INDICATOR_STATE})
         SetPaneText(pane, StatusPaneText(pane, sys, true));
 
+    // The poll reports from its worker's thread; the panes change on this one.
+    connect(&m_pollWorker, &CDriveWorker::Finished, this, [this] {
+        m_pPollJob.reset();
+        emit PollEnded();
+    });
+
     m_pTimer = new QTimer(this);
     m_pTimer->setInterval(kPollIntervalMs);
     connect(m_pTimer, &QTimer::timeout, this, &CMainFrame::OnTimer);
@@ -121,6 +128,8 @@ CMainFrame::CMainFrame(QWidget* parent)
 CMainFrame::~CMainFrame()
 {
     m_pTimer->stop();
+    disconnect(&m_pollWorker, nullptr, this, nullptr);
+    m_pollWorker.Stop();  // the request in progress ends first
     // The children report their end while every member still stands.
     delete m_pMdiArea;
     m_pMdiArea = nullptr;
@@ -262,9 +271,19 @@ void CMainFrame::SetEmergencyStopLook(EStopState state)
 
 void CMainFrame::OnTimer()
 {
+    if (m_pollWorker.IsRunning())
+        return;  // a slow link: the last poll has not ended yet
+    m_pPollJob = std::make_unique<CStatusPollJob>(theApp.m_SysParam);
+    // The job reports from the worker's thread; the panes change on this one.
+    connect(m_pPollJob.get(), &CStatusPollJob::Polled, this, &CMainFrame::OnPolled, Qt::QueuedConnection);
+    m_pollWorker.Start([this] { return m_pPollJob->Run(m_pollWorker); }, QStringLiteral("status poll"));
+}
+
+void CMainFrame::OnPolled(const CStatusPollResult& result)
+{
     CSysParam& sys = theApp.m_SysParam;
-    if (!sys.m_bBusy)
-        sys.RefreshDriveInfo();
+    if (result.refreshed)
+        sys.ApplyDriveInfo(result.info);
 
     SetPaneText(ID_INDICATOR_STATE, StatusPaneText(ID_INDICATOR_STATE, sys));
     m_pConnectionAction->setToolTip(ConnectionToolTip(sys.m_bConnected != 0));
@@ -278,9 +297,8 @@ void CMainFrame::OnTimer()
 
     EnableEditorDriveButtons(sys.m_bConnected != 0);
 
-    // The button shows only what the drive said: no answer (or no drive) is no state.
-    if (!sys.m_bBusy)
-        SetEmergencyStopLook(sys.m_bConnected ? ReadEmergencyStop() : EStopState::Unknown);
+    if (result.estop)
+        SetEmergencyStopLook(*result.estop);
 
     UpdateCommandUI();
 }

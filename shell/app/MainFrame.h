@@ -1,10 +1,13 @@
 #pragma once
 #include "shell/app/EmergencyStop.h"
+#include "shell/core/DriveWorker.h"
 
 #include <QEvent>
 #include <QMainWindow>
 #include <QMap>
 #include <QPointer>
+
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -14,6 +17,8 @@ class QMenu;
 class QStatusBar;
 class QTimer;
 class QToolBar;
+class CStatusPollJob;
+struct CStatusPollResult;
 
 // The main MDI frame: menu, toolbar with the connection indicator, the
 // seven-pane status bar and the 1-second poll of the drive's identity. It owns
@@ -49,10 +54,13 @@ public:
     ~CMainFrame() override;
 
     // --- window, status bar, poll (MainFrame.cpp) -------------------------------
-    // One poll: refresh the identity unless a long exchange holds m_bBusy, then
-    // the panes, the indicator, the editor's drive buttons and the emergency-stop
-    // button. Runs every kPollIntervalMs.
+    // One poll, every kPollIntervalMs: its requests (the identity unless a
+    // long exchange holds m_bBusy, then the emergency stop) run on the poll's
+    // worker, and OnPolled shows what they found. A tick while the previous
+    // poll still runs starts none.
     void OnTimer();
+    // True from a poll's start until its results are shown.
+    bool IsPolling() const { return m_pollWorker.IsRunning(); }
     // Shows the connection indicator for the current m_bConnected.
     void UpdateConnectButton();
     // One read of 0x0D05; Unknown when the drive did not answer.
@@ -136,6 +144,10 @@ public:
     // when the new language's database neither exists nor can be chosen.
     void SwitchLanguage(const QString& name);
 
+signals:
+    // A poll ended and the frame shows its results (also a poll stopped by the frame's end).
+    void PollEnded();
+
 protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -146,6 +158,9 @@ private:
     void CreateToolBar();
     void CreateStatusBar();
     void SetPaneText(int paneId, const QString& text);
+    // The panes, the indicator, the editor's buttons and the emergency-stop
+    // button from a poll's result, on the GUI thread.
+    void OnPolled(const CStatusPollResult& result);
     void SetEmergencyStopLook(EStopState state);
     void ApplyEmergencyStopTip();
     void EnableEditorDriveButtons(bool enable);
@@ -188,4 +203,7 @@ private:
     QLabel* m_pIdleLabel = nullptr;  // pane 0 while no prompt shows
     QMap<int, QLabel*> m_panes;
     EStopState m_nEStopLook = EStopState::Unknown;
+
+    std::unique_ptr<CStatusPollJob> m_pPollJob;
+    CDriveWorker m_pollWorker;  // after the job: it stops before the job goes
 };

@@ -87,6 +87,11 @@ void CMainFrame::RelabelChildren()
         if (const auto relabel = registry.ModelessOf(ID_PARA_REALDATA_DISPLAY).relabel)
             relabel(m_pRealDataDlg);
     }
+    if (m_pUsabilityJogDlg) {
+        // The test run, open or hidden, takes the new language at once: texts and diagram.
+        if (const auto relabel = registry.ModelessOf(USABILITY_JOG).relabel)
+            relabel(m_pUsabilityJogDlg);
+    }
     if (m_pAdjustmentDlg) {
         // The gain adjustment window, open or hidden, takes the new language at once.
         if (const auto relabel = registry.ModelessOf(USABILITY_ADJUST).relabel)

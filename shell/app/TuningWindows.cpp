@@ -9,6 +9,7 @@
 #include "tuning/MechanismAnalysisDlg.h"
 #include "tuning/NewJogDlg.h"
 #include "tuning/PosAdjustDlg.h"
+#include "tuning/UsabilityJog.h"
 #include "tuning/SetXBQ.h"
 
 #include <QWidget>
@@ -26,6 +27,8 @@ void RegisterTuningWindows(CWindowRegistry& registry)
     registry.SetModal(ID_INERTIAL_INDENTIFY, [](QWidget* mainFrame) { RunOldInertiaWizard(mainFrame); });
     registry.SetModal(ID_NEWIDENTIFY, [](QWidget* mainFrame) { RunNewInertiaWizard(mainFrame); });
     registry.SetModeless(ID_POS_ADJUST, {[](QWidget* mainFrame) -> QWidget* { return new CPosAdjustDlg(mainFrame); }, {}});
+    registry.SetModeless(USABILITY_JOG, {[](QWidget* mainFrame) -> QWidget* { return new CUsabilityJog(mainFrame); },
+                                         [](QWidget* dialog) { static_cast<CUsabilityJog*>(dialog)->Relabel(); }});
     registry.SetModeless(USABILITY_ADJUST, {[](QWidget* mainFrame) -> QWidget* { return new CAdjustmentDlg(mainFrame); },
                                             [](QWidget* dialog) { static_cast<CAdjustmentDlg*>(dialog)->Relabel(); }});
     registry.SetModal(UASBILITY_MECHANICAL, [](QWidget* mainFrame) {

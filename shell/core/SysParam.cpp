@@ -54,6 +54,7 @@ CSysParam::~CSysParam()
 void CSysParam::ResetRuntimeState()
 {
     ClosePort();
+    m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
     SetLinkSettings(CLinkSettings());
     ResetFlags();
     static_cast<CSysRuntimeState&>(*this) = CSysRuntimeState();

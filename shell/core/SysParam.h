@@ -5,6 +5,7 @@
 #include "shell/core/IniFile.h"
 #include "platform/drivelink/ModbusRTU.h"
 #include "shell/core/ParamRecord.h"
+#include "shell/core/StopCheck.h"
 #include "platform/drivelink/SeriesPort.h"
 
 #include <QList>
@@ -13,6 +14,18 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
+
+// What one status refresh learned from the drive (CSysParam::ReadDriveInfo),
+// for CSysParam::ApplyDriveInfo on the GUI thread. An empty field: its read
+// failed, or was not made because the drive did not answer 0x0100.
+struct CDriveInfo {
+    int connected = 0;                  // 1: register 0x0100 answered
+    int funcCodeVersion = 0;            // register 0x0100, when connected
+    std::optional<uint8_t> newDrive;    // register 0x3209 >= 1000
+    std::optional<int> fpgaVersion;     // register 0x0101
+    std::optional<QString> nonStdNo;    // parameter H0002 as text
+};
 
 // Where the program talks to the drive: port, slave address, baud rate and frame format.
 struct CLinkSettings {
@@ -126,9 +139,10 @@ public:
     int m_bClose1s = 0;
 
     // Puts back what a run changes, as after construction: the port closed,
-    // the link settings, the shared flags and the whole CSysRuntimeState
-    // (tables emptied, identity forgotten, logged out). The database, the
-    // configuration and the hooks stay. For the tests' fixtures.
+    // the master's response time-out, the link settings, the shared flags
+    // and the whole CSysRuntimeState (tables emptied, identity forgotten,
+    // logged out). The database, the configuration and the hooks stay. For
+    // the tests' fixtures.
     void ResetRuntimeState();
 
     // --- start-up, configuration, shutdown ------------------------------------
@@ -176,7 +190,22 @@ public:
     // thread meets the port half reopened. False when the port would not reopen.
     bool MoveLink(const CLinkSettings& link);
     int ConnectCheck();
+    // The status refresh in one call, on the GUI thread: ReadDriveInfo with
+    // the width of H0002 from the table, then ApplyDriveInfo. 1 when the
+    // drive answered 0x0100.
     int RefreshDriveInfo();
+    // The requests of the status refresh, in their order, one try each; any
+    // thread. The word order it reads is stored under the hold of its read;
+    // everything else comes back in the result. nonStdWidth: the width of
+    // H0002 in the table (NonStdNoWidth), 32 reads it as a pair. A stop
+    // (stop check) ends it before the next request; its result is then not
+    // to be applied.
+    CDriveInfo ReadDriveInfo(int nonStdWidth, const CStopCheck& stop = CStopCheck());
+    // Stores what a refresh learned (GUI thread): m_bConnected, and the
+    // identity fields that were read; the others keep their values.
+    void ApplyDriveInfo(const CDriveInfo& info);
+    // The width of H0002 in the parameter table; 16 when it has none (GUI thread).
+    int NonStdNoWidth() const;
     // The message that names the drive's word order: low word first for 0,
     // high word first for any other value, unknown ("----") when the read
     // failed (read false; order is then not looked at).

@@ -101,38 +101,64 @@ int CSysParam::ConnectCheck()
 
 int CSysParam::RefreshDriveInfo()
 {
-    // One try per request: this runs every second on the GUI thread, and a dead
-    // link must cost no more than the first two time-outs.
+    const CDriveInfo info = ReadDriveInfo(NonStdNoWidth());
+    ApplyDriveInfo(info);
+    return info.connected;
+}
+
+CDriveInfo CSysParam::ReadDriveInfo(int nonStdWidth, const CStopCheck& stop)
+{
+    // One try per request: this runs every second, and a dead link must cost
+    // no more than the first two time-outs.
+    CDriveInfo info;
     CDriveIo io(*this);
+    io.SetStopCheck(stop);
     io.RefreshWordOrder();
 
     const RegResult version = io.Read(reg::kFuncCodeVersion);
-    if (!version) {
-        m_bConnected = 0;
-        return 0;
-    }
-    m_bConnected = 1;
-    m_nFuncCodeVersion = static_cast<int>(version.value);
+    if (!version)
+        return info;
+    info.connected = 1;
+    info.funcCodeVersion = static_cast<int>(version.value);
 
     if (const RegResult rate = io.Read(reg::kSampleRate))
-        m_bNewDrive = rate.value >= reg::kNewDriveMinSampleRate ? 1 : 0;
+        info.newDrive = rate.value >= reg::kNewDriveMinSampleRate ? 1 : 0;
 
     if (!m_bScopeSampling)
         io.Write(reg::kCaptureControl, reg::kCaptureStop);
 
     if (const RegResult fpga = io.Read(reg::kFpgaVersion))
-        m_nFpgaVersion = static_cast<int>(fpga.value);
+        info.fpgaVersion = static_cast<int>(fpga.value);
 
+    if (nonStdWidth == 16) {
+        if (const RegResult number = io.Read(reg::kNonStdNo))
+            info.nonStdNo = QString::number(static_cast<int>(number.value));
+    } else if (const RegResult number = io.Read32(reg::kNonStdNo)) {
+        info.nonStdNo = QString::number(number.value, 16).toUpper();
+    }
+    return info;
+}
+
+void CSysParam::ApplyDriveInfo(const CDriveInfo& info)
+{
+    m_bConnected = info.connected;
+    if (!info.connected)
+        return;
+    m_nFuncCodeVersion = info.funcCodeVersion;
+    if (info.newDrive)
+        m_bNewDrive = *info.newDrive;
+    if (info.fpgaVersion)
+        m_nFpgaVersion = *info.fpgaVersion;
+    if (info.nonStdNo)
+        m_strNonStdNo = *info.nonStdNo;
+}
+
+int CSysParam::NonStdNoWidth() const
+{
     CParamRecord nonStd;
     nonStd.m_nWidth = 16;  // a table without H0002 reads it as one register
     FindParameterByCode(QStringLiteral("H0002"), nonStd);
-    if (nonStd.m_nWidth == 16) {
-        if (const RegResult number = io.Read(reg::kNonStdNo))
-            m_strNonStdNo = QString::number(static_cast<int>(number.value));
-    } else if (const RegResult number = io.Read32(reg::kNonStdNo)) {
-        m_strNonStdNo = QString::number(number.value, 16).toUpper();
-    }
-    return 1;
+    return nonStd.m_nWidth;
 }
 
 int CSysParam::ReadMotorModel(int& errorCode, int& value)

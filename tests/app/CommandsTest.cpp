@@ -4,6 +4,7 @@
 #include "shell/app/CommandTable.h"
 #include "tests/app/MainFrameFixture.h"
 #include "shell/app/WindowRegistry.h"
+#include "shell/core/DriveIo.h"
 #include "platform/DesktopOpen.h"
 
 #include <QAction>
@@ -71,6 +72,36 @@ TEST_F(MainFrameTest, EmergencyStopThatCannotBeWrittenShowsNoState)
     EXPECT_EQ(Sim().Register(0x0D05).value_or(0xFFFF), 0);
     EXPECT_EQ(frame.EmergencyStopLook(), EStopState::Unknown);
     EXPECT_FALSE(frame.CommandAction(ID_MAINRDY)->isChecked());
+}
+
+// A drive that answers after the time-out: the late reply to an earlier read
+// must not be taken for the emergency stop's state, so the command engages the
+// stop (the drive carries out each write although its acknowledgement comes
+// late) and never releases it.
+TEST_F(MainFrameTest, EmergencyStopEngagesOnADriveThatAnswersLate)
+{
+    CMainFrame& frame = Frame();
+    for (const int delayMs : {150, 250}) {
+        SCOPED_TRACE(delayMs);
+        Sim().ClearFaults();
+        Sim().SetRegister(0x0D05, 0);
+        Sim().SetRegister(0x0100, 6123);  // non-zero: read as 0x0D05 it would look engaged
+        Poll();
+        ASSERT_EQ(Sys().m_bConnected, 1);
+        Sim().InjectFault({Fault::Delay, -1, -1, 4, delayMs});
+        // A read that times out, as the poll's last one would; its reply is still on its way.
+        EXPECT_FALSE(CDriveIo(Sys()).Read(0x0100).ok);
+        TakeRequests();
+
+        frame.ExecuteCommand(ID_MAINRDY);
+        const std::vector<std::string> requests = TakeRequests();
+        ASSERT_FALSE(requests.empty());
+        EXPECT_EQ(requests.front(), "R0D05");
+        for (size_t i = 1; i < requests.size(); ++i)
+            EXPECT_EQ(requests[i], "W0D05=1");
+        EXPECT_EQ(Sim().Register(0x0D05).value_or(0), 1) << "the stop is engaged";
+        EXPECT_NE(frame.EmergencyStopLook(), EStopState::Released);
+    }
 }
 
 // --- connect -------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QVBoxLayout>
 
 void MainFrameTest::SetUp()
@@ -45,6 +46,27 @@ CMainFrame& MainFrameTest::Frame()
     if (!m_frame)
         m_frame = std::make_unique<CMainFrame>();
     return *m_frame;
+}
+
+int MainFrameTest::PollBoundMs()
+{
+    // Six requests of the refresh and the emergency-stop read; the longest
+    // reply is the 32-bit read of H0002. Room for a loaded machine on top.
+    constexpr int kRequests = 7;
+    constexpr int kMarginMs = 2000;
+    return kRequests * Sys().m_ModbusRTU.LongestExchangeMs(m_options.baud, 11, 8, 9) + kMarginMs;
+}
+
+void MainFrameTest::Poll()
+{
+    CMainFrame& frame = Frame();
+    if (frame.IsPolling()) {
+        QSignalSpy running(&frame, &CMainFrame::PollEnded);
+        ASSERT_TRUE(running.wait(PollBoundMs()));
+    }
+    QSignalSpy ended(&frame, &CMainFrame::PollEnded);
+    frame.OnTimer();
+    ASSERT_TRUE(ended.wait(PollBoundMs())) << "the poll did not end";
 }
 
 QMdiSubWindow* MainFrameTest::SubWindow(int commandId)

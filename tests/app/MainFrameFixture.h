@@ -28,8 +28,11 @@ protected:
     void RegisterStandIns();
     // The MDI subwindow of an open child, or nullptr.
     QMdiSubWindow* SubWindow(int commandId);
-    // One poll as the timer would run it.
-    void Poll() { Frame().OnTimer(); }
+    // One poll as the timer would run it, and its results shown: waits for a
+    // poll the frame's own timer started first.
+    void Poll();
+    // The longest one poll may take: its seven requests on a dirty line.
+    int PollBoundMs();
     QString Text(const char* key) const;
 
     ProgramFolder m_folder;

@@ -5,9 +5,14 @@
 #include "platform/drivelink/LinkError.h"
 #include "tests/app/MainFrameFixture.h"
 #include "shell/app/StatusPanes.h"
+#include "shell/core/DriveIo.h"
+#include "shell/core/DriveWorker.h"
 
 #include <QAction>
+#include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 
@@ -131,6 +136,49 @@ TEST_F(StatusPoll, EmergencyStopButtonShowsOnlyWhatTheDriveSaid)
         EXPECT_EQ(frame.EmergencyStopLook(), polls[i].look);
         EXPECT_EQ(frame.CommandAction(ID_MAINRDY)->isChecked(), polls[i].look == EStopState::Engaged);
     }
+}
+
+// A silent drive while a job retries it back to back: the poll's requests
+// wait for the link off the GUI thread, so the window never stops answering
+// for longer than about one request's time-out.
+TEST_F(StatusPoll, SilentDriveAndARunningReadJobNeverHoldTheEventLoop)
+{
+    CMainFrame& frame = Frame();
+    Poll();
+    ASSERT_EQ(IndicatorImage(), 163);
+    Sim().InjectFault({Fault::NoReply, -1});
+
+    CDriveWorker job;
+    job.Start([&] {
+        CDriveIo io(Sys());
+        io.SetStopCheck(job.StopCheck());
+        while (!job.StopRequested())
+            io.Read(0x0100, kUserTries);
+        return true;
+    });
+
+    // The gaps between the turns of the event loop while the frame's own timer polls twice.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longestGap = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longestGap = std::max(longestGap, now - last);
+        last = now;
+    });
+    QSignalSpy polls(&frame, &CMainFrame::PollEnded);
+    tick.start(10);
+    const bool polled = QTest::qWaitFor([&] { return polls.count() >= 2; },
+                                        2 * (CMainFrame::kPollIntervalMs + PollBoundMs()));
+    tick.stop();
+    job.Stop();
+
+    ASSERT_TRUE(polled);
+    // One request's time-out, with a generous margin for a loaded machine.
+    EXPECT_LE(longestGap, CModbusRTU::kDefaultResponseTimeoutMs + 150);
+    EXPECT_EQ(IndicatorImage(), 162);
 }
 
 }  // namespace

@@ -107,6 +107,33 @@ TEST_F(SampleSeriesRandom, ColumnsMatchABruteForceMinMax)
     }
 }
 
+// Columns are taken from the one level whose blocks fit them: column widths
+// just below, at and just above a block size of each level, with windows that
+// start on a block edge, between samples, before the data or run past its end,
+// over counts that do and do not fill their last block.
+TEST_F(SampleSeriesRandom, ColumnsAroundEveryBlockSizeMatchAScan)
+{
+    for (std::size_t count : {4096u, 4099u}) {
+        const std::vector<double> samples = Samples(count);
+        const CSampleSeries series(samples);
+        CSampleSeries::Slice slice;
+        for (double perColumn : {4.01, 7.99, 8.0, 8.01, 12.5, 63.99, 64.0, 64.01, 511.99, 512.0, 512.01, 4096.0, 5000.0}) {
+            const double width = double(count) / perColumn;
+            const double starts[] = {0.0, 512.0, 0.25, -0.5, -3.5 * perColumn, double(count) - 2.5 * perColumn};
+            for (double start : starts) {
+                SCOPED_TRACE(testing::Message() << count << " samples from " << start << " at " << perColumn
+                                                << " per column");
+                const int columns = int(width) + 3;
+                series.Summarize(start, perColumn, columns, &slice);
+                ASSERT_FALSE(slice.raw);
+                ExpectSameColumns(slice.columns, BruteColumns(samples, start, perColumn, columns));
+                if (HasFailure())
+                    return;
+            }
+        }
+    }
+}
+
 TEST_F(SampleSeriesRandom, MinMaxOfAnyStretchMatchesAScan)
 {
     const std::vector<double> samples = Samples(5000);

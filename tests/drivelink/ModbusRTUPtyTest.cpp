@@ -166,6 +166,138 @@ TEST_F(MasterOnPty, ReplyAfterTheTimeoutDoesNotPoisonTheNextRequest)
     EXPECT_EQ(master.GetLastErrorCode(), kNoError);
 }
 
+// ---- the dirty line ------------------------------------------------------------
+
+// After a failed exchange the line is dirty: whatever the slave still sends
+// for it (a late reply, the rest of a broken one, a second frame) is dropped
+// before the next request goes out, never taken for that request's reply.
+struct DirtyRow {
+    const char* name;
+    Script first;     // the reply to the first read; a stray frame follows it
+};
+
+class DirtyLine : public MasterOnPty, public ::testing::WithParamInterface<DirtyRow> {};
+
+// Comes after the first reply, while the master already wants to send its next request.
+constexpr int kStrayAfterMs = 50;
+const Bytes kStray = ReadReply(0x9999);
+
+TEST_P(DirtyLine, WhatFollowsAFailedExchangeNeverAnswersTheNextRequest)
+{
+    const DirtyRow& row = GetParam();
+    Script first = row.first;
+    first.push_back({kStrayAfterMs, kStray});
+    peer.Enqueue(first);
+    peer.Enqueue({{0, ReadReply(0x2222)}});
+
+    // How it fails is ScriptedReply's matter (and on a loaded machine the
+    // stray frame may join this one); that it fails leaves the line dirty.
+    uint32_t value = kUntouched;
+    EXPECT_EQ(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0);
+    EXPECT_EQ(value, kUntouched);
+    EXPECT_EQ(port.DirtySlave(), kSlave);
+
+    // At once: the stray frame is still to come.
+    ASSERT_NE(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0) << LinkErrorText(master.GetLastErrorCode());
+    EXPECT_EQ(value, 0x2222u);
+    EXPECT_FALSE(port.IsLineDirty());
+    EXPECT_EQ(peer.Requests().size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pty, DirtyLine,
+    ::testing::Values(
+        DirtyRow{"LateReply", {{CModbusRTU::kDefaultResponseTimeoutMs + 30, ReadReply(0x1111)}}},
+        DirtyRow{"BrokenOff", {{0, Slice(kGood, 0, 5)}}},
+        DirtyRow{"ShortFrame", {{0, Slice(kGood, 0, 3)}}},
+        DirtyRow{"BadCrc", {{0, FlipCrc(ReadReply(0x1234))}}},
+        DirtyRow{"WrongSlave", {{0, ReadReply(0x1234, 2)}}},
+        DirtyRow{"WrongFunction", {{0, WithCrc({kSlave, 0x04, 0x02, 0x12, 0x34})}}},
+        DirtyRow{"WrongByteCount", {{0, WithCrc({kSlave, 0x03, 0x04, 0x12, 0x34, 0, 0})}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MasterOnPty, DirtyLineWaitsForSilenceBeforeTheSameSlaveOnly)
+{
+    // Long, so that a wait for silence cannot pass for scheduling noise.
+    constexpr int kTimeoutMs = 250;
+    constexpr int64_t kNsPerMs = 1000000;
+    master.SetResponseTimeoutMs(kTimeoutMs);
+    uint32_t value = 0;
+
+    // An exception reply ends the exchange cleanly: the next request goes out at once.
+    peer.Enqueue({{0, WithCrc({kSlave, 0x83, 0x02})}});
+    peer.Enqueue({{0, ReadReply(0x2222)}});
+    EXPECT_EQ(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0);
+    EXPECT_FALSE(port.IsLineDirty());
+    int64_t start = CSeriesPort::NowNs();
+    ASSERT_NE(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0);
+    EXPECT_LT(CSeriesPort::NowNs() - start, kTimeoutMs * kNsPerMs / 2);
+
+    // A broken reply: the next request to the slave waits until the line was
+    // silent for two time-outs.
+    peer.Enqueue({{0, Slice(kGood, 0, 5)}});
+    peer.Enqueue({{0, ReadReply(0x3333)}});
+    EXPECT_EQ(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0);
+    EXPECT_EQ(port.DirtySlave(), kSlave);
+    const int64_t quietSince = port.QuietSinceNs();
+    ASSERT_NE(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0);
+    EXPECT_EQ(value, 0x3333u);
+    EXPECT_GE(CSeriesPort::NowNs() - quietSince, 2 * kTimeoutMs * kNsPerMs);
+
+    // No reply from slave 1, whose late reply then meets a request to slave 2:
+    // that one goes out at once, and the reply's address keeps it from passing.
+    peer.Enqueue({{kTimeoutMs + 30, ReadReply(0x1111)}});
+    EXPECT_EQ(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0);
+    EXPECT_EQ(master.GetLastErrorCode(), kTimeout);
+    value = kUntouched;
+    start = CSeriesPort::NowNs();
+    EXPECT_EQ(master.ReadSingleRegister(port, kSlave + 1, 0x0100, &value), 0);
+    EXPECT_EQ(master.GetLastErrorCode(), kWrongSlave);
+    EXPECT_EQ(value, kUntouched);
+    EXPECT_LT(CSeriesPort::NowNs() - start, 2 * kTimeoutMs * kNsPerMs) << "no wait for silence";
+}
+
+// ---- one deadline per exchange ------------------------------------------------------
+
+TEST_F(MasterOnPty, TricklingLineEndsTheExchangeAtItsDeadline)
+{
+    // A reply header that announces 250 data bytes, then one byte every few
+    // milliseconds: each byte comes well within the wait between two bytes.
+    constexpr int kByteEveryMs = 4;
+    Script trickle{{0, {kSlave, 0x03, 250}}};
+    for (int i = 0; i < 252; ++i)
+        trickle.push_back({kByteEveryMs, {0x55}});
+    peer.Enqueue(trickle);
+
+    uint32_t value = kUntouched;
+    const int64_t start = CSeriesPort::NowNs();
+    EXPECT_EQ(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0);
+    const int64_t tookMs = (CSeriesPort::NowNs() - start) / 1000000;
+    EXPECT_EQ(master.GetLastErrorCode(), kTimeout);
+    EXPECT_EQ(value, kUntouched);
+    // The request and its 7-byte reply on the line, the time-out and the
+    // adapter's slack, not the second that the trickle goes on for.
+    const int deadlineMs = CModbusRTU::kDefaultResponseTimeoutMs + CModbusRTU::kUsbLatencySlackMs + 3;
+    EXPECT_GE(tookMs, CModbusRTU::kDefaultResponseTimeoutMs);
+    EXPECT_LT(tookMs, deadlineMs + kSettleMs / 4);
+}
+
+TEST_F(MasterOnPty, ReplyBufferGivesBackALongTransfer)
+{
+    constexpr size_t kData = 4000;
+    auto lengthRule = [](const uint8_t* frame, size_t received) -> size_t {
+        return received < 4 ? 0 : 6 + ((size_t(frame[2]) << 8) | frame[3]);
+    };
+    Bytes reply{kSlave, 0x42, uint8_t(kData >> 8), uint8_t(kData & 0xFF)};
+    reply.resize(4 + kData, 0xA5);
+    peer.Enqueue({{0, WithCrc(reply)}});
+
+    std::vector<uint8_t> pdu;
+    ASSERT_NE(master.Transact(port, kSlave, {0x42, 0x00}, lengthRule, &pdu), 0) << master.GetLastErrorCode();
+    EXPECT_EQ(pdu.size(), 3 + kData);
+    EXPECT_LE(master.ReplyBufferCapacity(), rtu::kMaxStandardFrame + 4);
+}
+
 // ---- 32-bit values --------------------------------------------------------------
 
 struct WordOrderRow {

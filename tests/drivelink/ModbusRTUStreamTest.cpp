@@ -313,6 +313,8 @@ TEST_F(StreamOnPty, AStopTheDriveDoesNotAnswerKeepsTheStreamUntilItIsEnded)
     EXPECT_EQ(master.StopStream(port, kSlave, kControl, 2), 0);
     EXPECT_EQ(master.GetLastErrorCode(), kTimeout);
     EXPECT_TRUE(master.IsStreaming());
+    // The drive may still stream: the next request to it first waits for silence.
+    EXPECT_EQ(port.DirtySlave(), kSlave);
     master.EndStream();
     peer.Enqueue({{0, WithCrc({kSlave, 0x03, 0x02, 0x00, 0x07})}});
     uint32_t value = 0;

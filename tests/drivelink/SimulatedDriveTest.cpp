@@ -181,6 +181,45 @@ TEST_F(SimulatedDrive, RetryGetsTheAnswerTheFirstTryLost)
     EXPECT_EQ(value, 0x1234u);
 }
 
+// A drive that answers after the response time-out: each late reply lands
+// while the master already wants to send the next request. Every read must
+// fail or give its own register's value, never its neighbour's, and once the
+// drive answers in time again every read is right.
+class SlowDrive : public SimulatedDrive {};
+
+TEST_P(SlowDrive, EveryReadFailsOrGivesItsOwnRegister)
+{
+    const int delayMs = GetParam().fault.delayMs;
+    ASSERT_NE(port.Open(kPortNumber, 57600, 8, 0, 2), 0);
+    constexpr uint16_t kFirst = 0x0300;
+    constexpr int kRegisters = 6;
+    for (int i = 0; i < kRegisters; ++i)
+        sim->SetRegister(uint16_t(kFirst + i), uint16_t(0x1000 + i));
+    sim->InjectFault({Fault::Delay, -1, -1, 4, delayMs});
+
+    for (int i = 0; i < kRegisters; ++i) {
+        uint32_t value = kUntouched;
+        if (master.ReadSingleRegister(port, kSlave, kFirst + i, &value) != 0)
+            EXPECT_EQ(value, uint32_t(0x1000 + i)) << "register " << i;
+        else
+            EXPECT_EQ(value, kUntouched);
+    }
+
+    // In time again; the first read meets the last late reply on its way.
+    sim->ClearFaults();
+    for (int i = 0; i < kRegisters; ++i) {
+        uint32_t value = kUntouched;
+        ASSERT_NE(master.ReadSingleRegister(port, kSlave, kFirst + i, &value), 0)
+            << LinkErrorText(master.GetLastErrorCode());
+        EXPECT_EQ(value, uint32_t(0x1000 + i));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Late, SlowDrive,
+                         ::testing::Values(FaultRow{"Answers150ms", Spec(Fault::Delay, 150), Op::Read, kTimeout},
+                                           FaultRow{"Answers250ms", Spec(Fault::Delay, 250), Op::Read, kTimeout}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // After the drive hung up, every request reports the lost port at once rather
 // than a time-out per request.
 TEST_F(SimulatedDrive, LostLinkStaysLost)

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include "tests/drivesim/ProgramPort.h"
@@ -312,6 +314,28 @@ TEST_F(DriveSimulatorTest, WriteHookSeesTheWriteBeforeTheReply)
     const std::vector<uint8_t> write = WriteRequest(1, 0x3100, 41);
     EXPECT_EQ(Exchange(write, write.size()), write);
     EXPECT_EQ(Exchange(ReadRequest(1, 0x3101, 1), 7), WithCrc({1, 0x03, 2, 0, 42}));
+}
+
+TEST_F(DriveSimulatorTest, SeveralModelsHearOneRegisterInTheirOrderUntilATestReplacesThem)
+{
+    sim.SetRegister(0x2F00, 0);
+    std::vector<std::string> heard;  // the hooks run on the simulator's thread, one after the other
+    std::mutex heardMutex;
+    const auto hook = [&](const char* who) {
+        return [&, who](DriveSimulator&, uint16_t, uint16_t value) {
+            std::lock_guard<std::mutex> lock(heardMutex);
+            heard.push_back(std::string(who) + "=" + std::to_string(value));
+        };
+    };
+    sim.AddWriteHook(0x2F00, hook("test run"));
+    sim.AddWriteHook(0x2F00, hook("analysis"));
+    const std::vector<uint8_t> write = WriteRequest(1, 0x2F00, 60);
+    EXPECT_EQ(Exchange(write, write.size()), write);
+    sim.SetWriteHook(0x2F00, hook("test"));
+    const std::vector<uint8_t> again = WriteRequest(1, 0x2F00, 40);
+    EXPECT_EQ(Exchange(again, again.size()), again);
+    std::lock_guard<std::mutex> lock(heardMutex);
+    EXPECT_EQ(heard, (std::vector<std::string>{"test run=60", "analysis=60", "test=40"}));
 }
 
 TEST_F(DriveSimulatorTest, RegisteredModelsAreInstalledTogether)

@@ -1,6 +1,6 @@
 // The compare dialog against the simulated drive: drive values beside the
-// defaults, in the defaults' units, and the failure text for a parameter that
-// does not answer.
+// defaults, in the defaults' units, the failure text for a parameter that
+// does not answer, and reads that run with the dialog open and end with it.
 #include "params/DlgParamCompare.h"
 #include "tests/support/DriveFixture.h"
 #include "tests/support/LanguageScope.h"
@@ -9,7 +9,9 @@
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/TestParams.h"
 
+#include <QElapsedTimer>
 #include <QTableWidget>
+#include <QTest>
 #include <climits>
 #include <gmock/gmock.h>
 
@@ -42,6 +44,17 @@ protected:
         return texts;
     }
 
+    // The longest one read may take, a wait for silence on a dirty line included.
+    int ReadBoundMs() { return Sys().m_ModbusRTU.LongestExchangeMs(m_options.baud, 11, 8, 9); }
+
+    // Waits until the dialog has read every row, bounded by the reads' own time.
+    void WaitForRows(const CDlgParamCompare& dlg)
+    {
+        constexpr int kMarginMs = 2000;  // a loaded machine's scheduler
+        const int boundMs = int(Sys().m_arrSelParams.size()) * ReadBoundMs() + kMarginMs;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.IsReading(); }, boundMs)) << "the reads did not end";
+    }
+
     std::vector<unsigned long> Errors()
     {
         std::vector<unsigned long> errors;
@@ -70,6 +83,7 @@ TEST_P(CompareDialogWordOrder, ListsDriveValuesBesideDefaultsInTheirUnits)
                             Record("H0506", 32, 1, 1)};
 
     CDlgParamCompare dlg;
+    WaitForRows(dlg);
 
     EXPECT_THAT(TakeRequests(), ElementsAre("R020A", "R020B", "D0506"));  // one try each
     ASSERT_EQ(dlg.m_listCompare->rowCount(), 3);
@@ -104,6 +118,7 @@ TEST_F(CompareDialog, ParameterThatFailsShowsItsErrorAndTheNextStillReads)
                             Record("H0302", 8, 0, 3), Record("H0303", 16, 0, 4)};
 
     CDlgParamCompare dlg;
+    WaitForRows(dlg);
 
     // One try per parameter, and nothing is asked for a width the link cannot carry.
     EXPECT_THAT(TakeRequests(), ElementsAre("R0300", "R0301", "R0303"));
@@ -121,11 +136,49 @@ TEST_F(CompareDialog, NoSelectionGivesAnEmptyListAndClearsOldResults)
     Sys().m_arrReadResults = {CParamReadResult{42, 0, QStringLiteral("H0200")}};
 
     CDlgParamCompare dlg;
+    WaitForRows(dlg);
 
     EXPECT_TRUE(TakeRequests().empty());
     EXPECT_EQ(dlg.m_listCompare->rowCount(), 0);
     EXPECT_EQ(dlg.m_listCompare->columnCount(), 4);
     EXPECT_TRUE(Sys().m_arrReadResults.isEmpty());
+}
+
+// A silent drive and many parameters: the dialog shows every row at once,
+// fills the drive column while it is open, and closing it ends the reads
+// after the request in progress.
+TEST_F(CompareDialog, RowsFillInWhileOpenAndClosingStopsTheReads)
+{
+    Sim().InjectFault({drivesim::Fault::NoReply, -1});
+    QList<CParamRecord> records;
+    for (int i = 0; i < 100; ++i)
+        records << Record(qPrintable(QStringLiteral("H03%1").arg(i, 2, 10, QLatin1Char('0'))), 16, 0, i);
+    Sys().m_arrSelParams = records;
+
+    CDlgParamCompare dlg;
+    ASSERT_EQ(dlg.m_listCompare->rowCount(), 100);
+    EXPECT_THAT(Row(dlg, 99), ElementsAre("H0399", "Name of H0399", "99", ""));
+    EXPECT_TRUE(dlg.IsReading());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Sys().m_arrReadResults.size() >= 2; }, 2 * ReadBoundMs() + 2000));
+    EXPECT_THAT(Row(dlg, 0), ElementsAre("H0300", "Name of H0300", "0", "Read failed"));
+
+    QElapsedTimer closing;
+    closing.start();
+    dlg.reject();
+    EXPECT_LE(closing.elapsed(), ReadBoundMs() + 1000) << "the request in progress, then the end";
+    EXPECT_FALSE(dlg.IsReading());
+    const size_t sent = TakeRequests().size();
+    EXPECT_LT(sent, 100u);
+    QTest::qWait(ReadBoundMs());
+    EXPECT_TRUE(TakeRequests().empty()) << "nothing is sent after the dialog closed";
+    // The results read stand in the table, matched to the first rows; the
+    // read the close cut short gives none.
+    const int results = int(Sys().m_arrReadResults.size());
+    EXPECT_GE(results + 1, int(sent));
+    EXPECT_LE(results, int(sent));
+    EXPECT_THAT(Row(dlg, results - 1), ElementsAre(testing::_, testing::_, testing::_, "Read failed"));
+    EXPECT_THAT(Row(dlg, results), ElementsAre(testing::_, testing::_, testing::_, ""));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "tests/support/LanguageScope.h"
 #include "shell/app/PortSearch.h"
 #include "shell/app/PortSearchDlg.h"
+#include "platform/drivelink/ModbusRTU.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/portsearch/SimulatedPorts.h"
@@ -33,11 +34,15 @@ constexpr int kDrivePort = 61;
 constexpr int kOtherPort = 62;
 constexpr int kNotAPort = 63;
 constexpr int kModemPort = 64;
-// The simulated drive answers in well under a millisecond, so a short wait
-// keeps a scan of a thousand unanswered reads at a few seconds.
+// The reads no drive can answer (another slave address, another rate) wait
+// only this long, which keeps a scan of a thousand of them at seconds.
 constexpr int kScanTimeoutMs = 4;
+// The requests the drive answers wait this long: on a loaded machine the
+// simulated drive's thread may not run for tens of milliseconds, and a
+// time-out there would change what the search does.
+constexpr int kAnsweredTimeoutMs = 1000;
 // Room for the scheduler of a loaded machine on top of the product's own times.
-constexpr int kMarginMs = 500;
+constexpr int kMarginMs = 2000;
 
 drivesim::Options DriveAt(uint8_t slave, int baud)
 {
@@ -62,8 +67,10 @@ protected:
         m_sys.m_ModbusRTU.SetResponseTimeoutMs(kScanTimeoutMs);
     }
 
-    // A search over this test's ports that records its reports and stops
-    // itself after m_stopAfter reports (0: never).
+    // A search over this test's ports that records its reports, stops
+    // itself after m_stopAfter reports (0: never), and from the report
+    // m_answeredFrom on (the last before the read the drive answers) waits
+    // for answers as long as a loaded machine needs.
     std::unique_ptr<CPortSearch> MakeSearch()
     {
         auto search = std::make_unique<CPortSearch>(m_sys, m_stop);
@@ -72,15 +79,22 @@ protected:
             m_reports.emplace_back(port, position, shown, baud);
             if (m_stopAfter != 0 && m_reports.size() == m_stopAfter)
                 m_stop = 1;
+            if (m_reports.back() == m_answeredFrom)
+                m_sys.m_ModbusRTU.SetResponseTimeoutMs(kAnsweredTimeoutMs);
         });
         return search;
     }
 
     std::string Log() const { return m_folder.Read(QStringLiteral("Velmora.log")).toStdString(); }
 
-    // The longest one request may take at 57600 baud: the time-out plus the
-    // request's line time and the gap before it.
-    int RequestBoundMs() const { return m_sys.m_ModbusRTU.GetResponseTimeoutMs() + 5; }
+    // The longest one request of the search may take at 57600 baud with a
+    // response time-out of timeoutMs, a wait for silence included.
+    static int RequestBoundMs(int timeoutMs)
+    {
+        CModbusRTU master;
+        master.SetResponseTimeoutMs(timeoutMs);
+        return master.LongestExchangeMs(57600, 11, 8, 8);
+    }
 
     CSysParam& m_sys = theApp.m_SysParam;
     ProgramFolder m_folder;
@@ -89,6 +103,7 @@ protected:
     ScopedPrompts m_prompts;
     std::atomic<int> m_stop{0};
     size_t m_stopAfter = 0;
+    Report m_answeredFrom{0, 0, 0, 0};
     std::vector<Report> m_reports;
 };
 
@@ -99,6 +114,7 @@ TEST_F(PortSearchTest, DriveAtTheConfiguredSettingsAnswersWithoutAReport)
     drivesim::DriveSimulator* drive = m_ports.AddDrive(kDrivePort, DriveAt(1, 57600));
     ASSERT_TRUE(drive);
     drive->SetRegister(0x0C1A, 1);
+    m_sys.m_ModbusRTU.SetResponseTimeoutMs(kAnsweredTimeoutMs);  // every request is answered
 
     auto search = MakeSearch();
     EXPECT_EQ(search->SearchSerialPorts(), 1);
@@ -119,6 +135,7 @@ TEST_F(PortSearchTest, DriveAtAnotherSlaveIsFoundByTheSlaveScanAtTheConfiguredRa
 {
     drivesim::DriveSimulator* drive = m_ports.AddDrive(kDrivePort, DriveAt(5, 57600));
     ASSERT_TRUE(drive);
+    m_answeredFrom = {kDrivePort, 4, 4, 57600};
 
     auto search = MakeSearch();
     EXPECT_EQ(search->SearchSerialPorts(), 1);
@@ -137,6 +154,7 @@ TEST_F(PortSearchTest, DriveAtAnotherRateIsFoundAfterTheFasterRatesWereScanned)
 {
     drivesim::DriveSimulator* drive = m_ports.AddDrive(kDrivePort, DriveAt(1, 9600));
     ASSERT_TRUE(drive);
+    m_answeredFrom = {kDrivePort, 247, 247, 19200};
 
     auto search = MakeSearch();
     EXPECT_EQ(search->SearchSerialPorts(), 1);
@@ -169,6 +187,7 @@ TEST_F(PortSearchTest, ConfiguredPortComesFirstAndNoPortIsProbedTwiceOrAsASoftMo
     drivesim::DriveSimulator* drive = m_ports.AddDrive(kDrivePort, DriveAt(1, 57600));
     ASSERT_TRUE(drive);
     m_sys.m_nComNum = kNotAPort;
+    m_sys.m_ModbusRTU.SetResponseTimeoutMs(kAnsweredTimeoutMs);  // every request is answered
     m_prompts.Expect(QStringLiteral("COM63 cannot be opened"), prompt::IDOK);
 
     auto search = MakeSearch();
@@ -197,6 +216,7 @@ TEST_F(PortSearchTest, UnreadableWordOrderKeepsThePreviousOne)
     ASSERT_TRUE(drive);
     drive->InjectFault({drivesim::Fault::NoReply, 1, 0x0C1A, 0, 0});
     m_sys.m_nWordOrder = 1;
+    m_sys.m_ModbusRTU.SetResponseTimeoutMs(kAnsweredTimeoutMs);  // every request but the last is answered
 
     auto search = MakeSearch();
     EXPECT_EQ(search->SearchSerialPorts(), 1);
@@ -242,11 +262,18 @@ TEST_F(PortSearchTest, DialogHandsTheFindOverOnceTheWorkerHasStopped)
     dlg.SetPortList([this] { return m_ports.List(); });
     QSignalSpy progress(&dlg, &CBaudAutoDetectDlg::SearchProgress);
     QSignalSpy finished(&dlg, &QDialog::finished);
+    // On the worker's thread, before its next request: from slave 3 on the drive answers.
+    QObject::connect(&dlg, &CBaudAutoDetectDlg::SearchProgress, &dlg, [this](int, int position, int shown, int) {
+        if (position == 2 && shown == 2)
+            m_sys.m_ModbusRTU.SetResponseTimeoutMs(kAnsweredTimeoutMs);
+    }, Qt::DirectConnection);
     dlg.open();
 
-    // 20 capture stops, the read at slave 1, slaves 1 to 3, the word order.
-    constexpr int kRequests = 20 + 1 + 3 + 1;
-    ASSERT_TRUE(finished.wait(CBaudAutoDetectDlg::kStartDelayMs + kRequests * RequestBoundMs() + kMarginMs));
+    // 20 capture stops, the read at slave 1, slaves 1 and 2 unanswered; slave 3 and the word order answered.
+    constexpr int kUnanswered = 20 + 1 + 2;
+    constexpr int kAnswered = 2;
+    ASSERT_TRUE(finished.wait(CBaudAutoDetectDlg::kStartDelayMs + kUnanswered * RequestBoundMs(kScanTimeoutMs)
+                              + kAnswered * RequestBoundMs(kAnsweredTimeoutMs) + kMarginMs));
     EXPECT_FALSE(dlg.IsSearching());
     EXPECT_EQ(progress.count(), 4);
     EXPECT_EQ(dlg.m_strStatus, QStringLiteral("Searching COM61 at 57600 baud, slave address 3"));
@@ -283,10 +310,10 @@ TEST_F(PortSearchTest, CancelEndsTheDialogAfterTheWorkerStoppedAndChangesNothing
     dlg.open();
 
     // The first report comes after the 20 capture stops and one read.
-    ASSERT_TRUE(cancelled.wait(CBaudAutoDetectDlg::kStartDelayMs + 21 * RequestBoundMs() + kMarginMs));
+    ASSERT_TRUE(cancelled.wait(CBaudAutoDetectDlg::kStartDelayMs + 21 * RequestBoundMs(kCancelTimeoutMs) + kMarginMs));
     EXPECT_TRUE(stillOpenAfterEsc) << "Esc does not end the search";
     // The request in progress, then the worker's end.
-    ASSERT_TRUE(!finished.isEmpty() || finished.wait(RequestBoundMs() + kMarginMs));
+    ASSERT_TRUE(!finished.isEmpty() || finished.wait(RequestBoundMs(kCancelTimeoutMs) + kMarginMs));
     EXPECT_FALSE(dlg.IsSearching());
     EXPECT_EQ(m_sys.m_nComNum, kDrivePort);
     EXPECT_EQ(m_sys.m_nComBaud, 57600);

@@ -248,6 +248,41 @@ TEST_F(DriveIo, AnotherPortLeavesTheSystemObjectAlone)
     EXPECT_EQ(nobody.Read(0x0100).error, drivelink::kTimeout);
 }
 
+// --- sharing the link ------------------------------------------------------------------
+
+// A job that retries a silent register back to back cannot keep another
+// thread waiting for the link longer than its request in progress: the other
+// thread's request goes next.
+TEST_F(DriveIo, AnotherThreadWaitsForNoMoreThanTheRequestInProgress)
+{
+    // Long enough that the drive's answer to this thread's read is never late
+    // on a loaded machine; the job's tries take several times as long.
+    constexpr int kTimeoutMs = 200;
+    constexpr Tries kJobTries{5};
+    Sys().m_ModbusRTU.SetResponseTimeoutMs(kTimeoutMs);
+    Sim().SetRegister(0x0100, 6123);
+    Sim().InjectFault({Fault::NoReply, -1, 0x0300});
+    std::atomic<bool> jobDone{false};
+    std::thread job([&] {
+        CDriveIo(Sys()).Read(0x0300, kJobTries);
+        jobDone = true;
+    });
+    ASSERT_GE(Sim().WaitForRequests(1, 5000), 1u);
+
+    QElapsedTimer took;
+    took.start();
+    const RegResult read = Io().Read(0x0100);
+    const qint64 tookMs = took.elapsed();
+    const bool jobStillRuns = !jobDone;
+    job.join();
+
+    ASSERT_TRUE(read.ok) << drivelink::LinkErrorText(read.error);
+    EXPECT_EQ(read.value, 6123u);
+    EXPECT_TRUE(jobStillRuns) << "the read waited for the job's tries";
+    // The job's request in progress (its wait for silence included), then this one.
+    EXPECT_LE(tookMs, 2 * Sys().m_ModbusRTU.LongestExchangeMs(m_options.baud, 11, 8, 7));
+}
+
 // --- blocks and user-defined functions ------------------------------------------------
 
 TEST_F(DriveIo, BlocksTravelWithOneRequest)

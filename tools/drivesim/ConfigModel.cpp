@@ -84,7 +84,7 @@ std::shared_ptr<ConfigModel> ConfigModel::Install(DriveSimulator& sim)
         model->SetRegisters(sim);
     }
     sim.AddRequestHook([model](DriveSimulator& s, const LoggedRequest& r) { return model->OnRequest(s, r); });
-    sim.SetWriteHook(kMotorCommand, [model](DriveSimulator& s, uint16_t, uint16_t value) { model->OnWrite(s, value); });
+    sim.AddWriteHook(kMotorCommand, [model](DriveSimulator& s, uint16_t, uint16_t value) { model->OnWrite(s, value); });
     std::lock_guard<std::mutex> lock(g_modelsMutex);
     g_models[&sim] = model;
     return model;

@@ -8,6 +8,7 @@
 #include "tools/drivesim/ScopeModel.h"
 #include "tools/drivesim/ServiceModel.h"
 #include "tools/drivesim/ShearModel.h"
+#include "tools/drivesim/TestRunModel.h"
 #include "tools/drivesim/TuningModel.h"
 
 namespace drivesim {
@@ -16,6 +17,7 @@ void InstallDriveModels(DriveSimulator& sim)
 {
     InstallLinkSettingHooks(sim);  // LinkSettings.cpp: a written H0C00, H0C02 or H0C03 moves the drive's line
     TuningModel::Install(sim);     // TuningModel.cpp: JOG, inertia identification, positioning, gain monitor
+    TestRunModel::Install(sim);    // TestRunModel.cpp: the JOG-and-positioning test run, its keep-alive and status word
     ServiceModel::Install(sim);    // ServiceModel.cpp: run state, unlock, faults, monitors, calibrations, reset
     InstallCamModel(sim);          // CamModel.cpp: the cam function codes, PUU settings and cam table
     MechanismModel::Install(sim);  // MechanismModel.cpp: the frequency-response test (its samples into CaptureBuffer.cpp)

@@ -6,7 +6,7 @@
 // run, a status that changes after seconds on the wait clock, a capture
 // buffer behind a user-defined function) models it in a file of its own in
 // this folder, with one Install function that sets the simulator's hooks
-// (SetWriteHook, AddRequestHook, SetFunctionHandler), and adds one line to
+// (AddWriteHook, AddRequestHook, SetFunctionHandler), and adds one line to
 // InstallDriveModels. The program (main.cpp) and the tests' drive fixture
 // both install them all.
 namespace drivesim {

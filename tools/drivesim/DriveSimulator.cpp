@@ -40,6 +40,8 @@ constexpr int kWriteRoomTimeoutMs = 200;
 // Waits longer than this first block on the wake pipe, so that Stop() ends a long Delay promptly;
 // the last stretch sleeps on the exact deadline.
 constexpr int64_t kExactSleepNs = 20 * kNsPerMs;
+// How late a thread woken by its timer typically runs (timer slack at its least).
+constexpr int64_t kWakeLatencyNs = 60 * 1000;
 // Returned by FrameLength for a function whose end only the line's silence shows.
 constexpr size_t kUntilSilence = static_cast<size_t>(-1);
 
@@ -138,7 +140,7 @@ struct DriveSimulator::Impl {
     mutable std::condition_variable logChanged;
     Options options;
     std::map<uint16_t, uint16_t> registers;
-    std::map<uint16_t, WriteHook> writeHooks;
+    std::map<uint16_t, std::vector<WriteHook>> writeHooks;  // in the order they were added
     std::vector<RequestHook> requestHooks;
     std::vector<StopHook> stopHooks;
     std::map<uint8_t, UserFunction> functions;
@@ -482,8 +484,10 @@ void DriveSimulator::Impl::RunWriteHooks(const Writes& written)
         std::lock_guard<std::mutex> lock(mutex);
         for (const auto& w : written) {
             const auto it = writeHooks.find(w.first);
-            if (it != writeHooks.end())
-                calls.emplace_back(it->second, w);
+            if (it == writeHooks.end())
+                continue;
+            for (const WriteHook& hook : it->second)
+                calls.emplace_back(hook, w);
         }
     }
     for (const auto& call : calls)
@@ -525,8 +529,13 @@ bool DriveSimulator::Impl::SleepUntil(int64_t deadlineNs)
             ppoll(&wake, 1, &timeout, nullptr);
             continue;
         }
-        const timespec at = ToTimespec(deadlineNs);
+        // A thread woken by its timer runs tens of microseconds late, which
+        // would make every paced reply late by that much: the last stretch is
+        // waited on the clock.
+        const timespec at = ToTimespec(deadlineNs - kWakeLatencyNs);
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+        }
+        while (NowNs() < deadlineNs) {
         }
         return !stopRequested.load();
     }
@@ -747,6 +756,16 @@ void DriveSimulator::SetRegister(uint16_t address, uint16_t value)
     d->registers[address] = value;
 }
 
+bool DriveSimulator::ReplaceRegister(uint16_t address, uint16_t expected, uint16_t value)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    const auto it = d->registers.find(address);
+    if (it == d->registers.end() || it->second != expected)
+        return false;
+    it->second = value;
+    return true;
+}
+
 void DriveSimulator::SetRegister32(uint16_t address, uint32_t value, int wordOrder)
 {
     uint16_t first = 0;
@@ -820,9 +839,16 @@ void DriveSimulator::SetWriteHook(uint16_t address, WriteHook hook)
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     if (hook)
-        d->writeHooks[address] = std::move(hook);
+        d->writeHooks[address] = {std::move(hook)};
     else
         d->writeHooks.erase(address);
+}
+
+void DriveSimulator::AddWriteHook(uint16_t address, WriteHook hook)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    if (hook)
+        d->writeHooks[address].push_back(std::move(hook));
 }
 
 void DriveSimulator::AddRequestHook(RequestHook hook)

@@ -93,6 +93,10 @@ public:
     void SetRegister(uint16_t address, uint16_t value);
     void SetRegister32(uint16_t address, uint32_t value, int wordOrder);  // same rule as the master
     std::optional<uint16_t> Register(uint16_t address) const;
+    // Writes value only while the register still holds expected, in one step
+    // against every other writer (a test, the master). False when it held
+    // something else, or nothing.
+    bool ReplaceRegister(uint16_t address, uint16_t expected, uint16_t value);
     void RemoveRegister(uint16_t address);
     // Loads the link registers of a generation (0x0000, 0x0002, 0x0100, 0x0101,
     // 0x0C1A, 0x3209, 0x3214, 0x0D05...) over the current map.
@@ -106,7 +110,12 @@ public:
 
     // Called (on the simulator's thread, without its lock) after a register was
     // written by the master; lets later features model command registers.
+    // Several models may watch one register (the test-function word, the
+    // servo): each adds its hook, and the hooks run in the order they were
+    // added. SetWriteHook replaces every hook of the register (a test's own
+    // drive behaviour; an empty hook removes them).
     using WriteHook = std::function<void(DriveSimulator& sim, uint16_t address, uint16_t value)>;
+    void AddWriteHook(uint16_t address, WriteHook hook);
     void SetWriteHook(uint16_t address, WriteHook hook);
 
     // Called (on the simulator's thread, without its lock) before each request

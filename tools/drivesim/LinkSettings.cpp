@@ -106,6 +106,7 @@ void InstallLinkSettingHooks(DriveSimulator& sim, LinkSwitch when)
     const auto hook = [when](DriveSimulator& s, uint16_t address, uint16_t value) {
         OnLinkWrite(s, when, address, value);
     };
+    // Set, not added: a test installs these again with another switch, in place of the first.
     sim.SetWriteHook(kSlaveAddressRegister, hook);
     sim.SetWriteHook(kBaudRegister, hook);
     sim.SetWriteHook(kFrameFormatRegister, hook);

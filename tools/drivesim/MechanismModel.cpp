@@ -225,10 +225,11 @@ std::shared_ptr<MechanismModel> MechanismModel::Install(DriveSimulator& sim)
     sim.SetRegister(kServoRegister, 0);
 
     auto model = std::make_shared<MechanismModel>(sim);
-    sim.SetWriteHook(kRunRegister, [model](DriveSimulator&, uint16_t, uint16_t value) { model->OnRunWritten(value); });
-    sim.SetWriteHook(kTestFunctionRegister,
+    sim.AddWriteHook(kRunRegister, [model](DriveSimulator&, uint16_t, uint16_t value) { model->OnRunWritten(value); });
+    // The test-function word and the servo are the test run's too (TestRunModel): each model adds its hook.
+    sim.AddWriteHook(kTestFunctionRegister,
                      [model](DriveSimulator&, uint16_t, uint16_t value) { model->OnTestFunctionWritten(value); });
-    sim.SetWriteHook(kServoRegister, [model](DriveSimulator&, uint16_t, uint16_t value) { model->OnServoWritten(value); });
+    sim.AddWriteHook(kServoRegister, [model](DriveSimulator&, uint16_t, uint16_t value) { model->OnServoWritten(value); });
     sim.AddRequestHook([model](DriveSimulator&, const LoggedRequest&) {
         model->OnRequest();
         return true;

@@ -31,14 +31,14 @@ void MotorModel::SetServo(bool on, int64_t nowMs)
     }
 }
 
-bool MotorModel::Jog(double speedRpm, int64_t nowMs)
+bool MotorModel::Jog(double speedRpm, int64_t nowMs, double rampRpmPerMs)
 {
     Advance(nowMs);
     if (!m_bServo)
         return false;
     m_bMoveActive = false;
     m_fTarget = speedRpm;
-    m_fRamp = kDefaultRampRpmPerMs;
+    m_fRamp = rampRpmPerMs > 0.0 ? rampRpmPerMs : kDefaultRampRpmPerMs;
     return true;
 }
 

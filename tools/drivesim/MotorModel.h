@@ -24,9 +24,10 @@ public:
     void SetServo(bool on, int64_t nowMs);
     bool IsServoOn() const { return m_bServo; }
 
-    // Turns at speedRpm (signed; 0 stops) until told otherwise. A move in
-    // progress is abandoned. False (nothing changes) while the servo is off.
-    bool Jog(double speedRpm, int64_t nowMs);
+    // Turns at speedRpm (signed; 0 stops) until told otherwise, changing speed
+    // by rampRpmPerMs (a ramp that is not positive takes the default). A move
+    // in progress is abandoned. False (nothing changes) while the servo is off.
+    bool Jog(double speedRpm, int64_t nowMs, double rampRpmPerMs = kDefaultRampRpmPerMs);
     // A relative move of distanceRev at up to maxSpeedRpm, reaching that speed
     // in accelMs (a trapezoid, or a triangle for a short move). False while the
     // servo is off or for a speed or ramp that is not positive.

@@ -139,9 +139,9 @@ std::shared_ptr<OldScopeModel> OldScopeModel::Install(DriveSimulator& sim)
     sim.SetRegister(kWaveEndRegister, 0);
     if (!sim.Register(kWaveRateRegister))
         sim.SetRegister(kWaveRateRegister, kDefaultRateHz);
-    sim.SetWriteHook(kWaveStartRegister,
+    sim.AddWriteHook(kWaveStartRegister,
                      [model](DriveSimulator&, uint16_t, uint16_t value) { model->OnStartWritten(value); });
-    sim.SetWriteHook(kWaveEndRegister, [model](DriveSimulator&, uint16_t, uint16_t value) {
+    sim.AddWriteHook(kWaveEndRegister, [model](DriveSimulator&, uint16_t, uint16_t value) {
         if (value == 1) {
             std::lock_guard<std::mutex> lock(model->m_mutex);
             model->m_bRecording = false;

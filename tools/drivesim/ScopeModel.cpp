@@ -202,7 +202,7 @@ std::shared_ptr<ScopeModel> ScopeModel::Install(DriveSimulator& sim)
             it = it->second.expired() ? g_installed.erase(it) : std::next(it);
         g_installed[&sim] = model;
     }
-    sim.SetWriteHook(kScopeControlRegister,
+    sim.AddWriteHook(kScopeControlRegister,
                      [model](DriveSimulator&, uint16_t, uint16_t value) { model->OnControlWritten(value); });
     sim.AddRequestHook([model](DriveSimulator&, const LoggedRequest&) {
         model->OnRequest();

@@ -108,7 +108,7 @@ std::shared_ptr<ServiceModel> ServiceModel::Install(DriveSimulator& sim)
     const auto hook = [model](DriveSimulator& s, uint16_t address, uint16_t value) { model->OnWrite(s, address, value); };
     for (uint16_t address : {kUnlock, kFaultIndex, kSoftwareReset, kFaultReset, kAngleInit, kEncoderCalibration,
                              kUVCommand})
-        sim.SetWriteHook(address, hook);
+        sim.AddWriteHook(address, hook);
     std::lock_guard<std::mutex> lock(g_modelsMutex);
     g_models[&sim] = model;
     return model;
@@ -127,10 +127,14 @@ void ServiceModel::Publish(DriveSimulator& sim, uint16_t address, uint16_t value
     if (published != m_published.end()) {
         if (published->second < 0)
             return;  // taken over
-        if (sim.Register(address) != static_cast<uint16_t>(published->second)) {
+        // In one step: a write of someone else's between a check and the
+        // write would otherwise be overwritten.
+        if (!sim.ReplaceRegister(address, static_cast<uint16_t>(published->second), value)) {
             published->second = -1;  // someone else wrote it: theirs from now on
             return;
         }
+        published->second = value;
+        return;
     }
     sim.SetRegister(address, value);
     m_published[address] = value;

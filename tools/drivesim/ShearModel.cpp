@@ -117,8 +117,8 @@ std::shared_ptr<ShearModel> ShearModel::Install(DriveSimulator& sim)
         model->SetRegisters(sim);
     }
     const auto hook = [model](DriveSimulator& s, uint16_t address, uint16_t value) { model->OnWrite(s, address, value); };
-    sim.SetWriteHook(kSimulation, hook);
-    sim.SetWriteHook(kLineSpeed, hook);
+    sim.AddWriteHook(kSimulation, hook);
+    sim.AddWriteHook(kLineSpeed, hook);
     sim.AddRequestHook([model](DriveSimulator& s, const LoggedRequest&) {
         std::lock_guard<std::mutex> lock(model->m_mutex);
         model->Update(s);

@@ -107,7 +107,7 @@ std::shared_ptr<TuningModel> TuningModel::Install(DriveSimulator& sim)
     const uint16_t commands[] = {isNew ? uint16_t(0x0D0B) : uint16_t(0x7001), isNew ? uint16_t(0x0D02) : uint16_t(0x7002),
                                  uint16_t(0x3100)};
     for (uint16_t address : commands) {
-        sim.SetWriteHook(address, [model](DriveSimulator& s, uint16_t a, uint16_t v) { model->OnWrite(s, a, v); });
+        sim.AddWriteHook(address, [model](DriveSimulator& s, uint16_t a, uint16_t v) { model->OnWrite(s, a, v); });
     }
     sim.AddRequestHook([model](DriveSimulator& s, const LoggedRequest&) {
         model->Update(s);
