@@ -1,5 +1,5 @@
 #pragma once
-#include "oldscope/CursorReadoutDlg.h"
+#include "scope/CursorReadoutDlg.h"
 
 class CVirtualScope;
 

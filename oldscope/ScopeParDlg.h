@@ -1,5 +1,5 @@
 #pragma once
-#include "oldscope/ParamPanelDlg.h"
+#include "controls/ParamPanelDlg.h"
 
 // The parameter panel of the old oscilloscope (its texts IDS_ScopeParDlg_*;
 // the list is filled before the dialog is translated).

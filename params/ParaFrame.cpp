@@ -1,6 +1,6 @@
 #include "params/ParaFrame.h"
 
-#include "controls/ButtonIcons.h"
+#include "controls/FrameToolBar.h"
 #include "shell/core/LangText.h"
 #include "controls/MyListCtrl.h"
 #include "params/ParaView.h"
@@ -8,7 +8,6 @@
 
 #include <QAction>
 #include <QMdiSubWindow>
-#include <QPixmap>
 #include <QStyle>
 #include <QToolBar>
 
@@ -60,22 +59,14 @@ CParaFrame* CParaFrame::Create(QWidget* parent)
 
 void CParaFrame::CreateToolBar()
 {
-    m_wndToolBar = new QToolBar(QStringLiteral("Param Bar"), this);
-    m_wndToolBar->setObjectName(QStringLiteral("Param Bar"));
-    m_wndToolBar->setIconSize(QSize(16, 16));
+    m_wndToolBar = frametoolbar::Create(this, QStringLiteral("Param Bar"));
     m_wndToolBar->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
-    addToolBar(Qt::TopToolBarArea, m_wndToolBar);
     for (const ToolButton& button : kToolButtons) {
         if (!button.id) {
             m_wndToolBar->addSeparator();
             continue;
         }
-        QImage image;
-        const QIcon icon = buttonicons::Load(button.iconId, &image) == buttonicons::Status::Loaded
-                               ? QIcon(QPixmap::fromImage(image))
-                               : style()->standardIcon(FallbackPixmap(button.id));
-        QAction* action = m_wndToolBar->addAction(icon, QString());
-        action->setData(button.id);
+        QAction* action = frametoolbar::AddCommand(m_wndToolBar, button.id, button.iconId, FallbackPixmap(button.id));
         action->setShortcut(QKeySequence(QString::fromLatin1(button.shortcut)));
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(action);  // the accelerator works wherever the focus is in the editor
@@ -85,21 +76,13 @@ void CParaFrame::CreateToolBar()
 
 QAction* CParaFrame::CommandAction(int id) const
 {
-    for (QAction* action : m_wndToolBar->actions())
-        if (action->data().toInt() == id && id != 0)
-            return action;
-    return nullptr;
+    return frametoolbar::CommandAction(m_wndToolBar, id);
 }
 
 void CParaFrame::SetToolTipTexts()
 {
-    for (const ToolButton& button : kToolButtons) {
-        if (QAction* action = CommandAction(button.id)) {
-            const QString tip = GetLangString(QStringLiteral("IDS_ParaFrame_%1").arg(button.tipKey));
-            action->setText(tip);
-            action->setToolTip(tip);
-        }
-    }
+    for (const ToolButton& button : kToolButtons)
+        frametoolbar::SetToolTip(m_wndToolBar, button.id, QStringLiteral("IDS_ParaFrame_%1").arg(button.tipKey));
 }
 
 void CParaFrame::RelabelView()

@@ -1,197 +1,69 @@
 #include "scope/NewScopeCursorDlg.h"
 
-#include "controls/ListCells.h"
 #include "scope/VScope.h"
-#include "shell/core/ControlId.h"
 #include "shell/core/LangText.h"
 
-#include <QCheckBox>
-#include <QFontMetrics>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QRadioButton>
-#include <QShowEvent>
-#include <QTableWidget>
-#include <QVBoxLayout>
-
-#include <algorithm>
-
-namespace {
-
-constexpr int kVerticalWidths[] = {80, 82, 82, 82, 82, 82, 82};
-constexpr int kHorizontalWidths[] = {160, 120, 120, 120};
-
-QString Number(double value)
-{
-    return QString::asprintf("%.3f", value);
-}
-
-}  // namespace
+#include <iterator>
 
 CNewScopeCursorDlg::CNewScopeCursorDlg(CVScope* chart, QWidget* view)
-    : QDialog(view)
+    : CCursorReadoutDlg(view)
     , m_pChart(chart)
 {
-    setWindowTitle(QStringLiteral("Cursors"));
-    m_radioVertical = new QRadioButton(QStringLiteral("Time cursors"), this);
-    m_radioHorizontal = new QRadioButton(QStringLiteral("Value cursors"), this);
-    m_listValues = new QTableWidget(this);
-    m_checkLock = new QCheckBox(QStringLiteral("Fixed distance"), this);
-    SetDlgCtrlID(m_radioVertical, IDC_VERTICAL);
-    SetDlgCtrlID(m_radioHorizontal, IDC_HORIZONTAL);
-    SetDlgCtrlID(m_listValues, IDC_LIST);
-    SetDlgCtrlID(m_checkLock, IDC_LOCK);
-    SetupReportView(m_listValues);
-    m_listValues->setShowGrid(true);
-    m_listValues->verticalHeader()->setDefaultSectionSize(20);
-    int width = 4;
-    for (int w : kVerticalWidths)
-        width += w;
-    m_listValues->setMinimumSize(width, 5 * 20 + 30);
-
-    auto* options = new QHBoxLayout;
-    options->addWidget(m_radioVertical);
-    options->addWidget(m_radioHorizontal);
-    options->addStretch();
-    options->addWidget(m_checkLock);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(options);
-    layout->addWidget(m_listValues);
-
-    connect(m_radioVertical, &QRadioButton::clicked, this, &CNewScopeCursorDlg::OnVertical);
-    connect(m_radioHorizontal, &QRadioButton::clicked, this, &CNewScopeCursorDlg::OnHorizontal);
-    connect(m_checkLock, &QCheckBox::clicked, this, &CNewScopeCursorDlg::OnLock);
 }
 
-void CNewScopeCursorDlg::showEvent(QShowEvent* event)
+void CNewScopeCursorDlg::SetChartCursorMode(int mode)
 {
-    // Every opening starts with time cursors, as a new window does.
-    if (!event->spontaneous()) {
-        TranslateDialog(this, IDD);
-        m_radioVertical->setChecked(true);
-        m_checkLock->setChecked(m_pChart->m_bLockCursors != 0);
-        OnVertical();
-    }
-    QDialog::showEvent(event);
-}
-
-void CNewScopeCursorDlg::SetColumns(bool vertical)
-{
-    m_listValues->clear();
-    m_listValues->setRowCount(0);
-    const QStringList headings = vertical ? QStringList{QString(), QStringLiteral("A"), QStringLiteral("B"),
-                                                        QStringLiteral("B-A"), QStringLiteral("RMS"),
-                                                        QStringLiteral("MIN"), QStringLiteral("MAX")}
-                                          : QStringList{QString(), QStringLiteral("A"), QStringLiteral("B"),
-                                                        QStringLiteral("B-A")};
-    m_listValues->setColumnCount(int(headings.size()));
-    m_listValues->setHorizontalHeaderLabels(headings);
-    for (int column = 0; column < headings.size(); ++column) {
-        m_listValues->setColumnWidth(column, vertical ? kVerticalWidths[column] : kHorizontalWidths[column]);
-        m_listValues->horizontalHeaderItem(column)->setTextAlignment(column == 0 ? Qt::AlignLeft | Qt::AlignVCenter
-                                                                                 : Qt::AlignCenter);
-    }
-}
-
-void CNewScopeCursorDlg::OnVertical()
-{
-    SetColumns(true);
-    m_pChart->SetCursorMode(vscope::kCursorVertical);
+    // The chart puts the cursors at their start positions for the new mode.
+    m_pChart->SetCursorMode(mode);
     m_pChart->Redraw();
-    OnCursorRefresh();
 }
 
-void CNewScopeCursorDlg::OnHorizontal()
+void CNewScopeCursorDlg::RedrawChart()
 {
-    SetColumns(false);
-    m_pChart->SetCursorMode(vscope::kCursorHorizontal);
     m_pChart->Redraw();
-    OnCursorRefresh();
 }
 
-void CNewScopeCursorDlg::OnLock()
+bool CNewScopeCursorDlg::ChartCursorLock() const
 {
-    m_pChart->m_bLockCursors = m_checkLock->isChecked() ? 1 : 0;
+    return m_pChart->m_bLockCursors != 0;
 }
 
-void CNewScopeCursorDlg::OnCursorRefresh()
+void CNewScopeCursorDlg::SetChartCursorLock(bool locked)
 {
-    const bool vertical = m_radioVertical->isChecked() && !m_radioHorizontal->isChecked();
-    if (vertical)
-        RefreshVertical();
-    else if (m_radioHorizontal->isChecked() && !m_radioVertical->isChecked())
-        RefreshHorizontal();
-    // The name column widens to show whole channel names.
-    int width = vertical ? kVerticalWidths[0] : kHorizontalWidths[0];
-    const QFontMetrics metrics(m_listValues->font());
-    for (int row = 0; row < m_listValues->rowCount(); ++row)
-        if (const QTableWidgetItem* item = m_listValues->item(row, 0))
-            width = std::max(width, metrics.horizontalAdvance(item->text()) + 12);
-    m_listValues->setColumnWidth(0, width);
-    // The window shows every column.
-    int total = 2 * m_listValues->frameWidth() + 2;
-    for (int column = 0; column < m_listValues->columnCount(); ++column)
-        total += m_listValues->columnWidth(column);
-    if (m_listValues->minimumWidth() != total) {
-        m_listValues->setMinimumWidth(total);
-        adjustSize();
-    }
+    m_pChart->m_bLockCursors = locked ? 1 : 0;
 }
 
-void CNewScopeCursorDlg::AddRow(const QStringList& cells)
+void CNewScopeCursorDlg::ChartCursorIndices(int& a, int& b) const
 {
-    const int row = m_listValues->rowCount();
-    m_listValues->insertRow(row);
-    for (int column = 0; column < cells.size() && column < m_listValues->columnCount(); ++column) {
-        auto* item = new QTableWidgetItem(cells[column]);
-        item->setTextAlignment(column == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
-        m_listValues->setItem(row, column, item);
-    }
-}
-
-void CNewScopeCursorDlg::RefreshVertical()
-{
-    m_listValues->setRowCount(0);
-    int a = 0;
-    int b = 0;
     m_pChart->GetCursorIndices(a, b);
-    if (a < 0 || b < 0)
-        return;
-    const double t = m_pChart->m_dMsPerPoint;
-    const QString none = QStringLiteral("--");
-    AddRow({GetLangString(QStringLiteral("IDS_NewScopeCursorDlg_1")), Number(t * a), Number(t * b),
-            Number(t * (b - a)), none, none, none});
-    const int lo = std::min(a, b);
-    const int hi = std::max(a, b);
-    for (const CChannelBuffer& channel : m_pChart->m_Channel) {
-        if (channel.GetCount() <= 0)
-            continue;
-        const double valueA = channel[a];
-        const double valueB = channel[b];
-        AddRow({channel.m_strName, Number(valueA), Number(valueB), Number(valueB - valueA),
-                Number(channel.GetRmsInRange(lo, hi)), Number(channel.GetMinInRange(lo, hi)),
-                Number(channel.GetMaxInRange(lo, hi))});
-    }
 }
 
-void CNewScopeCursorDlg::RefreshHorizontal()
+void CNewScopeCursorDlg::ChartCursorValues(int channel, double& a, double& b) const
 {
-    m_listValues->setRowCount(0);
-    for (int i = 0; i < 4; ++i) {
-        const CChannelBuffer& channel = m_pChart->m_Channel[i];
-        if (channel.GetCount() <= 0)
-            continue;
-        double a = 0.0;
-        double b = 0.0;
-        m_pChart->GetCursorValues(i, a, b);
-        AddRow({channel.m_strName, Number(a), Number(b), Number(b - a)});
-    }
+    m_pChart->GetCursorValues(channel, a, b);
 }
 
-void CNewScopeCursorDlg::done(int result)
+double CNewScopeCursorDlg::ChartMsPerPoint() const
 {
-    m_pChart->SetCursorMode(vscope::kCursorNone);
-    QDialog::done(result);
-    m_pChart->Redraw();
-    emit Closed();
+    return m_pChart->m_dMsPerPoint;
+}
+
+int CNewScopeCursorDlg::ChartChannelCount() const
+{
+    return int(std::size(m_pChart->m_Channel));
+}
+
+const CChannelBuffer& CNewScopeCursorDlg::ChartChannel(int channel) const
+{
+    return m_pChart->m_Channel[channel];
+}
+
+QString CNewScopeCursorDlg::TimeRowLabel() const
+{
+    return GetLangString(QStringLiteral("IDS_NewScopeCursorDlg_1"));
+}
+
+void CNewScopeCursorDlg::TranslateTexts()
+{
+    TranslateDialog(this, IDD);
 }

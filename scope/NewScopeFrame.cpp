@@ -1,11 +1,9 @@
 #include "scope/NewScopeFrame.h"
 
-#include "controls/ButtonIcons.h"
+#include "controls/FrameToolBar.h"
 #include "scope/NewScopeView.h"
-#include "shell/core/LangText.h"
 
 #include <QAction>
-#include <QPixmap>
 #include <QScrollArea>
 #include <QStyle>
 #include <QToolBar>
@@ -55,21 +53,13 @@ CNewScopeFrame::~CNewScopeFrame()
 
 void CNewScopeFrame::CreateToolBar()
 {
-    m_wndToolBar = new QToolBar(QStringLiteral("Scope Bar"), this);
-    m_wndToolBar->setObjectName(QStringLiteral("Scope Bar"));
-    m_wndToolBar->setIconSize(QSize(16, 16));
-    addToolBar(Qt::TopToolBarArea, m_wndToolBar);
+    m_wndToolBar = frametoolbar::Create(this, QStringLiteral("Scope Bar"));
     for (const ToolButton& button : kToolButtons) {
         if (!button.id) {
             m_wndToolBar->addSeparator();
             continue;
         }
-        QImage image;
-        const QIcon icon = buttonicons::Load(button.iconId, &image) == buttonicons::Status::Loaded
-                               ? QIcon(QPixmap::fromImage(image))
-                               : style()->standardIcon(FallbackPixmap(button.id));
-        QAction* action = m_wndToolBar->addAction(icon, QString());
-        action->setData(button.id);
+        QAction* action = frametoolbar::AddCommand(m_wndToolBar, button.id, button.iconId, FallbackPixmap(button.id));
         action->setCheckable(IsCheckable(button.id));
         connect(action, &QAction::triggered, m_pView, [this, id = button.id] {
             m_pView->RunCommand(id);
@@ -80,21 +70,13 @@ void CNewScopeFrame::CreateToolBar()
 
 QAction* CNewScopeFrame::CommandAction(int id) const
 {
-    for (QAction* action : m_wndToolBar->actions())
-        if (id != 0 && action->data().toInt() == id)
-            return action;
-    return nullptr;
+    return frametoolbar::CommandAction(m_wndToolBar, id);
 }
 
 void CNewScopeFrame::SetToolTipTexts()
 {
-    for (const ToolButton& button : kToolButtons) {
-        if (QAction* action = CommandAction(button.id)) {
-            const QString tip = GetLangString(QStringLiteral("IDS_NewScopeFrame_%1").arg(button.tipKey));
-            action->setText(tip);
-            action->setToolTip(tip);
-        }
-    }
+    for (const ToolButton& button : kToolButtons)
+        frametoolbar::SetToolTip(m_wndToolBar, button.id, QStringLiteral("IDS_NewScopeFrame_%1").arg(button.tipKey));
 }
 
 void CNewScopeFrame::RelabelView()

@@ -1,62 +1,12 @@
 #pragma once
-#include "shell/core/ParamRecord.h"
+#include "controls/ParamPanelDlg.h"
 
-#include <QDialog>
-#include <QList>
-
-class CMyListCtrl;
-class QCheckBox;
-class QPushButton;
-
-// The parameter panel of the new oscilloscope: the drive parameters that
-// matter while recording, each read from or written to the drive row by row
-// (the ticked rows, in order). The current value is edited in place with its
-// limits. Modeless; the view keeps the object and shows it again on its
-// command, which refills the list from the records the panel holds.
-class CNewScopeParDlg : public QDialog {
+// The parameter panel of the new oscilloscope (its texts IDS_NewScopeParDlg_*;
+// the dialog is translated before the list is filled).
+class CNewScopeParDlg : public CParamPanelDlg {
     Q_OBJECT
 public:
-    enum {
-        IDD = 184,
-        IDC_LIST = 1052,
-        IDC_READ = 1057,
-        IDC_WRITE = 1058,
-        IDC_SELECT_ALL = 1149,
-    };
-    static constexpr int kReadTries = 9;
-    static constexpr int kWriteTries = 10;
+    enum { IDD = 184 };
 
     CNewScopeParDlg(const QList<CParamRecord>& params, QWidget* parent = nullptr);
-
-    // The panel's records with the values read, written or edited.
-    QList<CParamRecord> m_arrScopeParams;
-
-    CMyListCtrl* m_listParams = nullptr;
-    QPushButton* m_btnRead = nullptr;
-    QPushButton* m_btnWrite = nullptr;
-    QCheckBox* m_checkSelectAll = nullptr;
-
-    void OnSelectAll();
-    // Reads the ticked rows with up to 9 tries each; stops at the first row
-    // that fails. A signed 16-bit parameter shows its negative values as such.
-    void OnRead();
-    // Writes the ticked rows with up to 10 tries each; stops at the first row
-    // that fails, or whose cell does not hold a value within its limits.
-    void OnWrite();
-
-signals:
-    // The panel closed: the view takes m_arrScopeParams.
-    void ParametersChanged();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void done(int result) override;
-
-private:
-    void FillList();
-    // The row's cell as a value of its record: an option's text gives its
-    // value, other text must be a whole number within the record's limits.
-    bool CellValue(int row, int* value) const;
-    void ShowValue(int row);
-    QList<int> TickedRows() const;
 };

@@ -9,12 +9,13 @@ class CMyListCtrl;
 class QCheckBox;
 class QPushButton;
 
-// The parameter panel of the old oscilloscope: the drive parameters that matter
-// while recording, each read from or written to the drive row by row (the
-// ticked rows, in order). The current value is edited in place with its
+// The parameter panel of both oscilloscopes: the drive parameters that
+// matter while recording, each read from or written to the drive row by row
+// (the ticked rows, in order). The current value is edited in place with its
 // limits. Modeless; the view keeps the object and shows it again on its
 // command, which refills the list from the records the panel holds. The
-// derived panel names its dialog and its texts (PanelTexts).
+// derived panel (CScopeParDlg, CNewScopeParDlg) names its dialog and its
+// texts (PanelTexts).
 class CParamPanelDlg : public QDialog {
     Q_OBJECT
 public:

@@ -1,4 +1,4 @@
-#include "oldscope/CursorReadoutDlg.h"
+#include "scope/CursorReadoutDlg.h"
 
 #include "controls/ListCells.h"
 #include "scope/ChannelBuffer.h"

@@ -7,15 +7,16 @@ class QCheckBox;
 class QRadioButton;
 class QTableWidget;
 
-// The cursor read-out of the old oscilloscope: it switches its chart between
+// The cursor read-out of both oscilloscopes: it switches its chart between
 // time cursors, value cursors and none, and lists the time and every
 // channel's values at cursors A and B with their difference; between time
 // cursors also each channel's RMS, minimum and maximum. Modeless; the view
 // keeps the object and opens its window again on its command. Closing it
 // takes the cursors off the chart.
 //
-// CScopeCursorDlg derives from it and reaches the chart through the
-// operations below, which keeps the list logic testable on a stand-in chart.
+// Each oscilloscope's read-out (CScopeCursorDlg, CNewScopeCursorDlg) derives
+// from it and reaches its chart through the operations below, which keeps the
+// list logic testable on a stand-in chart.
 class CCursorReadoutDlg : public QDialog {
     Q_OBJECT
 public:

@@ -1,4 +1,4 @@
-#include "oldscope/ParamPanelDlg.h"
+#include "controls/ParamPanelDlg.h"
 
 #include "controls/MyListCtrl.h"
 #include "platform/UserPrompt.h"
