@@ -1,17 +1,12 @@
 #include "drive/MtInitDlg.h"
 
 #include "platform/UserPrompt.h"
-#include "shell/core/ControlId.h"
 #include "shell/core/LangText.h"
 #include "shell/core/SysParam.h"
 #include "shell/core/VelmoraApp.h"
 
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -20,79 +15,23 @@ QString Text(const char* key)
     return GetLangString(QString::fromLatin1(key));
 }
 
-// Room for a hint of three lines.
-constexpr int kHintWidth = 360;
-
 }  // namespace
 
 CMtInitDlg::CMtInitDlg(QWidget* parent, bool faultCheck)
-    : QDialog(parent)
+    : CProcedureDlg(parent, QStringLiteral("Electrical-angle initialisation"),
+                    QStringLiteral("Press Start. When the shaft does not move, turn it one revolution by hand."),
+                    {IDD, IDC_HINT, IDC_PROGRESS})
     , m_sys(theApp.m_SysParam)
     , m_procedure(theApp.m_SysParam)
 {
     m_procedure.SetFaultCheck(faultCheck);
-    setWindowTitle(QStringLiteral("Electrical-angle initialisation"));
-    m_stcHint = new QLabel(QStringLiteral("Press Start. When the shaft does not move, turn it one revolution by hand."),
-                           this);
-    m_stcHint->setWordWrap(true);
-    m_stcHint->setMinimumWidth(kHintWidth);
-    m_ctlProgress = new QProgressBar(this);
-    m_ctlProgress->setRange(0, 100);
-    m_ctlProgress->setTextVisible(false);
-    m_btnStart = new QPushButton(QStringLiteral("Start"), this);
-    m_btnStart->setDefault(true);
-    m_btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_btnCancel->setAutoDefault(false);
-    SetDlgCtrlID(m_stcHint, IDC_HINT);
-    SetDlgCtrlID(m_ctlProgress, IDC_PROGRESS);
-    SetDlgCtrlID(m_btnStart, IDC_START);
-    SetDlgCtrlID(m_btnCancel, IDC_CANCEL);
-
-    // Hint and bar share one place; one of them shows at a time.
-    auto* place = new QGridLayout;
-    place->addWidget(m_stcHint, 0, 0);
-    place->addWidget(m_ctlProgress, 0, 0, Qt::AlignVCenter);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_btnStart);
-    buttons->addWidget(m_btnCancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(place, 1);
-    layout->addLayout(buttons);
-    ShowBar(false);
-
     connect(m_btnStart, &QPushButton::clicked, this, &CMtInitDlg::OnOK);
     connect(m_btnCancel, &QPushButton::clicked, this, &CMtInitDlg::reject);
-    connect(&m_procedure, &CAngleInitProcedure::BarShown, this, [this] {
-        m_ctlProgress->setValue(0);
-        ShowBar(true);
-    });
-    connect(&m_procedure, &CAngleInitProcedure::Progress, m_ctlProgress, &QProgressBar::setValue);
+    FollowProgress(m_procedure);
     connect(&m_procedure, &CAngleInitProcedure::Ended, this, &CMtInitDlg::OnEnded);
 }
 
 CMtInitDlg::~CMtInitDlg() = default;
-
-void CMtInitDlg::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!m_bInitDone) {
-        m_bInitDone = true;
-        OnInitDialog();
-    }
-}
-
-bool CMtInitDlg::OnInitDialog()
-{
-    TranslateDialog(this, IDD);
-    return true;
-}
-
-void CMtInitDlg::ShowBar(bool bar)
-{
-    m_stcHint->setVisible(!bar);
-    m_ctlProgress->setVisible(bar);
-}
 
 void CMtInitDlg::SetBusy(bool busy)
 {

@@ -1,12 +1,8 @@
 #pragma once
 #include "drive/CalibrationProcedures.h"
-
-#include <QDialog>
+#include "drive/ProcedureDlg.h"
 
 class CSysParam;
-class QLabel;
-class QProgressBar;
-class QPushButton;
 
 // Electrical-angle initialisation of the motor (opened from the motor
 // parameter dialogs). Start runs the drive's procedure and keeps the dialog
@@ -14,7 +10,7 @@ class QPushButton;
 // works (about 15 s) and shows the outcome afterwards. The procedure runs on
 // a worker; the dialog takes no input meanwhile, as the drive does not stop
 // once started.
-class CMtInitDlg : public QDialog {
+class CMtInitDlg : public CProcedureDlg {
     Q_OBJECT
 public:
     enum { IDD = 192, IDC_PROGRESS = 1281, IDC_HINT = 1282, IDC_START = 1, IDC_CANCEL = 2 };
@@ -24,10 +20,6 @@ public:
     explicit CMtInitDlg(QWidget* parent = nullptr, bool faultCheck = false);
     ~CMtInitDlg() override;
 
-    QLabel* m_stcHint = nullptr;
-    QProgressBar* m_ctlProgress = nullptr;
-    QPushButton* m_btnStart = nullptr;
-    QPushButton* m_btnCancel = nullptr;
     CAngleInitProcedure& Procedure() { return m_procedure; }
 
     // The Start button.
@@ -36,16 +28,10 @@ public:
 public slots:
     void reject() override;
 
-protected:
-    bool OnInitDialog();
-    void showEvent(QShowEvent* event) override;
-
 private:
-    void ShowBar(bool bar);
     void SetBusy(bool busy);
     void OnEnded(CAngleInitProcedure::Result result);
 
     CSysParam& m_sys;
     CAngleInitProcedure m_procedure;
-    bool m_bInitDone = false;
 };
