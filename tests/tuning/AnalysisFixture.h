@@ -21,8 +21,10 @@ protected:
         m_model = drivesim::MechanismModel::Find(Sim());
         ASSERT_NE(m_model, nullptr);
         Sys().m_bConnected = 1;
-        // The simulated drive answers at once; a lost request need not cost 100 ms.
-        Sys().m_ModbusRTU.SetResponseTimeoutMs(20);
+        // The link's own response time-out: the simulated drive computes a
+        // capture before it answers, and a loaded machine (or an instrumented
+        // build) must not turn that into a retry the request logs would show.
+        Sys().m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
         ASSERT_TRUE(m_folder.IsValid());
         m_folder.Remove(QStringLiteral("config/MechanismAnalysis.ini"));
         TakeRequests();
