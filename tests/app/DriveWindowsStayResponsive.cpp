@@ -1,0 +1,192 @@
+#include "tests/app/DriveWindowsStayResponsive.h"
+
+#include "shell/app/ProgramWindows.h"
+#include "shell/app/WindowRegistry.h"
+#include "shell/core/ControlId.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QThread>
+#include <QTimer>
+
+using drivesim::Fault;
+
+ResponsiveRun::ResponsiveRun(DriveWindowsStayResponsive& test, EventLoopGapMeter& meter) : m_test(test), m_meter(meter) {}
+
+void ResponsiveRun::Step(const QString& name)
+{
+    m_meter.Mark(name);
+}
+
+void ResponsiveRun::Command(int commandId)
+{
+    m_test.Frame().ExecuteCommand(commandId);
+}
+
+void ResponsiveRun::RunModal(int commandId, const std::function<void(QWidget*)>& whileOpen)
+{
+    bool ran = false;
+    QTimer finder;
+    finder.setInterval(1);
+    QObject::connect(&finder, &QTimer::timeout, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (ran || !dialog)
+            return;
+        ran = true;
+        finder.stop();
+        whileOpen(dialog);
+        if (dialog->isVisible())
+            dialog->close();
+    });
+    finder.start();
+    Command(commandId);
+    EXPECT_TRUE(ran) << "command " << commandId << " showed no modal window";
+}
+
+bool ResponsiveRun::SpinUntil(const std::function<bool()>& done, int boundMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > boundMs)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+void ResponsiveRun::Spin(int ms)
+{
+    SpinUntil([] { return false; }, ms);
+}
+
+QWidget* ResponsiveRun::FindWindow(const char* className) const
+{
+    for (QWidget* w : QApplication::allWidgets()) {
+        if (w->inherits(className) && w->isVisible())
+            return w;
+    }
+    return nullptr;
+}
+
+void ResponsiveRun::Press(QWidget* window, int controlId)
+{
+    ASSERT_TRUE(window);
+    QWidget* control = nullptr;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (GetDlgCtrlID(w) == controlId && w->isVisible()) {
+            control = w;
+            break;
+        }
+    }
+    ASSERT_TRUE(control) << "no control " << controlId;
+    auto* button = qobject_cast<QAbstractButton*>(control);
+    ASSERT_TRUE(button) << "control " << controlId << " is no button";
+    button->click();
+}
+
+void ResponsiveRun::Close(QWidget* window)
+{
+    ASSERT_TRUE(window);
+    // An MDI child closes through its subwindow, as the close box does.
+    QWidget* top = window;
+    for (QWidget* p = window; p; p = p->parentWidget()) {
+        if (qobject_cast<QMdiSubWindow*>(p)) {
+            top = p;
+            break;
+        }
+    }
+    top->close();
+    QApplication::processEvents();
+}
+
+CMainFrame& ResponsiveRun::Frame()
+{
+    return m_test.Frame();
+}
+
+drivesim::DriveSimulator& ResponsiveRun::Sim()
+{
+    return m_test.Sim();
+}
+
+CSysParam& ResponsiveRun::Sys()
+{
+    return m_test.Sys();
+}
+
+ScopedPrompts& ResponsiveRun::Prompts()
+{
+    return m_test.m_prompts;
+}
+
+int ResponsiveRun::RequestBoundMs() const
+{
+    return m_test.Sys().m_ModbusRTU.LongestExchangeMs(m_test.m_options.baud, 11, 8, 255);
+}
+
+void DriveWindowsStayResponsive::SetUp()
+{
+    MainFrameTest::SetUp();
+    CWindowRegistry::Instance().Clear();
+    RegisterProgramWindows();
+}
+
+TEST_P(DriveWindowsStayResponsive, NoFreezeOfTheEventLoop)
+{
+    const auto& [c, replies] = GetParam();
+    m_prompts.AllowUnexpected();
+    Poll();
+    ASSERT_EQ(Sys().m_bConnected, 1);
+
+    EventLoopGapMeter meter;
+    ResponsiveRun run(*this, meter);
+    if (c.prepare)
+        c.prepare(run);
+    if (replies == DriveReplies::Silent)
+        Sim().InjectFault({Fault::NoReply, -1});
+    else
+        Sim().InjectFault({Fault::Delay, -1, -1, 4, responsive::kLateReplyMs});
+
+    meter.Start();
+    c.run(run);
+    meter.Stop();
+    RecordProperty("longest_gap_ms", int(meter.LongestGapMs()));
+    RecordProperty("longest_gap_step", meter.LongestGapStep().toStdString());
+    EXPECT_LE(meter.LongestGapMs(), responsive::kLongestGapMs)
+        << "the GUI thread froze during \"" << qPrintable(meter.LongestGapStep()) << "\"";
+    Sim().ClearFaults();
+}
+
+std::string ResponsiveCaseName(const ::testing::TestParamInfo<std::tuple<ResponsiveCase, DriveReplies>>& info)
+{
+    const auto& [c, replies] = info.param;
+    return std::string(c.name) + (replies == DriveReplies::Silent ? "Silent" : "Late");
+}
+
+void PrintTo(const ResponsiveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// The meter itself: a GUI thread held in one call shows as one long gap, named
+// by the step that held it; turning the loop shows none.
+TEST(EventLoopGapMeter, SeesTheGuiThreadHeldAndNamesTheStep)
+{
+    EventLoopGapMeter meter;
+    meter.Start();
+    meter.Mark("spinning");
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 100)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    meter.Mark("held");
+    QThread::msleep(300);  // the freeze being measured, on purpose
+    meter.Mark("after");
+    meter.Stop();
+    EXPECT_GE(meter.LongestGapMs(), 300);
+    EXPECT_EQ(meter.LongestGapStep(), QStringLiteral("held"));
+}
