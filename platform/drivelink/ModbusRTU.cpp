@@ -4,6 +4,7 @@
 #include "platform/drivelink/LinkError.h"
 #include "platform/drivelink/RtuFrame.h"
 #include "platform/drivelink/SeriesPort.h"
+#include "platform/drivelink/StreamFrames.h"
 
 #include <algorithm>
 
@@ -28,27 +29,18 @@ constexpr size_t kMaxCustomFrame = 65536;
 // so a standard exchange never grows the buffer.
 constexpr size_t kStandardReplyBuffer = 5 + 255;
 
-// The silence a dirty line must keep before the next request to the slave
-// that failed, in response time-outs: a late reply started within it is
-// dropped, so a drive may answer up to three time-outs late (two after the
-// master gave up) without its reply ever meeting a later request.
-constexpr int64_t kDirtySilenceTimeouts = 2;
-
-// The master's own faults leave the line dirty; a well-formed exception
-// reply (codes 1..255) ended cleanly.
+// The master's own faults may leave a reply on its way; a well-formed
+// exception reply (codes 1..255) is the slave's answer to this request.
 bool LeavesLineDirty(uint32_t err)
 {
     return err > 0xFF;
 }
 
-// A late or broken reply's longest stay on the line after the silence began:
-// it may start until the silence would have ended, lasts at most one frame
-// (and the adapter's batching), then the silence follows in full. A line
-// still talking after that carries noise, not a reply.
-int64_t SilenceGiveUpNs(int64_t silenceNs, int64_t charNs)
-{
-    return 2 * silenceNs + static_cast<int64_t>(rtu::kMaxStandardFrame) * charNs + kUsbLatencySlackNs;
-}
+// What a drive that still streams may send before it answers a request: the
+// frame it is sending and the one queued behind it.
+constexpr size_t kStreamBacklogChars = 2 * stream::kFrameBytes;
+// The longest reply to a resync request: the echo of 0x08.
+constexpr size_t kResyncReplyChars = 8;
 
 int64_t CharNs(int baud, int bitsPerChar)
 {
@@ -85,12 +77,17 @@ int CModbusRTU::LongestExchangeMs(int baud, int bitsPerChar, size_t requestBytes
 {
     const int64_t charNs = CharNs(baud, bitsPerChar);
     const int64_t timeoutNs = static_cast<int64_t>(m_nResponseTimeoutMs.load()) * kNsPerMs;
-    // The wait on a dirty line at its longest (AwaitSilence), the gap, then the exchange's own deadline.
-    const int64_t silenceNs = SilenceGiveUpNs(kDirtySilenceTimeouts * timeoutNs, charNs);
     const int64_t gapNs = charNs * kGapCharsTimes2 / 2;
+    // A slave out of step is first sent a resync request, whose reply may
+    // come behind the frames of a stream it did not stop (Resync)...
+    const std::vector<uint8_t> resync = rtu::BuildResyncRequest(0, 0);
+    const int64_t resyncNs = gapNs
+                             + static_cast<int64_t>(resync.size() + kStreamBacklogChars + kResyncReplyChars) * charNs
+                             + timeoutNs + kUsbLatencySlackNs;
+    // ...then the gap and the exchange's own deadline.
     const int64_t exchangeNs =
         static_cast<int64_t>(requestBytes + replyBytes) * charNs + timeoutNs + kUsbLatencySlackNs;
-    return static_cast<int>((silenceNs + gapNs + exchangeNs + kNsPerMs - 1) / kNsPerMs);
+    return static_cast<int>((resyncNs + gapNs + exchangeNs + kNsPerMs - 1) / kNsPerMs);
 }
 
 void CModbusRTU::TrimReplyBuffer()
@@ -101,51 +98,29 @@ void CModbusRTU::TrimReplyBuffer()
     }
 }
 
-uint32_t CModbusRTU::AwaitSilence(CSeriesPort& port, int64_t charNs, int64_t silenceNs)
+void CModbusRTU::NoteFailed(CSeriesPort& port, uint8_t slave)
 {
-    // Past this the request goes out after the flush rather than never.
-    const int64_t giveUpNs = CSeriesPort::NowNs() + SilenceGiveUpNs(silenceNs, charNs);
-    int64_t quietSinceNs = port.QuietSinceNs();
-    size_t dropped = 0;
-    uint8_t scratch[rtu::kMaxStandardFrame];
-    for (;;) {
-        const int64_t quietEnoughNs = quietSinceNs + silenceNs;
-        size_t got = 0;
-        const uint32_t err = port.ReadSome(scratch, sizeof scratch, std::min(quietEnoughNs, giveUpNs), &got);
-        const int64_t now = CSeriesPort::NowNs();
-        if (err != kNoError) {
-            port.SetLineState(now, port.DirtySlave());
-            return err;
-        }
-        if (got != 0) {
-            dropped += got;
-            quietSinceNs = now;
-        } else if (now >= quietEnoughNs) {
-            break;
-        }
-        if (now >= giveUpNs) {
-            qCDebug(lcDriveLink) << "the line did not fall silent; sending after" << dropped << "dropped bytes";
-            break;
-        }
+    CSeriesPort::SlaveStep& step = port.Step(slave);
+    // Replies to the resync requests of the round before may still come: the
+    // next round uses the other kind, so they cannot pass for its reply.
+    if (step.resyncSent) {
+        step.resyncKind ^= 1;
+        step.resyncSent = false;
     }
-    if (dropped != 0)
-        qCDebug(lcDriveLink) << "dropped" << dropped << "late or stray bytes before the request";
-    port.SetLineState(quietSinceNs, -1);
-    return kNoError;
+    step.outOfStep = true;
 }
 
-uint32_t CModbusRTU::AwaitTurn(CSeriesPort& port, uint8_t slave, int64_t charNs)
+void CModbusRTU::NoteAnswered(CSeriesPort& port, uint8_t slave)
 {
-    // After a failure the slave's reply may still be on its way; it must not
-    // meet this request. A late reply from another slave carries its own
-    // address, which this request's check refuses, so a request elsewhere
-    // (the port search's next address) need not wait.
-    if (port.DirtySlave() == slave) {
-        const int64_t timeoutNs = static_cast<int64_t>(m_nResponseTimeoutMs.load()) * kNsPerMs;
-        const uint32_t err = AwaitSilence(port, charNs, kDirtySilenceTimeouts * timeoutNs);
-        if (err != kNoError)
-            return err;
-    }
+    // A slave answers in the order it was asked: whatever was sent to it
+    // before this request is answered or dropped by now.
+    CSeriesPort::SlaveStep& step = port.Step(slave);
+    step.outOfStep = false;
+    step.resyncSent = false;
+}
+
+void CModbusRTU::AwaitGap(CSeriesPort& port, int64_t charNs)
+{
     // The gap counts from the moment the line last went quiet, which for the
     // usual back-to-back requests has mostly passed while the caller worked.
     if (port.QuietSinceNs() != 0) {
@@ -153,6 +128,95 @@ uint32_t CModbusRTU::AwaitTurn(CSeriesPort& port, uint8_t slave, int64_t charNs)
         if (CSeriesPort::NowNs() < sendAt)
             CSeriesPort::SleepUntilNs(sendAt);
     }
+}
+
+uint32_t CModbusRTU::Resync(CSeriesPort& port, uint8_t slave, int64_t charNs)
+{
+    CSeriesPort::SlaveStep& step = port.Step(slave);
+    const std::vector<uint8_t> request = rtu::BuildResyncRequest(slave, step.resyncKind);
+    std::vector<uint8_t>& seen = m_resyncScan;
+    seen.clear();
+    uint8_t chunk[rtu::kMaxStandardFrame];
+    size_t dropped = 0;
+    // Looks for the reply among what came so far; keeps only the bytes that may still begin it.
+    const auto replyFound = [&](int64_t now) {
+        if (rtu::FindResyncReply(seen.data(), seen.size(), request) != 0) {
+            port.SetQuietSinceNs(now);
+            step.outOfStep = false;
+            step.mayStream = false;  // a drive that still streams makes the request itself fail
+            qCDebug(lcDriveLink) << "slave" << slave << "back in step after" << dropped + seen.size()
+                                 << "bytes, its reply included";
+            return true;
+        }
+        const size_t keep = std::min(seen.size(), kResyncReplyChars - 1);
+        dropped += seen.size() - keep;
+        seen.erase(seen.begin(), seen.end() - static_cast<std::ptrdiff_t>(keep));
+        return false;
+    };
+
+    if (step.resyncSent) {
+        // A resync request of this round went unanswered in time: its reply
+        // may be waiting now, and serves as well as a new one's.
+        size_t got = 0;
+        const uint32_t err = port.ReadSome(chunk, sizeof chunk, 0, &got);
+        if (err != kNoError)
+            return err;
+        while (got != 0) {
+            seen.insert(seen.end(), chunk, chunk + got);
+            if (replyFound(CSeriesPort::NowNs()))
+                return kNoError;
+            if (port.ReadSome(chunk, sizeof chunk, 0, &got) != kNoError)
+                break;
+        }
+    } else {
+        // What waits now answers requests sent before this round began.
+        dropped += port.FlushInput();
+    }
+    AwaitGap(port, charNs);
+
+    const int64_t timeoutNs = static_cast<int64_t>(m_nResponseTimeoutMs.load()) * kNsPerMs;
+    const int64_t requestLineNs = static_cast<int64_t>(request.size()) * charNs;
+    uint32_t err = port.WriteAll(request.data(), request.size(), CSeriesPort::NowNs() + requestLineNs + timeoutNs);
+    if (err != kNoError) {
+        port.SetQuietSinceNs(CSeriesPort::NowNs());
+        return err;
+    }
+    step.resyncSent = true;
+    // One deadline, as for any request; a drive that may still stream
+    // answers behind the frames it is sending.
+    const size_t backlog = step.mayStream ? kStreamBacklogChars : 0;
+    const int64_t deadline = CSeriesPort::NowNs() + requestLineNs + timeoutNs
+                             + static_cast<int64_t>(backlog + kResyncReplyChars) * charNs + kUsbLatencySlackNs;
+    for (;;) {
+        size_t got = 0;
+        err = port.ReadSome(chunk, sizeof chunk, deadline, &got);
+        const int64_t now = CSeriesPort::NowNs();
+        if (err != kNoError || got == 0) {
+            port.SetQuietSinceNs(now);
+            qCDebug(lcDriveLink) << "slave" << slave << "did not answer the resync request;" << dropped + seen.size()
+                                 << "bytes dropped";
+            return err != kNoError ? err : uint32_t(kTimeout);
+        }
+        seen.insert(seen.end(), chunk, chunk + got);
+        if (replyFound(now))
+            return kNoError;
+    }
+}
+
+uint32_t CModbusRTU::AwaitTurn(CSeriesPort& port, uint8_t slave, int64_t charNs)
+{
+    // After a failure the slave's reply may still be on its way, however
+    // late: it must never meet this request. A resync request whose reply
+    // nothing else can give shows when the slave has caught up. A late reply
+    // from another slave carries its own address, which this request's check
+    // refuses, so a request elsewhere (the port search's next address) goes
+    // out at once.
+    if (port.IsOutOfStep(slave)) {
+        const uint32_t err = Resync(port, slave, charNs);
+        if (err != kNoError)
+            return err;
+    }
+    AwaitGap(port, charNs);
     return kNoError;
 }
 
@@ -168,6 +232,7 @@ uint32_t CModbusRTU::Exchange(CSeriesPort& port, const std::vector<uint8_t>& req
     const int64_t timeoutNs = static_cast<int64_t>(m_nResponseTimeoutMs.load()) * kNsPerMs;
 
     const uint8_t slave = request[0];
+    // A failure here sent nothing of this request; the slave stays out of step.
     uint32_t err = AwaitTurn(port, slave, charNs);
     if (err != kNoError)
         return err;
@@ -181,7 +246,8 @@ uint32_t CModbusRTU::Exchange(CSeriesPort& port, const std::vector<uint8_t>& req
     err = port.WriteAll(request.data(), request.size(),
                                  CSeriesPort::NowNs() + requestLineNs + timeoutNs);
     if (err != kNoError) {
-        port.SetLineState(CSeriesPort::NowNs(), slave);
+        port.SetQuietSinceNs(CSeriesPort::NowNs());
+        NoteFailed(port, slave);
         return err;
     }
 
@@ -206,7 +272,11 @@ uint32_t CModbusRTU::Exchange(CSeriesPort& port, const std::vector<uint8_t>& req
             // is taken as whatever came before the silence.
             err = rtu::CheckReply(request.data(), request.size(), m_reply.data(), expected != 0 ? expected : received);
     }
-    port.SetLineState(received != 0 ? lastByteNs : CSeriesPort::NowNs(), LeavesLineDirty(err) ? slave : -1);
+    port.SetQuietSinceNs(received != 0 ? lastByteNs : CSeriesPort::NowNs());
+    if (LeavesLineDirty(err))
+        NoteFailed(port, slave);
+    else
+        NoteAnswered(port, slave);
     if (err == kNoError)
         *replyLength = expected != 0 ? expected : received;
     return err;
@@ -347,7 +417,9 @@ int CModbusRTU::WriteRegisters(CSeriesPort& port, uint8_t slave, unsigned int ad
 int CModbusRTU::Transact(CSeriesPort& port, uint8_t slave, const std::vector<uint8_t>& pdu,
                          const ReplyLengthFn& replyLength, std::vector<uint8_t>* replyPdu)
 {
-    if (replyPdu == nullptr || !replyLength)
+    // The resync requests' function codes are the link's own: a reply to
+    // one must never pass another request's check.
+    if (replyPdu == nullptr || !replyLength || pdu.empty() || rtu::IsResyncFunction(pdu[0]))
         return Fail(kInvalidArgument);
     const std::vector<uint8_t> request = rtu::BuildRequest(slave, pdu.data(), pdu.size());
     if (request.empty())

@@ -13,9 +13,11 @@ class CSeriesPort;
 // caller's output untouched and GetLastErrorCode() gives a drivelink::LinkError.
 //
 // A failed exchange (no reply, a broken frame, a reply that does not fit the
-// request) leaves the port's line dirty: the next request to that slave first
-// reads and drops whatever arrives until the line has been silent for two
-// response time-outs, so a late reply is never taken for a later request's. Each
+// request) leaves the slave out of step: its reply may still come, however
+// late. Before the next request to that slave the master sends a resync
+// request whose reply no other request can get (function 0x08 or 0x07, in
+// turn from one failure to the next) and drops everything until that reply
+// came, so a late reply is never taken for a later request's. Each
 // exchange has one deadline (request and reply line time + response time-out
 // + kUsbLatencySlackMs) that no byte extends. See docs/drive-link.md.
 //
@@ -41,7 +43,8 @@ public:
     // Function 0x10 over values.size() registers (1..123).
     int WriteRegisters(CSeriesPort& port, uint8_t slave, unsigned int address, const std::vector<uint16_t>& values);
 
-    // One exchange with any function code, for the user-defined transfers.
+    // One exchange with any function code, for the user-defined transfers
+    // (0x07 and 0x08 are the link's own and fail with kInvalidArgument).
     // pdu = function code + data (no address, no CRC). replyLength is asked with
     // the reply bytes received so far (slave address first, CRC not stripped)
     // and returns the total frame length it expects, or 0 while it cannot tell
@@ -91,8 +94,9 @@ public:
     // still send before it answers) it stays, for the caller's next try.
     int StopStream(CSeriesPort& port, uint8_t slave, unsigned int address, uint32_t value);
     // Ends the stream state without a request: after the last stop failed, or
-    // when the port closes. A drive that still streams is then noise on the
-    // line, which the next request's flush drops.
+    // when the port closes. The failed stops left the slave out of step, so
+    // the next request's resync looks for its reply among whatever a drive
+    // that still streams sends.
     void EndStream() { m_bStreaming = false; }
     bool IsStreaming() const { return m_bStreaming.load(); }
 
@@ -122,7 +126,7 @@ public:
 
     // The longest one exchange of requestBytes and replyBytes can take at
     // baud with bitsPerChar bits a character (11 for 8-N-2) and the present
-    // response time-out, the wait for silence on a dirty line and the gap
+    // response time-out, the resync of a slave out of step and the gaps
     // included, in whole milliseconds (rounded up). For bounds in tests.
     int LongestExchangeMs(int baud, int bitsPerChar, size_t requestBytes, size_t replyBytes) const;
 
@@ -131,7 +135,7 @@ public:
     size_t ReplyBufferCapacity() const { return m_reply.capacity(); }
 
 private:
-    // One request/reply exchange: silence on a dirty line, gap, flush, send,
+    // One request/reply exchange: resync of a slave out of step, gap, flush, send,
     // receive, check; leaves the port's line state for the next one.
     // customLength is null for the standard functions. Returns a
     // drivelink::LinkError; on success m_reply holds the frame and
@@ -145,14 +149,22 @@ private:
     // the last of them came.
     uint32_t Receive(CSeriesPort& port, const std::vector<uint8_t>& request, const ReplyLengthFn* customLength,
                      int64_t charNs, int64_t firstByteNs, size_t* received, size_t* expected, int64_t* lastByteNs);
-    // Before a request to slave: on a line left dirty by a failed exchange
-    // with it, the wait for silence (AwaitSilence); then the 3.5-character
-    // gap after the line went quiet. kNoError, or the port's error.
+    // Before a request to slave: when the slave is out of step, Resync; then
+    // the 3.5-character gap after the line went quiet. kNoError, or the error
+    // of the resync (nothing of the request is sent then).
     uint32_t AwaitTurn(CSeriesPort& port, uint8_t slave, int64_t charNs);
-    // On a dirty line: reads and drops what arrives until the line has been
-    // silent for silenceNs, or gives up after the longest a late reply could
-    // keep it busy. kNoError, or the port's error when it was lost.
-    uint32_t AwaitSilence(CSeriesPort& port, int64_t charNs, int64_t silenceNs);
+    // Sends the slave the resync request of its present kind and looks for its
+    // reply among whatever arrives (late replies, stream bytes, noise), all of
+    // which is dropped. kNoError once the reply came: the slave is in step
+    // again. kTimeout when it did not come by its deadline, or the port's
+    // error; the slave stays out of step.
+    uint32_t Resync(CSeriesPort& port, uint8_t slave, int64_t charNs);
+    // Sleeps until 3.5 characters after the line last went quiet.
+    static void AwaitGap(CSeriesPort& port, int64_t charNs);
+    // The end of an exchange with the slave: failed in a way that may leave
+    // its reply on the way, or answered (an exception reply included).
+    static void NoteFailed(CSeriesPort& port, uint8_t slave);
+    static void NoteAnswered(CSeriesPort& port, uint8_t slave);
     // Gives back the memory of a user-defined transfer longer than any standard reply.
     void TrimReplyBuffer();
     // Records the error and returns 0, the failure result of every request.
@@ -160,6 +172,7 @@ private:
     int Succeed();
 
     std::vector<uint8_t> m_reply;  // receive buffer, kept to spare an allocation per request
+    std::vector<uint8_t> m_resyncScan;  // what Resync has seen that may still begin its reply
     unsigned long m_nLastError = 0;
     // Atomic, so a test may shorten it from another thread between two requests.
     std::atomic<int> m_nResponseTimeoutMs{kDefaultResponseTimeoutMs};

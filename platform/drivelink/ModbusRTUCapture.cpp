@@ -3,6 +3,7 @@
 
 #include "platform/drivelink/LinkError.h"
 #include "platform/drivelink/RtuFrame.h"
+#include "platform/drivelink/SeriesPort.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,8 +23,10 @@ int CModbusRTU::SingleSampling128(CSeriesPort& port, uint8_t slave, uint16_t blo
         return 0;
     // Function, block number, data: a reply for another block is a late answer
     // to an earlier request, not this block.
-    if (reply.size() != 3 + rtu::kCaptureBlockBytes || reply[1] != pdu[1] || reply[2] != pdu[2])
+    if (reply.size() != 3 + rtu::kCaptureBlockBytes || reply[1] != pdu[1] || reply[2] != pdu[2]) {
+        NoteFailed(port, slave);  // the reply to this request may still come
         return Fail(kBadReply);
+    }
     std::memcpy(buffer, reply.data() + 3, rtu::kCaptureBlockBytes);
     return 1;
 }
@@ -43,8 +46,10 @@ int CModbusRTU::DumpSpecialData(CSeriesPort& port, uint8_t slave, uint32_t addre
     if (!Transact(port, slave, pdu, replyLength, &reply))
         return 0;
     // Function, address, count: the drive took exactly these bytes at this address.
-    if (reply.size() != 4 || reply[1] != pdu[1] || reply[2] != pdu[2] || reply[3] != pdu[3])
+    if (reply.size() != 4 || reply[1] != pdu[1] || reply[2] != pdu[2] || reply[3] != pdu[3]) {
+        NoteFailed(port, slave);  // the reply to this request may still come
         return Fail(kBadReply);
+    }
     return 1;
 }
 
@@ -65,8 +70,10 @@ int CModbusRTU::AggrSpecialData(CSeriesPort& port, uint8_t slave, uint32_t addre
         return 0;
     // Function, address, index, count, data: a reply for another block is a
     // late answer to an earlier request.
-    if (reply.size() < 6 || reply.size() != 6u + reply[5] || !std::equal(pdu.begin() + 1, pdu.end(), reply.begin() + 1))
+    if (reply.size() < 6 || reply.size() != 6u + reply[5] || !std::equal(pdu.begin() + 1, pdu.end(), reply.begin() + 1)) {
+        NoteFailed(port, slave);  // the reply to this request may still come
         return Fail(kBadReply);
+    }
     if (reply[5] == 0)
         return Fail(kCaptureNotReady);
     data->assign(reply.begin() + 6, reply.end());

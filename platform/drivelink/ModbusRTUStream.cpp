@@ -49,8 +49,9 @@ uint32_t CModbusRTU::WriteAmongStream(CSeriesPort& port, uint8_t slave, unsigned
         rtu::BuildWriteSingleRegister(slave, static_cast<uint16_t>(address), static_cast<uint16_t>(value & 0xFFFF));
     const int baud = port.GetBaud() > 0 ? port.GetBaud() : 9600;
     const int64_t charNs = static_cast<int64_t>(port.BitsPerCharacter()) * 1'000'000'000 / baud;
-    // Before a stream the line is as before any request (a dirty line's
-    // silence, the gap); a streaming drive hears us while it sends.
+    // Before a stream the line is as before any request (a slave out of step
+    // is brought back first, then the gap); a streaming drive hears us while
+    // it sends.
     if (!m_bStreaming) {
         const uint32_t err = AwaitTurn(port, slave, charNs);
         if (err != kNoError)
@@ -62,10 +63,13 @@ uint32_t CModbusRTU::WriteAmongStream(CSeriesPort& port, uint8_t slave, unsigned
     const int64_t requestLineNs = static_cast<int64_t>(request.size()) * charNs;
     const int64_t timeoutNs = static_cast<int64_t>(m_nResponseTimeoutMs) * kNsPerMs;
     uint32_t err = port.WriteAll(request.data(), request.size(), CSeriesPort::NowNs() + requestLineNs + timeoutNs);
-    // A failure leaves the line dirty (an echo, or the stream, may still
-    // come), so the next request to the slave first waits for silence.
+    // A failure leaves the slave out of step (an echo, or the stream, may
+    // still come), so the next request to it first brings it back in step,
+    // allowing for stream frames before its reply.
     if (err != kNoError) {
-        port.SetLineState(CSeriesPort::NowNs(), slave);
+        port.SetQuietSinceNs(CSeriesPort::NowNs());
+        NoteFailed(port, slave);
+        port.Step(slave).mayStream = true;
         return err;
     }
     // One deadline: the echo behind the stream bytes the drive may still send first.
@@ -79,11 +83,15 @@ uint32_t CModbusRTU::WriteAmongStream(CSeriesPort& port, uint8_t slave, unsigned
         size_t got = 0;
         err = port.ReadSome(chunk, sizeof chunk, deadline, &got);
         if (err != kNoError) {
-            port.SetLineState(CSeriesPort::NowNs(), slave);
+            port.SetQuietSinceNs(CSeriesPort::NowNs());
+            NoteFailed(port, slave);
+            port.Step(slave).mayStream = true;
             return err;
         }
         if (got == 0) {
-            port.SetLineState(CSeriesPort::NowNs(), slave);
+            port.SetQuietSinceNs(CSeriesPort::NowNs());
+            NoteFailed(port, slave);
+            port.Step(slave).mayStream = true;
             qCDebug(lcDriveLink) << "no echo of the write to" << Qt::hex << address << Qt::dec << "among" << dropped
                                  << "stream bytes";
             return kTimeout;
@@ -91,7 +99,8 @@ uint32_t CModbusRTU::WriteAmongStream(CSeriesPort& port, uint8_t slave, unsigned
         seen.insert(seen.end(), chunk, chunk + got);
         const auto echo = std::search(seen.begin(), seen.end(), request.begin(), request.end());
         if (echo != seen.end()) {
-            port.SetLineState(CSeriesPort::NowNs(), -1);
+            port.SetQuietSinceNs(CSeriesPort::NowNs());
+            NoteAnswered(port, slave);
             dropped += static_cast<size_t>(echo - seen.begin());
             if (dropped != 0)
                 qCDebug(lcDriveLink) << "echo found behind" << dropped << "stream bytes";
@@ -99,7 +108,8 @@ uint32_t CModbusRTU::WriteAmongStream(CSeriesPort& port, uint8_t slave, unsigned
         }
         const size_t exception = FindException(seen, slave, rtu::kWriteSingleRegister);
         if (exception != kNotFound) {
-            port.SetLineState(CSeriesPort::NowNs(), -1);
+            port.SetQuietSinceNs(CSeriesPort::NowNs());
+            NoteAnswered(port, slave);
             const uint8_t code = seen[exception + 2];
             return code != 0 ? uint32_t(code) : uint32_t(kBadReply);
         }
@@ -151,7 +161,7 @@ uint32_t CModbusRTU::ContinuousSampling(CSeriesPort& port, uint8_t /*slave*/, ui
     if (err != kNoError)
         return static_cast<uint32_t>(Fail(err));
     if (total != 0)
-        port.SetLineState(CSeriesPort::NowNs(), port.DirtySlave());
+        port.SetQuietSinceNs(CSeriesPort::NowNs());
     Succeed();
     return static_cast<uint32_t>(total);
 }

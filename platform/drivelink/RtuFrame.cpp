@@ -2,6 +2,8 @@
 
 #include "platform/drivelink/Crc16.h"
 
+#include <algorithm>
+
 namespace drivelink::rtu {
 
 namespace {
@@ -80,6 +82,40 @@ std::vector<uint8_t> BuildRequest(uint8_t slave, const uint8_t* pdu, size_t n)
     frame.insert(frame.end(), pdu, pdu + n);
     AppendCrc(frame);
     return frame;
+}
+
+std::vector<uint8_t> BuildResyncRequest(uint8_t slave, int kind)
+{
+    if (kind == 0) {
+        // Sub-function 0 returns the data unchanged; the data are arbitrary.
+        const uint8_t pdu[] = {kDiagnostics, 0x00, 0x00, 0xA5, 0x5A};
+        return BuildRequest(slave, pdu, sizeof pdu);
+    }
+    const uint8_t pdu[] = {kReadExceptionStatus};
+    return BuildRequest(slave, pdu, sizeof pdu);
+}
+
+size_t FindResyncReply(const uint8_t* data, size_t n, const std::vector<uint8_t>& request)
+{
+    if (request.size() < kFrameOverhead)
+        return 0;
+    const uint8_t slave = request[0];
+    const uint8_t function = request[1];
+    // The normal reply: the echo of 0x08, or address, 0x07, status, CRC.
+    const size_t normalLength = function == kDiagnostics ? request.size() : kMinReplyLength;
+    for (size_t i = 0; i + kMinReplyLength <= n; ++i) {
+        const uint8_t* frame = data + i;
+        if (frame[0] != slave)
+            continue;
+        if (frame[1] == (function | kExceptionBit) && frame[2] != 0 && CrcMatches(frame, kMinReplyLength))
+            return i + kMinReplyLength;
+        if (frame[1] != function || i + normalLength > n || !CrcMatches(frame, normalLength))
+            continue;
+        if (function == kDiagnostics && !std::equal(request.begin(), request.end(), frame))
+            continue;
+        return i + normalLength;
+    }
+    return 0;
 }
 
 size_t ReplyLength(const uint8_t* frame, size_t received)

@@ -32,6 +32,18 @@ constexpr size_t kDumpSpecialDataOverhead = 7;
 // (2), byte count, data, CRC. The byte count is the seventh byte.
 constexpr size_t kAggrSpecialDataOverhead = 9;
 
+// The link's own requests that bring a slave back in step after a failed
+// exchange (docs/drive-link.md, "A slave out of step"). No other request uses these
+// function codes, so neither their replies nor their exception replies pass
+// the check of another request. There are two kinds, used in turn from one
+// failed exchange to the next, so that the replies still on their way from
+// the round before cannot be taken for those of this round.
+// Kind 0: 0x08 diagnostics, sub-function 0x0000 (return query data) with two
+// data bytes; the slave echoes the request.
+// Kind 1: 0x07 read exception status; the reply carries one status byte.
+constexpr uint8_t kReadExceptionStatus = 0x07;
+constexpr uint8_t kDiagnostics = 0x08;
+
 // A slave sets this bit in the function code of an exception reply.
 constexpr uint8_t kExceptionBit = 0x80;
 
@@ -58,6 +70,17 @@ std::vector<uint8_t> BuildWriteMultipleRegisters(uint8_t slave, uint16_t address
                                                  size_t count);
 // Any function: pdu is function code + data. Empty when the PDU is empty.
 std::vector<uint8_t> BuildRequest(uint8_t slave, const uint8_t* pdu, size_t n);
+
+// The resync request of kind 0 or 1 (see kDiagnostics) to slave.
+std::vector<uint8_t> BuildResyncRequest(uint8_t slave, int kind);
+// True for the function codes only the resync requests use.
+inline bool IsResyncFunction(uint8_t function) { return function == kDiagnostics || function == kReadExceptionStatus; }
+// Looks through data[0..n) for the slave's complete reply to the resync
+// request (its echo or status reply, or an exception reply to its function,
+// with a sound CRC), wherever it starts: before it may lie late replies,
+// stream bytes or noise. Returns the offset just past the first such frame,
+// or 0 when there is none (yet).
+size_t FindResyncReply(const uint8_t* data, size_t n, const std::vector<uint8_t>& request);
 
 // Total length of the reply frame whose first `received` bytes are given, from
 // the function code the reply itself carries (an exception reply is 5 bytes;

@@ -122,6 +122,9 @@ CSeriesPort::~CSeriesPort()
 
 int CSeriesPort::Open(int portNumber, int baud, int dataBits, int parity, int stopBits)
 {
+    const QString previousDevice = m_strDevice;
+    const bool sameSettings = baud == m_nBaud && dataBits == m_nDataBits && parity == m_nParity
+                              && stopBits == m_nStopBits;
     Close();
 
     const QString path = serialports::DevicePathForNumber(portNumber);
@@ -205,7 +208,11 @@ int CSeriesPort::Open(int portNumber, int baud, int dataBits, int parity, int st
     m_nStopBits = stopBits;
     m_strDevice = path;
     m_nLastError = kErrNone;
-    SetLineState(0, -1);  // both directions were just flushed
+    m_nQuietSinceNs = 0;  // both directions were just flushed
+    // A slave that was out of step on this very line may still answer what it
+    // was asked before; at other settings its reply is only noise.
+    if (path != previousDevice || !sameSettings)
+        m_steps.fill(SlaveStep{});
     return 1;
 }
 
@@ -220,6 +227,11 @@ int CSeriesPort::Close()
     m_fd = -1;
     m_nLastError = kErrNone;
     return 1;
+}
+
+bool CSeriesPort::IsLineDirty() const
+{
+    return std::any_of(m_steps.begin(), m_steps.end(), [](const SlaveStep& s) { return s.outOfStep; });
 }
 
 int CSeriesPort::BitsPerCharacter() const

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -57,21 +58,33 @@ public:
     // kPortNotOpen when the port is closed or lost; kNoPermission when it refuses.
     uint32_t ReadSome(uint8_t* buf, size_t cap, int64_t deadlineNs, size_t* got);
 
-    // The line's history as the master keeps it. QuietSinceNs: when the line
-    // last went quiet (the last byte received, or the moment the master gave
-    // up waiting); 0 when nothing was exchanged since the port opened.
-    // DirtySlave: the slave address of the last exchange when it failed in a
-    // way that may leave a late or broken reply on its way, so the next
-    // request to that slave waits for silence first; -1 while the line is
-    // clean. Open starts a clean line.
+    // The line's history as the master keeps it (ModbusRTU.cpp). QuietSinceNs:
+    // when the line last went quiet (the last byte received, or the moment the
+    // master gave up waiting); 0 when nothing was exchanged since the port opened.
     int64_t QuietSinceNs() const { return m_nQuietSinceNs; }
-    int DirtySlave() const { return m_nDirtySlave; }
-    bool IsLineDirty() const { return m_nDirtySlave >= 0; }
-    void SetLineState(int64_t quietSinceNs, int dirtySlave)
-    {
-        m_nQuietSinceNs = quietSinceNs;
-        m_nDirtySlave = dirtySlave;
-    }
+    void SetQuietSinceNs(int64_t ns) { m_nQuietSinceNs = ns; }
+
+    // Where the master stands with each slave address on this line.
+    // outOfStep: an exchange with the slave failed in a way that may leave its
+    // reply on the way, and no reply to a resync request has been seen since:
+    // the next request to it must first bring it back in step.
+    // resyncKind (0 or 1): the kind of resync request of the present round;
+    // it changes with a failed exchange that follows resync requests of the
+    // present kind (resyncSent), so a reply to one of those still on its way
+    // is never taken for the reply of the next round.
+    // mayStream: a write that starts or stops a stream failed, so the slave
+    // may still be streaming and its reply may come behind stream frames.
+    struct SlaveStep {
+        bool outOfStep = false;
+        uint8_t resyncKind = 0;
+        bool resyncSent = false;
+        bool mayStream = false;
+    };
+    SlaveStep& Step(uint8_t slave) { return m_steps[slave]; }
+    const SlaveStep& Step(uint8_t slave) const { return m_steps[slave]; }
+    bool IsOutOfStep(uint8_t slave) const { return m_steps[slave].outOfStep; }
+    // True while any slave is out of step.
+    bool IsLineDirty() const;
 
     // Monotonic clock in nanoseconds, and a sleep until such a time that ends
     // within a microsecond of it: the last 60 us are waited on the clock,
@@ -91,5 +104,7 @@ private:
     QString m_strDevice;
     unsigned long m_nLastError = kErrNone;
     int64_t m_nQuietSinceNs = 0;
-    int m_nDirtySlave = -1;
+    // Kept across a reopen of the same device with the same settings: a reply
+    // still on its way then arrives as it would have.
+    std::array<SlaveStep, 256> m_steps{};
 };

@@ -98,7 +98,7 @@ TEST_F(FaultHistory, ASilentDriveGivesTenEmptyRowsAndNothingToPutBack)
     for (int i = 0; i < kFaultRecords; ++i)
         EXPECT_EQ(Row(dlg, i), QStringList({StrFormat("%2d", i), "Er.000", "0.0"}));
     // One try for the index, then five for each request of each record.
-    EXPECT_EQ(Requests().size(), 1u + kFaultRecords * 3 * CFaultHistoryController::kIndexTries);
+    EXPECT_EQ(TakeTries(), 1u + kFaultRecords * 3 * CFaultHistoryController::kIndexTries);
 
     dlg.reject();
     EXPECT_TRUE(Requests().empty()) << "an index never read is not written back";

@@ -97,7 +97,7 @@ TEST_F(RealData, AFailedReadKeepsTheLastFigureAndCostsOneRequest)
     Silence();
     Tick(dlg);
     EXPECT_EQ(Figures(dlg), before);
-    EXPECT_EQ(Requests().size(), 3u);  // one try per value
+    EXPECT_EQ(TakeTries(), 3u);  // one try per value
 }
 
 TEST_F(RealData, LiveValuesOfTheSimulatedDriveLookPlausible)

@@ -75,6 +75,19 @@ protected:
         return ::poll(&pfd, 1, kSettleMs) == 1 && (pfd.revents & POLLIN);
     }
 
+    // A slave out of step gets a resync request before the next request: the
+    // peer answers it as the wire contract says (kind 0 echoed, kind 1 one
+    // status byte), before the script of the request itself.
+    void AnswerResyncIfDue()
+    {
+        if (!port.IsOutOfStep(kSlave))
+            return;
+        if (port.Step(kSlave).resyncKind == 0)
+            peer.Enqueue({{0, WithCrc({kSlave, 0x08, 0x00, 0x00, 0xA5, 0x5A})}});
+        else
+            peer.Enqueue({{0, WithCrc({kSlave, 0x07, 0x00})}});
+    }
+
     ScriptedPeer peer;
     CSeriesPort port;
     CModbusRTU master;
@@ -152,6 +165,7 @@ TEST_F(MasterOnPty, ReplyAfterTheTimeoutDoesNotPoisonTheNextRequest)
 {
     master.SetResponseTimeoutMs(30);
     peer.Enqueue({{30 + kLongPauseMs, ReadReply(0x1111)}});
+    peer.Enqueue({{0, WithCrc({kSlave, 0x08, 0x00, 0x00, 0xA5, 0x5A})}});
     peer.Enqueue({{0, ReadReply(0x2222)}});
 
     uint32_t value = kUntouched;
@@ -159,18 +173,27 @@ TEST_F(MasterOnPty, ReplyAfterTheTimeoutDoesNotPoisonTheNextRequest)
     EXPECT_EQ(master.GetLastErrorCode(), kTimeout);
     EXPECT_EQ(value, kUntouched);
 
-    // The late reply lands in the input before the next request goes out.
+    // The late reply lands in the input before the next request goes out;
+    // the resync before that request drops it.
     ASSERT_TRUE(InputWaiting());
     ASSERT_NE(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0) << master.GetLastErrorCode();
     EXPECT_EQ(value, 0x2222u);
     EXPECT_EQ(master.GetLastErrorCode(), kNoError);
+    EXPECT_EQ(peer.Requests().size(), 3u);
 }
 
-// ---- the dirty line ------------------------------------------------------------
+// ---- a slave out of step ---------------------------------------------------------
 
-// After a failed exchange the line is dirty: whatever the slave still sends
-// for it (a late reply, the rest of a broken one, a second frame) is dropped
-// before the next request goes out, never taken for that request's reply.
+// The resync requests of the wire contract, written out: 0x08 sub-function 0
+// with the data A5 5A (echoed), and 0x07 (one status byte back).
+const Bytes kResync0 = WithCrc({kSlave, 0x08, 0x00, 0x00, 0xA5, 0x5A});
+const Bytes kResync1 = WithCrc({kSlave, 0x07});
+const Bytes kResync1Reply = WithCrc({kSlave, 0x07, 0x00});
+
+// After a failed exchange the slave is out of step: whatever it still sends
+// for it (a late reply, the rest of a broken one, a second frame) comes
+// before its reply to a resync request, and the master drops all of it
+// before the next request goes out, never taking it for that request's reply.
 struct DirtyRow {
     const char* name;
     Script first;     // the reply to the first read; a stray frame follows it
@@ -188,20 +211,24 @@ TEST_P(DirtyLine, WhatFollowsAFailedExchangeNeverAnswersTheNextRequest)
     Script first = row.first;
     first.push_back({kStrayAfterMs, kStray});
     peer.Enqueue(first);
+    peer.Enqueue({{0, kResync0}});
     peer.Enqueue({{0, ReadReply(0x2222)}});
 
     // How it fails is ScriptedReply's matter (and on a loaded machine the
-    // stray frame may join this one); that it fails leaves the line dirty.
+    // stray frame may join this one); that it fails puts the slave out of step.
     uint32_t value = kUntouched;
     EXPECT_EQ(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0);
     EXPECT_EQ(value, kUntouched);
-    EXPECT_EQ(port.DirtySlave(), kSlave);
+    EXPECT_TRUE(port.IsOutOfStep(kSlave));
 
-    // At once: the stray frame is still to come.
+    // The stray frame is still to come when the resync goes out; it is dropped.
     ASSERT_NE(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0) << LinkErrorText(master.GetLastErrorCode());
     EXPECT_EQ(value, 0x2222u);
     EXPECT_FALSE(port.IsLineDirty());
-    EXPECT_EQ(peer.Requests().size(), 2u);
+    const auto requests = peer.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[1], kResync0);
+    EXPECT_EQ(requests[2], rtu::BuildReadHoldingRegisters(kSlave, 0x0100, 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -216,45 +243,88 @@ INSTANTIATE_TEST_SUITE_P(
         DirtyRow{"WrongByteCount", {{0, WithCrc({kSlave, 0x03, 0x04, 0x12, 0x34, 0, 0})}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(MasterOnPty, DirtyLineWaitsForSilenceBeforeTheSameSlaveOnly)
+TEST_F(MasterOnPty, OnlyTheSlaveThatFailedIsResyncedAndAnExceptionNeedsNone)
 {
-    // Long, so that a wait for silence cannot pass for scheduling noise.
-    constexpr int kTimeoutMs = 250;
-    constexpr int64_t kNsPerMs = 1000000;
-    master.SetResponseTimeoutMs(kTimeoutMs);
     uint32_t value = 0;
-
-    // An exception reply ends the exchange cleanly: the next request goes out at once.
+    // An exception reply is the slave's answer: the next request goes out as it is.
     peer.Enqueue({{0, WithCrc({kSlave, 0x83, 0x02})}});
     peer.Enqueue({{0, ReadReply(0x2222)}});
     EXPECT_EQ(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0);
     EXPECT_FALSE(port.IsLineDirty());
-    int64_t start = CSeriesPort::NowNs();
     ASSERT_NE(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0);
-    EXPECT_LT(CSeriesPort::NowNs() - start, kTimeoutMs * kNsPerMs / 2);
-
-    // A broken reply: the next request to the slave waits until the line was
-    // silent for two time-outs.
-    peer.Enqueue({{0, Slice(kGood, 0, 5)}});
-    peer.Enqueue({{0, ReadReply(0x3333)}});
-    EXPECT_EQ(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0);
-    EXPECT_EQ(port.DirtySlave(), kSlave);
-    const int64_t quietSince = port.QuietSinceNs();
-    ASSERT_NE(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0);
-    EXPECT_EQ(value, 0x3333u);
-    EXPECT_GE(CSeriesPort::NowNs() - quietSince, 2 * kTimeoutMs * kNsPerMs);
+    EXPECT_EQ(peer.Requests().size(), 2u);
 
     // No reply from slave 1, whose late reply then meets a request to slave 2:
     // that one goes out at once, and the reply's address keeps it from passing.
-    peer.Enqueue({{kTimeoutMs + 30, ReadReply(0x1111)}});
+    peer.Enqueue({{CModbusRTU::kDefaultResponseTimeoutMs + 30, ReadReply(0x1111)}});
     EXPECT_EQ(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0);
     EXPECT_EQ(master.GetLastErrorCode(), kTimeout);
     value = kUntouched;
-    start = CSeriesPort::NowNs();
+    peer.Enqueue({});
     EXPECT_EQ(master.ReadSingleRegister(port, kSlave + 1, 0x0100, &value), 0);
     EXPECT_EQ(master.GetLastErrorCode(), kWrongSlave);
     EXPECT_EQ(value, kUntouched);
-    EXPECT_LT(CSeriesPort::NowNs() - start, 2 * kTimeoutMs * kNsPerMs) << "no wait for silence";
+    EXPECT_EQ(peer.Requests().back(), rtu::BuildReadHoldingRegisters(kSlave + 1, 0x0100, 1)) << "no resync first";
+    EXPECT_TRUE(port.IsOutOfStep(kSlave));
+    EXPECT_TRUE(port.IsOutOfStep(kSlave + 1));
+}
+
+// A slave that does not answer the resync in time: the request is not sent.
+// The late reply still counts (it answers a resync sent after the failure), so
+// the next try finds it waiting and sends the request at once. Once a request
+// fails after resync requests went out, the next round uses the other kind:
+// a late reply to those can never pass for the new round's.
+TEST_F(MasterOnPty, ResyncRoundsAlternateTheirKindAfterAFailureThatFollowsThem)
+{
+    constexpr int kLateMs = CModbusRTU::kDefaultResponseTimeoutMs + 120;  // past the resync's deadline
+    const Bytes read = rtu::BuildReadHoldingRegisters(kSlave, 0x0100, 1);
+    uint32_t value = kUntouched;
+    peer.Enqueue({});  // the read: no reply
+    EXPECT_EQ(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0);
+
+    peer.Enqueue({{kLateMs, kResync0}});
+    EXPECT_EQ(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0);
+    EXPECT_EQ(master.GetLastErrorCode(), kTimeout);
+    EXPECT_EQ(peer.Requests(), (std::vector<Bytes>{read, kResync0})) << "the read itself is not sent";
+
+    ASSERT_TRUE(peer.WaitUntilPlayed(kSettleMs));
+    peer.Enqueue({});  // the read: no reply again
+    EXPECT_EQ(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0);
+    EXPECT_EQ(master.GetLastErrorCode(), kTimeout);
+    EXPECT_EQ(peer.Requests(), (std::vector<Bytes>{read, kResync0, read}));
+
+    // The next round: 0x07. An echo of the old kind is dropped like any late
+    // reply, and the read gets its own value.
+    peer.Enqueue({{0, kResync0}, {5, kResync1Reply}});
+    peer.Enqueue({{0, ReadReply(0x3333)}});
+    ASSERT_NE(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0) << LinkErrorText(master.GetLastErrorCode());
+    EXPECT_EQ(value, 0x3333u);
+    EXPECT_EQ(peer.Requests(), (std::vector<Bytes>{read, kResync0, read, kResync1, read}));
+    EXPECT_FALSE(port.IsLineDirty());
+}
+
+// Closing and opening the same line again does not stop a slave that is late
+// with a reply; at another rate its reply is only noise.
+TEST_F(MasterOnPty, AReopenAtTheSameSettingsKeepsTheSlaveOutOfStep)
+{
+    peer.Enqueue({});
+    uint32_t value = kUntouched;
+    EXPECT_EQ(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0);
+    ASSERT_NE(port.Open(kPortNumber, 57600, 8, 0, 2), 0);
+    EXPECT_TRUE(port.IsOutOfStep(kSlave));
+    ASSERT_NE(port.Open(kPortNumber, 19200, 8, 0, 2), 0);
+    EXPECT_FALSE(port.IsLineDirty());
+}
+
+TEST_F(MasterOnPty, TheResyncFunctionCodesAreTheLinksOwn)
+{
+    std::vector<uint8_t> pdu;
+    const auto anyLength = [](const uint8_t*, size_t) -> size_t { return 5; };
+    EXPECT_EQ(master.Transact(port, kSlave, {0x08, 0x00, 0x00, 0x12, 0x34}, anyLength, &pdu), 0);
+    EXPECT_EQ(master.GetLastErrorCode(), kInvalidArgument);
+    EXPECT_EQ(master.Transact(port, kSlave, {0x07}, anyLength, &pdu), 0);
+    EXPECT_EQ(master.GetLastErrorCode(), kInvalidArgument);
+    EXPECT_TRUE(peer.Requests().empty());
 }
 
 // ---- one deadline per exchange ------------------------------------------------------
@@ -453,11 +523,13 @@ TEST_F(MasterOnPty, SingleSampling128ReadsOneBlockAndChecksItsNumber)
         {"another slave", BlockReply(5, 1, 2), kWrongSlave},
     };
     for (const Row& row : rows) {
+        AnswerResyncIfDue();
         peer.Enqueue({{0, row.reply}});
         uint8_t untouched[128];
         std::memset(untouched, 0xEE, sizeof untouched);
         EXPECT_EQ(master.SingleSampling128(port, kSlave, 5, untouched), 0) << row.name;
         EXPECT_EQ(master.GetLastErrorCode(), row.error) << row.name;
+        EXPECT_EQ(port.IsOutOfStep(kSlave), row.error != kIllegalDataAddress) << row.name;
         EXPECT_EQ(untouched[0], 0xEE) << row.name;
         EXPECT_EQ(untouched[127], 0xEE) << row.name;
     }
@@ -492,9 +564,12 @@ TEST_F(MasterOnPty, DumpSpecialDataSendsTheBytesAndChecksTheEcho)
         {"corrupt", FlipCrc(WithCrc({kSlave, 0x42, 0x60, 0x00, 5})), kCrcError},
     };
     for (const Row& row : rows) {
+        AnswerResyncIfDue();
         peer.Enqueue({{0, row.reply}});
         EXPECT_EQ(master.DumpSpecialData(port, kSlave, 0x6000, setup, 5), 0) << row.name;
         EXPECT_EQ(master.GetLastErrorCode(), row.error) << row.name;
+        // A reply that does not echo the request leaves the slave's own reply to come.
+        EXPECT_EQ(port.IsOutOfStep(kSlave), row.error != kIllegalDataValue) << row.name;
     }
     // Nothing that cannot be framed goes out.
     const size_t sent = peer.Requests().size();
@@ -541,10 +616,13 @@ TEST_F(MasterOnPty, AggrSpecialDataTakesTheBlockTheDriveSentAndNoDataMeansNotRea
         {"another slave", SpecialBlockReply(0x6001, 7, data, 2), kWrongSlave},
     };
     for (const Row& row : rows) {
+        AnswerResyncIfDue();
         peer.Enqueue({{0, row.reply}});
         std::vector<uint8_t> untouched{0xEE};
         EXPECT_EQ(master.AggrSpecialData(port, kSlave, 0x6001, 7, &untouched), 0) << row.name;
         EXPECT_EQ(master.GetLastErrorCode(), row.error) << row.name;
+        EXPECT_EQ(port.IsOutOfStep(kSlave), row.error != kIllegalDataAddress && row.error != kCaptureNotReady)
+            << row.name;
         EXPECT_EQ(untouched, Bytes{0xEE}) << row.name;
     }
 }

@@ -313,13 +313,18 @@ TEST_F(StreamOnPty, AStopTheDriveDoesNotAnswerKeepsTheStreamUntilItIsEnded)
     EXPECT_EQ(master.StopStream(port, kSlave, kControl, 2), 0);
     EXPECT_EQ(master.GetLastErrorCode(), kTimeout);
     EXPECT_TRUE(master.IsStreaming());
-    // The drive may still stream: the next request to it first waits for silence.
-    EXPECT_EQ(port.DirtySlave(), kSlave);
+    // The drive may still stream: the next request to it first brings it back
+    // in step, and the reply to that is found behind the stream bytes.
+    EXPECT_TRUE(port.IsOutOfStep(kSlave));
     master.EndStream();
+    const Bytes resync = WithCrc({kSlave, 0x08, 0x00, 0x00, 0xA5, 0x5A});
+    peer.Enqueue({{0, StreamBytes(2, 40)}, {0, resync}});
     peer.Enqueue({{0, WithCrc({kSlave, 0x03, 0x02, 0x00, 0x07})}});
     uint32_t value = 0;
     EXPECT_NE(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0) << LinkErrorText(master.GetLastErrorCode());
     EXPECT_EQ(value, 7u);
+    ASSERT_EQ(peer.Requests().size(), 4u);
+    EXPECT_EQ(peer.Requests()[2], resync);
 }
 
 TEST_F(StreamOnPty, AnExceptionToTheStopAmongStreamBytesIsItsResult)

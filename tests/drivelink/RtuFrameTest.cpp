@@ -101,7 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
         RequestRow{"WriteMultipleTooMany", rtu::BuildWriteMultipleRegisters(1, 0, kManyValues, 124), {}},
         RequestRow{"WriteMultipleNone", rtu::BuildWriteMultipleRegisters(1, 0, kTwoValues, 0), {}},
         RequestRow{"Custom", rtu::BuildRequest(7, kCustomPdu, 3), WithCrc({0x07, 0x41, 0x00, 0x05})},
-        RequestRow{"CustomEmpty", rtu::BuildRequest(7, kCustomPdu, 0), {}}),
+        RequestRow{"CustomEmpty", rtu::BuildRequest(7, kCustomPdu, 0), {}},
+        RequestRow{"ResyncDiagnosticsEcho", rtu::BuildResyncRequest(1, 0), WithCrc({0x01, 0x08, 0x00, 0x00, 0xA5, 0x5A})},
+        RequestRow{"ResyncExceptionStatus", rtu::BuildResyncRequest(0x11, 1), WithCrc({0x11, 0x07})}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- reply length from the first bytes ---------------------------------------
@@ -197,6 +199,56 @@ INSTANTIATE_TEST_SUITE_P(
         CheckRow{"CustomException", kCustom, WithCrc({0x01, 0xC1, 0x04}), kSlaveDeviceFailure},
         // Line noise that happens to be long enough: its CRC fails before anything else is read from it.
         CheckRow{"Noise", kReadTwo, {0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}, kCrcError}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the reply to a resync request among other bytes --------------------------
+
+struct ResyncRow {
+    const char* name;
+    int kind;
+    Bytes seen;
+    size_t end;  // just past the reply; 0: no reply (yet)
+};
+
+class ResyncReply : public ::testing::TestWithParam<ResyncRow> {};
+
+TEST_P(ResyncReply, IsFoundWhereverItStartsAndNothingElsePasses)
+{
+    const ResyncRow& row = GetParam();
+    const Bytes request = rtu::BuildResyncRequest(0x01, row.kind);
+    EXPECT_EQ(rtu::FindResyncReply(row.seen.data(), row.seen.size(), request), row.end);
+}
+
+Bytes Join(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+const Bytes kEcho = WithCrc({0x01, 0x08, 0x00, 0x00, 0xA5, 0x5A});
+const Bytes kStatus = WithCrc({0x01, 0x07, 0x00});
+const Bytes kLateRead = WithCrc({0x01, 0x03, 0x02, 0x17, 0xEB});
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, ResyncReply,
+    ::testing::Values(
+        ResyncRow{"EchoAlone", 0, kEcho, 8},
+        ResyncRow{"EchoBehindALateReply", 0, Join({kLateRead, kEcho}), 15},
+        ResyncRow{"EchoCutShort", 0, Join({kLateRead, Bytes(kEcho.begin(), kEcho.end() - 1)}), 0},
+        ResyncRow{"EchoOfOtherData", 0, WithCrc({0x01, 0x08, 0x00, 0x00, 0xA5, 0x5B}), 0},
+        ResyncRow{"EchoFromAnotherSlave", 0, WithCrc({0x02, 0x08, 0x00, 0x00, 0xA5, 0x5A}), 0},
+        ResyncRow{"EchoWithBadCrc", 0, FlipLastByte(kEcho), 0},
+        ResyncRow{"IllegalFunction", 0, Join({Bytes{0x55, 0x01}, WithCrc({0x01, 0x88, 0x01})}), 7},
+        ResyncRow{"ExceptionCodeZero", 0, WithCrc({0x01, 0x88, 0x00}), 0},
+        ResyncRow{"StatusReply", 1, Join({kLateRead, kStatus}), 12},
+        ResyncRow{"StatusException", 1, WithCrc({0x01, 0x87, 0x01}), 5},
+        // The other kind's replies are late replies of the round before: never this round's.
+        ResyncRow{"EchoIsNotAStatusReply", 1, kEcho, 0},
+        ResyncRow{"StatusIsNotAnEcho", 0, Join({kStatus, WithCrc({0x01, 0x87, 0x01})}), 0},
+        ResyncRow{"AReadReplyIsNeither", 0, kLateRead, 0},
+        ResyncRow{"ReadExceptionIsNeither", 1, WithCrc({0x01, 0x83, 0x02}), 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LinkErrorText, EveryCodeHasItsOwnLine)

@@ -181,43 +181,78 @@ TEST_F(SimulatedDrive, RetryGetsTheAnswerTheFirstTryLost)
     EXPECT_EQ(value, 0x1234u);
 }
 
-// A drive that answers after the response time-out: each late reply lands
-// while the master already wants to send the next request. Every read must
-// fail or give its own register's value, never its neighbour's, and once the
-// drive answers in time again every read is right.
-class SlowDrive : public SimulatedDrive {};
+// A drive that answers after the response time-out: a slow converter makes
+// every reply late, a long operation one reply, after which the drive works
+// off what was sent meanwhile at once. Each late reply lands while the master
+// already wants to send a later request, whatever the lateness. Every read
+// must fail or give its own register's value, never another's, and once the
+// drive answers in time again the reads succeed again.
+class SlowDrive : public SimulatedDrive {
+protected:
+    static constexpr uint16_t kFirst = 0x0300;
+    static constexpr int kRegisters = 6;
 
-TEST_P(SlowDrive, EveryReadFailsOrGivesItsOwnRegister)
+    static uint32_t Expected(int i) { return uint32_t(0x1000 + i); }
+    // One read of register i; a wrong value fails the test at once.
+    bool ReadChecked(int i)
+    {
+        uint32_t value = kUntouched;
+        if (master.ReadSingleRegister(port, kSlave, kFirst + i, &value) == 0) {
+            EXPECT_EQ(value, kUntouched);
+            return false;
+        }
+        EXPECT_EQ(value, Expected(i)) << "register " << i << " after " << m_reads << " reads";
+        return value == Expected(i);
+    }
+    int m_reads = 0;
+};
+
+TEST_P(SlowDrive, EveryReadFailsOrGivesItsOwnRegisterAndReadsSucceedOnceItRecovers)
 {
     const int delayMs = GetParam().fault.delayMs;
     ASSERT_NE(port.Open(kPortNumber, 57600, 8, 0, 2), 0);
-    constexpr uint16_t kFirst = 0x0300;
-    constexpr int kRegisters = 6;
+    // At the line's pace: what the drive works off after a long operation
+    // comes one frame after the other, as on a real line, not in one burst.
+    sim->SetPacing(true);
     for (int i = 0; i < kRegisters; ++i)
-        sim->SetRegister(uint16_t(kFirst + i), uint16_t(0x1000 + i));
-    sim->InjectFault({Fault::Delay, -1, -1, 4, delayMs});
+        sim->SetRegister(uint16_t(kFirst + i), uint16_t(Expected(i)));
+    sim->InjectFault(GetParam().fault);
 
-    for (int i = 0; i < kRegisters; ++i) {
-        uint32_t value = kUntouched;
-        if (master.ReadSingleRegister(port, kSlave, kFirst + i, &value) != 0)
-            EXPECT_EQ(value, uint32_t(0x1000 + i)) << "register " << i;
-        else
-            EXPECT_EQ(value, kUntouched);
-    }
+    // Read round the registers until the late replies of the first reads have
+    // all come back, and more: they meet later reads, never pass for them.
+    const int64_t slowUntil = CSeriesPort::NowNs() + int64_t(2 * delayMs + 500) * 1000000;
+    while (CSeriesPort::NowNs() < slowUntil)
+        ReadChecked(m_reads++ % kRegisters);
 
-    // In time again; the first read meets the last late reply on its way.
+    // In time again. The drive still works off what it was sent while slow
+    // (the reply it is late with, then the rest at once), and a late reply
+    // may still meet the first reads; then every read succeeds.
     sim->ClearFaults();
-    for (int i = 0; i < kRegisters; ++i) {
-        uint32_t value = kUntouched;
-        ASSERT_NE(master.ReadSingleRegister(port, kSlave, kFirst + i, &value), 0)
-            << LinkErrorText(master.GetLastErrorCode());
-        EXPECT_EQ(value, uint32_t(0x1000 + i));
+    const int oneReadMs = master.LongestExchangeMs(57600, 11, 8, 7);
+    const int64_t recoverBy = CSeriesPort::NowNs() + int64_t(delayMs + 20 * oneReadMs) * 1000000;
+    bool recovered = false;
+    while (!recovered && CSeriesPort::NowNs() < recoverBy)
+        recovered = ReadChecked(m_reads++ % kRegisters);
+    ASSERT_TRUE(recovered) << "no read succeeded after the drive recovered";
+    for (int i = 0; i < 2 * kRegisters; ++i) {
+        ASSERT_TRUE(ReadChecked(i % kRegisters)) << LinkErrorText(master.GetLastErrorCode());
+        ++m_reads;
     }
 }
 
+// Every reply late by delayMs (count -1), or only the next one (count 1).
+FaultRow Late(const char* name, int delayMs, int count)
+{
+    FaultSpec fault = Spec(Fault::Delay, delayMs);
+    fault.count = count;
+    return FaultRow{name, fault, Op::Read, kTimeout};
+}
+
 INSTANTIATE_TEST_SUITE_P(Late, SlowDrive,
-                         ::testing::Values(FaultRow{"Answers150ms", Spec(Fault::Delay, 150), Op::Read, kTimeout},
-                                           FaultRow{"Answers250ms", Spec(Fault::Delay, 250), Op::Read, kTimeout}),
+                         ::testing::Values(Late("Answers150ms", 150, -1), Late("Answers320ms", 320, -1),
+                                           Late("Answers400ms", 400, -1), Late("Answers1s", 1000, -1),
+                                           Late("Answers3s", 3000, -1), Late("BusyFor320ms", 320, 1),
+                                           Late("BusyFor1s", 1000, 1), Late("BusyFor3s", 3000, 1)),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // After the drive hung up, every request reports the lost port at once rather

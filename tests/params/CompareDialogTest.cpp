@@ -168,10 +168,10 @@ TEST_F(CompareDialog, RowsFillInWhileOpenAndClosingStopsTheReads)
     dlg.reject();
     EXPECT_LE(closing.elapsed(), ReadBoundMs() + 1000) << "the request in progress, then the end";
     EXPECT_FALSE(dlg.IsReading());
-    const size_t sent = TakeRequests().size();
+    const size_t sent = TakeTries();  // the silent drive's reads, or the link's resyncs in their place
     EXPECT_LT(sent, 100u);
     QTest::qWait(ReadBoundMs());
-    EXPECT_TRUE(TakeRequests().empty()) << "nothing is sent after the dialog closed";
+    EXPECT_EQ(TakeTries(), 0u) << "nothing is sent after the dialog closed";
     // The results read stand in the table, matched to the first rows; the
     // read the close cut short gives none.
     const int results = int(Sys().m_arrReadResults.size());

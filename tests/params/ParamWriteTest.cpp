@@ -216,15 +216,18 @@ TEST_P(ParamWriteLink, ProgramFollowsTheDriveToItsNewSettingAndKeepsTalking)
 
     EXPECT_TRUE(run.messages.isEmpty()) << qPrintable(run.messages.join('\n'));
     // Acknowledged: one write. Answered at the new setting: the tries go
-    // unheard, then one read finds the drive there.
+    // unheard (after the first, the link's resyncs in place of the write),
+    // then one read finds the drive there.
     char write[16], probe[16];
     std::snprintf(write, sizeof write, "W%04X=%d", unsigned(link.m_nAddress), c.value);
     std::snprintf(probe, sizeof probe, "R%04X", unsigned(link.m_nAddress));
-    std::vector<std::string> expected(c.when == drivesim::LinkSwitch::AfterReply ? 1 : CParamWriteJob::kTries, write);
+    std::vector<std::string> expected{write};
     if (c.when == drivesim::LinkSwitch::BeforeReply)
         expected.push_back(probe);
     expected.push_back("W0503=" + std::to_string(uint16_t(-12)));
-    EXPECT_EQ(TakeRequests(), expected);
+    size_t tries = 0;
+    EXPECT_EQ(TakeRequests(&tries), expected);
+    EXPECT_EQ(tries, c.when == drivesim::LinkSwitch::AfterReply ? 2u : CParamWriteJob::kTries + 2u);
     EXPECT_EQ(Sys().m_nModAddr, c.slave);
     EXPECT_EQ(Sys().m_nComBaud, c.baud);
     EXPECT_EQ(Sys().m_strProtocol, QString::fromLatin1(c.protocol));
@@ -278,7 +281,7 @@ TEST_P(ParamWriteLinkLost, WriteIsReportedFailedAndTheSettingsStay)
     EXPECT_EQ(Sys().m_nComBaud, 57600);
     EXPECT_EQ(Sys().m_strProtocol, QStringLiteral("8-N-2"));
     EXPECT_EQ(Sys().m_SeriesPort.GetBaud(), 57600);
-    EXPECT_EQ(TakeRequests().size(), c.requests);
+    EXPECT_EQ(TakeTries(), c.requests);
     Sim().ClearFaults();
     EXPECT_TRUE(Reaches());
 }

@@ -83,7 +83,11 @@ TEST_F(SysParamLink, DeadLinkCostsTwoRequestsAndKeepsTheIdentity)
     Sys().m_bConnected = 1;
     Sim().InjectFault({Fault::NoReply, -1, -1, 0, 0});
     EXPECT_EQ(Sys().RefreshDriveInfo(), 0);
-    EXPECT_THAT(TakeRequests(), ElementsAre("R0C1A", "R0100"));
+    // The second try goes to a drive that did not answer: the link sends its
+    // resync there, in place of the read of 0x0100.
+    size_t tries = 0;
+    EXPECT_THAT(TakeRequests(&tries), ElementsAre("R0C1A"));
+    EXPECT_EQ(tries, 2u);
     EXPECT_EQ(Sys().m_bConnected, 0);
     EXPECT_EQ(Sys().m_nFpgaVersion, 0x0111);
     EXPECT_EQ(Sys().m_strNonStdNo, QStringLiteral("5"));

@@ -34,10 +34,16 @@ void DriveFixture::TearDown()
     serialports::UnregisterPort(kPortNumber);
 }
 
-std::vector<std::string> DriveFixture::TakeRequests()
+std::vector<std::string> DriveFixture::TakeRequests(size_t* tries)
 {
     std::vector<std::string> out;
-    for (const drivesim::LoggedRequest& r : m_sim->RequestLog()) {
+    const std::vector<drivesim::LoggedRequest> log = m_sim->RequestLog();
+    if (tries)
+        *tries = log.size();
+    for (const drivesim::LoggedRequest& r : log) {
+        // The link's own resync after a failed exchange (0x07, 0x08) is no feature's request.
+        if (r.function == 0x07 || r.function == 0x08)
+            continue;
         char text[32];
         if (r.function == 0x03)
             std::snprintf(text, sizeof text, "%s%04X", r.count == 2 ? "D" : "R", r.address);
@@ -51,4 +57,11 @@ std::vector<std::string> DriveFixture::TakeRequests()
     }
     m_sim->ClearLog();
     return out;
+}
+
+size_t DriveFixture::TakeTries()
+{
+    size_t tries = 0;
+    TakeRequests(&tries);
+    return tries;
 }

@@ -23,7 +23,13 @@ protected:
     drivesim::DriveSimulator& Sim() { return *m_sim; }
     CSysParam& Sys() { return *m_sys; }
     // The requests the simulator logged since the last call, as "R0C1A", "W3214=2", "D0002" (double read).
-    std::vector<std::string> TakeRequests();
+    // The link's resync requests after a failed exchange are left out (docs/drive-link.md); *tries,
+    // when given, counts every frame, them included.
+    std::vector<std::string> TakeRequests(size_t* tries = nullptr);
+    // The tries the drive heard since the last call: every request frame, the
+    // link's resync requests included (a try to a drive that failed to answer
+    // before sends that in place of its request until the drive answers).
+    size_t TakeTries();
 
     drivesim::Options m_options;  // set before SetUp() runs to change the simulator's line
     std::unique_ptr<drivesim::DriveSimulator> m_sim;

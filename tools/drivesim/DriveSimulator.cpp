@@ -277,6 +277,8 @@ size_t DriveSimulator::Impl::FrameLength(const std::vector<uint8_t>& rx)
         return length(rx.data(), rx.size());
     if (IsStandardFunction(rx[1]))
         return StandardRequestLength(rx.data(), rx.size());
+    if (IsDiagnosticFunction(rx[1]))
+        return DiagnosticRequestLength(rx.data(), rx.size());
     return kUntilSilence;
 }
 
@@ -341,6 +343,8 @@ DriveSimulator::Impl::Outcome DriveSimulator::Impl::Handle(const std::vector<uin
     } else if (IsStandardFunction(function)) {
         std::lock_guard<std::mutex> lock(mutex);
         pdu = ExecuteLocked(frame, &written);
+    } else if (IsDiagnosticFunction(function)) {
+        pdu = DiagnosticReplyPdu(frame);
     } else {
         pdu = ExceptionPdu(function, kIllegalFunction);
     }
@@ -401,7 +405,11 @@ FaultPlan DriveSimulator::Impl::TakeFaultsLocked(const std::vector<uint8_t>& fra
         switch (fault.kind) {
         case Fault::NoReply: plan.swallow = true; break;
         case Fault::ReplyOnlyToRetry:
-            if (swallowedFrame == frame) {
+            // The master's resync before its retry is not the retry.
+            if (IsDiagnosticFunction(request.function)) {
+                consumed = false;
+                kindTaken[kind] = false;
+            } else if (swallowedFrame == frame) {
                 swallowedFrame.clear();  // the repeat: answered, and the spec counts one use
             } else {
                 plan.swallow = true;

@@ -36,6 +36,32 @@ size_t StandardRequestLength(const uint8_t* frame, size_t received)
     }
 }
 
+bool IsDiagnosticFunction(uint8_t function)
+{
+    return function == kReadExceptionStatus || function == kDiagnostics;
+}
+
+size_t DiagnosticRequestLength(const uint8_t* frame, size_t received)
+{
+    if (received < 2)
+        return 0;
+    switch (frame[1]) {
+    case kReadExceptionStatus: return 2 + kCrcBytes;
+    case kDiagnostics: return 6 + kCrcBytes;
+    default: return 0;
+    }
+}
+
+std::vector<uint8_t> DiagnosticReplyPdu(const std::vector<uint8_t>& frame)
+{
+    const uint8_t function = frame[1];
+    if (function == kReadExceptionStatus)
+        return {function, 0x00};
+    if (frame.size() == 6 + kCrcBytes && frame[2] == 0 && frame[3] == 0)
+        return std::vector<uint8_t>(frame.begin() + 1, frame.end() - kCrcBytes);
+    return ExceptionPdu(function, kIllegalFunction);
+}
+
 bool HasValidCrc(const std::vector<uint8_t>& frame)
 {
     if (frame.size() < 2 + kCrcBytes)

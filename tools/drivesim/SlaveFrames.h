@@ -13,6 +13,9 @@ namespace drivesim {
 constexpr uint8_t kReadHoldingRegisters = 0x03;
 constexpr uint8_t kWriteSingleRegister = 0x06;
 constexpr uint8_t kWriteMultipleRegisters = 0x10;
+// Serial-line diagnostics: the master's resync requests after a failed exchange.
+constexpr uint8_t kReadExceptionStatus = 0x07;
+constexpr uint8_t kDiagnostics = 0x08;
 constexpr uint8_t kBroadcastAddress = 0;           // every slave executes, none answers
 constexpr uint8_t kExceptionFlag = 0x80;           // set in the function code of an exception reply
 constexpr uint8_t kIllegalFunction = 1;
@@ -39,6 +42,18 @@ bool IsStandardFunction(uint8_t function);
 // Total length of a standard request from the bytes received so far (slave
 // address first); 0 while it cannot tell yet or when the function is not standard.
 size_t StandardRequestLength(const uint8_t* frame, size_t received);
+
+// True for the serial-line diagnostic functions the drive answers (0x07, 0x08).
+bool IsDiagnosticFunction(uint8_t function);
+
+// Total length of a diagnostic request: 0x07 is address, function and CRC;
+// 0x08 carries a sub-function and two data bytes. 0 for any other function.
+size_t DiagnosticRequestLength(const uint8_t* frame, size_t received);
+
+// The reply PDU to a diagnostic request frame: 0x07 one status byte (0, no
+// exception condition); 0x08 sub-function 0 (return query data) the request
+// echoed; any other sub-function exception 1.
+std::vector<uint8_t> DiagnosticReplyPdu(const std::vector<uint8_t>& frame);
 
 // True when the last two bytes are the CRC of the others; false for frames
 // shorter than 4 bytes.
