@@ -165,6 +165,37 @@ TEST(ScriptedPrompts, ScopeRestoresThePreviousHandler)
     EXPECT_EQ(prompt::SetHandler(original), outer);
 }
 
+// Without a ScopedPrompts of its own, a test still shows no real box: the
+// box fails it at once, naming its text, also when a worker asks for it.
+TEST(UnscriptedPrompts, ABoxNoTestScriptedFailsTheTestAtOnceNamingItsText)
+{
+    int answer = 0;
+    EXPECT_NONFATAL_FAILURE(answer = prompt::MessageBox("The drive did not answer (error 1002)", "Read",
+                                                        prompt::MB_RETRYCANCEL),
+                            "The drive did not answer (error 1002)");
+    EXPECT_EQ(answer, prompt::IDCANCEL);
+
+    QString path = "x";
+    EXPECT_NONFATAL_FAILURE(
+        {
+            prompt::FileRequest request;
+            request.title = "Open recipe";
+            path = prompt::FileDialog(request);
+        },
+        "Open recipe");
+    EXPECT_TRUE(path.isEmpty());
+
+    std::unique_ptr<QThread> worker(QThread::create([&] { answer = prompt::MessageBox("Servo on failed"); }));
+    QSignalSpy finished(worker.get(), &QThread::finished);
+    EXPECT_NONFATAL_FAILURE(
+        {
+            worker->start();
+            finished.wait(kWorkerBoundMs);
+        },
+        "Servo on failed");
+    EXPECT_EQ(answer, prompt::IDOK);
+}
+
 // ---- the Qt dialogs --------------------------------------------------------
 
 // Runs act on the first modal dialog of type T that the code under test opens.

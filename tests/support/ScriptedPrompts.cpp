@@ -131,3 +131,18 @@ ScopedPrompts& ScopedPrompts::AllowUnexpected(bool allow)
     m_prompts->AllowUnexpected(allow);
     return *this;
 }
+
+int UnscriptedPrompts::Message(QWidget*, const prompt::MessageRequest& request)
+{
+    ADD_FAILURE() << "a message box no test scripted: \"" << request.text.toStdString() << "\" (caption \""
+                  << request.caption.toStdString() << "\", type 0x" << std::hex << request.type << std::dec
+                  << "); expect it with a ScopedPrompts";
+    return prompt::HarmlessAnswer(request.type);
+}
+
+QString UnscriptedPrompts::File(QWidget*, const prompt::FileRequest& request)
+{
+    ADD_FAILURE() << "a file dialog no test scripted: \"" << request.title.toStdString() << "\" (filter \""
+                  << request.filter.toStdString() << "\"); expect it with a ScopedPrompts";
+    return QString();
+}

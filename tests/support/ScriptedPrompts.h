@@ -80,3 +80,14 @@ private:
     std::shared_ptr<ScriptedPrompts> m_prompts;
     std::shared_ptr<prompt::Handler> m_previous;
 };
+
+// The handler every test runs with while it installs none of its own (the test
+// main installs it, and a ScopedPrompts puts it back): a box or file dialog
+// that no test scripted fails the running test at once, naming its text, and
+// gets the harmless answer, instead of a real modal window that would wait
+// for a click until the test's time-out.
+class UnscriptedPrompts : public prompt::Handler {
+public:
+    int Message(QWidget* owner, const prompt::MessageRequest& request) override;
+    QString File(QWidget* owner, const prompt::FileRequest& request) override;
+};

@@ -1,7 +1,10 @@
 #include "platform/DesktopOpen.h"
+#include "platform/UserPrompt.h"
+#include "tests/support/ScriptedPrompts.h"
 
 #include <QApplication>
 #include <clocale>
+#include <memory>
 #include <gmock/gmock.h>
 
 // Every test binary runs with a QApplication so widget and event-loop tests can
@@ -18,6 +21,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");  // as the program does: a decimal point in every file
     ::testing::InitGoogleMock(&argc, argv);
+    // No test shows a real box: one it did not script fails it at once (a
+    // test that shows Qt's own boxes installs the null handler itself).
+    prompt::SetHandler(std::make_shared<UnscriptedPrompts>());
     // No test starts the desktop's browser: one that opens a file installs its own handler.
     desktop::SetOpenHandler([](const QString& path) {
         ADD_FAILURE() << "unexpected opening of " << qPrintable(path) << " on the desktop";
