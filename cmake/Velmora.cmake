@@ -12,6 +12,20 @@ function(velmora_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
+# The CTest time-out of every test, in seconds: a test that hangs (a real modal
+# window, a wait for frames that never come) shows within a minute, with its
+# name, instead of holding a CI run for minutes. The slowest test takes a few
+# seconds on a loaded machine; one that needs longer is made faster or states
+# its own time-out. The instrumented trees run the same code several times
+# slower, so their time-out grows with it.
+if(VELMORA_SANITIZE STREQUAL "thread")
+  set(VELMORA_TEST_TIMEOUT 180)
+elseif(VELMORA_SANITIZE STREQUAL "address")
+  set(VELMORA_TEST_TIMEOUT 120)
+else()
+  set(VELMORA_TEST_TIMEOUT 60)
+endif()
+
 # velmora_test(NAME [SANITIZE] SOURCES ... LIBS ...): a GoogleTest executable
 # under CTest. Every test runs offscreen so widget tests need no display.
 # SANITIZE puts its tests in the sanitizer run of .ci/run and tools/tsan.sh
@@ -34,6 +48,6 @@ function(velmora_test name)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 120 ${labels})
+    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT ${VELMORA_TEST_TIMEOUT} ${labels})
   # The test main knows the program folder and the source tree (see TestMain.cpp).
 endfunction()
