@@ -24,8 +24,9 @@ namespace {
 
 constexpr int kInterval = 20;           // above the 57600-baud minimum of 17 at 8 kHz, mode 0
 constexpr double kMsPerSample = kInterval / 8.0;
-// A bound for collecting a stream of 10,000 frames on a loaded machine.
-constexpr int kStreamBudgetMs = 120000;
+// Only a guard against a hang, below the test's own time-out: the waits end
+// on counts (the frames the view got, the frames the drive could not send).
+constexpr int kStreamBudgetMs = 40000;
 
 ScopeChannelDef Def(int code, int isSigned = 1, float scale = 1.0f, const char* name = "")
 {
@@ -93,10 +94,14 @@ protected:
         ASSERT_TRUE(m_worker.Start([this, job] { return job->Run(m_worker); }));
     }
 
+    // Until n frames came, the job ended, or the drive could not send a
+    // frame (the reader was too slow for it): then at once, with the count.
     bool WaitForFrames(size_t n)
     {
-        return QTest::qWaitFor([&] { return m_received.frames.size() >= n || m_finished; }, kStreamBudgetMs)
-               && m_received.frames.size() >= n;
+        QTest::qWaitFor([&] { return m_received.frames.size() >= n || m_finished || m_model->FramesUnsent() != 0; },
+                        kStreamBudgetMs);
+        EXPECT_EQ(m_model->FramesUnsent(), 0) << "frames the simulated drive could not send";
+        return m_received.frames.size() >= n;
     }
 
     bool WaitUntilFinished()

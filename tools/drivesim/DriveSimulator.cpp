@@ -127,7 +127,8 @@ struct DriveSimulator::Impl {
     bool LineMatches(const Options& opts) const;
     void Log(LoggedRequest request);
     bool SleepUntil(int64_t deadlineNs);
-    bool WriteBytes(const uint8_t* data, size_t n, int roomTimeoutMs = kWriteRoomTimeoutMs);
+    bool WriteBytes(const uint8_t* data, size_t n, int roomTimeoutMs = kWriteRoomTimeoutMs,
+                    const KeepWaiting* keepWaiting = nullptr);
     void HangUp();
     void CloseAll();
 
@@ -559,8 +560,10 @@ bool DriveSimulator::Impl::SleepUntil(int64_t deadlineNs)
 }
 
 // Writes all bytes to the program's end. Returns false when the pty is gone or
-// stayed full for roomTimeoutMs.
-bool DriveSimulator::Impl::WriteBytes(const uint8_t* data, size_t n, int roomTimeoutMs)
+// stayed full for roomTimeoutMs, or, with keepWaiting, until keepWaiting()
+// turned false (asked once per roomTimeoutMs) or Stop() was asked for.
+bool DriveSimulator::Impl::WriteBytes(const uint8_t* data, size_t n, int roomTimeoutMs,
+                                      const KeepWaiting* keepWaiting)
 {
     std::lock_guard<std::mutex> io(ioMutex);
     while (n > 0) {
@@ -577,6 +580,8 @@ bool DriveSimulator::Impl::WriteBytes(const uint8_t* data, size_t n, int roomTim
         if (written < 0 && errno == EAGAIN) {
             pollfd room{masterFd, POLLOUT, 0};
             if (poll(&room, 1, roomTimeoutMs) > 0)
+                continue;
+            if (keepWaiting && (*keepWaiting)() && !stopRequested.load())
                 continue;
         }
         return false;
@@ -895,6 +900,16 @@ bool DriveSimulator::SendRaw(const std::vector<uint8_t>& bytes, int roomTimeoutM
     if (!d->serving.load())
         return false;
     return d->WriteBytes(bytes.data(), bytes.size(), roomTimeoutMs);
+}
+
+bool DriveSimulator::SendRaw(const std::vector<uint8_t>& bytes, const KeepWaiting& keepWaiting)
+{
+    if (!d->serving.load())
+        return false;
+    // Short slices, so that a stop ends the wait promptly.
+    constexpr int kSliceMs = 20;
+    const KeepWaiting whileServing = [this, &keepWaiting] { return d->serving.load() && keepWaiting(); };
+    return d->WriteBytes(bytes.data(), bytes.size(), kSliceMs, &whileServing);
 }
 
 void DriveSimulator::AddStopHook(StopHook hook)

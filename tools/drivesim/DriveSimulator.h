@@ -151,6 +151,12 @@ public:
     // lose bytes to a reader that is only slow waits longer than a reply).
     bool SendRaw(const std::vector<uint8_t>& bytes);
     bool SendRaw(const std::vector<uint8_t>& bytes, int roomTimeoutMs);
+    // Writes bytes, waiting for room for as long as keepWaiting() says so
+    // (asked every few milliseconds while the pty is full) and the simulator
+    // serves: a stream loses nothing to a reader that is only slow. False when
+    // not all bytes could be written (the caller counts and reports that).
+    using KeepWaiting = std::function<bool()>;
+    bool SendRaw(const std::vector<uint8_t>& bytes, const KeepWaiting& keepWaiting);
 
     // Called (on the stopping thread, without the simulator's lock) at the
     // start of Stop(), in the order added: a model that writes to the line

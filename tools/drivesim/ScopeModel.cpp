@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 
 namespace drivesim {
 
@@ -30,8 +31,6 @@ constexpr double kTriggerSearchMs = 2000.0;
 constexpr int64_t kMaxTriggerSearch = 200000;
 // Frames a drive holds while its line is busy; older ones are overwritten.
 constexpr long kQueuedFrames = 2;
-// A stream waits this long for room on the line before it loses a frame.
-constexpr int kStreamRoomTimeoutMs = 1000;
 // How often a stream that has made all its frames looks whether it was stopped.
 constexpr int64_t kIdleCheckNs = 5'000'000;
 
@@ -450,6 +449,7 @@ void ScopeModel::StartStream(const Setup& setup)
     m_nFramesMade = 0;
     m_nFramesSent = 0;
     m_nFramesDropped = 0;
+    m_nFramesUnsent = 0;
     m_sim.SetRegister(kScopeStateRegister, 1);
     m_bStreaming = true;
     m_stream = std::thread([this, setup] { RunStream(setup); });
@@ -526,10 +526,18 @@ void ScopeModel::RunStream(Setup setup)
                 SleepUntilNs(lineFreeNs);
             lineFreeNs = std::max(now, lineFreeNs) + LineTimeNs(kFrameBytes, options.baud, bits);
         }
-        if (m_sim.SendRaw(bytes, kStreamRoomTimeoutMs))
+        // A frame waits for room while the stream runs: a reader that is only
+        // slow (a loaded machine) loses nothing. One that still could not go
+        // out is counted and reported, never lost in silence.
+        if (m_sim.SendRaw(bytes, [this] { return m_bStreaming.load(); })) {
             ++m_nFramesSent;
-        else if (!m_sim.IsRunning())
-            break;
+        } else {
+            ++m_nFramesUnsent;
+            std::fprintf(stderr, "drivesim: stream frame %ld could not be sent whole (%s)\n", frame - 1,
+                         m_sim.IsRunning() ? "the stream was stopped" : "the simulator stopped");
+            if (!m_sim.IsRunning())
+                break;
+        }
     }
 }
 

@@ -94,10 +94,14 @@ public:
     // count every frame); a negative count: no limit.
     void SetStreamFrameLimit(long frames) { m_nFrameLimit = frames; }
     bool Streaming() const { return m_bStreaming.load(); }
-    // Frames of the running or last stream: made, sent, dropped because the line was busy.
+    // Frames of the running or last stream: made, sent, dropped because the
+    // line was busy (a paced drive overwrites what it could not send in
+    // time), and not sent whole because the stream or the simulator stopped
+    // while the pty was full (each also reported on stderr).
     long FramesMade() const { return m_nFramesMade.load(); }
     long FramesSent() const { return m_nFramesSent.load(); }
     long FramesDroppedByLine() const { return m_nFramesDropped.load(); }
+    long FramesUnsent() const { return m_nFramesUnsent.load(); }
     // The stream's sample clock: sample 0 of frame 0, and the time per sample.
     int64_t StreamFirstSample() const { return m_nStreamFirstSample.load(); }
     double StreamMsPerSample() const;
@@ -138,6 +142,7 @@ private:
     std::atomic<long> m_nFramesMade{0};
     std::atomic<long> m_nFramesSent{0};
     std::atomic<long> m_nFramesDropped{0};
+    std::atomic<long> m_nFramesUnsent{0};
     std::atomic<int64_t> m_nStreamFirstSample{0};
     std::atomic<long> m_nFrameLimit{-1};
 };
