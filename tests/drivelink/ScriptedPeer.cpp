@@ -65,13 +65,42 @@ bool ScriptedPeer::WaitUntilPlayed(int timeoutMs) const
                               [this] { return m_scripts.empty() && m_playing == 0; });
 }
 
+namespace {
+
+// The length of a request whose function code tells it (the standard ones and
+// the link's resync requests), or 0.
+size_t KnownLength(const ScriptedPeer::Bytes& frame)
+{
+    if (frame.size() < 2)
+        return 0;
+    switch (frame[1]) {
+    case 0x03:
+    case 0x06:
+    case 0x08: return 8;
+    case 0x07: return 4;
+    case 0x10: return frame.size() >= 7 ? 9 + frame[6] : 0;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
 // Reads one request frame: the length follows from the function code for the
-// standard requests; anything else ends at 5 ms of silence.
+// standard and resync requests (bytes after it, when the peer was slow to
+// read and the next request came meanwhile, wait for the next call); anything
+// else ends at 5 ms of silence.
 bool ScriptedPeer::ReadRequest(Bytes* frame)
 {
-    frame->clear();
+    *frame = std::move(m_unread);
+    m_unread.clear();
     uint8_t buf[512];
     for (;;) {
+        const size_t known = KnownLength(*frame);
+        if (known != 0 && frame->size() >= known) {
+            m_unread.assign(frame->begin() + static_cast<std::ptrdiff_t>(known), frame->end());
+            frame->resize(known);
+            return true;
+        }
         pollfd fds[2] = {{m_pty.MasterFd(), POLLIN, 0}, {m_wakePipe[0], POLLIN, 0}};
         const int timeout = frame->empty() ? -1 : 5;
         const int r = ::poll(fds, 2, timeout);
@@ -89,15 +118,6 @@ bool ScriptedPeer::ReadRequest(Bytes* frame)
             if (::poll(&wake, 1, 2) > 0)
                 return false;
             continue;
-        }
-        if (frame->size() >= 2) {
-            size_t want = 0;
-            if ((*frame)[1] == 0x03 || (*frame)[1] == 0x06)
-                want = 8;
-            else if ((*frame)[1] == 0x10 && frame->size() >= 7)
-                want = 9 + (*frame)[6];
-            if (want != 0 && frame->size() >= want)
-                return true;
         }
     }
 }

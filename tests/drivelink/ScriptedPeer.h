@@ -52,5 +52,6 @@ private:
     mutable std::condition_variable m_changed;
     std::deque<Script> m_scripts;  // guarded by m_mutex
     std::vector<Bytes> m_requests;  // guarded by m_mutex
+    Bytes m_unread;                 // the peer's thread only: bytes after the last request read
     int m_playing = 0;              // guarded by m_mutex: a script is being written
 };
