@@ -4,6 +4,7 @@
 // runs, and the ways a stream ends.
 #include "platform/clock/WaitClock.h"
 #include "platform/drivelink/LinkError.h"
+#include "platform/drivelink/StreamFrames.h"
 #include "scope/ContinuousCapture.h"
 #include "shell/core/DriveIo.h"
 #include "shell/core/DriveWorker.h"
@@ -157,6 +158,44 @@ TEST_F(ContinuousCaptureTest, TenThousandFramesArriveWithoutALossAsTheDriveMadeT
     EXPECT_THAT(std::vector<std::string>(requests.end() - 6, requests.end()),
                 ElementsAre("W320A=5", "W320B=20", "W320C=33668", "W320D=259", "W3214=1", "W3214=2"));
     EXPECT_FALSE(m_model->Streaming());
+}
+
+// A reader that stops reading for a while (a loaded machine) loses no frame:
+// the drive waits for room on the line as long as it streams. A frame it
+// could not send at all is counted, never lost in silence.
+TEST_F(ContinuousCaptureTest, AReaderThatPausesLosesNoFrameAndAFrameNeverSentIsCounted)
+{
+    waitclock::InstantClock clock;
+    waitclock::ScopedClock use(clock);
+    constexpr long kFrames = 200;  // 27,400 bytes: far more than the line holds unread
+    m_model->SetStreamFrameLimit(kFrames);
+    CDriveIo io(Sys());
+    for (const auto& [address, value] : {std::pair{0x320A, 5}, {0x320B, 20}, {0x320C, 33668}, {0x320D, 259}})
+        ASSERT_TRUE(io.Write(address, value).ok);
+    ASSERT_TRUE(io.StartStream(0x3214, 1).ok);
+    // Longer than the second after which the drive used to drop a frame.
+    QTest::qWait(1500);
+    drivelink::stream::CFrameReader reader(Sys().m_nModAddr);
+    std::vector<drivelink::stream::Frame> frames;
+    QTest::qWaitFor([&] {
+        const FrameResult bytes = io.ContinuousSampling(4110);
+        reader.Push(bytes.value.data(), bytes.value.size(), &frames);
+        return !bytes.ok || reader.GoodFrames() + reader.LostFrames() >= kFrames;
+    }, kStreamBudgetMs);
+    EXPECT_EQ(reader.GoodFrames(), kFrames);
+    EXPECT_EQ(reader.LostFrames(), 0);
+    EXPECT_EQ(m_model->FramesUnsent(), 0);
+
+    // A new stream nobody reads, and the drive is switched off while its
+    // next frame waits for room.
+    m_model->SetStreamFrameLimit(-1);
+    ASSERT_TRUE(io.StopStream(0x3214, 2).ok);
+    ASSERT_TRUE(io.StartStream(0x3214, 1).ok);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->WaitingForRoom(); }, kStreamBudgetMs));
+    Sim().Stop();
+    EXPECT_EQ(m_model->FramesUnsent(), 1);
+    EXPECT_EQ(m_model->FramesMade(), m_model->FramesSent() + m_model->FramesUnsent());
+    Sys().m_ModbusRTU.EndStream();
 }
 
 TEST_F(ContinuousCaptureTest, InjectedLossesAndBadSumsAreCountedExactlyAndPaddedOnce)

@@ -529,7 +529,12 @@ void ScopeModel::RunStream(Setup setup)
         // A frame waits for room while the stream runs: a reader that is only
         // slow (a loaded machine) loses nothing. One that still could not go
         // out is counted and reported, never lost in silence.
-        if (m_sim.SendRaw(bytes, [this] { return m_bStreaming.load(); })) {
+        const bool sent = m_sim.SendRaw(bytes, [this] {
+            m_bWaitingForRoom = true;
+            return m_bStreaming.load();
+        });
+        m_bWaitingForRoom = false;
+        if (sent) {
             ++m_nFramesSent;
         } else {
             ++m_nFramesUnsent;

@@ -102,6 +102,8 @@ public:
     long FramesSent() const { return m_nFramesSent.load(); }
     long FramesDroppedByLine() const { return m_nFramesDropped.load(); }
     long FramesUnsent() const { return m_nFramesUnsent.load(); }
+    // A frame waits for room on the line: the reader has not read for a while.
+    bool WaitingForRoom() const { return m_bWaitingForRoom.load(); }
     // The stream's sample clock: sample 0 of frame 0, and the time per sample.
     int64_t StreamFirstSample() const { return m_nStreamFirstSample.load(); }
     double StreamMsPerSample() const;
@@ -143,6 +145,7 @@ private:
     std::atomic<long> m_nFramesSent{0};
     std::atomic<long> m_nFramesDropped{0};
     std::atomic<long> m_nFramesUnsent{0};
+    std::atomic<bool> m_bWaitingForRoom{false};
     std::atomic<int64_t> m_nStreamFirstSample{0};
     std::atomic<long> m_nFrameLimit{-1};
 };
