@@ -81,6 +81,7 @@ TEST_F(MainFrameTest, EmergencyStopThatCannotBeWrittenShowsNoState)
 TEST_F(MainFrameTest, EmergencyStopEngagesOnADriveThatAnswersLate)
 {
     CMainFrame& frame = Frame();
+    Sys().m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);  // the replies are late for it
     for (const int delayMs : {150, 250}) {
         SCOPED_TRACE(delayMs);
         Sim().ClearFaults();

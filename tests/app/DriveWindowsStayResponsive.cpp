@@ -146,10 +146,13 @@ TEST_P(DriveWindowsStayResponsive, NoFreezeOfTheEventLoop)
     ResponsiveRun run(*this, meter);
     if (c.prepare)
         c.prepare(run);
-    if (replies == DriveReplies::Silent)
-        Sim().InjectFault({Fault::NoReply, -1});
-    else
+    // The program's own response time-out: the replies are late for it.
+    if (replies == DriveReplies::Silent) {
+        SilenceDrive();
+    } else {
+        Sys().m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
         Sim().InjectFault({Fault::Delay, -1, -1, 4, responsive::kLateReplyMs});
+    }
 
     meter.Start();
     c.run(run);

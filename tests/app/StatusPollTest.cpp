@@ -63,7 +63,7 @@ TEST_F(StatusPoll, IndicatorFallsBackWhenTheDriveStopsAnswering)
     CMainFrame& frame = Frame();
     Poll();
     ASSERT_EQ(IndicatorImage(), 163);
-    Sim().InjectFault({Fault::NoReply, -1});
+    SilenceDrive();
     // The frame's own timer finds the silence: one tick plus the time-outs of its reads.
     ASSERT_TRUE(QTest::qWaitFor([&] { return IndicatorImage() == 162; }, 2 * CMainFrame::kPollIntervalMs + 1000));
     EXPECT_EQ(frame.PaneText(ID_INDICATOR_STATE), QStringLiteral("Not connected"));
@@ -146,7 +146,7 @@ TEST_F(StatusPoll, SilentDriveAndARunningReadJobNeverHoldTheEventLoop)
     CMainFrame& frame = Frame();
     Poll();
     ASSERT_EQ(IndicatorImage(), 163);
-    Sim().InjectFault({Fault::NoReply, -1});
+    SilenceDrive();
 
     CDriveWorker job;
     job.Start([&] {
@@ -177,7 +177,7 @@ TEST_F(StatusPoll, SilentDriveAndARunningReadJobNeverHoldTheEventLoop)
 
     ASSERT_TRUE(polled);
     // One request's time-out, with a generous margin for a loaded machine.
-    EXPECT_LE(longestGap, CModbusRTU::kDefaultResponseTimeoutMs + 150);
+    EXPECT_LE(longestGap, Sys().m_ModbusRTU.GetResponseTimeoutMs() + 150);
     EXPECT_EQ(IndicatorImage(), 162);
 }
 

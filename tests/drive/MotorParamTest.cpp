@@ -45,18 +45,9 @@ protected:
             return;
         m_config = drivesim::ConfigModel::Of(Sim());
         ASSERT_TRUE(m_config);
-        // An answering drive gets the link's own time-out, so that a slow answer
-        // on a loaded machine does not become a retry in the request lists.
-        Sys().m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
     }
 
-    // A silent drive costs only the fixture's short time-out per try.
-    void ShortTimeouts() { Sys().m_ModbusRTU.SetResponseTimeoutMs(kTestTimeoutMs); }
-    void Silent(const drivesim::FaultSpec& fault)
-    {
-        ShortTimeouts();
-        Sim().InjectFault(fault);
-    }
+    void Silent(const drivesim::FaultSpec& fault) { Sim().InjectFault(fault); }
 
     void TearDown() override
     {
@@ -542,8 +533,12 @@ TEST_F(MotorDialogs, NewDriveWaitCountsASilentDriveAsBusyUntilTheTimeOut)
 {
     CNewMtDlg dlg;
     Open(dlg);
-    ShortTimeouts();
-    SilenceFrom(0x0D04, 1);  // the command is answered, the polls are not
+    // The command is answered (also when a busy machine has the link try it
+    // again), the polls are not; each costs the program's own time-out.
+    Sim().AddRequestHook([](drivesim::DriveSimulator&, const drivesim::LoggedRequest& r) {
+        return !(r.function == 0x03 && r.address == 0x0D04);
+    });
+    Sys().m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
     ScopedPrompts prompts;
     prompts.Expect(Text("IDS_NewMtDlg_50"), prompt::IDOK);
     const int64_t start = m_clock.NowMs();

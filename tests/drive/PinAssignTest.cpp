@@ -26,17 +26,6 @@ namespace {
 
 class PinAssign : public ServiceFixture {
 protected:
-    void SetUp() override
-    {
-        ServiceFixture::SetUp();
-        // An answering drive gets the link's own time-out, so that a slow answer
-        // on a loaded machine does not become a retry in the request lists.
-        Sys().m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
-    }
-
-    // A silent drive costs only the fixture's short time-out per try.
-    void ShortTimeouts() { Sys().m_ModbusRTU.SetResponseTimeoutMs(kTestTimeoutMs); }
-
     // Opens the dialog and waits for its opening read.
     void Open(C50PinDIDODlg& dlg)
     {
@@ -103,7 +92,6 @@ TEST_F(PinAssign, OpeningReadsEveryPinAndShowsItsFunctionAndLogic)
 
 TEST_F(PinAssign, APinAnsweredOnlyAtTheTenthAttemptCountsAsRead)
 {
-    ShortTimeouts();
     AnswerOnlyTheTenthTry({0x0306});
     C50PinDIDODlg dlg;
     Open(dlg);  // an unexpected box fails the test
@@ -113,7 +101,6 @@ TEST_F(PinAssign, APinAnsweredOnlyAtTheTenthAttemptCountsAsRead)
 
 TEST_F(PinAssign, AFailedPinStopsTheReadAndTheWriteIsRefused)
 {
-    ShortTimeouts();
     Sim().InjectFault({drivesim::Fault::NoReply, -1, 0x0306});  // DI3
     C50PinDIDODlg dlg;
     {

@@ -20,17 +20,14 @@ void ServiceFixture::SetUp()
     Sys().m_strDataDir = m_folder.File(QStringLiteral("data/"));
     Sys().m_strDSN = QStringLiteral("Servo_E.mdb");
     ASSERT_TRUE(Sys().OpenDatabase() && Sys().LoadParameters()) << "the shipped database did not load";
-    Sys().m_ModbusRTU.SetResponseTimeoutMs(kTestTimeoutMs);
     Sys().m_bConnected = 1;
     Sim().ClearLog();
 }
 
 void ServiceFixture::TearDown()
 {
-    if (m_sys) {
-        Sys().m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
+    if (m_sys)
         Sys().m_Database.Close();
-    }
     DriveFixture::TearDown();
     m_model.reset();
 }

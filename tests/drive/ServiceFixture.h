@@ -29,8 +29,8 @@ protected:
     // Only the writes among them ("W0D01=1").
     std::vector<std::string> Writes();
     uint16_t Reg(uint16_t address) { return Sim().Register(address).value_or(0xDEAD); }
-    // The drive stops answering every request (each try costs one short time-out).
-    void Silence() { Sim().InjectFault({drivesim::Fault::NoReply, -1}); }
+    // The drive stops answering every request (each try costs one time-out).
+    void Silence() { SilenceDrive(); }
     // No answer to the requests touching address, from its answered-th one on.
     void SilenceFrom(uint16_t address, int answered);
     // Only every tenth request touching one of the addresses is answered.
@@ -38,13 +38,12 @@ protected:
     // The lines of the event log written so far.
     QString EventLog() const;
 
-    // Waits (in real time) for a controller's signal; the bound covers a
-    // silent drive: the requests of a whole procedure, each a short time-out.
+    // Waits (in real time) for a controller's signal, at most kWaitBoundMs.
     static bool Wait(QSignalSpy& spy, int count = 1);
 
-    // A short response time-out: a dead drive costs tests little time.
-    static constexpr int kTestTimeoutMs = 20;
-    static constexpr int kWaitBoundMs = 20000;
+    // Only a guard against a hang, below the test's own time-out: a
+    // procedure's unanswered tries cost a response time-out each.
+    static constexpr int kWaitBoundMs = 45000;
 
     waitclock::InstantClock m_clock;
     waitclock::ScopedClock m_useClock{m_clock};

@@ -14,6 +14,7 @@
 #include "tests/drivelink/PtyPair.h"
 #include "platform/SerialPortList.h"
 #include "platform/drivelink/SeriesPort.h"
+#include "tests/support/ReplyTimeout.h"
 
 // The master against an independent slave: libmodbus decodes our 0x03, 0x06
 // and 0x10 requests and builds the replies we parse. Both sides open a device
@@ -110,6 +111,7 @@ protected:
 
         serialports::RegisterPort(kPortNumber, QString::fromStdString(bridge.b.SlavePath()));
         ASSERT_NE(port.Open(kPortNumber, 57600, 8, 0, 2), 0) << port.GetLastErrorCode();
+        master.SetResponseTimeoutMs(kTestReplyTimeoutMs);  // a bridge thread and libmodbus's own on a busy machine
     }
 
     void TearDown() override

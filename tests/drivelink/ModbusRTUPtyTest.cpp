@@ -13,6 +13,7 @@
 #include "tests/drivelink/ScriptedPeer.h"
 #include "platform/SerialPortList.h"
 #include "platform/drivelink/SeriesPort.h"
+#include "tests/support/ReplyTimeout.h"
 
 using namespace drivelink;
 using Bytes = std::vector<uint8_t>;
@@ -23,9 +24,12 @@ namespace {
 constexpr int kPortNumber = 211;
 constexpr uint8_t kSlave = 1;
 constexpr uint32_t kUntouched = 0xCAFEF00D;
+// The master's response time-out here: the peer's thread must get the
+// processor to answer in time, which a busy machine delays.
+constexpr int kTimeoutMs = kTestReplyTimeoutMs;
 // Longest a scripted exchange may take: the response time-out, the inter-byte
 // wait and the peer's own delays, with room for a loaded machine.
-constexpr int kSettleMs = 10 * CModbusRTU::kDefaultResponseTimeoutMs;
+constexpr int kSettleMs = 10 * kTimeoutMs;
 
 Bytes WithCrc(Bytes frame)
 {
@@ -60,6 +64,7 @@ protected:
             GTEST_SKIP() << "no pseudo-terminal available";
         serialports::RegisterPort(kPortNumber, QString::fromStdString(peer.SlavePath()));
         ASSERT_NE(port.Open(kPortNumber, 57600, 8, 0, 2), 0) << port.GetLastErrorCode();
+        master.SetResponseTimeoutMs(kTimeoutMs);
     }
     void TearDown() override
     {
@@ -172,6 +177,7 @@ TEST_F(MasterOnPty, ReplyAfterTheTimeoutDoesNotPoisonTheNextRequest)
     EXPECT_EQ(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0);
     EXPECT_EQ(master.GetLastErrorCode(), kTimeout);
     EXPECT_EQ(value, kUntouched);
+    master.SetResponseTimeoutMs(kTimeoutMs);
 
     // The late reply lands in the input before the next request goes out;
     // the resync before that request drops it.
@@ -234,7 +240,7 @@ TEST_P(DirtyLine, WhatFollowsAFailedExchangeNeverAnswersTheNextRequest)
 INSTANTIATE_TEST_SUITE_P(
     Pty, DirtyLine,
     ::testing::Values(
-        DirtyRow{"LateReply", {{CModbusRTU::kDefaultResponseTimeoutMs + 30, ReadReply(0x1111)}}},
+        DirtyRow{"LateReply", {{kTimeoutMs + 30, ReadReply(0x1111)}}},
         DirtyRow{"BrokenOff", {{0, Slice(kGood, 0, 5)}}},
         DirtyRow{"ShortFrame", {{0, Slice(kGood, 0, 3)}}},
         DirtyRow{"BadCrc", {{0, FlipCrc(ReadReply(0x1234))}}},
@@ -256,7 +262,7 @@ TEST_F(MasterOnPty, OnlyTheSlaveThatFailedIsResyncedAndAnExceptionNeedsNone)
 
     // No reply from slave 1, whose late reply then meets a request to slave 2:
     // that one goes out at once, and the reply's address keeps it from passing.
-    peer.Enqueue({{CModbusRTU::kDefaultResponseTimeoutMs + 30, ReadReply(0x1111)}});
+    peer.Enqueue({{kTimeoutMs + 30, ReadReply(0x1111)}});
     EXPECT_EQ(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0);
     EXPECT_EQ(master.GetLastErrorCode(), kTimeout);
     value = kUntouched;
@@ -276,7 +282,7 @@ TEST_F(MasterOnPty, OnlyTheSlaveThatFailedIsResyncedAndAnExceptionNeedsNone)
 // a late reply to those can never pass for the new round's.
 TEST_F(MasterOnPty, ResyncRoundsAlternateTheirKindAfterAFailureThatFollowsThem)
 {
-    constexpr int kLateMs = CModbusRTU::kDefaultResponseTimeoutMs + 120;  // past the resync's deadline
+    constexpr int kLateMs = kTimeoutMs + 120;  // past the resync's deadline
     const Bytes read = rtu::BuildReadHoldingRegisters(kSlave, 0x0100, 1);
     uint32_t value = kUntouched;
     peer.Enqueue({});  // the read: no reply
@@ -346,9 +352,10 @@ TEST_F(MasterOnPty, TricklingLineEndsTheExchangeAtItsDeadline)
     EXPECT_EQ(master.GetLastErrorCode(), kTimeout);
     EXPECT_EQ(value, kUntouched);
     // The request and its 7-byte reply on the line, the time-out and the
-    // adapter's slack, not the second that the trickle goes on for.
-    const int deadlineMs = CModbusRTU::kDefaultResponseTimeoutMs + CModbusRTU::kUsbLatencySlackMs + 3;
-    EXPECT_GE(tookMs, CModbusRTU::kDefaultResponseTimeoutMs);
+    // adapter's slack, not the second that the trickle goes on for. No lower
+    // bound: a busy machine may hold the peer's thread past the wait between
+    // two bytes, which ends the exchange earlier, as it should.
+    const int deadlineMs = kTimeoutMs + CModbusRTU::kUsbLatencySlackMs + 3;
     EXPECT_LT(tookMs, deadlineMs + kSettleMs / 4);
 }
 

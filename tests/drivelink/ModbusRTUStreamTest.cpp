@@ -16,6 +16,7 @@
 #include "platform/drivelink/ModbusRTU.h"
 #include "platform/drivelink/RtuFrame.h"
 #include "platform/drivelink/SeriesPort.h"
+#include "tests/support/ReplyTimeout.h"
 #include "platform/drivelink/StreamFrames.h"
 #include "tests/drivelink/ScriptedPeer.h"
 
@@ -180,8 +181,11 @@ TEST(StreamFrames, NoiseWithoutASyncIsDroppedAsItComes)
 
 constexpr int kPortNumber = 212;
 constexpr unsigned kControl = 0x3214;
+// The master's response time-out here: the peer's thread must get the
+// processor to answer in time, which a busy machine delays.
+constexpr int kTimeoutMs = kTestReplyTimeoutMs;
 // Longest a scripted exchange may take, with room for a loaded machine.
-constexpr int kSettleMs = 10 * CModbusRTU::kDefaultResponseTimeoutMs;
+constexpr int kSettleMs = 10 * kTimeoutMs;
 
 Bytes WithCrc(Bytes frame)
 {
@@ -215,6 +219,7 @@ protected:
             GTEST_SKIP() << "no pseudo-terminal available";
         serialports::RegisterPort(kPortNumber, QString::fromStdString(peer.SlavePath()));
         ASSERT_NE(port.Open(kPortNumber, 57600, 8, 0, 2), 0) << port.GetLastErrorCode();
+        master.SetResponseTimeoutMs(kTimeoutMs);
     }
     void TearDown() override
     {
@@ -263,7 +268,7 @@ TEST_F(StreamOnPty, OtherRequestsFailAtOnceAndSendNothingWhileAStreamRuns)
     EXPECT_EQ(master.Transact(port, kSlave, {0x41, 0, 0}, [](const uint8_t*, size_t) { return size_t(134); }, &reply),
               0);
     EXPECT_EQ(master.GetLastErrorCode(), kStreamRunning);
-    EXPECT_LT(CSeriesPort::NowNs() - before, int64_t(CModbusRTU::kDefaultResponseTimeoutMs) * 1'000'000);
+    EXPECT_LT(CSeriesPort::NowNs() - before, int64_t(kTimeoutMs) * 1'000'000);
     EXPECT_EQ(value, 77u);
     EXPECT_EQ(peer.Requests().size(), 1u);  // the start only
 }
@@ -286,7 +291,7 @@ TEST_F(StreamOnPty, AnIdleStreamWaitsInsteadOfSpinning)
     EXPECT_EQ(master.ContinuousSampling(port, kSlave, buffer, sizeof buffer), 0u);
     EXPECT_EQ(master.GetLastErrorCode(), kNoError);
     // One call waits about the response time-out for the first byte.
-    EXPECT_GE(CSeriesPort::NowNs() - before, int64_t(CModbusRTU::kDefaultResponseTimeoutMs) * 900'000);
+    EXPECT_GE(CSeriesPort::NowNs() - before, int64_t(kTimeoutMs) * 900'000);
 }
 
 TEST_F(StreamOnPty, TheStopFindsItsEchoAmongStreamBytesAndEndsTheStream)

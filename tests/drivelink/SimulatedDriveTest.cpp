@@ -10,6 +10,7 @@
 #include "platform/drivelink/ModbusRTU.h"
 #include "platform/SerialPortList.h"
 #include "platform/drivelink/SeriesPort.h"
+#include "tests/support/ReplyTimeout.h"
 
 // The master against the simulated drive: every fault the simulator can
 // inject, and what the caller sees of it.
@@ -27,7 +28,9 @@ constexpr uint16_t kPair = 0x0200;
 constexpr uint32_t kUntouched = 0xCAFEF00D;
 // Longer than the master's wait between two bytes of a reply (3.5 characters + 20 ms).
 constexpr int kLongGapMs = 40;
-constexpr int kTimeoutMs = CModbusRTU::kDefaultResponseTimeoutMs;
+// The master's response time-out here: the simulated drive's thread must get
+// the processor to answer in time, which a busy machine delays.
+constexpr int kTimeoutMs = kTestReplyTimeoutMs;
 
 enum class Op { Read, Write, ReadDouble, WriteDouble };
 
@@ -54,6 +57,7 @@ protected:
         sim->SetRegister(kRegister, 0x1234);
         sim->SetRegister32(kPair, 0x12345678u, 0);
         serialports::RegisterPort(kPortNumber, QString::fromStdString(sim->SlavePath()));
+        master.SetResponseTimeoutMs(kTimeoutMs);
     }
     void TearDown() override
     {
@@ -211,6 +215,8 @@ TEST_P(SlowDrive, EveryReadFailsOrGivesItsOwnRegisterAndReadsSucceedOnceItRecove
 {
     const int delayMs = GetParam().fault.delayMs;
     ASSERT_NE(port.Open(kPortNumber, 57600, 8, 0, 2), 0);
+    // Late for the program's own time-out.
+    master.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
     // At the line's pace: what the drive works off after a long operation
     // comes one frame after the other, as on a real line, not in one burst.
     sim->SetPacing(true);
@@ -228,6 +234,7 @@ TEST_P(SlowDrive, EveryReadFailsOrGivesItsOwnRegisterAndReadsSucceedOnceItRecove
     // (the reply it is late with, then the rest at once), and a late reply
     // may still meet the first reads; then every read succeeds.
     sim->ClearFaults();
+    master.SetResponseTimeoutMs(kTimeoutMs);
     const int oneReadMs = master.LongestExchangeMs(57600, 11, 8, 7);
     const int64_t recoverBy = CSeriesPort::NowNs() + int64_t(delayMs + 20 * oneReadMs) * 1000000;
     bool recovered = false;

@@ -6,6 +6,7 @@
 #include "platform/drivelink/ModbusRTU.h"
 #include "platform/drivelink/SeriesPort.h"
 #include "platform/tessal/Tessal.h"
+#include "tests/support/ReplyTimeout.h"
 #include "tools/drivesim/DriveModels.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,7 @@ protected:
         ASSERT_TRUE(sim.Start()) << sim.ErrorText();
         serialports::RegisterPort(kPortNumber, QString::fromStdString(sim.SlavePath()));
         ASSERT_NE(port.Open(kPortNumber, 57600, 8, 0, 2), 0);
+        master.SetResponseTimeoutMs(kTestReplyTimeoutMs);  // every request here is answered
     }
     void TearDown() override
     {

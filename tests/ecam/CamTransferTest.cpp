@@ -78,7 +78,7 @@ protected:
     void WaitForTransfer(int points)
     {
         const int requests = 4 * points + 12;
-        const int bound = requests * 10 * CModbusRTU::kDefaultResponseTimeoutMs + 2000;
+        const int bound = requests * 10 * TryBoundMs() + 2000;
         QTRY_VERIFY_WITH_TIMEOUT(!m_view->IsTransferring(), bound);
         QCoreApplication::processEvents();
     }
@@ -122,7 +122,7 @@ TEST_P(CamRoundTrip, WrittenTableReadsBackTheSame)
     ScopedPrompts prompts;
     prompts.Expect(QStringLiteral("was read from the drive"), prompt::IDOK);
     reader.OnReadPoints();
-    QTRY_VERIFY_WITH_TIMEOUT(!reader.IsTransferring(), (4 * n + 12) * 10 * CModbusRTU::kDefaultResponseTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!reader.IsTransferring(), (4 * n + 12) * 10 * TryBoundMs());
     QCoreApplication::processEvents();
     EXPECT_EQ(reader.m_cam.Points(), points);
     EXPECT_EQ(reader.m_editSlavePulses->text(), QStringLiteral("131072"));
@@ -289,7 +289,7 @@ TEST_F(CamTransferTest, StopEndsTheTransferBetweenPoints)
     EXPECT_TRUE(m_view->m_wndProgress->isVisibleTo(m_view.get()));
     // A second transfer does not start beside it.
     m_view->OnReadPoints();
-    QTRY_VERIFY_WITH_TIMEOUT(Sim().Register(0x1E06).value_or(0) == 12500, 10 * CModbusRTU::kDefaultResponseTimeoutMs * 12);
+    QTRY_VERIFY_WITH_TIMEOUT(Sim().Register(0x1E06).value_or(0) == 12500, 10 * TryBoundMs() * 12);
     m_view->OnStopTransfer();
     WaitForTransfer(272);
     EXPECT_FALSE(m_view->m_wndProgress->isVisibleTo(m_view.get()));
@@ -303,7 +303,7 @@ TEST_F(CamTransferTest, ClosingTheWindowStopsTheTransfer)
     prompts.AllowUnexpected();
     m_view->OnWritePoints();
     ASSERT_TRUE(m_view->IsTransferring());
-    QTRY_VERIFY_WITH_TIMEOUT(Sim().Register(0x1E06).value_or(0) == 12500, 10 * CModbusRTU::kDefaultResponseTimeoutMs * 12);
+    QTRY_VERIFY_WITH_TIMEOUT(Sim().Register(0x1E06).value_or(0) == 12500, 10 * TryBoundMs() * 12);
     m_view.reset();  // waits for the worker; nothing reaches the dead view
     Sim().ClearLog();
     QTest::qWait(50);

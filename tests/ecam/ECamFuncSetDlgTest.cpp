@@ -65,7 +65,7 @@ protected:
             m_dlg->m_listParams->SetCheck(row, true);
     }
 
-    void WaitIdle() { QTRY_VERIFY_WITH_TIMEOUT(!m_dlg->IsBusy(), 6 * 10 * CModbusRTU::kDefaultResponseTimeoutMs + 2000); }
+    void WaitIdle() { QTRY_VERIFY_WITH_TIMEOUT(!m_dlg->IsBusy(), 6 * 10 * TryBoundMs() + 2000); }
 
     QString Value(int row) const { return m_dlg->m_listParams->GetItemText(row, 2); }
 

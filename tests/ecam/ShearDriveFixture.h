@@ -45,10 +45,9 @@ protected:
 
     // Until busy() is false: bounded by ten tries of each of `requests` requests.
     template <class Busy>
-    static bool WaitWhile(Busy busy, int requests)
+    bool WaitWhile(Busy busy, int requests)
     {
-        const bool done = QTest::qWaitFor([&] { return !busy(); },
-                                          requests * 10 * CModbusRTU::kDefaultResponseTimeoutMs + 2000);
+        const bool done = QTest::qWaitFor([&] { return !busy(); }, requests * 10 * TryBoundMs() + 2000);
         QCoreApplication::processEvents();  // the job's queued results
         return done;
     }

@@ -361,7 +361,7 @@ TEST_F(ShearViewDriveTest, TheMonitorLightsTheLampsFromTheDrive)
             out.push_back(view->m_nLampIcon[i]);
         return out;
     };
-    const int bound = 2 * CShearIoMonitor::kCycleMs + 40 * 10 * CModbusRTU::kDefaultResponseTimeoutMs;
+    const int bound = 2 * CShearIoMonitor::kCycleMs + 40 * 10 * TryBoundMs();
     // Off: every lamp blue.
     ASSERT_TRUE(QTest::qWaitFor([&] { return lamps() == std::vector<int>(18, 220); }, bound));
     // On: the drive at rest, DI logic high and DO logic low (the simulator's assignment):

@@ -149,7 +149,7 @@ TEST_F(CompareDialog, NoSelectionGivesAnEmptyListAndClearsOldResults)
 // after the request in progress.
 TEST_F(CompareDialog, RowsFillInWhileOpenAndClosingStopsTheReads)
 {
-    Sim().InjectFault({drivesim::Fault::NoReply, -1});
+    SilenceDrive();
     QList<CParamRecord> records;
     for (int i = 0; i < 100; ++i)
         records << Record(qPrintable(QStringLiteral("H03%1").arg(i, 2, 10, QLatin1Char('0'))), 16, 0, i);

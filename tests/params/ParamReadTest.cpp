@@ -62,6 +62,9 @@ protected:
         else
             Sim().SetRegister(static_cast<uint16_t>(r.m_nAddress), static_cast<uint16_t>(value));
     }
+
+    // Bound of a dialog's whole read of a few records: each may take its tries.
+    int ReadBoundMs() const { return 3 * CParamReadJob::kTries * TryBoundMs() + 2000; }
 };
 
 class ParamReadWordOrder : public ParamRead, public ::testing::WithParamInterface<int> {};
@@ -233,8 +236,6 @@ TEST_F(ParamRead, ValueOutOfRangeIsListedButCountsAsRead)
 
 // --- the dialog ------------------------------------------------------------------
 
-// Bound of a dialog's whole read of a few records: each may take its tries.
-constexpr int kReadBoundMs = 3 * CParamReadJob::kTries * CModbusRTU::kDefaultResponseTimeoutMs + 2000;
 
 TEST_F(ParamRead, DialogHandsACompleteReadToTheEditorAndThenClosesWithoutAQuestion)
 {
@@ -244,7 +245,7 @@ TEST_F(ParamRead, DialogHandsACompleteReadToTheEditorAndThenClosesWithoutAQuesti
     dlg.m_arrRecords = Group(QStringLiteral("H05"));
     dlg.show();
 
-    QTRY_VERIFY_WITH_TIMEOUT(dlg.m_bDone, kReadBoundMs);
+    QTRY_VERIFY_WITH_TIMEOUT(dlg.m_bDone, ReadBoundMs());
     EXPECT_EQ(editor.calls, 1);
     EXPECT_EQ(editor.resultsSeen, dlg.m_arrRecords.size());
     EXPECT_TRUE(editor.onGuiThread);
@@ -281,11 +282,11 @@ TEST_F(ParamReadStop, ConfirmedStopEndsTheWorkerAndNoTableTakesTheValues)
     CDlgParamDownload dlg;
     dlg.m_arrRecords = Group(QStringLiteral("H05")) + Group(QStringLiteral("H06"));
     dlg.show();
-    QTRY_VERIFY_WITH_TIMEOUT(dlg.m_ctlProgress->value() >= 2, kReadBoundMs);
+    QTRY_VERIFY_WITH_TIMEOUT(dlg.m_ctlProgress->value() >= 2, ReadBoundMs());
 
     dlg.StopButton()->click();
 
-    QTRY_VERIFY_WITH_TIMEOUT(!dlg.isVisible(), CModbusRTU::kDefaultResponseTimeoutMs + kDelayMs + 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg.isVisible(), TryBoundMs() + kDelayMs + 1000);
     EXPECT_FALSE(dlg.IsWorkerRunning());
     EXPECT_EQ(dlg.m_bDone, 0);
     EXPECT_EQ(editor.calls, 0);
@@ -303,10 +304,10 @@ TEST_F(ParamReadStop, StopAnsweredWithCancelLetsTheReadFinish)
     CDlgParamDownload dlg;
     dlg.m_arrRecords = Group(QStringLiteral("H05"));
     dlg.show();
-    QTRY_VERIFY_WITH_TIMEOUT(dlg.m_ctlProgress->value() >= 1, kReadBoundMs);
+    QTRY_VERIFY_WITH_TIMEOUT(dlg.m_ctlProgress->value() >= 1, ReadBoundMs());
 
     dlg.StopButton()->click();  // the close box takes the same way
-    QTRY_VERIFY_WITH_TIMEOUT(dlg.m_bDone, kReadBoundMs);
+    QTRY_VERIFY_WITH_TIMEOUT(dlg.m_bDone, ReadBoundMs());
 
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_EQ(dlg.m_bStop.load(), 0);

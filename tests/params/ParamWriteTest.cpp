@@ -343,7 +343,7 @@ TEST_F(ParamWrite, DialogAsksTheWordOrderOnItsOwnThreadAndClosesByItself)
     dlg.show();
     EXPECT_EQ(dlg.StopButton()->text(), GetLangString(QStringLiteral("IDS_DlgParamUpload_6")));
 
-    QTRY_VERIFY_WITH_TIMEOUT(dlg.m_bDone, 2 * CParamWriteJob::kTries * CModbusRTU::kDefaultResponseTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(dlg.m_bDone, 2 * CParamWriteJob::kTries * TryBoundMs());
     EXPECT_EQ(dlg.StatusText(), LangFormat("IDS_DlgParamUpload_5", 2));
     EXPECT_TRUE(dlg.MessageLines().isEmpty());
     EXPECT_EQ(Sim().Register(0x0C1A), 0);
@@ -361,7 +361,7 @@ TEST_F(ParamWrite, DialogButtonSaysReturnOnceTheWriteEndedAndClosesWithoutAQuest
     CDlgParamUpload dlg;
     dlg.m_arrRecords = {Record(QStringLiteral("H0503"), 4)};
     dlg.show();
-    QTRY_VERIFY_WITH_TIMEOUT(dlg.m_bDone, CParamWriteJob::kTries * CModbusRTU::kDefaultResponseTimeoutMs + 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(dlg.m_bDone, CParamWriteJob::kTries * TryBoundMs() + 1000);
     EXPECT_EQ(dlg.StopButton()->text(), GetLangString(QStringLiteral("IDS_DlgParamUpload_14")));
     dlg.StopButton()->click();
     QTRY_VERIFY(!dlg.isVisible());

@@ -80,7 +80,7 @@ TEST_F(PollDuringWrite, EveryValueArrivesInTheDrivesWordOrderOfItsTime)
     QSignalSpy finished(&worker, &CDriveWorker::Finished);
     poll.start();
     ASSERT_TRUE(worker.Start([&] { return job.Run(); }));
-    ASSERT_TRUE(finished.wait(records.size() * 4 * CModbusRTU::kDefaultResponseTimeoutMs));
+    ASSERT_TRUE(finished.wait(int(records.size()) * 4 * TryBoundMs()));
     poll.stop();
 
     EXPECT_TRUE(finished.front().at(0).toBool());

@@ -255,11 +255,9 @@ TEST_F(DriveIo, AnotherPortLeavesTheSystemObjectAlone)
 // thread's request goes next.
 TEST_F(DriveIo, AnotherThreadWaitsForNoMoreThanTheRequestInProgress)
 {
-    // Long enough that the drive's answer to this thread's read is never late
-    // on a loaded machine; the job's tries take several times as long.
-    constexpr int kTimeoutMs = 200;
+    // The fixture's time-out keeps the drive's answer to this thread's read
+    // from being late on a loaded machine; the job's tries take several times as long.
     constexpr Tries kJobTries{5};
-    Sys().m_ModbusRTU.SetResponseTimeoutMs(kTimeoutMs);
     Sim().SetRegister(0x0100, 6123);
     Sim().InjectFault({Fault::NoReply, -1, 0x0300});
     std::atomic<bool> jobDone{false};
@@ -279,7 +277,7 @@ TEST_F(DriveIo, AnotherThreadWaitsForNoMoreThanTheRequestInProgress)
     ASSERT_TRUE(read.ok) << drivelink::LinkErrorText(read.error);
     EXPECT_EQ(read.value, 6123u);
     EXPECT_TRUE(jobStillRuns) << "the read waited for the job's tries";
-    // The job's request in progress (its wait for silence included), then this one.
+    // The job's request in progress (the resync before it included), then this one.
     EXPECT_LE(tookMs, 2 * Sys().m_ModbusRTU.LongestExchangeMs(m_options.baud, 11, 8, 7));
 }
 

@@ -81,7 +81,7 @@ TEST_F(SysParamLink, DeadLinkCostsTwoRequestsAndKeepsTheIdentity)
     Sys().m_bNewDrive = 1;
     Sys().m_nWordOrder = 1;
     Sys().m_bConnected = 1;
-    Sim().InjectFault({Fault::NoReply, -1, -1, 0, 0});
+    SilenceDrive();
     EXPECT_EQ(Sys().RefreshDriveInfo(), 0);
     // The second try goes to a drive that did not answer: the link sends its
     // resync there, in place of the read of 0x0100.

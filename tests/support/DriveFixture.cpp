@@ -19,6 +19,7 @@ void DriveFixture::SetUp()
     m_sys->m_nComBaud = m_options.baud;
     m_sys->m_nModAddr = m_options.slave;
     m_sys->m_strProtocol = m_options.stopBits == 1 ? QStringLiteral("8-N-1") : QStringLiteral("8-N-2");
+    m_sys->m_ModbusRTU.SetResponseTimeoutMs(kReplyTimeoutMs);
     ASSERT_TRUE(m_sys->OpenSerialPort()) << "port error " << m_sys->m_SeriesPort.GetLastErrorCode();
     m_sim->ClearLog();
 }
@@ -27,11 +28,30 @@ void DriveFixture::TearDown()
 {
     if (m_sys) {
         m_sys->ResetRuntimeState();
+        m_sys->m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
         m_sys = nullptr;
     }
     if (m_sim)
         m_sim->Stop();
     serialports::UnregisterPort(kPortNumber);
+}
+
+int DriveFixture::TryBoundMs() const
+{
+    const int bits = m_options.stopBits == 1 ? 10 : 11;
+    return m_sys->m_ModbusRTU.LongestExchangeMs(m_options.baud, bits, 260, 260);
+}
+
+void DriveFixture::SilenceDrive()
+{
+    m_sys->m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
+    m_sim->InjectFault({drivesim::Fault::NoReply, -1});
+}
+
+void DriveFixture::AnswerAgain()
+{
+    m_sim->ClearFaults();
+    m_sys->m_ModbusRTU.SetResponseTimeoutMs(kReplyTimeoutMs);
 }
 
 std::vector<std::string> DriveFixture::TakeRequests(size_t* tries)

@@ -1,4 +1,5 @@
 #pragma once
+#include "tests/support/ReplyTimeout.h"
 #include "tools/drivesim/DriveSimulator.h"
 #include "shell/core/SysParam.h"
 
@@ -15,9 +16,23 @@
 class DriveFixture : public ::testing::Test {
 protected:
     static constexpr int kPortNumber = 42;
+    // The response time-out of the link in these tests (ReplyTimeout.h):
+    // SetUp sets it, SilenceDrive gives the program's own.
+    static constexpr int kReplyTimeoutMs = kTestReplyTimeoutMs;
 
     void SetUp() override;
     void TearDown() override;
+
+    // The drive answers nothing from now on. Nothing can then answer late, so
+    // each try costs only the program's own response time-out.
+    void SilenceDrive();
+    // The drive answers again (every fault cleared), within the test's time-out.
+    void AnswerAgain();
+
+    // The longest one try of a request can take on the link at its present
+    // time-out: a resync before it, the gaps and the longest reply included.
+    // A wait for a job is bounded by its tries times this, and a margin.
+    int TryBoundMs() const;
 
     // Restarts nothing: changes the simulator's options for the next requests.
     drivesim::DriveSimulator& Sim() { return *m_sim; }

@@ -213,7 +213,7 @@ TEST_F(GainAdjustment, WithoutADriveTheFirstReadFailsWithItsMessage)
     prompts.Expect(KeyText("IDS_AdjustmentDlg_22"), prompt::IDOK);
     CAdjustmentDlg dialog(Sys(), nullptr);
     EXPECT_EQ(prompts.Texts().size(), 1);
-    Sim().ClearFaults();
+    AnswerAgain();
 }
 
 }  // namespace

@@ -21,10 +21,6 @@ protected:
         m_model = drivesim::MechanismModel::Find(Sim());
         ASSERT_NE(m_model, nullptr);
         Sys().m_bConnected = 1;
-        // The link's own response time-out: the simulated drive computes a
-        // capture before it answers, and a loaded machine (or an instrumented
-        // build) must not turn that into a retry the request logs would show.
-        Sys().m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
         ASSERT_TRUE(m_folder.IsValid());
         m_folder.Remove(QStringLiteral("config/MechanismAnalysis.ini"));
         TakeRequests();
@@ -32,7 +28,6 @@ protected:
     void TearDown() override
     {
         m_model.reset();
-        Sys().m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
         DriveFixture::TearDown();
     }
 

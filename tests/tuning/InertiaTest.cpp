@@ -217,7 +217,7 @@ TEST_F(OldWizard, AFailedPollIsNoResultAndTheStoredRatioComesFromTheField)
     Silence();
     run->OnPoll();
     EXPECT_EQ(run->m_controls.finalRatio->text(), QStringLiteral("2.12")) << "not 0.00";
-    Sim().ClearFaults();
+    AnswerAgain();
     run->OnServoOnOff();
     Requests();
     ScopedPrompts prompts;

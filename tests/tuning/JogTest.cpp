@@ -133,7 +133,7 @@ TEST_F(OldJog, AStopThatCannotReachTheDriveIsReportedAndTriedAgainAtClosing)
     prompts.Expect(KeyText("IDS_JogDlg_10"), prompt::IDOK);
     dialog.OnCommand(kRight, HBN_RELEASED);
     EXPECT_TRUE(dialog.Controller().IsJogging()) << "the JOG still counts as running";
-    Sim().ClearFaults();
+    AnswerAgain();
     Requests();
     dialog.reject();
     EXPECT_THAT(Writes(), ElementsAre("W0604=0", "W7001=8", "W7001=32", "W0600=0", "W0C0D=0"));
@@ -385,7 +385,7 @@ TEST_F(NewJog, AStopNothingReachesIsReportedAtClosing)
     ScopedPrompts prompts;
     prompts.Expect(KeyText("IDS_NewJogDlg_13"), prompt::IDOK);
     dialog.reject();
-    Sim().ClearFaults();
+    AnswerAgain();
 }
 
 TEST_F(NewJog, TheDriveStopsByItselfWhenTheCommandWordStaysAway)

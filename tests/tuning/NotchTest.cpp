@@ -50,7 +50,7 @@ TEST_F(NotchFilters, ADriveThatDoesNotAnswerLeavesTheCreationValuesAndWriteSends
     CSetXBQ dialog(nullptr);
     EXPECT_EQ(prompts.Texts().size(), 1);
     EXPECT_THAT(Values(dialog), ElementsAre("4000", "2", "0", "4000", "2", "0"));
-    Sim().ClearFaults();
+    AnswerAgain();
     Requests();
     dialog.OnWriteParams();
     EXPECT_THAT(Writes(), ElementsAre("W090C=4000", "W090D=2", "W090E=0", "W090F=4000", "W0910=2", "W0911=0"));

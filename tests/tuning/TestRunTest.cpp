@@ -116,7 +116,7 @@ TEST_F(TestRun, OpeningWithADriveThatDoesNotAnswerKeepsTheFirstValues)
     CUsabilityJog dialog(Sys(), nullptr);
     EXPECT_EQ(dialog.m_listJog->GetItemText(1, 1), QStringLiteral("0"));
     EXPECT_EQ(dialog.m_listPosition->GetItemText(0, 1), QStringLiteral("10000"));
-    Sim().ClearFaults();
+    AnswerAgain();
 }
 
 TEST_F(TestRun, ServoOnEntersTheTestFunctionInOrderAndHoldsTheDriveExclusively)

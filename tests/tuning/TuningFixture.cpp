@@ -10,7 +10,6 @@ void TuningFixture::SetUp()
         return;
     m_model = drivesim::TuningModel::Find(Sim());  // the fixture installs every model
     ASSERT_TRUE(m_model);
-    Sys().m_ModbusRTU.SetResponseTimeoutMs(kTestTimeoutMs);
     Sys().m_bConnected = 1;
     Sys().m_bNewDrive = m_options.generation == drivesim::Generation::New ? 1 : 0;
     Sim().ClearLog();
@@ -18,8 +17,6 @@ void TuningFixture::SetUp()
 
 void TuningFixture::TearDown()
 {
-    if (m_sys)
-        m_sys->m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
     DriveFixture::TearDown();
     m_model.reset();
 }

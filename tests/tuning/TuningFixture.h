@@ -24,13 +24,10 @@ protected:
     // Lets time pass on the wait clock (the drive's motor moves on).
     void Advance(int64_t ms) { m_clock.Advance(ms); }
     uint16_t Reg(uint16_t address) { return Sim().Register(address).value_or(0xDEAD); }
-    // The drive stops answering every request (each try then costs one short time-out).
-    void Silence() { Sim().InjectFault({drivesim::Fault::NoReply, -1}); }
+    // The drive stops answering every request (each try then costs one time-out).
+    void Silence() { SilenceDrive(); }
     // Silence for the requests that touch one register.
     void SilenceRegister(int address) { Sim().InjectFault({drivesim::Fault::NoReply, -1, address}); }
-
-    // A short response time-out: a dead drive costs tests little time.
-    static constexpr int kTestTimeoutMs = 20;
 
     waitclock::InstantClock m_clock;
     waitclock::ScopedClock m_useClock{m_clock};
