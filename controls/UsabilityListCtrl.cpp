@@ -2,6 +2,7 @@
 
 #include "shell/core/ControlId.h"
 #include "controls/EditUsability.h"
+#include "controls/ValueCheck.h"
 #include "shell/core/LangText.h"
 
 #include <QMouseEvent>
@@ -64,6 +65,29 @@ bool CUsabilityListCtrl::WriteAll()
             return false;
     }
     return true;
+}
+
+QList<CUsabilityListCtrl::RegisterRow> CUsabilityListCtrl::RegisterRows() const
+{
+    QList<RegisterRow> rows;
+    for (const CEditUsability* editor : m_arrEditors) {
+        RegisterRow row;
+        row.address = editor->m_address;
+        row.pair = editor->IsDoubleRegister();
+        valuecheck::TextValue(editor->m_currentValue, &row.value);
+        rows.append(row);
+    }
+    return rows;
+}
+
+void CUsabilityListCtrl::SetRowValue(int row, int value)
+{
+    CEditUsability* editor = Editor(row);
+    if (!editor)
+        return;
+    editor->m_currentValue = QString::number(value);
+    editor->setText(editor->m_currentValue);
+    SetItemText(row, kValueColumn, editor->m_currentValue);
 }
 
 CEditUsability* CUsabilityListCtrl::Editor(int row) const

@@ -30,6 +30,17 @@ public:
     // Writes every row's value in order. False at the first failure (the later
     // rows are not written).
     bool WriteAll();
+
+    // What a worker needs to read or write the rows itself: each row's
+    // register, whether it is a 32-bit pair, and the value its editor holds.
+    struct RegisterRow {
+        int address = 0;
+        bool pair = false;
+        int value = 0;
+    };
+    QList<RegisterRow> RegisterRows() const;
+    // A value read from the drive for row: its editor and its cell, as ReadAll shows it.
+    void SetRowValue(int row, int value);
     // Whether a double-click may open an editor; an open editor stays open.
     void EnableEditing(bool editable) { m_bEditable = editable; }
     bool IsEditingEnabled() const { return m_bEditable; }

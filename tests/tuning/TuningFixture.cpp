@@ -2,6 +2,11 @@
 
 #include "shell/core/LangText.h"
 #include "shell/core/SysParam.h"
+#include "tuning/DriveJobQueue.h"
+
+#include <QTest>
+
+#include <cstdio>
 
 void TuningFixture::SetUp()
 {
@@ -22,6 +27,31 @@ void TuningFixture::TearDown()
         m_sys->m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
     DriveFixture::TearDown();
     m_model.reset();
+}
+
+void TuningFixture::Settle(CDriveJobQueue& jobs)
+{
+    EXPECT_TRUE(QTest::qWaitFor([&jobs] { return !jobs.IsBusy(); }, kSettleBoundMs)) << "the window's jobs did not end";
+}
+
+std::vector<TuningFixture::TimedRequest> TuningFixture::TakeTimedRequests()
+{
+    std::vector<TimedRequest> out;
+    const std::vector<drivesim::LoggedRequest> log = Sim().RequestLog();
+    Sim().ClearLog();
+    for (const drivesim::LoggedRequest& r : log) {
+        char text[32];
+        if (r.function == 0x03)
+            std::snprintf(text, sizeof text, "%s%04X", r.count == 2 ? "D" : "R", r.address);
+        else if (r.function == 0x06 && !r.values.empty())
+            std::snprintf(text, sizeof text, "W%04X=%u", r.address, unsigned(r.values[0]));
+        else if (r.function == 0x10)
+            std::snprintf(text, sizeof text, "M%04X", r.address);
+        else
+            std::snprintf(text, sizeof text, "F%02X", r.function);
+        out.push_back({text, r.atMs});
+    }
+    return out;
 }
 
 std::vector<std::string> TuningFixture::Writes()

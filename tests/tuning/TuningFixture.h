@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class CDriveJobQueue;
+
 class TuningFixture : public DriveFixture {
 protected:
     void SetUp() override;
@@ -21,6 +23,12 @@ protected:
     std::vector<std::string> Requests() { return TakeRequests(); }
     // Only the writes among them ("W7001=4").
     std::vector<std::string> Writes();
+    // The requests since the last call with the wait clock's time each came at.
+    struct TimedRequest {
+        std::string text;  // as Requests() writes it
+        int64_t atMs = 0;
+    };
+    std::vector<TimedRequest> TakeTimedRequests();
     // Lets time pass on the wait clock (the drive's motor moves on).
     void Advance(int64_t ms) { m_clock.Advance(ms); }
     uint16_t Reg(uint16_t address) { return Sim().Register(address).value_or(0xDEAD); }
@@ -28,6 +36,11 @@ protected:
     void Silence() { Sim().InjectFault({drivesim::Fault::NoReply, -1}); }
     // Silence for the requests that touch one register.
     void SilenceRegister(int address) { Sim().InjectFault({drivesim::Fault::NoReply, -1, address}); }
+    // Turns the event loop until a window's drive jobs (and their boxes) have
+    // ended, or its closing writes once it closes.
+    static void Settle(CDriveJobQueue& jobs);
+    // The longest a window's jobs take here: a few dozen requests at the short time-out.
+    static constexpr int kSettleBoundMs = 20000;
 
     // A short response time-out: a dead drive costs tests little time.
     static constexpr int kTestTimeoutMs = 20;

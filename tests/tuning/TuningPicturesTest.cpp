@@ -86,8 +86,10 @@ TEST_F(TuningPictures, NewDriveJog)
 {
     Draw("jog", [this] {
         auto* dialog = new CNewJogDlg(Sys(), nullptr);
+        Settle(dialog->Jobs());
         dialog->m_controls.on->setChecked(true);
         dialog->OnServoOn();
+        Settle(dialog->Jobs());
         return dialog;
     });
 }
@@ -103,16 +105,23 @@ TEST_F(TuningPictures, InertiaIdentification)
 {
     Draw("inertia-settings", [] {
         CInertiaWizard* wizard = CreateNewInertiaWizard(nullptr);
+        Settle(wizard->CurrentPage()->Jobs());
         return wizard;
     });
     Sim().SetRegister(0x2F31, 385);
     Draw("inertia-run", [this] {
         CInertiaWizard* wizard = CreateNewInertiaWizard(nullptr);
+        Settle(wizard->CurrentPage()->Jobs());
         wizard->CurrentPage()->DefaultAction();
-        QCoreApplication::processEvents();
-        auto* run = qobject_cast<CNewInertiaIdentifyDlg*>(wizard->CurrentPage());
+        CNewInertiaIdentifyDlg* run = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return (run = qobject_cast<CNewInertiaIdentifyDlg*>(wizard->CurrentPage())) != nullptr; },
+            kSettleBoundMs));
+        Settle(run->Jobs());
         run->OnServoOnOff();
+        Settle(run->Jobs());
         run->OnPoll();
+        Settle(run->Jobs());
         return wizard;
     });
 }
@@ -172,12 +181,15 @@ TEST_F(TuningPicturesOld, OldDriveWindows)
         const char* name;
         std::function<QWidget*()> make;
     } windows[] = {
-        {"jog-old", [this] { return static_cast<QWidget*>(new CJogDlg(Sys(), nullptr)); }},
+        {"jog-old", [this] {
+             auto* dialog = new CJogDlg(Sys(), nullptr);
+             Settle(dialog->Jobs());
+             return static_cast<QWidget*>(dialog);
+         }},
         {"positioning", [this] {
              auto* dialog = new CPosAdjustDlg(Sys(), nullptr);
              dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-             for (int i = 0; i < 400 && !dialog->IsOpened(); ++i)
-                 QTest::qWait(5);
+             Settle(dialog->Jobs());
              return static_cast<QWidget*>(dialog);
          }},
     };
