@@ -162,9 +162,9 @@ CNewScopeView::~CNewScopeView()
     CDriveIo(theApp.m_SysParam).Write(reg::kCaptureControl, reg::kCaptureStop, kUserTries);
     CSysParam& sys = theApp.m_SysParam;
     if (m_bSetBusy)
-        sys.m_bBusy = 0;
+        sys.ReleaseBusy(CSysSharedFlags::kBusyScopeStream);
     if (m_bSetExclusive)
-        sys.m_nExclusiveMode = 0;
+        sys.ReleaseExclusiveMode(CSysSharedFlags::kExclusiveScopeStream);
     if (m_bSetScopeSampling)
         sys.m_bScopeSampling = 0;
 }

@@ -112,7 +112,7 @@ CAdjustmentDlg::~CAdjustmentDlg()
 {
     m_worker.Stop();
     if (!m_bMonitorStopped)
-        m_sys.m_bBusy = 0;
+        m_sys.ReleaseBusy(CSysSharedFlags::kBusyGainMonitor);
 }
 
 void CAdjustmentDlg::BuildControls()
@@ -539,7 +539,7 @@ void CAdjustmentDlg::OnBntMonitorStar()
     m_editRunCount->setEnabled(false);
     m_btnMonitor->setText(Text("IDS_AdjustmentDlg_60"));
     m_bMonitorStopped = false;
-    m_sys.m_bBusy = 1;  // the status poll pauses
+    m_sys.ClaimBusy(CSysSharedFlags::kBusyGainMonitor);  // the status poll pauses
     m_worker.Stop();  // a thread of the last run that has not ended yet
     m_pJob->Reset();
     CFourParamJob* job = m_pJob.get();
@@ -557,7 +557,7 @@ void CAdjustmentDlg::StopMonitor()
     m_btnMonitor->setText(Text("IDS_AdjustmentDlg_61"));
     m_bMonitorStopped = true;
     m_worker.RequestStop();
-    m_sys.m_bBusy = 0;
+    m_sys.ReleaseBusy(CSysSharedFlags::kBusyGainMonitor);
     g_TraceLog.Write("CAdjustmentDlg::StopMonitorData !");
 }
 

@@ -269,7 +269,7 @@ void CMechanismAnalysisDlg::ClearFlags()
 {
     m_worker.RequestStop();
     CSysParam& sys = theApp.m_SysParam;
-    sys.m_bBusy = 0;
+    sys.ReleaseBusy(CSysSharedFlags::kBusyAnalysis);
     sys.m_bKeepAliveWriting = 0;
 }
 
@@ -296,7 +296,7 @@ void CMechanismAnalysisDlg::OnBntStartTest()
     CSysParam& sys = theApp.m_SysParam;
     g_TraceLog.Write("CMechanismAnalysisDlg::OnBntStartTest start");
     m_worker.Stop();  // a job ended by the end command may still finish its request
-    sys.m_bBusy = 0;
+    sys.ReleaseBusy(CSysSharedFlags::kBusyAnalysis);
     g_TraceLog.Write("CMechanismAnalysisDlg::OnBntStartTest  s_bMASingleSampRecvData:%d !", RunFlag());
     m_chart->RemoveAllSeries();
     m_chart->ResetZoom();
@@ -320,7 +320,7 @@ void CMechanismAnalysisDlg::OnBntStartTest()
     connect(m_pJob.get(), &CAnalysisCaptureJob::SamplesReady, this, &CMechanismAnalysisDlg::OnSamplesReady,
             Qt::QueuedConnection);
     m_worker.Start([this] { return m_pJob->Run(m_worker); }, QStringLiteral("MA_SINGLESAMPRECVDATA"));
-    sys.m_bBusy = 1;
+    sys.ClaimBusy(CSysSharedFlags::kBusyAnalysis);
     SetRunningButtons(true);
     g_TraceLog.Write("CMechanismAnalysisDlg::OnBntStartTest end, s_bMASingleSampRecvData:%d", RunFlag());
 }
@@ -329,7 +329,7 @@ void CMechanismAnalysisDlg::OnBntEndTest()
 {
     g_TraceLog.Write("CMechanismAnalysisDlg::OnBntEndTest start !!!");
     m_worker.RequestStop();
-    theApp.m_SysParam.m_bBusy = 0;
+    theApp.m_SysParam.ReleaseBusy(CSysSharedFlags::kBusyAnalysis);
     g_TraceLog.Write("CMechanismAnalysisDlg::OnBntEndTest s_bMASingleSampRecvData:%d !", RunFlag());
     if (!m_pAnalysis->EndTest())
         return;

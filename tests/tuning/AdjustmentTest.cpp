@@ -89,7 +89,7 @@ TEST_F(GainAdjustment, TheMonitorAddsARowPerCycleAndStopsAfterTheCount)
     dialog.OnBntMonitorStar();
     EXPECT_EQ(Reg(0x2F23), 3) << "the count goes to the drive";
     EXPECT_TRUE(dialog.IsMonitoring());
-    EXPECT_EQ(Sys().m_bBusy, 1) << "the status poll pauses";
+    EXPECT_TRUE(Sys().HoldsBusy(CSysSharedFlags::kBusyGainMonitor)) << "the status poll pauses";
     EXPECT_FALSE(dialog.m_editRunCount->isEnabled());
     ASSERT_TRUE(WaitForRows(dialog, 3));
     QTest::qWait(20);

@@ -47,7 +47,7 @@ protected:
         dlg->show();
         dlg->OnBntStartTest();
         EXPECT_TRUE(Item<QPushButton>(dlg.get(), Dlg::IDC_END)->isEnabled());
-        EXPECT_EQ(Sys().m_bBusy, 1);
+        EXPECT_TRUE(Sys().HoldsBusy(CSysSharedFlags::kBusyAnalysis));
         FinishDriveTest();
         EXPECT_TRUE(SpinUntil([&] { return dlg->m_chart->FindSeries(Dlg::kGainSeries) != nullptr; }));
         return dlg;

@@ -12,6 +12,7 @@
 #include "shell/core/SysParam.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tools/drivesim/TestRunModel.h"
+#include "tuning/AdjustmentDlg.h"
 #include "tuning/JogDataJob.h"
 #include "tuning/ReadOnlyEdit.h"
 #include "tuning/UsabilityJog.h"
@@ -343,6 +344,26 @@ TEST_F(TestRun, TheJogsBusyClaimLeavesAnotherOwnersClaimAlone)
     EXPECT_NE(Sys().m_bBusy, 0) << "the status poll stays paused";
     Sys().ReleaseBusy(CSysSharedFlags::kBusyGainMonitor);
     dialog.Controller().JogPoll().Stop();
+}
+
+// The gain adjustment's monitor watches the test run's moves: its stop gives
+// back its own claim and leaves the test run's (the status poll stays paused).
+TEST_F(TestRun, TheGainMonitorsStopLeavesTheTestRunsBusyClaim)
+{
+    Sys().ClaimBusy(CSysSharedFlags::kBusyTestRun);  // a JOG or a run of the test run
+    Sim().SetRegister(0x2F16, 1);                      // its continuous moves go
+    Sim().SetRegister(0x2F17, 1);
+    {
+        CAdjustmentDlg gains(Sys(), nullptr);
+        gains.m_editRunCount->setText(QStringLiteral("3"));
+        gains.OnBntMonitorStar();
+        ASSERT_TRUE(gains.IsMonitoring());
+        gains.OnBntMonitorStar();  // the same button stops it
+        EXPECT_FALSE(gains.IsMonitoring());
+    }
+    EXPECT_TRUE(Sys().HoldsBusy(CSysSharedFlags::kBusyTestRun));
+    EXPECT_FALSE(Sys().HoldsBusy(CSysSharedFlags::kBusyGainMonitor));
+    Sys().ReleaseBusy(CSysSharedFlags::kBusyTestRun);
 }
 
 struct ReadyCase {
