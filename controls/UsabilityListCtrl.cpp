@@ -37,6 +37,7 @@ void CUsabilityListCtrl::AddRow(const QString& name, int value, int address, int
     editor->m_currentValue = QString::number(value);
     editor->setText(editor->m_currentValue);
     editor->hide();
+    editor->SetWriteRunner(m_writeRunner);
     connect(editor, &CEditUsability::UsabilityEditDone, this,
             [this, row](bool written) { OnUsabilityEditDone(row, written); });
     m_arrEditors.append(editor);
@@ -88,6 +89,13 @@ void CUsabilityListCtrl::SetRowValue(int row, int value)
     editor->m_currentValue = QString::number(value);
     editor->setText(editor->m_currentValue);
     SetItemText(row, kValueColumn, editor->m_currentValue);
+}
+
+void CUsabilityListCtrl::SetWriteRunner(CEditUsability::WriteRunner runner)
+{
+    m_writeRunner = std::move(runner);
+    for (CEditUsability* editor : std::as_const(m_arrEditors))
+        editor->SetWriteRunner(m_writeRunner);
 }
 
 CEditUsability* CUsabilityListCtrl::Editor(int row) const

@@ -729,6 +729,15 @@ void CTestRunController::OnReceiveJogData(int position)
         m_jobs.Post([this](const CDriveWorker&) { HandlePositions(); });
 }
 
+void CTestRunController::RunRowWrite(std::function<CEditUsability::WriteOutcome()> requests,
+                                     std::function<void(const CEditUsability::WriteOutcome&)> done)
+{
+    Command([this, requests = std::move(requests), done = std::move(done)] {
+        const CEditUsability::WriteOutcome outcome = requests();
+        Gui([done, outcome] { done(outcome); });
+    });
+}
+
 void CTestRunController::HandlePositions()
 {
     for (;;) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "controls/EditUsability.h"
 #include "shell/core/DriveIo.h"
 #include "shell/core/DriveWorker.h"
 #include "tuning/DriveJobQueue.h"
@@ -169,6 +170,11 @@ public:
 
     // WM_RECEIVE_JOG_DATA: a position from either poll (handled in order on the worker).
     void OnReceiveJogData(int position);
+
+    // A row's Enter write (the lists' editors): a command like the others,
+    // its requests on the worker and its end back on this thread.
+    void RunRowWrite(std::function<CEditUsability::WriteOutcome()> requests,
+                     std::function<void(const CEditUsability::WriteOutcome&)> done);
 
     // Timer 2: one status tick on the worker (none while one is waiting).
     void OnStatusTimer();

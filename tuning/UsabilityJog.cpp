@@ -248,6 +248,13 @@ void CUsabilityJog::BuildControls()
             &CUsabilityJog::OnLimitSetDone);
     connect(qobject_cast<QPushButton*>(GetDlgItem(this, IDC_LIMITS_AGAIN)), &QPushButton::clicked, this,
             &CUsabilityJog::OnResetLimits);
+    // A row's Enter write takes its turn among the test run's sequences.
+    const CEditUsability::WriteRunner rowWrites = [this](std::function<CEditUsability::WriteOutcome()> requests,
+                                                         std::function<void(const CEditUsability::WriteOutcome&)> done) {
+        m_controller.RunRowWrite(std::move(requests), std::move(done));
+    };
+    m_listJog->SetWriteRunner(rowWrites);
+    m_listPosition->SetWriteRunner(rowWrites);
     connect(runForward, &QPushButton::clicked, this, &CUsabilityJog::OnRunForward);
     connect(runReverse, &QPushButton::clicked, this, &CUsabilityJog::OnRunReverse);
     connect(pause, &QPushButton::clicked, this, &CUsabilityJog::OnBntStop);

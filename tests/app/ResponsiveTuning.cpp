@@ -8,6 +8,8 @@
 
 #include "shell/app/CommandTable.h"
 #include "shell/core/ControlId.h"
+#include "controls/EditUsability.h"
+#include "controls/UsabilityListCtrl.h"
 #include "tuning/DriveJobQueue.h"
 
 #include <QAbstractButton>
@@ -356,6 +358,16 @@ const ResponsiveCase kTuningCases[] = {
          run.Step("JOG release");
          LetGo(dialog, 1555);
          Settle(run, dialog, 20);
+         run.Step("a JOG row written with Enter");
+         if (auto* list = qobject_cast<CUsabilityListCtrl*>(Control(dialog, 1554))) {
+             const QRect cell = list->visualRect(list->model()->index(0, 1));
+             QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+             if (CEditUsability* editor = list->Editor(0); editor && !editor->isHidden()) {
+                 editor->setText(QStringLiteral("120"));
+                 QTest::keyClick(editor, Qt::Key_Return);
+             }
+         }
+         Settle(run, dialog, 10);
          WhileAnswering(run, [&] {
              run.Step("limits and positioning (drive answers)");
              if (Control(dialog, 1551) && Control(dialog, 1551)->isEnabled()) {

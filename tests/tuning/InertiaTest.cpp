@@ -377,7 +377,7 @@ TEST_F(NewWizard, ASpeedGainOutOfRangeOrWithALetterIsRefusedByWriteAndNext)
 
 TEST_F(NewWizard, TheCheckPageUnlocksTheDriveAndPutsTheProtectionBack)
 {
-    Sim().SetRegister(reg::kParamUnlock, 3);
+    Sim().SetRegister(0x0229, 3);
     auto* check = CheckPage();
     ASSERT_TRUE(check);
     EXPECT_THAT(Writes(), ElementsAre(std::string("W0229=") + std::to_string(reg::kParamUnlockGuard)));
@@ -389,7 +389,7 @@ TEST_F(NewWizard, TheCheckPageUnlocksTheDriveAndPutsTheProtectionBack)
 
 TEST_F(NewWizard, ADriveAlreadyUnlockedIsLeftAsItIs)
 {
-    Sim().SetRegister(reg::kParamUnlock, reg::kParamUnlockGuard);
+    Sim().SetRegister(0x0229, reg::kParamUnlockGuard);
     auto* check = CheckPage();
     check->CancelAction();
     ASSERT_TRUE(WaitForTheEnd());
@@ -400,8 +400,8 @@ TEST_F(NewWizard, ADriveAlreadyUnlockedIsLeftAsItIs)
 // put back): the page says so and stays, and nothing is written when it is left.
 TEST_F(NewWizard, AProtectionThatCannotBeReadIsNotUnlocked)
 {
-    Sim().SetRegister(reg::kParamUnlock, 3);
-    Sim().InjectFault({drivesim::Fault::Exception, 1, reg::kParamUnlock, 4});
+    Sim().SetRegister(0x0229, 3);
+    Sim().InjectFault({drivesim::Fault::Exception, 1, 0x0229, 4});
     ScopedPrompts prompts;
     prompts.Expect(KeyText("IDS_NewInertiaParaCheckDlg_33"), prompt::IDOK);
     Current<CNewInertiaParaSetDlg>();
@@ -409,7 +409,7 @@ TEST_F(NewWizard, AProtectionThatCannotBeReadIsNotUnlocked)
     auto* check = CheckPage();
     ASSERT_TRUE(check);
     EXPECT_THAT(Requests(), ElementsAre("R0229")) << "no unlock, no read";
-    EXPECT_EQ(Reg(reg::kParamUnlock), 3);
+    EXPECT_EQ(Reg(0x0229), 3);
     check->DefaultAction();
     EXPECT_TRUE(Current<CNewInertiaParaSetDlg>());
     EXPECT_THAT(Requests(), Not(Contains(::testing::StartsWith("W0229"))));
@@ -418,10 +418,10 @@ TEST_F(NewWizard, AProtectionThatCannotBeReadIsNotUnlocked)
 // An unlock whose reply was lost may still have been taken: it is put back all the same.
 TEST_F(NewWizard, AnUnlockWithoutItsReplyIsPutBackWhenThePageIsLeft)
 {
-    Sim().SetRegister(reg::kParamUnlock, 3);
+    Sim().SetRegister(0x0229, 3);
     auto unanswered = std::make_shared<std::atomic<int>>(1);  // the first write of 0x0229 gets no answer
     Sim().AddRequestHook([unanswered](drivesim::DriveSimulator&, const drivesim::LoggedRequest& r) {
-        return !(r.function == 0x06 && r.address == reg::kParamUnlock && unanswered->fetch_sub(1) > 0);
+        return !(r.function == 0x06 && r.address == 0x0229 && unanswered->fetch_sub(1) > 0);
     });
     ScopedPrompts prompts;
     prompts.Expect(KeyText("IDS_NewInertiaParaCheckDlg_31"), prompt::IDOK);
@@ -450,6 +450,7 @@ TEST_F(NewWizard, AHeldButtonRepeatsItsCommandAndTheResultFollowsTheIdentificati
 {
     auto* run = RunPage();
     Do(run, [&] { run->OnServoOnOff(); });
+    TickByHand(run);  // the test gives the ticks
     ASSERT_TRUE(run->Controller().IsServoOn());
     Requests();
     Do(run, [&] { run->OnCommand(IdentifyControls::IDC_FORWARD, HBN_PRESSED); });
@@ -516,6 +517,7 @@ TEST_F(NewWizard, ALostLinkDuringARunTellsTheDriveToStop)
 {
     auto* run = RunPage();
     Do(run, [&] { run->OnServoOnOff(); });
+    TickByHand(run);  // the test gives the ticks
     Do(run, [&] { run->OnCommand(IdentifyControls::IDC_REVERSE, HBN_PRESSED); });
     Do(run, [&] { run->OnWordTimer(); });
     Sys().m_bConnected = 0;

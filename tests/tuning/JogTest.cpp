@@ -347,6 +347,7 @@ TEST_F(NewJog, AHeldButtonRepeatsItsWordEveryTickAndTheReleaseStopsAtOnce)
 {
     CNewJogDlg dialog(Sys(), nullptr);
     ServoOn(dialog);
+    TickByHand(&dialog);  // the test gives the ticks
     dialog.m_controls.speed->setText(QStringLiteral("150"));
     Requests();
     Press(dialog, kLeft);
@@ -471,6 +472,7 @@ TEST_F(NewJog, OffAfterOnSendsServoOffAtOnceAndOnEveryTick)
 {
     CNewJogDlg dialog(Sys(), nullptr);
     ServoOn(dialog);
+    TickByHand(&dialog);  // the test gives the ticks
     Requests();
     dialog.m_controls.off->setChecked(true);
     Do(dialog, [&] { dialog.OnServoOff(); });
@@ -484,6 +486,7 @@ TEST_F(NewJog, AFailedReleaseSwitchesTheServoOffAndSaysSo)
 {
     CNewJogDlg dialog(Sys(), nullptr);
     ServoOn(dialog);
+    TickByHand(&dialog);  // the test gives the ticks
     Press(dialog, kLeft);
     Tick(dialog);
     Sim().InjectFault({drivesim::Fault::Exception, 10, 0x4604, 4});
@@ -526,6 +529,7 @@ TEST_F(NewJog, AWindowClosedDuringAJogSendsServoOffAndTheMotorStops)
     {
         CNewJogDlg dialog(Sys(), nullptr);
         ServoOn(dialog);
+    TickByHand(&dialog);  // the test gives the ticks
         Press(dialog, kRight);
         Tick(dialog);
         Advance(300);
@@ -557,6 +561,7 @@ TEST_F(NewJog, TheDriveStopsByItselfWhenTheCommandWordStaysAway)
 {
     CNewJogDlg dialog(Sys(), nullptr);
     ServoOn(dialog);
+    TickByHand(&dialog);  // the test gives the ticks
     Press(dialog, kLeft);
     Tick(dialog);
     Advance(500);

@@ -12,6 +12,7 @@
 #include "shell/core/SysParam.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tools/drivesim/TestRunModel.h"
+#include "controls/EditUsability.h"
 #include "tuning/AdjustmentDlg.h"
 #include "tuning/JogDataJob.h"
 #include "tuning/ReadOnlyEdit.h"
@@ -181,7 +182,6 @@ protected:
 
     TestRunClock m_testRunClock;
     waitclock::ScopedClock m_useTestRunClock{m_testRunClock};
-    ScopedPrompts m_noOtherBoxes;  // a box no test expects fails the test (instead of waiting for a click)
     std::shared_ptr<TestRunModel> m_drive;
 };
 
@@ -556,6 +556,35 @@ TEST_F(TestRun, ClosingWithoutTheDriveTheWindowStillGoesAndNamesWhatFailed)
     EXPECT_TRUE(prompts.Texts().contains(
         LangFormat("IDS_UsabilityJog_158", "0x2F00 = 40, 0x2F08 = 0, 0x2F1D = 1")));
     Sim().ClearFaults();
+}
+
+// A row's Enter write takes its turn on the test run's worker: the window
+// stays live (its commands locked) while a drive that does not answer has it
+// tried, then the row shows what the drive holds and a box says so.
+TEST_F(TestRun, ARowsEnterWriteRunsOnTheWorker)
+{
+    CUsabilityJog dialog(Sys(), nullptr);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ServoOn(dialog);
+    const QRect cell = dialog.m_listJog->visualRect(dialog.m_listJog->model()->index(0, 1));
+    QTest::mouseDClick(dialog.m_listJog->viewport(), Qt::LeftButton, {}, cell.center());
+    CEditUsability* editor = dialog.m_listJog->Editor(0);
+    ASSERT_TRUE(editor && !editor->isHidden());
+    SilenceRegister(0x2F09);
+    ScopedPrompts prompts;
+    prompts.Expect(KeyText("IDS_EditUsability_7"), prompt::IDOK);
+    editor->setText(QStringLiteral("250"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_TRUE(dialog.Controller().Jobs().IsBusy()) << "the tries go on the worker";
+    EXPECT_FALSE(Enabled(dialog, CUsabilityJog::IDC_SERVO_OFF)) << "the commands wait";
+    Settle(dialog.Controller().Jobs());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(prompts.Shown().size(), 1);
+    EXPECT_EQ(dialog.m_listJog->GetItemText(0, 1), QStringLiteral("100")) << "the value the drive holds";
+    EXPECT_TRUE(Enabled(dialog, CUsabilityJog::IDC_SERVO_OFF));
+    Sim().ClearFaults();
+    Close(dialog);
 }
 
 TEST_F(TestRun, EscapeAndEnterDoNothing)

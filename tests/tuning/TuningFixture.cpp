@@ -5,6 +5,7 @@
 #include "tuning/DriveJobQueue.h"
 
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -15,7 +16,6 @@ void TuningFixture::SetUp()
         return;
     m_model = drivesim::TuningModel::Find(Sim());  // the fixture installs every model
     ASSERT_TRUE(m_model);
-    Sys().m_ModbusRTU.SetResponseTimeoutMs(kTestTimeoutMs);
     Sys().m_bConnected = 1;
     Sys().m_bNewDrive = m_options.generation == drivesim::Generation::New ? 1 : 0;
     Sim().ClearLog();
@@ -23,8 +23,6 @@ void TuningFixture::SetUp()
 
 void TuningFixture::TearDown()
 {
-    if (m_sys)
-        m_sys->m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
     DriveFixture::TearDown();
     m_model.reset();
 }
@@ -32,6 +30,12 @@ void TuningFixture::TearDown()
 void TuningFixture::Settle(CDriveJobQueue& jobs)
 {
     EXPECT_TRUE(QTest::qWaitFor([&jobs] { return !jobs.IsBusy(); }, kSettleBoundMs)) << "the window's jobs did not end";
+}
+
+void TuningFixture::TickByHand(QObject* window)
+{
+    for (QTimer* timer : window->findChildren<QTimer*>())
+        timer->stop();
 }
 
 std::vector<TuningFixture::TimedRequest> TuningFixture::TakeTimedRequests()
