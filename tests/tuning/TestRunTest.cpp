@@ -33,7 +33,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <map>
 
 namespace {
 
@@ -73,7 +73,7 @@ public:
             }
             return true;
         }
-        m_blocked.insert(name);
+        const auto entry = m_blocked.emplace(name, deadlineMs);
         m_changed.notify_all();
         bool reached = true;
         while (m_nNowMs < deadlineMs) {
@@ -83,7 +83,7 @@ public:
             }
             m_changed.wait_for(lock, std::chrono::milliseconds(waitclock::kStopPollMs));
         }
-        m_blocked.erase(m_blocked.find(name));
+        m_blocked.erase(entry);
         m_changed.notify_all();
         return reached;
     }
@@ -93,12 +93,19 @@ public:
         m_nNowMs += ms;
         m_changed.notify_all();
     }
-    // Waits (in real time) until the loop of that thread waits on this clock.
+    // Waits (in real time) until the loop of that thread waits on this clock
+    // for a time still to come.
     bool WaitForBlocked(const char* thread, int timeoutMs)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                  [&] { return m_blocked.count(QString::fromLatin1(thread)) > 0; });
+        return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+            const auto [first, last] = m_blocked.equal_range(QString::fromLatin1(thread));
+            for (auto it = first; it != last; ++it) {
+                if (it->second > m_nNowMs)
+                    return true;
+            }
+            return false;
+        });
     }
 
 private:
@@ -111,7 +118,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     int64_t m_nNowMs = 0;          // guarded by m_mutex
-    std::multiset<QString> m_blocked;  // guarded by m_mutex: the loops waiting now
+    std::multimap<QString, int64_t> m_blocked;  // guarded by m_mutex: the loops waiting now, with their deadlines
 };
 
 class TestRun : public NewDriveTest {
@@ -274,17 +281,15 @@ TEST_F(TestRun, TheKeepAliveComesEvery800MsFromServoOn)
     collect();
     ASSERT_EQ(keepAlives.size(), 1u) << "the servo on's own";
     EXPECT_EQ(servoAt - keepAlives.front(), 10);
-    for (int period = 1; period <= 4; ++period) {
-        ASSERT_TRUE(m_testRunClock.WaitForBlocked("test run keep-alive", kSettleBoundMs));
-        Advance(800);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                collect();
-                return keepAlives.size() == size_t(period + 1);
-            },
-            kSettleBoundMs))
-            << "keep-alive " << period;
+    // Ten milliseconds at a time, each once the keep-alive waits again: it writes when it is due.
+    for (int step = 0; step < 4 * 800 / 10 + 10 && keepAlives.size() < 5; ++step) {
+        ASSERT_TRUE(m_testRunClock.WaitForBlocked("test run keep-alive", kSettleBoundMs)) << "step " << step;
+        collect();
+        Advance(10);
     }
+    ASSERT_TRUE(m_testRunClock.WaitForBlocked("test run keep-alive", kSettleBoundMs));
+    collect();
+    ASSERT_EQ(keepAlives.size(), 5u);
     EXPECT_EQ(keepAlives[1] - servoAt, 800) << "the first period begins once the servo is on";
     for (size_t i = 2; i < keepAlives.size(); ++i)
         EXPECT_EQ(keepAlives[i] - keepAlives[i - 1], 800) << i;
@@ -800,6 +805,7 @@ TEST_P(TestRunGuard, APositionPastTheLimitTheRunHeadsForStopsIt)
     Do(dialog, [&] { dialog.OnLimitSetDone(); });
     Do(dialog, [&] { c.forward ? dialog.OnRunForward() : dialog.OnRunReverse(); });
     ASSERT_EQ(dialog.Controller().GetPhase(), Phase::Run);
+    Do(dialog, [&] { dialog.Controller().RunPoll().Stop(); });  // from here the test reports the positions
     ScopedPrompts prompts;
     if (c.stopped)
         prompts.Expect(Key("IDS_UsabilityJog_22"), prompt::IDOK);
@@ -837,6 +843,7 @@ TEST_F(TestRun, AfterAStopAtALimitThePositionIsReadAndARunBackInsideStarts)
         ScopedPrompts prompts;
         prompts.Expect(Key("IDS_UsabilityJog_22"), prompt::IDOK);
         Do(dialog, [&] { dialog.OnRunForward(); });  // 70612 + 300: inside
+        Do(dialog, [&] { dialog.Controller().RunPoll().Stop(); });  // from here the test reports the positions
         m_drive->SetPositionUnits(71336);            // the motor comes to rest past the forward limit
         Do(dialog, [&] { dialog.Controller().OnReceiveJogData(70612 + 724); });  // the last report before the stop
         ASSERT_EQ(dialog.Controller().GetPhase(), Phase::Positioning);
@@ -849,6 +856,7 @@ TEST_F(TestRun, AfterAStopAtALimitThePositionIsReadAndARunBackInsideStarts)
     }
     Do(dialog, [&] { dialog.OnRunReverse(); });  // 71336 - 300 = 71036: back inside
     ASSERT_EQ(dialog.Controller().GetPhase(), Phase::Run);
+    Do(dialog, [&] { dialog.Controller().RunPoll().Stop(); });
     m_drive->SetPositionUnits(71200);  // on its way back, still beyond the forward limit
     Do(dialog, [&] { dialog.Controller().OnReceiveJogData(71200); });
     EXPECT_EQ(dialog.m_editCurrentPos->text(), QStringLiteral("71200"));
