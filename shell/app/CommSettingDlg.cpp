@@ -1,9 +1,9 @@
 #include "shell/app/CommSettingDlg.h"
 
 #include "shell/app/CommSettings.h"
+#include "shell/app/ConnectJob.h"
 #include "shell/app/DialogSize.h"
 #include "shell/core/ControlId.h"
-#include "shell/core/DriveIo.h"
 #include "controls/ImageButton.h"
 #include "shell/core/LangText.h"
 #include "shell/app/PortSearch.h"
@@ -80,6 +80,7 @@ CDlgCommSetting::CDlgCommSetting(CSysParam& sys, QWidget* parent)
     grid->addLayout(buttons, row, 0, 1, 2);
 
     connect(m_btnOpen, &QPushButton::clicked, this, &CDlgCommSetting::OnConnect);
+    connect(&m_worker, &CDriveWorker::Finished, this, &CDlgCommSetting::OnCheckEnded);
     OnInitDialog();
 }
 
@@ -145,29 +146,71 @@ void CDlgCommSetting::OnConnect()
         return;
     }
 
+    // A silent drive costs every try of the check: a worker makes the requests.
+    m_pJob = std::make_unique<CConnectJob>(m_sys);
+    // The job reports from the worker's thread; the boxes come on this one.
+    connect(m_pJob.get(), &CConnectJob::Checked, this, &CDlgCommSetting::OnChecked, Qt::QueuedConnection);
+    LockControls(true);
+    m_worker.Start([this] { return m_pJob->Run(m_worker); }, QStringLiteral("connect check"));
+}
+
+void CDlgCommSetting::OnChecked(const CConnectOutcome& outcome)
+{
+    m_sys.ApplyConnectCheck(outcome.check);
     const QString caption = GetLangString(QStringLiteral("IDS_DlgCommSetting_5"));
-    if (!m_sys.ConnectCheck()) {
+    if (!outcome.check.connected) {
         prompt::MessageBox(GetLangString(QStringLiteral("IDS_DlgCommSetting_7")),
                            GetLangString(QStringLiteral("IDS_DlgCommSetting_8")),
                            prompt::MB_OK | prompt::MB_ICONINFORMATION, this);
         m_sys.AppendLog(GetLangString(QStringLiteral("IDS_DlgCommSetting_6")));
         return;
     }
-
-    // The message below names the word order, so it must be this drive's.
-    const bool orderRead = CDriveIo(m_sys).RefreshWordOrder().ok;
-
     prompt::MessageBox(GetLangString(QStringLiteral("IDS_DlgCommSetting_4")), caption,
                        prompt::MB_OK | prompt::MB_ICONINFORMATION, this);
     m_sys.AppendLog(GetLangString(QStringLiteral("IDS_DlgCommSetting_3")));
-    prompt::MessageBox(CSysParam::WordOrderText(orderRead, m_sys.m_nWordOrder), caption,
+    prompt::MessageBox(CSysParam::WordOrderText(outcome.orderRead, m_sys.m_nWordOrder), caption,
                        prompt::MB_OK | prompt::MB_ICONINFORMATION, this);
     accept();
+}
+
+void CDlgCommSetting::OnCheckEnded()
+{
+    m_pJob.reset();
+    LockControls(false);
+    if (m_bCloseWhenStopped) {
+        m_bCloseWhenStopped = false;
+        QDialog::reject();
+    }
+}
+
+void CDlgCommSetting::LockControls(bool lock)
+{
+    for (QWidget* control : {static_cast<QWidget*>(m_cbPort), static_cast<QWidget*>(m_cbBaud),
+                             static_cast<QWidget*>(m_cbSlave), static_cast<QWidget*>(m_cbProtocol),
+                             static_cast<QWidget*>(m_btnOpen)})
+        control->setEnabled(!lock);
+    if (lock)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+}
+
+void CDlgCommSetting::reject()
+{
+    if (m_worker.IsRunning()) {
+        // The request in progress ends first; the dialog closes when the job has stopped.
+        m_bCloseWhenStopped = true;
+        m_worker.RequestStop();
+        return;
+    }
+    QDialog::reject();
 }
 
 void CDlgCommSetting::keyPressEvent(QKeyEvent* event)
 {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && m_worker.IsRunning())
+        return;  // the check decides how the dialog ends
     if (enter && event->modifiers() == Qt::NoModifier) {
         // A focused push button takes Enter as its click; elsewhere Enter ends
         // the dialog as OK without storing anything.

@@ -27,6 +27,12 @@ struct CDriveInfo {
     std::optional<QString> nonStdNo;    // parameter H0002 as text
 };
 
+// What the connection check learned: whether the drive answered 0x0100, and its version.
+struct CConnectCheck {
+    int connected = 0;        // 1: register 0x0100 answered
+    int funcCodeVersion = 0;  // register 0x0100, when connected
+};
+
 // Where the program talks to the drive: port, slave address, baud rate and frame format.
 struct CLinkSettings {
     int comNum = 0;
@@ -189,7 +195,17 @@ public:
     // reopened, all in one hold of the comm lock, so no request of another
     // thread meets the port half reopened. False when the port would not reopen.
     bool MoveLink(const CLinkSettings& link);
+    // The connection check in one call, on the GUI thread: ReadConnectCheck,
+    // then ApplyConnectCheck. 1 when the drive answered.
     int ConnectCheck();
+    // The requests of the connection check, any thread: the capture stop that
+    // frees a busy drive (up to 20 tries, its outcome not judged), then one
+    // read of 0x0100. Touches no field; a stop (stop check) ends it before the
+    // next request, and its result is then not to be applied.
+    CConnectCheck ReadConnectCheck(const CStopCheck& stop = CStopCheck());
+    // Stores what the check learned (GUI thread): m_bConnected, and the
+    // version when the drive answered.
+    void ApplyConnectCheck(const CConnectCheck& check);
     // The status refresh in one call, on the GUI thread: ReadDriveInfo with
     // the width of H0002 from the table, then ApplyDriveInfo. 1 when the
     // drive answered 0x0100.
