@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QDialog>
@@ -61,6 +62,31 @@ TEST_F(LangText, SelectingALanguageSetsItsFileLocaleAndSetting)
     theApp.SelectLanguage(QStringLiteral("ChineseT"));
     EXPECT_EQ(GetThreadLocale(), kLocaleChineseT);
     EXPECT_TRUE(theApp.m_strLangFile.endsWith(QStringLiteral("Language/chinese_T.ini")));
+}
+
+// Qt's own texts follow the interface language, also when it changes while
+// the program runs: the standard buttons of every message box, and the file dialogs.
+TEST_F(LangText, QtsOwnTextsFollowTheLanguage)
+{
+    const struct {
+        const char* language;
+        const char* ok;
+        const char* cancel;
+        bool fileDialogInEnglish;
+    } rows[] = {
+        {"ChineseS", "确定", "取消", false},
+        {"ChineseT", "確定", "取消", false},
+        {"EnglishUS", "OK", "Cancel", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.language);
+        theApp.SelectLanguage(QString::fromLatin1(row.language));
+        QMessageBox box;
+        EXPECT_EQ(box.addButton(QMessageBox::Ok)->text().remove(QLatin1Char('&')), QString::fromUtf8(row.ok));
+        EXPECT_EQ(box.addButton(QMessageBox::Cancel)->text().remove(QLatin1Char('&')), QString::fromUtf8(row.cancel));
+        EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:") == QStringLiteral("File &name:"),
+                  row.fileDialogInEnglish);
+    }
 }
 
 TEST_F(LangText, UnknownLanguageNameSelectsNoFile)
