@@ -19,6 +19,7 @@ class QStatusBar;
 class QTimer;
 class QToolBar;
 class CCamModeJob;
+class CHelpWindow;
 class CConnectJob;
 class CEmergencyStopJob;
 class CStatusPollJob;
@@ -120,8 +121,12 @@ public:
     // drive is always told.
     void OnMainRdy();
     // F1: opens the user manual of the interface language (HelpIndexPath) in
-    // the desktop's browser; a missing manual is logged and shown.
+    // the desktop's browser, or where the desktop cannot, in the program's own
+    // help window; a missing manual is logged and shown, and so is a manual
+    // that neither could open.
     void OnServoOnlineHelp();
+    // The program's own help window, once F1 needed it; nullptr before and after it closed.
+    CHelpWindow* HelpWindow() const;
     // The manual's first page for a language name ("EnglishUS", "ChineseS",
     // "ChineseT"): help/<language>/index.html in the program folder; empty
     // for another name.
@@ -217,6 +222,7 @@ private:
     QStatusBar* m_wndStatusBar = nullptr;
     QToolBar* m_wndToolBar = nullptr;
     QPointer<QWidget> m_pRealDataDlg;
+    QPointer<CHelpWindow> m_pHelpWindow;
     int m_bLastConnected = 0;
 
     QMdiArea* m_pMdiArea = nullptr;

@@ -7,6 +7,7 @@
 #include "shell/app/CommandTable.h"
 #include "shell/app/ConnectJob.h"
 #include "shell/app/EmergencyStopJob.h"
+#include "shell/app/HelpWindow.h"
 #include "shell/core/DriveIo.h"
 #include "shell/core/DriveRegisters.h"
 #include "shell/core/DriveRunState.h"
@@ -241,9 +242,29 @@ void CMainFrame::OnServoOnlineHelp()
         return;
     }
     // The desktop's browser shows the manual; a running one opens it in a new tab.
-    if (!desktop::OpenFile(path))
+    if (desktop::OpenFile(path))
+        return;
+    // A desktop without a browser: the program shows the pages itself.
+    const bool created = !m_pHelpWindow;
+    if (created) {
+        m_pHelpWindow = new CHelpWindow(this);
+        m_pHelpWindow->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    if (!m_pHelpWindow->ShowManual(path)) {
+        if (created)
+            delete m_pHelpWindow;
         prompt::MessageBox(LangFormat("IDS_MainFrm_76", qUtf8Printable(path)), QString(),
                            prompt::MB_OK | prompt::MB_ICONWARNING, this);
+        return;
+    }
+    m_pHelpWindow->showNormal();
+    m_pHelpWindow->raise();
+    m_pHelpWindow->activateWindow();
+}
+
+CHelpWindow* CMainFrame::HelpWindow() const
+{
+    return m_pHelpWindow;
 }
 
 QString CMainFrame::HelpIndexPath(const QString& language)

@@ -6,6 +6,8 @@
 #include "shell/app/WindowRegistry.h"
 #include "shell/core/DriveIo.h"
 #include "platform/DesktopOpen.h"
+#include "shell/app/HelpWindow.h"
+#include "tests/support/UnprivilegedFiles.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,6 +18,8 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBrowser>
+#include <QUrl>
 
 #include <atomic>
 
@@ -361,6 +365,55 @@ TEST_P(HelpCommand, OpensTheManualOfTheInterfaceLanguage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, HelpCommand, ::testing::Values("EnglishUS", "ChineseS", "ChineseT"));
+
+// A desktop without a browser: the manual shows in the program's own window,
+// its pictures and links with it; only a manual that cannot be read either is
+// reported as not opened.
+TEST_F(MainFrameTest, ManualOpensInAWindowOfItsOwnWhereTheDesktopCannot)
+{
+    ASSERT_TRUE(m_folder.Write(QStringLiteral("help/EnglishUS/index.html"),
+                               QStringLiteral("<html><head><title>Velmora user manual</title></head><body>"
+                                              "<p><a href=\"read.html\">Reading</a></p></body></html>")));
+    ASSERT_TRUE(m_folder.Write(QStringLiteral("help/EnglishUS/read.html"),
+                               QStringLiteral("<html><head><title>Reading parameters</title></head><body/></html>")));
+    const desktop::OpenHandler previous = desktop::SetOpenHandler([](const QString&) { return false; });
+    Frame().ExecuteCommand(ID_SERVOONLINEHELP);
+    CHelpWindow* help = Frame().HelpWindow();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->PagePath(), m_folder.Path() + QStringLiteral("help/EnglishUS/index.html"));
+    EXPECT_EQ(help->windowTitle(), QStringLiteral("Velmora user manual"));
+    help->Browser()->setSource(QUrl(QStringLiteral("read.html")));  // as a click on the link does
+    EXPECT_EQ(help->windowTitle(), QStringLiteral("Reading parameters"));
+    EXPECT_TRUE(m_prompts.Shown().isEmpty());
+
+    // F1 again shows the same window at the contents.
+    Frame().ExecuteCommand(ID_SERVOONLINEHELP);
+    EXPECT_EQ(Frame().HelpWindow(), help);
+    EXPECT_EQ(help->windowTitle(), QStringLiteral("Velmora user manual"));
+    help->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(Frame().HelpWindow(), nullptr);
+
+    // Unreadable as well: now it could not be opened.
+    const QFileDevice::Permissions folder = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                            | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    for (const char* dir : {"", "help", "help/EnglishUS"})
+        ASSERT_TRUE(QFile::setPermissions(m_folder.Path() + QLatin1String(dir), folder));
+    ASSERT_TRUE(QFile::setPermissions(m_folder.Path() + QStringLiteral("help/EnglishUS/index.html"),
+                                      QFileDevice::WriteOwner));
+    {
+        UnprivilegedFiles unprivileged;
+        if (!unprivileged.Active()) {
+            desktop::SetOpenHandler(previous);
+            GTEST_SKIP() << "root's file rights cannot be set aside here, so no file is unreadable to this test";
+        }
+        m_prompts.Expect(QStringLiteral("could not be opened"), prompt::IDOK);
+        Frame().ExecuteCommand(ID_SERVOONLINEHELP);
+    }
+    EXPECT_EQ(Frame().HelpWindow(), nullptr);
+    desktop::SetOpenHandler(previous);
+}
 
 TEST(ShippedManual, HasAFirstPageInEveryLanguage)
 {
