@@ -131,23 +131,10 @@ void CDlgCommSetting::OnConnect()
 {
     const CCommSettings chosen = CCommSettings::FromChoices(m_cbPort->currentText(), m_cbBaud->currentText(),
                                                             m_cbSlave->currentText(), m_cbProtocol->currentText());
-    chosen.StoreIn(m_sys);
-
-    unsigned long portError = 0;
-    const int opened = m_sys.ReopenSerialPort(&portError);
-
-    if (!opened) {
-        // Every failure is reported: the port is closed now, so the program is
-        // not connected, whatever it was before.
-        const CCommSettings::OpenFailure failure = CCommSettings::DescribeOpenError(portError, m_sys.m_nComNum);
-        m_sys.AppendLog(failure.text);
-        prompt::MessageBox(failure.text, failure.caption, prompt::MB_OK | prompt::MB_ICONERROR, this);
-        m_sys.m_bConnected = 0;
-        return;
-    }
-
-    // A silent drive costs every try of the check: a worker makes the requests.
-    m_pJob = std::make_unique<CConnectJob>(m_sys);
+    // Storing the choices and reopening the port wait for a request of
+    // another thread in progress, and the check for a silent drive up to its
+    // last try: a worker does all of it.
+    m_pJob = std::make_unique<CConnectJob>(m_sys, chosen.Link(), true);
     // The job reports from the worker's thread; the boxes come on this one.
     connect(m_pJob.get(), &CConnectJob::Checked, this, &CDlgCommSetting::OnChecked, Qt::QueuedConnection);
     LockControls(true);
@@ -156,6 +143,15 @@ void CDlgCommSetting::OnConnect()
 
 void CDlgCommSetting::OnChecked(const CConnectOutcome& outcome)
 {
+    if (!outcome.opened) {
+        // Every failure is reported: the port is closed now, so the program is
+        // not connected, whatever it was before.
+        const CCommSettings::OpenFailure failure = CCommSettings::DescribeOpenError(outcome.portError, m_sys.m_nComNum);
+        m_sys.AppendLog(failure.text);
+        prompt::MessageBox(failure.text, failure.caption, prompt::MB_OK | prompt::MB_ICONERROR, this);
+        m_sys.m_bConnected = 0;
+        return;
+    }
     m_sys.ApplyConnectCheck(outcome.check);
     const QString caption = GetLangString(QStringLiteral("IDS_DlgCommSetting_5"));
     if (!outcome.check.connected) {

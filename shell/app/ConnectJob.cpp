@@ -6,6 +6,15 @@
 bool CConnectJob::Run(const CDriveWorker& worker)
 {
     CConnectOutcome outcome;
+    if (m_link)
+        m_sys.SetLinkSettings(*m_link);
+    outcome.opened = m_sys.ReopenSerialPort(&outcome.portError) != 0;
+    if (!outcome.opened && m_bEndWhenPortFails) {
+        emit Checked(outcome);
+        return true;
+    }
+    if (worker.StopRequested())
+        return false;
     outcome.check = m_sys.ReadConnectCheck(worker.StopCheck());
     if (worker.StopRequested())
         return false;

@@ -172,9 +172,9 @@ void CMainFrame::OnComConnect()
         return;
     }
     sys.RunPortSearch();
-    sys.OpenSerialPort();
-    // The check's requests wait for a silent drive up to the last try: a worker makes them.
-    m_pConnectJob = std::make_unique<CConnectJob>(sys);
+    // The port opens with what the search left, and the check's requests wait
+    // for a silent drive up to the last try: a worker does both.
+    m_pConnectJob = std::make_unique<CConnectJob>(sys, std::nullopt, false);
     // The job reports from the worker's thread; the flags and boxes change on this one.
     connect(m_pConnectJob.get(), &CConnectJob::Checked, this, &CMainFrame::OnConnectChecked, Qt::QueuedConnection);
     m_connectWorker.Start([this] { return m_pConnectJob->Run(m_connectWorker); }, QStringLiteral("connect check"));

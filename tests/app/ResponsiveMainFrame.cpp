@@ -2,6 +2,7 @@
 // editor's read, write and compare, in the responsiveness table.
 #include "tests/app/DriveWindowsStayResponsive.h"
 
+#include "params/DlgParamCompare.h"
 #include "params/ParaView.h"
 #include "shell/app/CommSettingDlg.h"
 #include "shell/app/CommandTable.h"
@@ -137,8 +138,10 @@ const ResponsiveCase kMainFrameCases[] = {
          CParaView* view = Editor(run);
          ASSERT_TRUE(view);
          run.Step("compare");
-         PressThroughModals([&] { view->RunCommand(CParaView::ID_COMPARE_PARAMS); }, [&run](QWidget*) {
-             run.Spin(3 * run.RequestBoundMs());
+         PressThroughModals([&] { view->RunCommand(CParaView::ID_COMPARE_PARAMS); }, [&run](QWidget* dialog) {
+             auto* compare = qobject_cast<CDlgParamCompare*>(dialog);
+             ASSERT_TRUE(compare);
+             EXPECT_TRUE(run.SpinUntil([compare] { return !compare->IsReading(); }, 100 * run.RequestBoundMs()));
              run.Step("close");
          });
      }},
