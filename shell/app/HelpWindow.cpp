@@ -16,13 +16,34 @@ namespace {
 constexpr int kInitialWidth = 900;
 constexpr int kInitialHeight = 700;
 
+// The manual's pages as Qt's rich text can show them: it knows no figure
+// element and would lay a figure's picture into the line before it, so a
+// figure and its caption become blocks of their own.
+class CManualBrowser : public QTextBrowser {
+public:
+    using QTextBrowser::QTextBrowser;
+
+    QVariant loadResource(int type, const QUrl& name) override
+    {
+        QVariant resource = QTextBrowser::loadResource(type, name);
+        if (type != QTextDocument::HtmlResource || resource.typeId() != QMetaType::QByteArray)
+            return resource;
+        QString html = QString::fromUtf8(resource.toByteArray());  // the manual is UTF-8
+        html.replace(QLatin1String("<figure>"), QLatin1String("<div>"))
+            .replace(QLatin1String("</figure>"), QLatin1String("</div>"))
+            .replace(QLatin1String("<figcaption>"), QLatin1String("<p>"))
+            .replace(QLatin1String("</figcaption>"), QLatin1String("</p>"));
+        return html;
+    }
+};
+
 }  // namespace
 
 CHelpWindow::CHelpWindow(QWidget* parent)
     : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("CHelpWindow"));
-    m_pBrowser = new QTextBrowser(this);
+    m_pBrowser = new CManualBrowser(this);
     m_pBrowser->setOpenLinks(true);
     m_pBack = new QToolButton(this);
     m_pForward = new QToolButton(this);
