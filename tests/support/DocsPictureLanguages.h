@@ -1,4 +1,5 @@
 #pragma once
+#include <ostream>
 
 // The languages the user manual's pictures are drawn in: every picture of the
 // manual exists once per language, as docs/<picture><suffix>.png, and the
@@ -14,3 +15,9 @@ inline constexpr DocsPictureLanguage kDocsPictureLanguages[] = {
     {"ChineseS", "-zh", "Servo.mdb"},
     {"ChineseT", "-zht", "Servo_T.mdb"},
 };
+
+// Names a language in a test's name and messages.
+inline void PrintTo(const DocsPictureLanguage& language, std::ostream* os)
+{
+    *os << language.name;
+}
