@@ -3,6 +3,7 @@
 #include "platform/PlatformLog.h"
 
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 namespace textenc {
 
@@ -39,6 +40,14 @@ QByteArray ToUtf8(const QByteArray& bytes)
     if (Detect(bytes) == Encoding::Utf8)
         return bytes;
     return Decode(bytes, Encoding::Gb18030).toUtf8();
+}
+
+QByteArray CodePageBytes(const QString& text)
+{
+    QStringEncoder gb18030("GB18030", QStringConverter::Flag::Stateless);
+    if (!gb18030.isValid())
+        return text.toUtf8();
+    return gb18030.encode(text);
 }
 
 }  // namespace textenc

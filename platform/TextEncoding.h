@@ -28,4 +28,9 @@ QString Decode(QByteArrayView bytes);
 // GB18030 text in UTF-8.
 QByteArray ToUtf8(const QByteArray& bytes);
 
+// A text in the Chinese code page (GB18030: ASCII as it is, a Chinese
+// character in two bytes), for a rule that counts the bytes of a field as
+// a Chinese Windows wrote it.
+QByteArray CodePageBytes(const QString& text);
+
 }  // namespace textenc
