@@ -318,6 +318,14 @@ bool ReadAll(const QString& path, QHash<QString, Entries>* sections)
     QByteArray data;
     if (path.isEmpty() || !ReadFile(path, data))
         return false;
+    ParseAll(data, sections);
+    return true;
+}
+
+void ParseAll(const QByteArray& bytes, QHash<QString, Entries>* sections)
+{
+    sections->clear();
+    const QByteArray data = textenc::ToUtf8(bytes);
     LineReader reader(data);
     Line line;
     Entries* current = nullptr;  // null outside a section and in a repeated one
@@ -344,7 +352,6 @@ bool ReadAll(const QString& path, QHash<QString, Entries>* sections)
         entry.valueBegin = data.indexOf('=', line.begin) + 1;
         current->insert(key, ValueText(data, entry));
     }
-    return true;
 }
 
 bool WriteString(const QString& section, const QString& key, const QString& value, const QString& path)

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 
@@ -30,6 +31,8 @@ int GetInt(const QString& section, const QString& key, int defaultValue, const Q
 // when the file is missing or cannot be read.
 using Entries = QHash<QString, QString>;
 bool ReadAll(const QString& path, QHash<QString, Entries>* sections);
+// The same for the bytes of a file already read (or built in).
+void ParseAll(const QByteArray& bytes, QHash<QString, Entries>* sections);
 
 // Creates the file, the section or the key as needed and keeps every other line
 // (comments, line ends, byte order mark) as it was; new lines take the line end
