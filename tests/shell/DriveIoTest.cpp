@@ -108,8 +108,9 @@ TEST_F(DriveIo, ParameterValueOutsideItsRangeOrRegisterSendsNothing)
         CParamRecord record = TestParam("H0506", row.min, row.max, 0, row.width, row.sign);
         const RegResult written = Io().WriteParam(record, uint32_t(row.value), kUserTries);
         EXPECT_EQ(written.ok, row.sent) << row.width << " " << row.sign << " " << row.value;
-        if (!row.sent)
+        if (!row.sent) {
             EXPECT_EQ(written.error, drivelink::kValueOutOfRange) << row.value;
+        }
         EXPECT_EQ(TakeRequests().size(), row.sent ? 1u : 0u) << row.value;
     }
 }
