@@ -3,6 +3,7 @@
 // docs/mechanism-analysis-zh.png (Simplified Chinese).
 #include "tests/tuning/AnalysisFixture.h"
 
+#include "controls/ColorRef.h"
 #include "shell/core/ControlId.h"
 #include "shell/core/LangText.h"
 #include "shell/core/VelmoraApp.h"
@@ -12,7 +13,9 @@
 #include "tuning/MsfFile.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -45,13 +48,19 @@ protected:
         auto dlg = std::make_unique<Dlg>();
         dlg->resize(1080, 640);
         dlg->show();
-        dlg->OnBntStartTest();
-        EXPECT_TRUE(Item<QPushButton>(dlg.get(), Dlg::IDC_END)->isEnabled());
+        StartTest(*dlg);
         EXPECT_EQ(Sys().m_bBusy, 1);
         FinishDriveTest();
         EXPECT_TRUE(SpinUntil([&] { return dlg->m_chart->FindSeries(Dlg::kGainSeries) != nullptr; }));
         return dlg;
     }
+    // Presses Start and waits until the test runs (End enabled).
+    void StartTest(Dlg& dlg)
+    {
+        dlg.OnBntStartTest();
+        EXPECT_TRUE(SpinUntil([&] { return Item<QPushButton>(&dlg, Dlg::IDC_END)->isEnabled(); }));
+    }
+    static bool Closed(Dlg& dlg) { return SpinUntil([&] { return !dlg.isVisible(); }, 20000); }
     QString Temp(const char* name) const { return m_folder.File(QString::fromLatin1(name)); }
 };
 
@@ -168,23 +177,119 @@ TEST_F(AnalysisDialog, MeasurementGivesCurvesACutOffAndFilesThatLoadBack)
     EXPECT_EQ(u32(34), static_cast<quint32>(4 * dlg->m_chart->width() * dlg->m_chart->height()));
 }
 
-TEST_F(AnalysisDialog, EndCommandStopsTheTestAndTheWindowClosesOnlyWhenIdle)
+TEST_F(AnalysisDialog, EndCommandStopsTheTest)
 {
     m_prompts.AllowUnexpected();
     Dlg dlg;
     dlg.show();
-    dlg.OnBntStartTest();
+    StartTest(dlg);
     TakeRequests();
-    EXPECT_FALSE(dlg.close());  // a test runs
-    EXPECT_TRUE(dlg.isVisible());
     dlg.OnBntEndTest();
+    ASSERT_TRUE(SpinUntil([&] { return Item<QPushButton>(&dlg, Dlg::IDC_START)->isEnabled(); }));
+    std::vector<std::string> requests = TakeRequests();
+    std::erase(requests, "R2F37");  // the capture's polls until it stopped
+    EXPECT_THAT(requests, ::testing::ElementsAre("W2F08=0", "W2F36=0", "W2F00=40"));
+    EXPECT_EQ(Sys().m_bBusy, 0);
+    EXPECT_FALSE(Item<QPushButton>(&dlg, Dlg::IDC_END)->isEnabled());
+    EXPECT_FALSE(dlg.close());  // the close is taken at once: nothing runs, nothing to end
+    EXPECT_TRUE(Closed(dlg));
+    EXPECT_TRUE(TakeRequests().empty());
+}
+
+// Closing while the test runs ends it first (servo off, excitation off,
+// normal operation), then the window goes without a word.
+TEST_F(AnalysisDialog, ClosingWhileATestRunsEndsItFirst)
+{
+    m_prompts.AllowUnexpected();
+    Dlg dlg;
+    dlg.show();
+    StartTest(dlg);
+    TakeRequests();
+    const int boxes = m_prompts.Texts().size();
+    dlg.close();
+    ASSERT_TRUE(Closed(dlg));
     const std::vector<std::string> requests = TakeRequests();
     ASSERT_GE(requests.size(), 3u);
     EXPECT_THAT(std::vector<std::string>(requests.end() - 3, requests.end()),
                 ::testing::ElementsAre("W2F08=0", "W2F36=0", "W2F00=40"));
+    EXPECT_EQ(m_prompts.Texts().size(), boxes);
     EXPECT_EQ(Sys().m_bBusy, 0);
-    EXPECT_TRUE(Item<QPushButton>(&dlg, Dlg::IDC_START)->isEnabled());
-    EXPECT_TRUE(dlg.close());
+}
+
+// The link is lost while the test runs: End reports the servo-off failure and
+// leaves the test running; the window still closes, after one box that says
+// which requests the drive did not confirm.
+TEST_F(AnalysisDialog, AFailedEndStillLetsTheWindowCloseWithAWarning)
+{
+    m_prompts.AllowUnexpected();  // the settings file at opening
+    Dlg dlg;
+    dlg.show();
+    StartTest(dlg);
+    Sys().m_ModbusRTU.SetResponseTimeoutMs(20);  // a dead drive costs the test little time
+    Sim().InjectFault({drivesim::Fault::NoReply, -1});
+    const int before = m_prompts.Texts().size();
+    dlg.OnBntEndTest();
+    ASSERT_TRUE(SpinUntil([&] { return Item<QPushButton>(&dlg, Dlg::IDC_END)->isEnabled(); }, 20000));
+    EXPECT_EQ(m_prompts.Texts().mid(before), QStringList{GetLangString(QStringLiteral("IDS_MechanismAnalysisDlg_39"))});
+    EXPECT_FALSE(Item<QPushButton>(&dlg, Dlg::IDC_START)->isEnabled()) << "the test still runs";
+
+    dlg.close();
+    ASSERT_TRUE(Closed(dlg));
+    const QStringList last = m_prompts.Texts().mid(before + 1);
+    ASSERT_EQ(last.size(), 1);
+    EXPECT_EQ(last.first(), LangFormat("IDS_MechanismAnalysisDlg_188", "H2F08 = 0, H2F54 = 0, H2F00 = 40"));
+    EXPECT_EQ(Sys().m_bBusy, 0);
+    Sim().ClearFaults();
+}
+
+TEST_F(AnalysisDialog, ARefusedStartKeepsTheCurvesShown)
+{
+    m_prompts.AllowUnexpected();
+    const std::unique_ptr<Dlg> dlg = Measure();
+    ASSERT_EQ(dlg->m_chart->GetSeriesCount(), 2);
+    Sys().m_bConnected = 0;
+    m_prompts.Expect(GetLangString(QStringLiteral("IDS_MechanismAnalysisDlg_12")), prompt::IDOK);
+    dlg->OnBntStartTest();
+    ASSERT_TRUE(SpinUntil([&] { return !dlg->IsBusy(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg->m_chart->GetSeriesCount(), 2) << "the measurement shown stays";
+    EXPECT_EQ(dlg->m_chart->FindSeries(Dlg::kGainSeries)->m_points.size(), 2047u);
+    EXPECT_TRUE(Item<QPushButton>(dlg.get(), Dlg::IDC_START)->isEnabled());
+}
+
+// A phase that wraps from +170 to -170 degrees between two points is not
+// joined by a line across the plot.
+TEST_F(AnalysisDialog, ThePhaseCurveBreaksAtAWrap)
+{
+    m_prompts.AllowUnexpected();
+    const QString path = Temp("wrap.msf");
+    ASSERT_TRUE(m_folder.Write(QStringLiteral("wrap.msf"),
+                               QStringLiteral("16000\n10\n200\n4\n0\n-1\n170\n-170\n-1\t100\n"
+                                              "100\t170\t0\n110\t-170\t-0.5\n120\t-160\t-0.6\n130\t-150\t-1\n")));
+    Dlg dlg;
+    dlg.resize(1080, 640);
+    dlg.show();
+    dlg.findChild<QSpinBox*>()->setValue(0);  // the raw curves
+    m_prompts.ExpectFile(path);
+    dlg.OnLoad();
+    const CCurveSeries* phase = dlg.m_chart->FindSeries(Dlg::kPhaseSeries);
+    ASSERT_NE(phase, nullptr);
+    ASSERT_EQ(phase->m_points.size(), 4u);
+    const QImage picture = dlg.m_chart->Picture();
+    const CurvePoint& before = phase->m_points[0];
+    const CurvePoint& after = phase->m_points[1];
+    ASSERT_LT(before.px, after.px);
+    const QColor red = ColorRefToQColor(dlg.m_crPhase);
+    int across = 0;  // red pixels between the two points, above and below the wrap
+    for (int x = before.px; x < after.px; ++x)
+        for (int y = before.py + 2; y < after.py - 2; ++y)
+            across += picture.pixelColor(x, y) == red;
+    EXPECT_EQ(across, 0) << "a line joins +170 and -170 degrees";
+    int joined = 0;  // the points after the wrap stay joined
+    for (int x = after.px + 1; x < phase->m_points[3].px; ++x)
+        for (int y = 0; y < picture.height(); ++y)
+            joined += picture.pixelColor(x, y) == red;
+    EXPECT_GT(joined, 0);
 }
 
 TEST_F(AnalysisDialog, DriveFaultEndsTheTestWithItsMessage)
@@ -193,7 +298,7 @@ TEST_F(AnalysisDialog, DriveFaultEndsTheTestWithItsMessage)
     Dlg dlg;
     dlg.show();
     m_model->FailNextTest();
-    dlg.OnBntStartTest();
+    StartTest(dlg);
     FinishDriveTest();
     EXPECT_TRUE(SpinUntil([&] { return Item<QPushButton>(&dlg, Dlg::IDC_START)->isEnabled(); }));
     EXPECT_THAT(m_prompts.Texts(), ::testing::Contains(GetLangString(QStringLiteral("IDS_MechanismAnalysisDlg_35"))));
