@@ -42,6 +42,7 @@ CEditUsability::CEditUsability(const QString& name, int address, int lowLimit, i
     , m_address(address)
     , m_width(width)
 {
+    connect(&m_worker, &CDriveWorker::Finished, this, &CEditUsability::OnWriteEnded);
 }
 
 bool CEditUsability::ReadDataFromRegister()
@@ -88,7 +89,9 @@ void CEditUsability::UpdateRegisterValue()
         return;
     }
 
-    const QString before = m_currentValue;
+    if (m_worker.IsRunning())
+        return;  // the last Enter's write has not ended yet
+    m_strBefore = m_currentValue;
     int value = 0;
     valuecheck::TextValue(typed, &value);
     // The number that was taken, so "5abc" reads back as 5.
@@ -96,31 +99,47 @@ void CEditUsability::UpdateRegisterValue()
     setText(m_currentValue);
     hide();
 
-    bool written = false;
-    for (int attempt = 0; attempt < kEnterTries && !written; ++attempt) {
-        g_TraceLog.Write("CEditUsability::UpdateRegisterValue ADDRESS: %X, Value: %s", static_cast<unsigned>(m_address),
-                         qUtf8Printable(typed));
-        const RegResult write = WriteOnce(m_address, IsDoubleRegister(), static_cast<uint32_t>(value));
-        written = write.ok;
-        if (!written)
-            m_nLastError = write.error;
-        if (written)
-            g_TraceLog.Write("CEditUsability::UpdateRegisterValue Success!");
-    }
+    m_strTyped = typed;
+    m_nWriteValue = value;
+    m_bWritten = false;
+    m_nWriteError = 0;
+    m_heldValue.reset();
+    m_worker.Start(
+        [this] {
+            bool written = false;
+            for (int attempt = 0; attempt < kEnterTries && !written && !m_worker.StopRequested(); ++attempt) {
+                g_TraceLog.Write("CEditUsability::UpdateRegisterValue ADDRESS: %X, Value: %s",
+                                 static_cast<unsigned>(m_address), qUtf8Printable(m_strTyped));
+                const RegResult write = WriteOnce(m_address, IsDoubleRegister(), static_cast<uint32_t>(m_nWriteValue));
+                written = write.ok;
+                if (!written)
+                    m_nWriteError = write.error;
+                else
+                    g_TraceLog.Write("CEditUsability::UpdateRegisterValue Success!");
+            }
+            m_bWritten = written;
+            if (!written && !m_worker.StopRequested()) {
+                if (const RegResult held = ReadOnce(m_address, IsDoubleRegister()))
+                    m_heldValue = static_cast<int>(held.value);
+            }
+            return written;
+        },
+        QStringLiteral("USABILITYEDIT"));
+}
 
-    if (!written) {
+void CEditUsability::OnWriteEnded()
+{
+    if (!m_bWritten) {
+        m_nLastError = m_nWriteError;
         // Never leave the unwritten value on show as if the drive held it.
-        if (const RegResult held = ReadOnce(m_address, IsDoubleRegister()))
-            m_currentValue = QString::number(static_cast<int>(held.value));
-        else
-            m_currentValue = before;
+        m_currentValue = m_heldValue ? QString::number(*m_heldValue) : m_strBefore;
         setText(m_currentValue);
-        prompt::MessageBox(LangFormat("IDS_EditUsability_7", qUtf8Printable(m_name), qUtf8Printable(typed),
+        prompt::MessageBox(LangFormat("IDS_EditUsability_7", qUtf8Printable(m_name), qUtf8Printable(m_strTyped),
                                       static_cast<int>(m_nLastError), qUtf8Printable(m_currentValue)),
                            GetLangString(QStringLiteral("IDS_EditUsability_8")), prompt::MB_ICONERROR,
                            parentWidget());
     }
-    QMetaObject::invokeMethod(this, [this, written] { emit UsabilityEditDone(written); }, Qt::QueuedConnection);
+    emit UsabilityEditDone(m_bWritten);
 }
 
 bool CEditUsability::event(QEvent* event)

@@ -1,6 +1,10 @@
 #pragma once
+#include "shell/core/DriveWorker.h"
+
 #include <QLineEdit>
 #include <QString>
+
+#include <optional>
 
 // The editor of one row of a CUsabilityListCtrl, bound to one drive register
 // (width 1) or a 32-bit pair in the drive's word order (any other width). It
@@ -27,10 +31,13 @@ public:
     bool CheckValue(QString text);
     // Enter: a refused text goes back to m_currentValue and the editor stays
     // open. Else the editor closes and the value is written with up to five
-    // tries. When all fail, the editor and m_currentValue show the value the
-    // drive still holds (read back once, else the value before the edit) and
-    // a box says so. Either way UsabilityEditDone(written) follows.
+    // tries on the editor's worker. When all fail, the editor and
+    // m_currentValue show the value the drive still holds (read back once,
+    // else the value before the edit) and a box says so. Either way
+    // UsabilityEditDone(written) follows once the write has ended.
     void UpdateRegisterValue();
+    // An Enter's write runs on the worker.
+    bool IsWriting() const { return m_worker.IsRunning(); }
 
     bool IsDoubleRegister() const { return m_width != 1; }
     // The link error of the last failed request (0 before any).
@@ -54,6 +61,17 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void OnWriteEnded();
+
     bool m_bShowingBox = false;  // our own message box has the focus; the edit stays open
     unsigned long m_nLastError = 0;
+    // The Enter's write under way: the text typed, the value sent, the value
+    // before the edit, and what the worker found (read once it has ended).
+    QString m_strTyped;
+    int m_nWriteValue = 0;
+    QString m_strBefore;
+    bool m_bWritten = false;
+    unsigned long m_nWriteError = 0;
+    std::optional<int> m_heldValue;
+    CDriveWorker m_worker;  // last: stops before the fields its job writes go
 };
