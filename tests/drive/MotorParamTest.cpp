@@ -395,22 +395,55 @@ TEST_F(OldMotorDialog, ExportSavesTheCellsAsShownAndReadsBackIntoAnotherDialog)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().split('\n');
-    EXPECT_EQ(lines.size(), 27);  // the header, 25 rows, nothing after the last line end
-    EXPECT_TRUE(lines[2].startsWith("Mt_08   H0010 ")) << lines[2].constData();
-    EXPECT_TRUE(lines[2].endsWith("     123\r")) << lines[2].constData();
-    EXPECT_TRUE(lines[18].endsWith("   0x013\r")) << lines[18].constData();
+    EXPECT_EQ(lines.size(), 28);  // the header, the generation, 25 rows, nothing after the last line end
+    EXPECT_TRUE(lines[1].endsWith("old\r")) << lines[1].constData();
+    EXPECT_TRUE(lines[3].startsWith("Mt_08   H0010 ")) << lines[3].constData();
+    EXPECT_TRUE(lines[3].endsWith("     123\r")) << lines[3].constData();
+    EXPECT_TRUE(lines[19].endsWith("   0x013\r")) << lines[19].constData();
 
-    // The new drives' dialog takes the rows by tag: its Mt_32 is the holding
-    // brake (0 or 1), which the old dialog's Mt_32 (H0123, 200) does not fit.
+    // Another old-drive dialog takes it back.
+    {
+        CMtDlg again;
+        Open(again);
+        ScopedPrompts prompts;
+        prompts.ExpectFile(path);
+        again.OnOpenFile();
+        EXPECT_EQ(Cell(again, "Mt_08"), QStringLiteral("123"));
+        EXPECT_EQ(Cell(again, "Mt_07"), QStringLiteral("1-380 V"));
+    }
+    // The new drives' dialog tags group H01 otherwise: it refuses the file,
+    // naming both generations, and changes nothing.
     CNewMtDlg other;
     other.show();
     ScopedPrompts prompts;
     prompts.ExpectFile(path);
-    prompts.Expect(LangFormat("IDS_NewMtDlg_88", "Mt_32  200"), prompt::IDOK);
+    prompts.Expect(LangFormat("IDS_NewMtDlg_94", qUtf8Printable(path)), prompt::IDOK);
     other.OnOpenFile();
-    EXPECT_EQ(Cell(other, "Mt_08"), QStringLiteral("123"));
-    EXPECT_EQ(Cell(other, "Mt_07"), QStringLiteral("1-380 V"));
-    EXPECT_EQ(other.m_nMotorModel, 14005);
+    EXPECT_EQ(Cell(other, "Mt_08"), QStringLiteral("75"));
+    EXPECT_EQ(other.m_nMotorModel, 14000);
+}
+
+// A file of an older program says nothing of its generation: only the lines
+// whose tag and code are a row's are taken, the others listed.
+TEST_F(OldMotorDialog, AFileWithoutItsGenerationListsTheLinesOfOtherParameters)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("motor.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // Written by the new drives' dialog: its Mt_31 is H0035, the old dialog's H0122.
+    file.write("        H0000 Motor_model 14000\r\nMt_08   H0010 Rated_power 110\r\n"
+               "Mt_31   H0035 Maximum_current 1800\r\n");
+    file.close();
+    CMtDlg dlg;
+    Open(dlg);
+    const QString before = Cell(dlg, "Mt_31");
+    ScopedPrompts prompts;
+    prompts.ExpectFile(path);
+    prompts.Expect(LangFormat("IDS_MtDlg_80", "Mt_31  H0035"), prompt::IDOK);
+    dlg.OnOpenFile();
+    EXPECT_EQ(Cell(dlg, "Mt_08"), QStringLiteral("110"));
+    EXPECT_EQ(Cell(dlg, "Mt_31"), before);
 }
 
 TEST_F(OldMotorDialog, AFileThatCannotBeOpenedChangesNothing)
