@@ -292,6 +292,32 @@ TEST_F(AnalysisDialog, ThePhaseCurveBreaksAtAWrap)
     EXPECT_GT(joined, 0);
 }
 
+// A damaged file opens as far as it goes and says so, once; one without a
+// usable point is refused and the curves shown stay.
+TEST_F(AnalysisDialog, ADamagedFileOpensAsFarAsItGoesAndSaysSoOnce)
+{
+    m_prompts.AllowUnexpected();  // the settings file at opening
+    Dlg dlg;
+    dlg.show();
+    ASSERT_TRUE(m_folder.Write(QStringLiteral("cut.msf"),
+                               QStringLiteral("16000\n10\n200\n6\n0\n-9\n10\n-10\n-3.5\t30\n"
+                                              "10\t1\t0\n20\tnan\t-1\n30\t3\t-3.5\n40\t4\t-9\n")));
+    const int before = m_prompts.Texts().size();
+    m_prompts.ExpectFile(Temp("cut.msf"));
+    dlg.OnLoad();
+    EXPECT_EQ(m_prompts.Texts().mid(before), QStringList{LangFormat("IDS_MechanismAnalysisDlg_190", 3, 6)});
+    ASSERT_NE(dlg.m_chart->FindSeries(Dlg::kGainSeries), nullptr);
+    EXPECT_EQ(dlg.m_chart->FindSeries(Dlg::kGainSeries)->m_points.size(), 3u);
+
+    ASSERT_TRUE(m_folder.Write(QStringLiteral("bad.msf"),
+                               QStringLiteral("16000\n10\n200\n2\n0\n-9\n10\n-10\n-3.5\t30\nx\ny\n")));
+    m_prompts.ExpectFile(Temp("bad.msf"));
+    dlg.OnLoad();
+    EXPECT_EQ(m_prompts.Texts().mid(before + 1),
+              QStringList{GetLangString(QStringLiteral("IDS_MechanismAnalysisDlg_116"))});
+    EXPECT_EQ(dlg.m_chart->FindSeries(Dlg::kGainSeries)->m_points.size(), 3u);
+}
+
 TEST_F(AnalysisDialog, DriveFaultEndsTheTestWithItsMessage)
 {
     m_prompts.AllowUnexpected();
