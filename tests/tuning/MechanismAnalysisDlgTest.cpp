@@ -4,6 +4,8 @@
 #include "tests/tuning/AnalysisFixture.h"
 
 #include "controls/ColorRef.h"
+#include "controls/ColourPicker.h"
+#include "platform/tessal/Tessal.h"
 #include "shell/core/ControlId.h"
 #include "shell/core/LangText.h"
 #include "shell/core/VelmoraApp.h"
@@ -329,6 +331,206 @@ TEST_F(AnalysisDialog, DriveFaultEndsTheTestWithItsMessage)
     EXPECT_TRUE(SpinUntil([&] { return Item<QPushButton>(&dlg, Dlg::IDC_START)->isEnabled(); }));
     EXPECT_THAT(m_prompts.Texts(), ::testing::Contains(GetLangString(QStringLiteral("IDS_MechanismAnalysisDlg_35"))));
     EXPECT_EQ(dlg.m_chart->GetSeriesCount(), 0);
+}
+
+// --- curves and display commands ---------------------------------------------------------
+
+// The value axes: step = ((trunc(max - min) / 10) + 10) / 10 * 10 and minimum =
+// ((trunc(min) - 10) / 10) * 10, integer divisions truncating toward zero.
+TEST(AnalysisAxisScale, StepAndMinimumFollowTheRule)
+{
+    const struct {
+        double minimum, maximum;
+        float axisMin, step;
+    } rows[] = {
+        {-37.5, 12.0, -40, 10},   // the rule's examples for the minimum: -37.5 gives -40,
+        {5.0, 9.0, 0, 10},        // 5.0 gives 0,
+        {23.0, 30.0, 10, 10},     // 23.0 gives 10
+        {-180.0, 180.0, -190, 40},  // a phase: 360 / 10 = 36, (36 + 10) / 10 * 10 = 40
+        {-60.0, 39.9, -70, 10},   // 99.9 truncates to 99: 9 + 10 = 19, 19 / 10 * 10 = 10
+        {-60.0, 40.0, -70, 20},   // 100: 10 + 10 = 20
+        {-5.5, -5.5, -10, 10},    // no spread: the least step
+    };
+    for (const auto& row : rows) {
+        float axisMin = 0, step = 0;
+        Dlg::AxisScale(row.minimum, row.maximum, 10, &axisMin, &step);
+        EXPECT_EQ(axisMin, row.axisMin) << row.minimum << ".." << row.maximum;
+        EXPECT_EQ(step, row.step) << row.minimum << ".." << row.maximum;
+    }
+}
+
+class AnalysisCurves : public AnalysisDialog {
+protected:
+    void SetUp() override
+    {
+        AnalysisDialog::SetUp();
+        m_prompts.AllowUnexpected();  // the settings file at opening
+        m_dlg = std::make_unique<Dlg>();
+        m_dlg->resize(1080, 640);
+        m_dlg->show();
+        m_dlg->findChild<QSpinBox*>()->setValue(0);  // the raw curves until a test smooths
+    }
+    void TearDown() override
+    {
+        m_dlg.reset();
+        AnalysisDialog::TearDown();
+    }
+
+    // Forty points from 10 Hz on: gain flat at 0 dB with a one-point dip to
+    // -6 dB at 60 Hz, then falling 1 dB a point from 250 Hz; phase falling
+    // 4 degrees a point. A .msf file of them, opened (compare: as the comparison).
+    void Open(bool compare = false, double gainShift = 0)
+    {
+        QString text = QStringLiteral("16000\n10\n200\n40\n%1\n%2\n0\n-156\n-6\t60\n")
+                           .arg(gainShift, 0, 'f', 6)
+                           .arg(-15 + gainShift, 0, 'f', 6);
+        for (int i = 0; i < 40; ++i) {
+            double gain = i == 5 ? -6.0 : i >= 24 ? -(i - 24) - 1.0 : 0.0;
+            text += QStringLiteral("%1\t%2\t%3\n").arg(10.0 * (i + 1)).arg(-4.0 * i).arg(gain + gainShift);
+        }
+        const QString name = compare ? QStringLiteral("cmp.msf") : QStringLiteral("main.msf");
+        ASSERT_TRUE(m_folder.Write(name, text));
+        m_prompts.ExpectFile(Temp(compare ? "cmp.msf" : "main.msf"));
+        if (compare)
+            m_dlg->OnCompare();
+        else
+            m_dlg->OnLoad();
+    }
+    CCurveSeries* Series(const QString& name) const { return m_dlg->m_chart->FindSeries(name); }
+    QString ButtonText(int id) const { return Item<QPushButton>(m_dlg.get(), id)->text(); }
+    static QString Key(int n) { return GetLangString(QStringLiteral("IDS_MechanismAnalysisDlg_%1").arg(n)); }
+
+    std::unique_ptr<Dlg> m_dlg;
+};
+
+// Gain green and phase red, the comparison grey; each series named as the
+// chart's rules name it, with its axis from the main measurement's extrema.
+TEST_F(AnalysisCurves, SeriesColoursNamesAndScales)
+{
+    Open();
+    Open(true, -3);
+    const struct {
+        const char* name;
+        int colour;
+        const char* yLabel;
+        float yMin, yStep;
+    } rows[] = {
+        {"增益曲线", 0x0000FF00, "增益", -20, 10},   // gain -15..0: (-15 - 10) / 10 * 10
+        {"相位曲线", 0x000000FF, "相角", -160, 20},  // phase -156..0
+        {"增益曲线CMP", 0x00646464, "增益", -20, 10},  // the main measurement's scales
+        {"相位曲线CMP", 0x00646464, "相角", -160, 20},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CCurveSeries* s = Series(QString::fromUtf8(row.name));
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->m_crColour, row.colour);
+        EXPECT_EQ(s->m_strXLabel, QStringLiteral("频率"));
+        EXPECT_EQ(s->m_strYLabel, QString::fromUtf8(row.yLabel));
+        EXPECT_EQ(s->m_fYMin, row.yMin);
+        EXPECT_EQ(s->m_fYStep, row.yStep);
+        EXPECT_EQ(s->m_nPointSize, 1);
+    }
+    // Only the main gain curve draws the frequency axis; comparison curves no axis.
+    EXPECT_EQ(Series(Dlg::kGainSeries)->m_bDrawXAxis, 1);
+    EXPECT_EQ(Series(Dlg::kPhaseSeries)->m_bDrawXAxis, 0);
+    EXPECT_EQ(Series(Dlg::kPhaseSeries)->m_bDrawYAxis, 1);
+    EXPECT_EQ(Series(Dlg::kGainCompare)->m_bDrawXAxis + Series(Dlg::kGainCompare)->m_bDrawYAxis, 0);
+
+    // A new colour reaches the main curves only.
+    auto* gainPicker = Item<CColourPicker>(m_dlg.get(), Dlg::IDC_GAIN_COLOUR);
+    gainPicker->SetColour(0x00FF0000);
+    m_dlg->OnColourChanged();
+    EXPECT_EQ(Series(Dlg::kGainSeries)->m_crColour, 0x00FF0000);
+    EXPECT_EQ(Series(Dlg::kGainCompare)->m_crColour, 0x00646464);
+}
+
+// Hiding the gain curve hands the frequency axis to the phase curve and
+// showing it gives it back; with a comparison both gain curves go together.
+TEST_F(AnalysisCurves, HidingAndShowingHandsTheFrequencyAxisOver)
+{
+    Open();
+    m_dlg->OnHideGain();
+    EXPECT_EQ(Series(Dlg::kGainSeries)->m_bVisible, 0);
+    EXPECT_EQ(Series(Dlg::kPhaseSeries)->m_bDrawXAxis, 1);
+    EXPECT_EQ(ButtonText(Dlg::IDC_HIDE_GAIN), Key(71));
+    m_dlg->OnHideGain();
+    EXPECT_EQ(Series(Dlg::kGainSeries)->m_bVisible, 1);
+    EXPECT_EQ(Series(Dlg::kPhaseSeries)->m_bDrawXAxis, 0);
+    EXPECT_EQ(ButtonText(Dlg::IDC_HIDE_GAIN), Key(72));
+    m_dlg->OnHidePhase();
+    EXPECT_EQ(Series(Dlg::kPhaseSeries)->m_bVisible, 0);
+    EXPECT_EQ(ButtonText(Dlg::IDC_HIDE_PHASE), Key(79));
+    m_dlg->OnHidePhase();
+    EXPECT_EQ(Series(Dlg::kPhaseSeries)->m_bVisible, 1);
+    EXPECT_EQ(ButtonText(Dlg::IDC_HIDE_PHASE), Key(80));
+
+    Open(true);
+    m_dlg->OnHideGain();
+    EXPECT_EQ(Series(Dlg::kGainSeries)->m_bVisible + Series(Dlg::kGainCompare)->m_bVisible, 0);
+    EXPECT_EQ(Series(Dlg::kPhaseSeries)->m_bDrawXAxis, 1);
+    EXPECT_EQ(ButtonText(Dlg::IDC_HIDE_GAIN), Key(73));
+    m_dlg->OnHideGain();
+    EXPECT_EQ(Series(Dlg::kGainSeries)->m_bVisible + Series(Dlg::kGainCompare)->m_bVisible, 2);
+    EXPECT_EQ(Series(Dlg::kPhaseSeries)->m_bDrawXAxis, 0);
+    EXPECT_EQ(ButtonText(Dlg::IDC_HIDE_GAIN), Key(74));
+    m_dlg->OnHidePhase();
+    EXPECT_EQ(Series(Dlg::kPhaseSeries)->m_bVisible + Series(Dlg::kPhaseCompare)->m_bVisible, 0);
+    EXPECT_EQ(ButtonText(Dlg::IDC_HIDE_PHASE), Key(81));
+    m_dlg->OnHidePhase();
+    EXPECT_EQ(ButtonText(Dlg::IDC_HIDE_PHASE), Key(82));
+}
+
+// The cut-off follows the curve drawn: raw, the one-point dip at 60 Hz;
+// smoothed, the first point where the smoothed gain lies below -3 dB.
+TEST_F(AnalysisCurves, TheCutOffIsTakenFromTheSmoothedCurve)
+{
+    Open();
+    auto* check = Item<QCheckBox>(m_dlg.get(), Dlg::IDC_SHOW_CUTOFF);
+    check->setChecked(true);
+    m_dlg->OnShowCutoff();
+    EXPECT_EQ(Item<QLineEdit>(m_dlg.get(), Dlg::IDC_CUTOFF_FREQ)->text(), QStringLiteral("60.0"));
+    EXPECT_EQ(Item<QLineEdit>(m_dlg.get(), Dlg::IDC_CUTOFF_GAIN)->text(), QStringLiteral("-6.0"));
+
+    m_dlg->findChild<QSpinBox*>()->setValue(5);
+    // The smoothing of the library, and the rule's first point below -3 dB.
+    const CBodeMeasurement& m = *m_dlg->m_main;
+    std::vector<double> gain(40), phase(40);
+    ASSERT_EQ(tessal::smooth(m.m_dFrequency.data(), m.m_dGain.data(), m.m_dPhase.data(), 40, 5, gain.data(),
+                             phase.data()),
+              0);
+    int first = 0;
+    while (first < 40 && !(gain[first] < -3.0))
+        ++first;
+    ASSERT_LT(first, 40);
+    ASSERT_GT(first, 5) << "the dip is smoothed away";
+    EXPECT_EQ(Item<QLineEdit>(m_dlg.get(), Dlg::IDC_CUTOFF_FREQ)->text(), QString::asprintf("%0.1lf", 10.0 * (first + 1)));
+    EXPECT_EQ(Item<QLineEdit>(m_dlg.get(), Dlg::IDC_CUTOFF_GAIN)->text(), QString::asprintf("%0.1lf", gain[first]));
+    const auto& points = Series(Dlg::kGainSeries)->m_points;
+    EXPECT_EQ(std::count_if(points.begin(), points.end(), [](const CurvePoint& p) { return p.bMarked; }), 1);
+    EXPECT_EQ(points[first].bMarked, 1);
+    EXPECT_FLOAT_EQ(points[first].y, static_cast<float>(gain[first]));
+
+    // Window 0 draws the raw curve again; the spin's ends go no further.
+    m_dlg->findChild<QSpinBox*>()->setValue(0);
+    EXPECT_EQ(Item<QLineEdit>(m_dlg.get(), Dlg::IDC_CUTOFF_FREQ)->text(), QStringLiteral("60.0"));
+}
+
+// The read-out button turns the chart's read-out on and off for every series.
+TEST_F(AnalysisCurves, TheReadOutToggleReachesEverySeries)
+{
+    m_dlg->OnShowCoordinates();  // no series: nothing
+    EXPECT_FALSE(m_dlg->m_chart->GetShowCoordinates());
+    Open();
+    EXPECT_EQ(ButtonText(Dlg::IDC_COORDINATES), Key(53));
+    m_dlg->OnShowCoordinates();
+    EXPECT_TRUE(m_dlg->m_chart->GetShowCoordinates());
+    EXPECT_EQ(ButtonText(Dlg::IDC_COORDINATES), Key(56));
+    EXPECT_EQ(Series(Dlg::kGainSeries)->m_bShowCoordinates + Series(Dlg::kPhaseSeries)->m_bShowCoordinates, 2);
+    m_dlg->OnShowCoordinates();
+    EXPECT_FALSE(m_dlg->m_chart->GetShowCoordinates());
+    EXPECT_EQ(ButtonText(Dlg::IDC_COORDINATES), Key(55));
+    EXPECT_EQ(Series(Dlg::kGainSeries)->m_bShowCoordinates, 0);
 }
 
 // The window as the manual shows it: a measured Bode plot with its cut-off mark.
