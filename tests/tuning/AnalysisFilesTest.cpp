@@ -228,7 +228,7 @@ TEST(BodeMeasurement, CountIsClampedForEveryUse)
 {
     auto m = std::make_unique<CBodeMeasurement>();
     m->m_nPointCount = 100000;
-    EXPECT_EQ(m->Count(), CBodeMeasurement::kMaxPoints);
+    EXPECT_EQ(m->Count(), 4096);
     m->UpdateExtrema();  // walks 4096 points, not 100000
     m->m_nPointCount = -3;
     EXPECT_EQ(m->Count(), 0);
