@@ -42,6 +42,13 @@ CEditUsability::CEditUsability(const QString& name, int address, int lowLimit, i
     , m_address(address)
     , m_width(width)
 {
+    connect(&m_worker, &CDriveWorker::Finished, this, [this] {
+        const auto done = std::move(m_done);
+        m_requests = nullptr;
+        m_done = nullptr;
+        if (done)
+            done(m_outcome);
+    });
 }
 
 bool CEditUsability::ReadDataFromRegister()
@@ -88,6 +95,8 @@ void CEditUsability::UpdateRegisterValue()
         return;
     }
 
+    if (m_bWriting)
+        return;  // the last Enter's write has not ended yet
     const QString before = m_currentValue;
     int value = 0;
     valuecheck::TextValue(typed, &value);
@@ -118,14 +127,25 @@ void CEditUsability::UpdateRegisterValue()
         return outcome;
     };
     const auto done = [this, typed, before](const WriteOutcome& outcome) { EndWrite(outcome, typed, before); };
-    if (m_writeRunner)
+    m_bWriting = true;
+    if (m_writeRunner) {
         m_writeRunner(requests, done);
-    else
-        done(requests());
+        return;
+    }
+    m_requests = requests;
+    m_done = done;
+    m_outcome = {};
+    m_worker.Start(
+        [this] {
+            m_outcome = m_requests();
+            return m_outcome.written;
+        },
+        QStringLiteral("USABILITYEDIT"));
 }
 
 void CEditUsability::EndWrite(const WriteOutcome& outcome, const QString& typed, const QString& before)
 {
+    m_bWriting = false;
     const bool written = outcome.written;
     if (!written) {
         m_nLastError = outcome.error;

@@ -2,6 +2,8 @@
 #include <QLineEdit>
 #include <QString>
 
+#include "shell/core/DriveWorker.h"
+
 #include <functional>
 
 // The editor of one row of a CUsabilityListCtrl, bound to one drive register
@@ -24,8 +26,9 @@ public:
         unsigned long error = 0;
     };
     // Runs an Enter's requests (safe on any thread) and then done with their
-    // outcome on this editor's thread. Without one they run at once, here;
-    // a window whose drive requests run on a worker gives its own.
+    // outcome on this editor's thread. Without one they run on the editor's
+    // own worker; a window that keeps its requests in one order on its own
+    // worker gives its runner instead.
     using WriteRunner =
         std::function<void(std::function<WriteOutcome()> requests, std::function<void(const WriteOutcome&)> done)>;
     void SetWriteRunner(WriteRunner runner) { m_writeRunner = std::move(runner); }
@@ -44,11 +47,14 @@ public:
     bool CheckValue(QString text);
     // Enter: a refused text goes back to m_currentValue and the editor stays
     // open. Else the editor closes and the value is written with up to five
-    // tries (through the write runner). When all fail, the editor and
-    // m_currentValue show the value the drive still holds (read back once,
-    // else the value before the edit) and a box says so. Either way
-    // UsabilityEditDone(written) follows.
+    // tries off the GUI thread (the write runner, else the editor's worker).
+    // When all fail, the editor and m_currentValue show the value the drive
+    // still holds (read back once, else the value before the edit) and a box
+    // says so. Either way UsabilityEditDone(written) follows once the write
+    // has ended.
     void UpdateRegisterValue();
+    // An Enter's write has not ended yet.
+    bool IsWriting() const { return m_bWriting; }
 
     bool IsDoubleRegister() const { return m_width != 1; }
     // The link error of the last failed request (0 before any).
@@ -78,4 +84,10 @@ private:
     bool m_bShowingBox = false;  // our own message box has the focus; the edit stays open
     unsigned long m_nLastError = 0;
     WriteRunner m_writeRunner;
+    bool m_bWriting = false;
+    // The default runner's job and its outcome, read once it has ended.
+    std::function<WriteOutcome()> m_requests;
+    std::function<void(const WriteOutcome&)> m_done;
+    WriteOutcome m_outcome;
+    CDriveWorker m_worker;  // last: stops before the fields its job writes go
 };

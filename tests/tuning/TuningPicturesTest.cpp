@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <functional>
@@ -67,8 +68,11 @@ TEST_F(TuningPictures, GainAdjustment)
     Sim().SetRegister(0x2F17, 1);
     Draw("gain-adjustment", [this] {
         auto* dialog = new CAdjustmentDlg(Sys(), nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([dialog] { return !dialog->IsCommandRunning(); }, 10000));
         Advance(5000);
+        QSignalSpy refreshed(dialog, &CAdjustmentDlg::Refreshed);
         dialog->OnTimer();
+        EXPECT_TRUE(refreshed.wait(10000));
         dialog->m_editRunCount->setText(QStringLiteral("5"));
         dialog->OnBntMonitorStar();
         for (int i = 0; i < 400 && dialog->m_listMonitor->rowCount() < 4; ++i) {
@@ -95,7 +99,11 @@ TEST_F(TuningPictures, NotchFilters)
 {
     Sim().SetRegister(0x090C, 612);
     Sim().SetRegister(0x090E, 15);
-    Draw("notch-filters", [] { return new CSetXBQ(nullptr); });
+    Draw("notch-filters", [] {
+        auto* dialog = new CSetXBQ(nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([dialog] { return !dialog->IsBusy(); }, 10000));
+        return dialog;
+    });
 }
 
 TEST_F(TuningPictures, InertiaIdentification)
