@@ -207,9 +207,9 @@ void CShearView::OnSimulateSwitch()
 
 void CShearView::OnSimulationWritten(bool ok, int state)
 {
-    // A failed write leaves the state as it was, without a message.
+    // A failed write (or a refusal, which showed its message) leaves the state as it was.
     if (!ok)
-        qCDebug(lcEcam) << "shear simulation: the drive did not take" << state;
+        qCDebug(lcEcam) << "shear simulation: not switched to" << state;
     if (ok)
         m_btnSimulate->SetCheck(state, true);
     m_btnSimulate->setEnabled(true);
