@@ -7,6 +7,7 @@
 #include "oldscope/WaveFiles.h"
 #include "oldscope/WaveSnapshot.h"
 #include "platform/ProgramDir.h"
+#include "platform/TextEncoding.h"
 #include "platform/UserPrompt.h"
 #include "shell/core/IniFile.h"
 #include "shell/core/LangText.h"
@@ -118,7 +119,8 @@ bool CWaveView::LoadWaveCsv(const QString& path)
         FileError(this, file.errorString(), 49);
         return false;
     }
-    QTextStream in(&file);
+    QString text = textenc::Decode(file.readAll());
+    QTextStream in(&text);
     const wavefile::CsvRead read = wavefile::ReadCsv(in);
     if (read.result == wavefile::CsvResult::BadDate)
         return false;
@@ -156,7 +158,8 @@ bool CWaveView::LoadWaveTxt(const QString& path)
         prompt::MessageBox(ViewText(95), QString(), prompt::MB_OK, this);
         return false;
     }
-    QTextStream in(&file);
+    QString text = textenc::Decode(file.readAll());
+    QTextStream in(&text);
     const wavefile::TxtRead read = wavefile::ReadTxt(in);
     if (!read.ok)
         return false;
@@ -292,7 +295,8 @@ bool CWaveView::LoadWaveCompareCsv(const QString& path)
         FileError(this, file.errorString(), 57);
         return false;
     }
-    QTextStream in(&file);
+    QString text = textenc::Decode(file.readAll());
+    QTextStream in(&text);
     CVirtualScope& chart = *m_wndChart;
     const wavefile::Names names = {chart.m_chan[0].m_strName, chart.m_chan[1].m_strName, chart.m_chan[2].m_strName};
     const wavefile::CompareRead read = wavefile::ReadCompareCsv(in, m_dBasePeriod, chart.m_dTimePerPoint, names);

@@ -1,5 +1,6 @@
 #include "scope/TriggerWords.h"
 
+#include "platform/TextEncoding.h"
 #include "scope/ScopeChannelDef.h"
 #include "shell/core/TextNumber.h"
 
@@ -53,7 +54,8 @@ QList<TriggerObject> LoadTriggerObjectFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
-    QTextStream in(&file);
+    QString text = textenc::Decode(file.readAll());
+    QTextStream in(&text);
     return ReadTriggerObjects(in);
 }
 

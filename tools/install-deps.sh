@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-serialport-dev qt6-svg-dev qt6-qpa-plugins
-  libsqlite3-dev libsodium-dev libpng-dev
+  libsqlite3-dev libsodium-dev libpng-dev mdbtools-dev
   libgtest-dev libgmock-dev libbenchmark-dev libmodbus-dev
   libkissfft-dev
   libasan8 libubsan1 libtsan2

@@ -2,6 +2,7 @@
 #include "shell/db/ADODataBase.h"
 #include "shell/db/ADORecordset.h"
 #include "shell/core/CommLock.h"
+#include "shell/core/DatabaseCheck.h"
 #include "shell/core/IniFile.h"
 #include "platform/drivelink/ModbusRTU.h"
 #include "shell/core/ParamRecord.h"
@@ -15,6 +16,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+
+class QWidget;
 
 // What one status refresh learned from the drive (CSysParam::ReadDriveInfo),
 // for CSysParam::ApplyDriveInfo on the GUI thread. An empty field: its read
@@ -156,8 +159,23 @@ public:
     void ReadDatabaseKeys();
     // 1 when the database file exists and can serve as the parameter database
     // (see dbcheck::Problem), or the user chose one that can; 0 when none was
-    // chosen. A file that cannot serve is named in a message first.
+    // chosen. A file that cannot serve is named in a message first. An Access
+    // file, named in config.ini or chosen, is imported when the user agrees
+    // (PrepareDatabase), and config.ini then names the imported database.
     int EnsureDatabaseFile();
+    // Whether the file at path can serve as the parameter database, and which
+    // database that is. A file that is no Access database is itself checked
+    // (dbcheck::Problem). For an Access database the user is asked once
+    // (question, Yes/No); on Yes it is imported into target (empty: a new file
+    // beside it, accessdb::NewImportPath) and the import is checked like any
+    // other database. The Access file is never changed; an import that fails
+    // or cannot serve leaves no file behind, and problem says why. Each import
+    // and its failures go to the event log.
+    dbcheck::Choice PrepareDatabase(const QString& path, const QString& target, const QString& question,
+                                    QWidget* owner = nullptr);
+    // The question PrepareDatabase asks before it imports the Access file at
+    // path into a new database beside it.
+    static QString ImportQuestion(const QString& path);
     void RunPortSearch();
     // The port search dialog of the application layer; none: the search is skipped.
     std::function<void(CSysParam&)> m_pfnPortSearch;
