@@ -360,6 +360,10 @@ void CShearView::OnDriveJobEnded()
 void CShearView::StopDriveWork()
 {
     m_pendingJobs.clear();
+    // Both workers wind down together: the GUI thread waits for the longer of
+    // their requests in progress, not for one after the other.
+    m_ioWorker.RequestStop();
+    m_jobWorker.RequestStop();
     StopIoMonitor();
     m_jobWorker.Stop();
 }
