@@ -174,6 +174,8 @@ public:
     // Writes the CSV recording now; false (after its message) on a file error.
     bool WriteWaveCsv(const QString& path);
     bool SetPanelParamValue(const QString& code, int value);
+    // After a load: says how many of the rows a file announced could be read, when not all.
+    void ReportShortFile(int read, int expected);
 
     // The control of an id, or nullptr.
     QWidget* Control(int id) const;
@@ -257,6 +259,9 @@ private:
     // The row of a list's shown channel, found by its name (-1: none).
     const ScopeChannelDef* ChosenRow(int channel) const;
 
+    bool m_bLoadReported = false;  // the last load refused its file with a message of its own
+    int m_nRowsRead = 0;           // the last CSV load: rows read, and the rows it should have had
+    int m_nRowsExpected = 0;
     State m_nState = State::Idle;
     std::unique_ptr<CWaveCaptureJob> m_pCaptureJob;
     std::unique_ptr<CWaveSnapshotJob> m_pSnapshotJob;

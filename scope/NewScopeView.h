@@ -331,6 +331,11 @@ private:
     // --- files ---
     void ShowChannelsOf(const std::array<uint16_t, 10>& words);
     int FileCode(int channel) const;
+    // After a load: says how many of the rows a file announced could be read, when not all.
+    void ReportShortFile(int read, int announced);
+    // The name of what channel 1 .. 4 recorded (the configuration words' code), empty for none.
+    QString RecordedName(int channel) const;
+    bool m_bLoadReported = false;  // the last load refused the file with a message of its own
 
     void OnInitialUpdate();
     void CreateControls();

@@ -20,7 +20,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTest>
+
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -206,6 +209,70 @@ TEST_F(WaveViewTest, TheIntervalOfAReloadedRecordingIsRounded)
     ASSERT_TRUE(m_view->LoadWaveCsv(path));
     EXPECT_EQ(m_view->m_nSampleInterval, 3);
     EXPECT_EQ(m_view->m_editInterval->text(), "3");
+}
+
+TEST_F(WaveViewTest, ACutOrDamagedRecordingOpensAsFarAsItGoesAndSaysSoOnce)
+{
+    Sys().m_bConnected = 0;
+    m_view->OnPreset({4, 5, 6});
+    m_view->ShowSamples();
+    const QString whole = m_folder.File(QStringLiteral("whole.csv"));
+    ASSERT_TRUE(m_view->WriteWaveCsv(whole));
+    QStringList lines = m_folder.Read(QStringLiteral("whole.csv")).split(QStringLiteral("\r\n"));
+    const int firstRow = int(lines.indexOf(QRegularExpression(QStringLiteral("^Speed.*,\\t.*,\\t.*,$")))) + 1;
+    ASSERT_GT(firstRow, 0);
+    lines[firstRow + 300] = QStringLiteral("1.000,\t-");
+    ASSERT_TRUE(m_folder.Write(QStringLiteral("damaged.csv"), lines.join(QStringLiteral("\r\n"))));
+    ASSERT_TRUE(m_folder.Write(QStringLiteral("cut.csv"), lines.mid(0, firstRow + 40).join(QStringLiteral("\r\n"))));
+
+    const struct {
+        const char* file;
+        int samples;
+    } cases[] = {{"damaged.csv", 300}, {"cut.csv", 40}};
+    for (const auto& c : cases) {
+        m_prompts.ExpectFile(m_folder.File(QString::fromLatin1(c.file)));
+        m_prompts.Expect(LangFormat("IDS_WaveView_133", c.samples, 1000), prompt::IDOK);
+        m_view->RunCommand(CWaveView::ID_OPEN);
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_EQ(m_view->m_wndChart->m_chan[channel].GetCount(), c.samples) << c.file << " " << channel;
+    }
+    EXPECT_EQ(m_prompts.Texts().size(), 2);
+
+    // A file without a usable row, or none at all: one message each, nothing loaded.
+    ASSERT_TRUE(m_folder.Write(QStringLiteral("none.csv"), lines.mid(0, firstRow).join(QStringLiteral("\r\n"))
+                                                               + QStringLiteral("\r\nx,\ty,\tz\r\n")));
+    m_prompts.ExpectFile(m_folder.File(QStringLiteral("none.csv")));
+    m_prompts.Expect(Text(2), prompt::IDOK);
+    m_view->RunCommand(CWaveView::ID_OPEN);
+    m_prompts.ExpectFile(m_folder.File(QStringLiteral("missing.csv")));
+    m_prompts.Expect(QStringLiteral("No such file"), prompt::IDOK);
+    m_view->RunCommand(CWaveView::ID_OPEN);
+    m_prompts.ExpectFile(m_folder.File(QStringLiteral("missing.txt")));
+    m_prompts.Expect(Text(95), prompt::IDOK);
+    m_view->RunCommand(CWaveView::ID_OPEN);
+    EXPECT_EQ(m_prompts.Texts().size(), 5);
+    EXPECT_EQ(m_view->m_wndChart->m_chan[0].GetCount(), 40);
+}
+
+TEST_F(WaveViewTest, ACompareFileShortOfRowsComparesWhatItHasInItsOwnColours)
+{
+    Sys().m_bConnected = 0;
+    m_view->OnPreset({4, 5, 6});
+    m_view->ShowSamples();
+    ASSERT_TRUE(m_view->WriteWaveCsv(m_folder.File(QStringLiteral("whole.csv"))));
+    QStringList lines = m_folder.Read(QStringLiteral("whole.csv")).split(QStringLiteral("\r\n"));
+    const int firstRow = int(lines.indexOf(QRegularExpression(QStringLiteral("^Speed.*,\\t.*,\\t.*,$")))) + 1;
+    ASSERT_TRUE(m_folder.Write(QStringLiteral("short.csv"), lines.mid(0, firstRow + 600).join(QStringLiteral("\r\n"))));
+    m_prompts.ExpectFile(m_folder.File(QStringLiteral("short.csv")));
+    m_prompts.Expect(LangFormat("IDS_WaveView_133", 600, 1000), prompt::IDOK);
+    m_view->RunCommand(CWaveView::ID_COMPARE);
+    std::set<int> colours;
+    for (int channel = 0; channel < 3; ++channel) {
+        EXPECT_EQ(m_view->m_wndChart->m_cmp[channel].GetCount(), 600) << channel;
+        colours.insert(m_view->m_wndChart->m_cmp[channel].GetColour());
+    }
+    EXPECT_EQ(colours.size(), 3u);
+    EXPECT_EQ(m_view->m_wndChart->m_bCompare, 1);
 }
 
 TEST_F(WaveViewTest, TheParameterPanelReadsTheTickedRowsAndHandsItsValuesToTheView)
