@@ -90,6 +90,12 @@ void CParamPanelDlg::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
+void CParamPanelDlg::ShowParameters(const QList<CParamRecord>& params)
+{
+    m_arrScopeParams = params;
+    FillList();
+}
+
 void CParamPanelDlg::FillList()
 {
     m_listParams->clear();

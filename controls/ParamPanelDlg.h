@@ -49,6 +49,8 @@ public:
 
     // The panel's records with the values read, written or edited.
     QList<CParamRecord> m_arrScopeParams;
+    // New records for an open panel (a recording restored their values): the list shows them.
+    void ShowParameters(const QList<CParamRecord>& params);
 
     CMyListCtrl* m_listParams = nullptr;
     QPushButton* m_btnRead = nullptr;

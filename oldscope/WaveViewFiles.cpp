@@ -3,6 +3,7 @@
 #include "oldscope/WaveView.h"
 
 #include "controls/TipComboBox.h"
+#include "oldscope/ScopeParDlg.h"
 #include "oldscope/VirtualScope.h"
 #include "oldscope/WaveFiles.h"
 #include "oldscope/WaveSnapshot.h"
@@ -140,6 +141,9 @@ bool CWaveView::LoadWaveCsv(const QString& path)
     m_tCaptureTime = read.captureTime;
     for (const wavefile::SnapshotRow& row : read.snapshot)
         SetPanelParamValue(row.code, row.value);
+    // An open panel shows them too, or its close would hand back what it showed before.
+    if (m_pParDlg && m_pParDlg->isVisible())
+        m_pParDlg->ShowParameters(m_arrPanelParams);
     if (read.result == wavefile::CsvResult::BadPeriod)
         return false;
     m_dBasePeriod = read.basePeriodMs;

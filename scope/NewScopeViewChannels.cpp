@@ -54,8 +54,11 @@ int FindPrefixEntry(const QComboBox* list, const QString& text)
 void CNewScopeView::EnableChannelControls(int channel, bool enable)
 {
     const ChannelIds& ids = kChannelIds[channel];
-    for (int id : {ids.colour, ids.autoScale, ids.value, ids.up, ids.down})
-        Control(id)->setEnabled(enable);
+    Control(ids.colour)->setEnabled(enable);
+    // Zoom keeps the scale controls off, whatever changes the channels meanwhile.
+    const bool scale = enable && !m_Scope->m_bZoom;
+    for (int id : {ids.autoScale, ids.value, ids.up, ids.down})
+        Control(id)->setEnabled(scale);
     // Channels 1 and 2 have no bit button; their hide button goes with the rest.
     if (channel < 2)
         Control(ids.hide)->setEnabled(enable);

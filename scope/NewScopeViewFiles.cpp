@@ -6,6 +6,7 @@
 #include "platform/ProgramDir.h"
 #include "platform/UserPrompt.h"
 #include "scope/DisplayControls.h"
+#include "scope/NewScopeParDlg.h"
 #include "scope/ParameterSnapshot.h"
 #include "scope/ScopeRecordingFile.h"
 #include "scope/VScope.h"
@@ -210,6 +211,9 @@ int CNewScopeView::LoadScopeCsv(const QString& path)
         for (CParamRecord& record : m_arrPanelParams)
             if (record.m_strNum == param.code)
                 record.m_nCurValue = param.value;
+    // An open panel shows them too, or its close would hand back what it showed before.
+    if (m_pParamDlg && m_pParamDlg->isVisible())
+        m_pParamDlg->ShowParameters(m_arrPanelParams);
 
     ShowChannelsOf(header.words);
     ResetChart();

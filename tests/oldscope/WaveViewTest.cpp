@@ -303,6 +303,29 @@ TEST_F(WaveViewTest, TheParameterPanelReadsTheTickedRowsAndHandsItsValuesToTheVi
 
     panel->close();
     EXPECT_EQ(m_view->m_arrPanelParams[0].m_nCurValue, driveValue);
+
+    // A recording opened while the panel is open: the panel shows its values and hands them back.
+    const auto indexOf = [](const QList<CParamRecord>& records, const char* code) {
+        for (qsizetype i = 0; i < records.size(); ++i)
+            if (records[i].m_strNum == QLatin1String(code))
+                return i;
+        return qsizetype(-1);
+    };
+    const qsizetype row = indexOf(m_view->m_arrPanelParams, "H0506");
+    const qsizetype snapshot = indexOf(m_view->m_arrSnapshotParams, "H0506");
+    ASSERT_GE(row, 0);
+    ASSERT_GE(snapshot, 0);
+    m_view->m_arrSnapshotParams[snapshot].m_nCurValue = m_view->m_arrPanelParams[row].m_nCurValue + 5;
+    const int recorded = m_view->m_arrSnapshotParams[snapshot].m_nCurValue;
+    m_view->OnPreset({4, 5, 6});
+    m_view->ShowSamples();
+    const QString path = m_folder.File(QStringLiteral("panel.csv"));
+    ASSERT_TRUE(m_view->WriteWaveCsv(path));
+    m_view->RunCommand(CWaveView::ID_PARAMETERS);
+    ASSERT_TRUE(m_view->LoadWaveCsv(path));
+    EXPECT_EQ(panel->m_arrScopeParams[row].m_nCurValue, recorded);
+    panel->close();
+    EXPECT_EQ(m_view->m_arrPanelParams[row].m_nCurValue, recorded);
 }
 
 }  // namespace

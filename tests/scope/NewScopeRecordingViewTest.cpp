@@ -3,6 +3,7 @@
 // the worker, the overwrite question, damaged and foreign files, and compare
 // curves.
 #include "scope/NewScopeFrame.h"
+#include "scope/NewScopeParDlg.h"
 #include "scope/NewScopeView.h"
 #include "scope/VScope.h"
 #include "tests/scope/ScopeFixture.h"
@@ -268,6 +269,42 @@ TEST_F(NewScopeRecordingViewTest, TheFileNamesWhatEachChannelRecorded)
     ASSERT_TRUE(View().SaveScopeCsv(Path("named.csv"), 0));
     EXPECT_THAT(m_folder.Read(QStringLiteral("named.csv")).toStdString(),
                 HasSubstr("Channels,Speed_command(rpm),,DI,Torque_feedback(%)\r\n"));
+}
+
+TEST_F(NewScopeRecordingViewTest, TheParameterPanelKeepsTheValuesARecordingRestored)
+{
+    Record(100, {131, 0, 0, 0});
+    const auto panelIndex = [&](const QList<CParamRecord>& records) {
+        for (qsizetype i = 0; i < records.size(); ++i)
+            if (records[i].m_strNum == QStringLiteral("H0506"))
+                return i;
+        return qsizetype(-1);
+    };
+    const qsizetype row = panelIndex(View().m_arrPanelParams);
+    const qsizetype snapshot = panelIndex(View().m_arrSnapshotParams);
+    ASSERT_GE(row, 0);
+    ASSERT_GE(snapshot, 0);
+    const int before = View().m_arrPanelParams[row].m_nCurValue;
+    View().m_arrSnapshotParams[snapshot].m_nCurValue = before + 7;
+    ASSERT_TRUE(View().SaveScopeCsv(Path("params.csv"), 0));
+
+    // The panel opened and closed before the recording is loaded...
+    View().RunCommand(CNewScopeView::ID_PARAMETERS);
+    View().m_pParamDlg->close();
+    ASSERT_TRUE(View().LoadScopeCsv(Path("params.csv")));
+    ASSERT_EQ(View().m_arrPanelParams[row].m_nCurValue, before + 7);
+    // ...shows the recording's values when it opens again, and hands them back.
+    View().RunCommand(CNewScopeView::ID_PARAMETERS);
+    EXPECT_EQ(View().m_pParamDlg->m_arrScopeParams[row].m_nCurValue, before + 7);
+    View().m_pParamDlg->close();
+    EXPECT_EQ(View().m_arrPanelParams[row].m_nCurValue, before + 7);
+
+    // Open while a recording loads: the same.
+    View().m_arrPanelParams[row].m_nCurValue = before;
+    View().RunCommand(CNewScopeView::ID_PARAMETERS);
+    ASSERT_TRUE(View().LoadScopeCsv(Path("params.csv")));
+    View().m_pParamDlg->close();
+    EXPECT_EQ(View().m_arrPanelParams[row].m_nCurValue, before + 7);
 }
 
 TEST_F(NewScopeRecordingViewTest, CompareCurvesNeedTheSameSetUpAndTiming)
