@@ -58,6 +58,12 @@ bool IsAcceptedLength(size_t bytes)
     return bytes == 40 || bytes == 80 || bytes == 120;
 }
 
+bool FitsChannels(size_t bytes, const std::array<ScopeChannelDef, kChannels>& channels)
+{
+    const auto recorded = std::count_if(channels.begin(), channels.end(), [](const ScopeChannelDef& d) { return d.code != 0; });
+    return IsAcceptedLength(bytes) && bytes == size_t(recorded) * 2 * kSamplesPerBlock;
+}
+
 void DecodeBlock(const std::vector<uint8_t>& reply, const std::array<ScopeChannelDef, kChannels>& channels,
                  Samples& samples, int& index)
 {
@@ -166,7 +172,7 @@ bool CWaveCaptureJob::Run(const CDriveWorker& worker)
                 }
                 continue;
             }
-            if (wave::IsAcceptedLength(reply.value.size())) {
+            if (wave::FitsChannels(reply.value.size(), m_setup.channels)) {
                 wave::DecodeBlock(reply.value, m_setup.channels, samples, index);
                 lastBlockMs = waitclock::NowMs();
                 break;

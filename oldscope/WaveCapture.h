@@ -77,6 +77,10 @@ int CheckSampleInterval(const QString& text);
 
 // A reply of 40, 80 or 120 bytes is decoded; any other length is not.
 bool IsAcceptedLength(size_t bytes);
+// A reply fits a capture when it holds its 20 samples of each recorded
+// channel (code not 0): 40 bytes a channel. Another accepted length would be
+// decoded as samples it does not hold.
+bool FitsChannels(size_t bytes, const std::array<ScopeChannelDef, kChannels>& channels);
 // Decodes one reply into samples from sample *index on: per sample one value
 // (high byte first) of each recorded channel (code not 0) in channel order,
 // read as signed or unsigned by its row and multiplied by its scale. *index
@@ -125,8 +129,8 @@ signals:
     // Blocks handled so far, 1..50 (a skipped block after a stop counts).
     void SamplingProgress(int blocks);
     // The end: code 0 with the samples (complete or stopped), otherwise the
-    // code of the failure (drivelink::CaptureErrorCode, wave::kWrongLength,
-    // wave::kStalled) and no samples.
+    // code of the failure (drivelink::CaptureErrorCode, wave::kWrongLength for
+    // ten replies that do not fit the channels, wave::kStalled) and no samples.
     void SamplingDone(int code, const wave::Samples& samples);
 
 private:

@@ -219,6 +219,16 @@ TEST_F(WaveCaptureOnDrive, FailuresEndTheCaptureWithTheirCode)
     EXPECT_EQ(outcome.code, wave::kWrongLength);
     EXPECT_LT(outcome.progress.size(), wave::kBlocks);
 
+    // Replies of another accepted length hold no samples of this capture: a damaged reply too.
+    for (int bytes : {80, 120}) {
+        m_model->SetNextReplyBytes(bytes, 10);
+        outcome = Capture(Channels(rows));
+        EXPECT_EQ(outcome.code, wave::kWrongLength) << bytes << " bytes for one channel";
+    }
+    const auto two = std::array<ScopeChannelDef, 3>{Row(5, true, 1), Row(0, true, 1), Row(7, true, 1)};
+    m_model->SetNextReplyBytes(40, 10);
+    EXPECT_EQ(Capture(Channels(two)).code, wave::kWrongLength) << "40 bytes for two channels";
+
     // Nine are waited out: the tenth try reads the block.
     m_model->SetNextReplyBytes(30, 9);
     outcome = Capture(Channels(rows));
