@@ -370,13 +370,16 @@ void CNewScopeView::RunCommand(int id)
 
 bool CNewScopeView::IsCommandEnabled(int id) const
 {
+    // A closing window takes no command.
+    if (m_bClosing)
+        return false;
     const bool streaming = m_nCapture == Capture::Stream;
-    // A capture or a snapshot holds the worker and is about to change the chart.
+    // A job holds the worker (a capture is about to change the chart).
     const bool busy = m_nCapture != Capture::Idle;
     switch (id) {
     case ID_CURSOR:
     case ID_ZOOM_IN:
-    case ID_ZOOM_OUT: return m_bHasData && !streaming;
+    case ID_ZOOM_OUT: return m_bHasData && !streaming && m_nCapture != Capture::Single;
     case ID_COORDINATES: return m_bHasData != 0;
     case ID_PARAMETERS: return !streaming;
     case ID_OPEN_WAVE:

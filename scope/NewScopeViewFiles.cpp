@@ -335,13 +335,23 @@ void CNewScopeView::OnOpenWave()
             prompt::MessageBox(ViewText(35), ViewText(36), prompt::MB_OK | prompt::MB_ICONWARNING, this);
         return;
     }
-    // The frame shows the file's path.
+    ShowFileTitle(path);
+}
+
+void CNewScopeView::ShowFileTitle(const QString& path)
+{
     for (QWidget* parent = parentWidget(); parent; parent = parent->parentWidget()) {
         if (qobject_cast<QMainWindow*>(parent)) {
             parent->setWindowTitle(QDir::toNativeSeparators(path));
             break;
         }
     }
+}
+
+void CNewScopeView::ShowLiveTitle()
+{
+    // The window's own title, as the main frame gives it: the file shown before is gone.
+    ShowFileTitle(GetLangString(QStringLiteral("IDS_MainFrm_10")));
 }
 
 void CNewScopeView::OnSaveWave()

@@ -7,6 +7,7 @@
 #include "scope/NewScopeFrame.h"
 #include "scope/NewScopeView.h"
 #include "scope/VScope.h"
+#include "shell/core/VelmoraApp.h"
 #include "tests/scope/ScopeFixture.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tools/drivesim/ScopeModel.h"
@@ -49,7 +50,7 @@ protected:
     // the DO word with its first three outputs as the drive names them; shown.
     static std::unique_ptr<CNewScopeFrame> Open(int interval)
     {
-        CDOSelecDlg outputs(0x0007);
+        CDOSelecDlg outputs(0x0007, nullptr, ReadIoNames(theApp.m_SysParam, false, true).outputs);
         outputs.show();  // its items are named when it shows
         QCoreApplication::processEvents();
         outputs.OnOK();
@@ -59,6 +60,7 @@ protected:
         frame->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
         CNewScopeView& view = *frame->GetActiveView();
+        EXPECT_TRUE(WaitUntilOpened(view));
         view.m_comboMode->setCurrentIndex(0);
         view.OnModeChanged();
         CTipComboBox* ch4 = view.m_comboChannel[3];

@@ -37,6 +37,7 @@ protected:
         ScopeDriveTest::SetUp();
         m_frame = std::make_unique<CNewScopeFrame>();
         m_frame->resize(1280, 760);
+        ASSERT_TRUE(WaitUntilOpened(View()));
     }
     void TearDown() override
     {

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTableWidget>
 
 #include <gmock/gmock.h>
@@ -48,6 +49,7 @@ protected:
     {
         auto frame = std::make_unique<CNewScopeFrame>();
         frame->resize(1280, 760);
+        EXPECT_TRUE(WaitUntilOpened(*frame->GetActiveView()));
         return frame;
     }
 
@@ -153,6 +155,32 @@ TEST_F(NewScopeViewTest, ClosingSavesTheSettingsStopsTheCaptureAndLeavesOthersFl
               QStringLiteral("ID\tbitset\r\n1\t0000000000000101\r\n"));
     EXPECT_EQ(Sys().m_nExclusiveMode, 1);
     EXPECT_EQ(Sys().m_bBusy, 1);
+}
+
+TEST_F(NewScopeViewTest, ClosingWritesTheStopOnTheWorkerAndSaysWhenTheDriveDidNotTakeIt)
+{
+    auto frame = Open();
+    frame->show();
+    CNewScopeView& view = *frame->GetActiveView();
+    QSignalSpy ready(&view, &CNewScopeView::CloseReady);
+    // The drive does not hear the stop: its ten tries take their time on the worker.
+    Sim().InjectFault({drivesim::Fault::NoReply, 10, 0x3214});
+    TakeRequests();
+    m_prompts.Expect(QStringLiteral("did not take the stop of its capture"), prompt::IDOK);
+    EXPECT_FALSE(frame->close());
+    EXPECT_TRUE(frame->isVisible()) << "the window stays until its stop is done";
+    EXPECT_TRUE(view.IsClosing());
+    EXPECT_FALSE(frame->CommandAction(CNewScopeView::ID_OPEN_WAVE)->isEnabled());
+    EXPECT_FALSE(view.Control(CNewScopeView::IDC_SINGLE)->isEnabled());
+    ASSERT_TRUE(ready.wait(60000));
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_EQ(m_prompts.Texts().size(), 1);
+    EXPECT_EQ(m_prompts.Captions().value(0), QStringLiteral("Oscilloscope (new drives)"));
+    const std::vector<std::string> requests = TakeRequests();
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "W3214=2"), 10);
+    // Destroyed after its close: nothing more is sent.
+    frame.reset();
+    EXPECT_TRUE(TakeRequests().empty());
 }
 
 TEST_F(NewScopeViewTest, ARecordingEnablesTheDisplayControlsAndTheTimeAxis)
