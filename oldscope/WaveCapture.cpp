@@ -137,7 +137,6 @@ bool CWaveCaptureJob::Run(const CDriveWorker& worker)
         emit SetupFailed(1, int(drivelink::CaptureErrorCode(uint32_t(start.error))));
         return false;
     }
-    m_bSampling = 1;
     emit CaptureStarted();
 
     // The user's stop ends a wait for a block as the worker's stop does.
@@ -188,7 +187,9 @@ bool CWaveCaptureJob::Run(const CDriveWorker& worker)
     // The drive's capture ends after the last block, a stopped one too; a
     // closing window gives it one try.
     CDriveIo end(m_sys);
-    end.Write(wave::kEndRegister, 1, worker.StopRequested() ? kOneTry : tries);
+    const RegResult ended = end.Write(wave::kEndRegister, 1, worker.StopRequested() ? kOneTry : tries);
+    if (!ended)
+        emit EndWriteFailed(int(ended.error));
     emit SamplingDone(0, samples);
     return true;
 }

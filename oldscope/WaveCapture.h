@@ -100,9 +100,9 @@ Q_DECLARE_METATYPE(wave::Samples)
 
 // One capture on the view's worker, from the set-up block to the end write.
 // It copies what it needs on the GUI thread and reports by queued signals;
-// the view stops it with StopSampling (the user's stop: the remaining blocks
-// are skipped and the end write follows) or by stopping the worker (the view
-// closes: the end write gets one try).
+// the view stops it with StopSampling (the user's stop, or a closing window:
+// the remaining blocks are skipped and the end write follows with its tries)
+// or by stopping the worker (the program ends: the end write gets one try).
 class CWaveCaptureJob : public QObject {
     Q_OBJECT
 public:
@@ -126,6 +126,9 @@ signals:
     void SetupFailed(int step, int code);
     // Both writes were taken: the drive records.
     void CaptureStarted();
+    // The end write (0x6003 = 1) failed every try: the drive may still
+    // capture. code: the link's error of the last try.
+    void EndWriteFailed(int code);
     // Blocks handled so far, 1..50 (a skipped block after a stop counts).
     void SamplingProgress(int blocks);
     // The end: code 0 with the samples (complete or stopped), otherwise the
@@ -138,5 +141,6 @@ private:
 
     CSysParam& m_sys;
     Setup m_setup;
-    std::atomic<int> m_bSampling{0};  // 1 while the blocks may be read
+    // 1 while the blocks may be read; a stop that comes before they are keeps them from being read.
+    std::atomic<int> m_bSampling{1};
 };

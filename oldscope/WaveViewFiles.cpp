@@ -267,6 +267,7 @@ void CWaveView::OnSnapshotFinished()
         WriteWaveCsv(m_strSavePath);
     m_strSavePath.clear();
     emit CommandStateChanged();
+    CheckClosed();
 }
 
 bool CWaveView::WriteWaveCsv(const QString& path)
