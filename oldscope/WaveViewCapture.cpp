@@ -155,6 +155,8 @@ void CWaveView::OnSetupFailed(int step, int code)
 
 void CWaveView::OnSamplingProgress(int blocks)
 {
+    if (m_bClosing)
+        return;
     m_progressTitle->setText(ViewText(84));
     m_progressBar->setValue(blocks);
 }
@@ -180,7 +182,9 @@ void CWaveView::OnSamplingDone(int code, const wave::Samples& samples)
 
 void CWaveView::ReturnToIdle()
 {
-    m_wndProgress->hide();
+    // A closing window keeps saying what it waits for.
+    if (!m_bClosing)
+        m_wndProgress->hide();
     EnableRunControls(!m_bClosing);
     if (m_bCoordinatesChecked)
         m_wndChart->m_bShowCoords = 1;
@@ -228,8 +232,12 @@ bool CWaveView::RequestClose()
         // A capture ends as the run button ends it: the remaining blocks
         // skipped, then its end write with its tries. A save's parameters stop
         // where they are and the file is written with them.
-        if (m_pCaptureJob && m_captureWorker.IsRunning())
+        if (m_pCaptureJob && m_captureWorker.IsRunning()) {
             m_pCaptureJob->StopSampling();
+            m_progressTitle->setText(ViewText(137));
+            m_wndProgress->show();
+            m_wndProgress->raise();
+        }
         if (m_snapshotWorker.IsRunning())
             m_snapshotWorker.RequestStop();
         emit CommandStateChanged();

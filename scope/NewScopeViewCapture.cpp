@@ -673,6 +673,7 @@ void CNewScopeView::BeginClose()
 void CNewScopeView::StartCloseStop()
 {
     m_nCapture = Capture::Closing;
+    ShowProgress(136, 0);
     m_pStopJob = std::make_unique<CCaptureStopJob>(theApp.m_SysParam);
     CCaptureStopJob* job = m_pStopJob.get();
     m_worker.Start([this, job] { return job->Run(m_worker); }, QStringLiteral("SCOPE_CLOSE"));

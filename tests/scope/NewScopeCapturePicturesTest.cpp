@@ -6,6 +6,7 @@
 #include "scope/BitPickerDlg.h"
 #include "scope/NewScopeFrame.h"
 #include "scope/NewScopeView.h"
+#include "scope/NewTrigerDlg.h"
 #include "scope/VScope.h"
 #include "shell/core/VelmoraApp.h"
 #include "tests/scope/ScopeFixture.h"
@@ -84,6 +85,11 @@ TEST_F(NewScopeCapturePicturesTest, SingleCaptureAroundItsTrigger)
         CNewScopeView::s_NewTriggerWords = {0x0100, 1000, 0, 0, 0, 200};
         auto frame = Open(8);
         CNewScopeView& view = *frame->GetActiveView();
+        // As the trigger dialog leaves it: object A is channel 1's quantity.
+        CNewTrigerDlg::s_Selections = TriggerSelections();
+        CNewTrigerDlg::s_Selections.nObjectA = 1;
+        CNewTrigerDlg::s_Selections.nIdA = 1;
+        CNewTrigerDlg::s_Selections.strChannelA = view.m_comboChannel[0]->currentText();
         view.RunCommand(CNewScopeView::ID_SINGLE);
         ASSERT_TRUE(QTest::qWaitFor([&] { return view.CaptureState() == CNewScopeView::Capture::Idle; }, kBudgetMs));
         ASSERT_EQ(view.m_Scope->GetMaxPointCount(), 1000);
