@@ -1,10 +1,10 @@
 #include "drive/MotorParamFile.h"
 
+#include "platform/TextEncoding.h"
 #include "shell/core/TextNumber.h"
 
 #include <QIODevice>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -64,18 +64,6 @@ bool Write(QIODevice& out, const QString& headerLabel, int model, const QList<Mo
     return out.write(bytes) == bytes.size();
 }
 
-QString Decode(const QByteArray& bytes)
-{
-    QStringDecoder utf8(QStringConverter::Utf8);
-    const QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
-    QStringDecoder gb18030("GB18030");
-    if (!gb18030.isValid())
-        return text;  // a Qt without the codec: the replacement characters only touch labels
-    return gb18030.decode(bytes);
-}
-
 Content Read(QIODevice& in)
 {
     Content content;
@@ -83,7 +71,7 @@ Content Read(QIODevice& in)
     if (bytes.size() > kMaxFileBytes)
         return content;
     content.readable = true;
-    const QStringList words = Words(Decode(bytes));
+    const QStringList words = Words(textenc::Decode(bytes));
     const auto word = [&words](qsizetype i) { return i < words.size() ? words.at(i) : QString(); };
 
     int model = 0;

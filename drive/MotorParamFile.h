@@ -54,8 +54,6 @@ struct Content {
     QList<Entry> entries;   // in file order
 };
 
-// The text of a file's bytes: UTF-8, or GB18030 when they are not valid UTF-8.
-QString Decode(const QByteArray& bytes);
 // Reads a file.
 Content Read(QIODevice& in);
 

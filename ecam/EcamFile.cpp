@@ -2,9 +2,11 @@
 
 #include "controls/CommaList.h"
 #include "ecam/engine/CamDriveTable.h"
+#include "platform/TextEncoding.h"
 #include "shell/core/LangText.h"
 #include "shell/core/TextNumber.h"
 
+#include <QBuffer>
 #include <QIODevice>
 
 namespace ecamfile {
@@ -16,6 +18,8 @@ constexpr char kPointRow[] = "%12f,\t %12f,\t %12f,\t %12d\t\r\n";
 // The longest line the reader keeps: far beyond any line the writer makes, so
 // a file without line ends costs no memory.
 constexpr qint64 kMaxLine = 4096;
+// Far beyond a file of the most points; the reader looks no further.
+constexpr qint64 kMaxFileBytes = 64 << 20;
 
 // The label format with its one conversion filled by `value`. The format comes
 // from a language file: only its first "%s" or "%d" is filled, "%%" gives "%",
@@ -114,8 +118,12 @@ bool Write(QIODevice& out, const HeaderFormats& formats, const QString& version,
     return out.write(text) == text.size();
 }
 
-ReadResult Read(QIODevice& in)
+ReadResult Read(QIODevice& file)
 {
+    // The lines are read as UTF-8; a file from a Chinese Windows is GB18030.
+    QBuffer in;
+    in.setData(textenc::ToUtf8(file.read(kMaxFileBytes)));
+    in.open(QIODevice::ReadOnly);
     ReadResult result;
     ReadLine(in);  // version
     ReadLine(in);  // date

@@ -8,6 +8,7 @@
 #include "oldscope/WaveFiles.h"
 #include "oldscope/WaveSnapshot.h"
 #include "platform/ProgramDir.h"
+#include "platform/TextEncoding.h"
 #include "platform/UserPrompt.h"
 #include "scope/DisplayControls.h"
 #include "shell/core/IniFile.h"
@@ -132,7 +133,8 @@ bool CWaveView::LoadWaveCsv(const QString& path)
         m_bLoadReported = true;
         return false;
     }
-    QTextStream in(&file);
+    QString text = textenc::Decode(file.readAll());
+    QTextStream in(&text);
     const wavefile::CsvRead read = wavefile::ReadCsv(in);
     // A file without one usable sample row is refused as it stands.
     if (read.result == wavefile::CsvResult::BadDate
@@ -180,7 +182,8 @@ bool CWaveView::LoadWaveTxt(const QString& path)
         m_bLoadReported = true;
         return false;
     }
-    QTextStream in(&file);
+    QString text = textenc::Decode(file.readAll());
+    QTextStream in(&text);
     const wavefile::TxtRead read = wavefile::ReadTxt(in);
     if (!read.ok)
         return false;
@@ -317,7 +320,8 @@ bool CWaveView::LoadWaveCompareCsv(const QString& path)
         FileError(this, file.errorString(), 57);
         return false;
     }
-    QTextStream in(&file);
+    QString text = textenc::Decode(file.readAll());
+    QTextStream in(&text);
     CVirtualScope& chart = *m_wndChart;
     const wavefile::Names names = {chart.m_chan[0].m_strName, chart.m_chan[1].m_strName, chart.m_chan[2].m_strName};
     const wavefile::CompareRead read = wavefile::ReadCompareCsv(in, m_dBasePeriod, chart.m_dTimePerPoint, names);

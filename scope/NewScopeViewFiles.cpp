@@ -4,6 +4,7 @@
 
 #include "controls/TipComboBox.h"
 #include "platform/ProgramDir.h"
+#include "platform/TextEncoding.h"
 #include "platform/UserPrompt.h"
 #include "scope/DisplayControls.h"
 #include "scope/NewScopeParDlg.h"
@@ -181,7 +182,8 @@ int CNewScopeView::LoadScopeCsv(const QString& path)
         m_bLoadReported = true;
         return 0;
     }
-    QTextStream in(&file);
+    QString text = textenc::Decode(file.readAll());
+    QTextStream in(&text);
     const ScopeRecordingHeader header = scopecsv::ReadHeader(in);
     if (header.label != ViewText(91) || header.version != QLatin1String("1")) {
         prompt::MessageBox(ViewText(92), QString(), prompt::MB_OK | prompt::MB_ICONWARNING, this);
@@ -264,7 +266,8 @@ int CNewScopeView::LoadCompareCsv(const QString& path)
         prompt::MessageBox(FileError(file), ViewText(108), prompt::MB_OK | prompt::MB_ICONERROR, this);
         return 0;
     }
-    QTextStream in(&file);
+    QString text = textenc::Decode(file.readAll());
+    QTextStream in(&text);
     const ScopeRecordingHeader header = scopecsv::ReadHeader(in);
     auto refuse = [this](int key) {
         prompt::MessageBox(ViewText(key), QString(), prompt::MB_OK | prompt::MB_ICONWARNING, this);

@@ -1,5 +1,6 @@
 #include "scope/ScopeRecordingFile.h"
 
+#include "platform/TextEncoding.h"
 #include "scope/ChannelBuffer.h"
 #include "shell/core/LangText.h"
 #include "shell/core/TextNumber.h"
@@ -59,7 +60,9 @@ QString FormatCaptureTime(const QDateTime& time, const QString& format)
 
 QDateTime ParseCaptureTime(const QString& item)
 {
-    const QByteArray bytes = item.toUtf8();
+    // The fields stand at byte positions of the code page the file was
+    // written in: a Chinese date ("2024年05月06日12:34:56") is 22 bytes there.
+    const QByteArray bytes = textenc::CodePageBytes(item);
     if (bytes.size() != kTimeItemBytes)
         return QDateTime();
     auto field = [&](int at, int length) { return textnum::AtoI(QString::fromLatin1(bytes.mid(at, length))); };

@@ -65,7 +65,8 @@ QStringList Items(const QString& line);
 // format of QDateTime::toString ("yyyy. MM. dd. HH:mm:ss"), in the C locale.
 QString FormatCaptureTime(const QDateTime& time, const QString& format);
 // The time of a line-6 item: exactly 22 bytes, year at 0-3, month 6-7, day
-// 10-11, hour 14-15, minute 17-18, second 20-21, each its leading digits. An
+// 10-11, hour 14-15, minute 17-18, second 20-21, each its leading digits,
+// counted in the Chinese code page (a Chinese character is two bytes). An
 // invalid QDateTime for another length or a date that does not exist.
 QDateTime ParseCaptureTime(const QString& item);
 

@@ -1,12 +1,13 @@
 #include "scope/TriggerWords.h"
 
-#include <algorithm>
-
+#include "platform/TextEncoding.h"
 #include "scope/ScopeChannelDef.h"
 #include "shell/core/TextNumber.h"
 
 #include <QFile>
 #include <QTextStream>
+
+#include <algorithm>
 
 namespace trigger {
 
@@ -55,7 +56,8 @@ QList<TriggerObject> LoadTriggerObjectFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
-    QTextStream in(&file);
+    QString text = textenc::Decode(file.readAll());
+    QTextStream in(&text);
     return ReadTriggerObjects(in);
 }
 

@@ -110,6 +110,13 @@ RegResult CDriveIo::ReadParam(const CParamRecord& record, Tries tries)
 RegResult CDriveIo::WriteParam(const CParamRecord& record, uint32_t value, Tries tries)
 {
     const unsigned address = static_cast<unsigned>(record.m_nAddress);
+    if ((record.m_nWidth == 16 || record.m_nWidth == 32) && !ParamValueFits(record, static_cast<int32_t>(value))) {
+        qCDebug(lcCore) << record.m_strNum << "refused: value" << static_cast<int32_t>(value) << "range"
+                        << record.m_nMin << record.m_nMax << "width" << record.m_nWidth;
+        RegResult refused;
+        refused.error = drivelink::kValueOutOfRange;
+        return refused;
+    }
     if (record.m_nWidth == 16)
         return Write(address, value, tries);
     if (record.m_nWidth == 32)
@@ -242,4 +249,13 @@ int CDriveIo::ParamValue(const CParamRecord& record, uint32_t raw)
     if (record.m_nWidth == 16 && record.m_nSign != 0)
         return SignExtend16(raw);
     return static_cast<int>(raw);
+}
+
+bool CDriveIo::ParamValueFits(const CParamRecord& record, int value)
+{
+    if (value < record.m_nMin || value > record.m_nMax)
+        return false;
+    if (record.m_nWidth != 16)
+        return true;
+    return record.m_nSign != 0 ? value >= INT16_MIN && value <= INT16_MAX : value >= 0 && value <= UINT16_MAX;
 }

@@ -76,7 +76,9 @@ public:
     RegResult Read32(unsigned address, Tries tries = kOneTry);
     RegResult Write32(unsigned address, uint32_t value, Tries tries = kOneTry);
     // A parameter by its width: 16 one register, 32 a pair. Any other width
-    // sends nothing and fails with drivelink::kInvalidArgument.
+    // sends nothing and fails with drivelink::kInvalidArgument. A value (taken
+    // as a signed int) that ParamValueFits refuses sends nothing and fails with
+    // drivelink::kValueOutOfRange: a value is never cut to the register.
     RegResult ReadParam(const CParamRecord& record, Tries tries = kOneTry);
     RegResult WriteParam(const CParamRecord& record, uint32_t value, Tries tries = kOneTry);
     // count (1..125) registers from address with 0x03; values (1..123) with 0x10.
@@ -128,6 +130,10 @@ public:
     // A parameter's value from what its read delivered: width 16 signed
     // (m_nSign) sign-extends, other widths take the bits as they are.
     static int ParamValue(const CParamRecord& record, uint32_t raw);
+    // Whether value may be written to the record's register: it lies within
+    // m_nMin..m_nMax and reads back as itself through ParamValue (width 16:
+    // -32768..32767 when signed, 0..65535 when not; width 32: any int).
+    static bool ParamValueFits(const CParamRecord& record, int value);
 
 private:
     // A stream stop the drive did not confirm goes out before the request (CModbusRTU::SendPendingStop).

@@ -31,7 +31,7 @@ TEST_F(MainFrameTest, ShearDesignersOpenOneAtATimeAndRelabel)
     ASSERT_TRUE(frame.IsCommandEnabled(ID_ECAM_F));
     ASSERT_TRUE(frame.IsCommandEnabled(ID_ECAM_P));
 
-    frame.ExecuteCommand(ID_ECAM_F);
+    RunCommandToItsEnd(ID_ECAM_F);
     auto* flying = qobject_cast<CFeiJianFrame*>(frame.ChildFrame(ID_ECAM_F));
     ASSERT_NE(flying, nullptr);
     EXPECT_EQ(Sim().Register(0x1300), 1);
@@ -53,7 +53,7 @@ TEST_F(MainFrameTest, ShearDesignersOpenOneAtATimeAndRelabel)
 
     // The chasing shear: asked first, the flying shear closes.
     m_prompts.Expect(Text("IDS_MainFrm_55"), prompt::IDYES);
-    frame.ExecuteCommand(ID_ECAM_P);
+    RunCommandToItsEnd(ID_ECAM_P);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(frame.ChildFrame(ID_ECAM_F), nullptr);
     auto* chasing = qobject_cast<CZhuiJianFrame*>(frame.ChildFrame(ID_ECAM_P));

@@ -179,7 +179,6 @@ TEST(MotorParamFile, ReadsUtf8AndGb18030)
     QStringEncoder gb18030("GB18030");
     ASSERT_TRUE(gb18030.isValid());
     for (const QByteArray& bytes : {text.toUtf8(), QByteArray(gb18030.encode(text))}) {
-        EXPECT_EQ(motorfile::Decode(bytes), text);
         const motorfile::Content content = Parsed(bytes);
         ASSERT_EQ(content.entries.size(), 1);
         EXPECT_EQ(content.entries[0].label, QStringLiteral("额定功率"));

@@ -55,6 +55,17 @@ TEST_F(RealData, SlotsStartWithTheDefaultsAndOfferEveryMonitoredCode)
     EXPECT_EQ(dlg.m_cmbSelect[2]->currentText(), QStringLiteral("H0B24 Phase current RMS"));
 }
 
+// A selector is a list: a typed text neither stands in it nor changes the code shown.
+TEST_F(RealData, TypingIntoASelectorChangesNothing)
+{
+    CDlgParamRealData dlg;
+    QComboBox* select = dlg.m_cmbSelect[0];
+    QTest::keyClicks(select, QStringLiteral("xyz"));
+    QTest::keyClick(select, Qt::Key_Return);
+    EXPECT_EQ(select->currentText(), QStringLiteral("H0B00 Actual motor speed"));
+    EXPECT_EQ(dlg.Monitor().Shown()[0].m_strNum, QStringLiteral("H0B00"));
+}
+
 TEST_F(RealData, EachTickReadsTheThreeValuesOnceAndScalesThem)
 {
     Sim().SetRegister(0x0B00, 0xFFFB);              // H0B00 -5 rpm

@@ -5,6 +5,7 @@
 #include "tests/support/EnglishProgramSuite.h"
 
 #include <QBuffer>
+#include <QStringEncoder>
 #include <gmock/gmock.h>
 
 namespace {
@@ -83,6 +84,19 @@ TEST(EcamFile, RoundTripKeepsPointsAndTexts)
     EXPECT_EQ(read.document.slaveUnits, QStringLiteral("5"));
     EXPECT_EQ(read.document.masterPulses, QStringLiteral("131072"));
     EXPECT_EQ(read.document.masterUnits, QStringLiteral("10"));
+}
+
+// A cam saved on a Chinese Windows carries its labels and unit in GBK.
+TEST(EcamFile, FileInTheChineseCodePageReadsAsMeant)
+{
+    ecamfile::EcamDocument doc = Document({{0, 0, 0, 1}, {10, 5, 0.5, 0}});
+    doc.unit = QStringLiteral("毫米");
+    const QString text = QString::fromUtf8(WriteToBytes(doc)).replace(QStringLiteral("Unit"), QStringLiteral("单位"));
+    QStringEncoder gbk("GBK");
+    const ecamfile::ReadResult read = ReadBytes(gbk.encode(text));
+    ASSERT_EQ(read.status, ecamfile::ReadResult::Status::Ok);
+    EXPECT_EQ(read.document.unit, QStringLiteral("毫米"));
+    EXPECT_EQ(read.document.points, doc.points);
 }
 
 TEST(EcamFile, LineEndsOfEveryKindReadAlike)

@@ -1,6 +1,6 @@
 // Draws the new oscilloscope's captures from the simulated drive for the
 // documentation: VELMORA_WRITE_DOCS_PICTURES=1 writes into docs/ of the
-// source tree, in English and (with "-zh") in Simplified Chinese:
+// source tree, in English and (with "-zh", "-zht") in Simplified and Traditional Chinese:
 //   new-scope-single.png  a single capture, decoded around its trigger point
 //   new-scope-stream.png  continuous recording while the drive streams
 #include "scope/BitPickerDlg.h"
@@ -10,6 +10,7 @@
 #include "scope/VScope.h"
 #include "shell/core/VelmoraApp.h"
 #include "tests/scope/ScopeFixture.h"
+#include "tests/support/DocsPictureLanguages.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tools/drivesim/ScopeModel.h"
 
@@ -25,11 +26,8 @@ namespace {
 
 constexpr int kBudgetMs = 60000;
 
-struct Language {
-    const char* name;
-    const char* suffix;
-};
-constexpr Language kLanguages[] = {{"EnglishUS", ""}, {"ChineseS", "-zh"}};
+using Language = DocsPictureLanguage;
+constexpr const auto& kLanguages = kDocsPictureLanguages;
 
 QString Docs(const char* name, const Language& language)
 {

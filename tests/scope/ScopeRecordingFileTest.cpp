@@ -169,6 +169,9 @@ TEST(RecordingTime, TheItemIsTwentyTwoBytesWithItsFieldsInPlace)
     // Only the positions count: any separators of the right width will do.
     EXPECT_EQ(scopecsv::ParseCaptureTime(QStringLiteral("2023xx12yy31zz23h59m58")),
               QDateTime(QDate(2023, 12, 31), QTime(23, 59, 58)));
+    // As a Chinese Windows writes the date: a Chinese character is two bytes of its code page.
+    EXPECT_EQ(scopecsv::ParseCaptureTime(QStringLiteral("2024年05月06日07:08:09")),
+              QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
     EXPECT_FALSE(scopecsv::ParseCaptureTime(QStringLiteral("2024-05-06 07:08:09")).isValid());  // 19 bytes
     EXPECT_FALSE(scopecsv::ParseCaptureTime(QStringLiteral("2024. 13. 06. 07:08:09")).isValid());  // no 13th month
 }

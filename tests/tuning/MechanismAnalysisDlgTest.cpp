@@ -1,7 +1,8 @@
 // The analysis window end to end against the simulated drive, offscreen.
 // VELMORA_WRITE_DOCS_PICTURES=1 also writes docs/mechanism-analysis.png and
-// docs/mechanism-analysis-zh.png (Simplified Chinese).
+// docs/mechanism-analysis-zh.png and -zht.png (Simplified and Traditional Chinese).
 #include "tests/tuning/AnalysisFixture.h"
+#include "tests/support/DocsPictureLanguages.h"
 
 #include "shell/core/ControlId.h"
 #include "shell/core/LangText.h"
@@ -201,24 +202,25 @@ TEST_F(AnalysisDialog, DriveFaultEndsTheTestWithItsMessage)
 }
 
 // The window as the manual shows it: a measured Bode plot with its cut-off mark.
-class AnalysisPictures : public AnalysisDialog, public ::testing::WithParamInterface<const char*> {};
+class AnalysisPictures : public AnalysisDialog, public ::testing::WithParamInterface<DocsPictureLanguage> {};
 
 TEST_P(AnalysisPictures, WritesTheDocsPicture)
 {
     if (qEnvironmentVariable("VELMORA_WRITE_DOCS_PICTURES") != QLatin1String("1"))
         GTEST_SKIP() << "set VELMORA_WRITE_DOCS_PICTURES=1 to write docs/mechanism-analysis*.png";
-    const bool chinese = QString::fromLatin1(GetParam()) == "ChineseS";
-    LanguageScope language(m_folder, QString::fromLatin1(GetParam()));
+    LanguageScope language(m_folder, QString::fromLatin1(GetParam().name));
     m_prompts.AllowUnexpected();
     ASSERT_TRUE(m_folder.Write(QStringLiteral("config/MechanismAnalysis.ini"), QStringLiteral("10\n200\n")));
     const std::unique_ptr<Dlg> dlg = Measure();
     Item<QCheckBox>(dlg.get(), Dlg::IDC_SHOW_CUTOFF)->setChecked(true);
     dlg->OnShowCutoff();
     const QString docs = qEnvironmentVariable("VELMORA_SOURCE_DIR") + QStringLiteral("/docs/");
-    const QString name = chinese ? QStringLiteral("mechanism-analysis-zh.png") : QStringLiteral("mechanism-analysis.png");
-    EXPECT_TRUE(dlg->grab().save(docs + name));
+    EXPECT_TRUE(dlg->grab().save(docs + QStringLiteral("mechanism-analysis%1.png").arg(QLatin1String(GetParam().suffix))));
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, AnalysisPictures, ::testing::Values("EnglishUS", "ChineseS"));
+INSTANTIATE_TEST_SUITE_P(Languages, AnalysisPictures, ::testing::ValuesIn(kDocsPictureLanguages),
+                         [](const ::testing::TestParamInfo<DocsPictureLanguage>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Draws the pictures of the tuning windows for the documentation:
-// VELMORA_WRITE_DOCS_PICTURES=1 writes docs/<window>.png (English) and
-// docs/<window>-zh.png (Simplified Chinese) into the source tree, each window
-// showing what the simulated drive gives it.
+// VELMORA_WRITE_DOCS_PICTURES=1 writes docs/<window>.png (English),
+// docs/<window>-zh.png and docs/<window>-zht.png (Simplified and Traditional
+// Chinese) into the source tree, each window showing what the simulated drive gives it.
 #include "tests/tuning/TuningFixture.h"
+#include "tests/support/DocsPictureLanguages.h"
 
 #include "controls/HoldButton.h"
 #include "controls/ListCells.h"
@@ -39,16 +40,12 @@ protected:
         NewDriveTest::SetUp();
     }
 
-    // Draws the window that make builds, once per language, into docs/<name>.png and docs/<name>-zh.png.
+    // Draws the window that make builds, once per language, into docs/<name><suffix>.png.
     void Draw(const char* name, const std::function<QWidget*()>& make)
     {
         const QString docs = qEnvironmentVariable("VELMORA_SOURCE_DIR") + QStringLiteral("/docs/");
-        const struct {
-            const char* language;
-            const char* suffix;
-        } languages[] = {{"EnglishUS", ""}, {"ChineseS", "-zh"}};
-        for (const auto& l : languages) {
-            LanguageScope language(m_folder, QString::fromLatin1(l.language));
+        for (const DocsPictureLanguage& l : kDocsPictureLanguages) {
+            LanguageScope language(m_folder, QString::fromLatin1(l.name));
             ScopedPrompts prompts;
             prompts.AllowUnexpected();
             std::unique_ptr<QWidget> window(make());
@@ -182,15 +179,15 @@ TEST_F(TuningPicturesOld, OldDriveWindows)
          }},
     };
     for (const auto& w : windows) {
-        for (const auto& [language, suffix] : {std::pair{"EnglishUS", ""}, std::pair{"ChineseS", "-zh"}}) {
-            LanguageScope scope(m_folder, QString::fromLatin1(language));
+        for (const DocsPictureLanguage& language : kDocsPictureLanguages) {
+            LanguageScope scope(m_folder, QString::fromLatin1(language.name));
             ScopedPrompts prompts;
             prompts.AllowUnexpected();
             std::unique_ptr<QWidget> window(w.make());
             window->show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
             QTest::qWait(50);
-            EXPECT_TRUE(window->grab().save(docs + QString::fromLatin1(w.name) + QString::fromLatin1(suffix) +
+            EXPECT_TRUE(window->grab().save(docs + QString::fromLatin1(w.name) + QString::fromLatin1(language.suffix) +
                                             QStringLiteral(".png")));
             window->close();
         }
