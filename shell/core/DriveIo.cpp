@@ -41,6 +41,7 @@ template <class Value, class Request>
 DriveResult<Value> CDriveIo::WithTries(Tries tries, const char* what, unsigned address, Request&& request)
 {
     DriveResult<Value> result;
+    SendPendingStop();
     for (int attempt = 0; attempt < tries.count; ++attempt) {
         const bool pauseStopped = attempt > 0 && tries.pauseMs > 0 && !waitclock::Sleep(tries.pauseMs, m_stop);
         if (pauseStopped || m_stop()) {
@@ -217,11 +218,20 @@ RegResult CDriveIo::StopStream(unsigned address, uint32_t value, Tries tries)
             return master.StopStream(at.port, at.slave, address, value);
         });
     if (!result.ok) {
-        // The other requests may go out again.
+        // The other requests may go out again, this stop first: the drive may not have heard it.
         CCommHold hold(m_sys.m_csComm);
-        m_sys.m_ModbusRTU.EndStream();
+        m_sys.m_ModbusRTU.EndStreamUnheard(address, value);
     }
     return result;
+}
+
+void CDriveIo::SendPendingStop()
+{
+    // A drive that may still stream spoils every reply: its stop goes first (one try, its own exchange).
+    if (m_pPort || !m_sys.m_ModbusRTU.HasPendingStop())
+        return;
+    CCommHold hold(m_sys.m_csComm);
+    m_sys.m_ModbusRTU.SendPendingStop(m_sys.m_SeriesPort, m_sys.m_nModAddr);
 }
 
 int CDriveIo::WordOrder() const

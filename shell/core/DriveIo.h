@@ -120,8 +120,9 @@ public:
     // Writes value to the register that stops the stream, its echo found
     // among the stream bytes. The link's stream state ends whatever the
     // result: after the last failed try (or a stop) too, so that the
-    // program's other requests go out again (a drive that did not hear the
-    // stop is then noise that each request's flush drops).
+    // program's other requests go out again. A drive that did not hear the
+    // stop may still stream: the stop stays pending, and every request of a
+    // CDriveIo sends it again first until the drive takes it.
     RegResult StopStream(unsigned address, uint32_t value, Tries tries = kOneTry);
 
     // The one sign-extension rule: the low 16 bits as a signed value.
@@ -135,6 +136,8 @@ public:
     static bool ParamValueFits(const CParamRecord& record, int value);
 
 private:
+    // A stream stop the drive did not confirm goes out before the request (CModbusRTU::SendPendingStop).
+    void SendPendingStop();
     struct Exchange {
         bool ok = false;
         unsigned long error = 0;

@@ -65,6 +65,8 @@ protected:
         frame->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
         CWaveView& view = *frame->GetActiveView();
+        // The base rate first: the run button waits for it.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view.CaptureState() == CWaveView::State::Idle; }, 30000));
         view.OnPreset({4, 5, 6});
         view.m_editInterval->setText(QStringLiteral("2"));
         view.OnRun();
