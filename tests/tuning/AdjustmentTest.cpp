@@ -340,7 +340,6 @@ TEST_F(GainAdjustment, AModeTheDriveHoldsWithoutAnEntryIsShownAsUnknownAndWritte
 
 TEST_F(GainAdjustment, WithoutADriveTheFirstReadFailsWithItsMessage)
 {
-    Sys().m_ModbusRTU.SetResponseTimeoutMs(kTestTimeoutMs);  // a dead drive costs the test little time
     Silence();
     ScopedPrompts prompts;
     prompts.Expect(KeyText("IDS_AdjustmentDlg_22"), prompt::IDOK);
