@@ -1,12 +1,45 @@
 #!/usr/bin/env bash
 # Starts Velmora with a simulated drive attached as serial port COM1.
+#
+#   ./run.sh              a new-generation drive
+#   ./run.sh --old        an old-generation drive
+#   ./run.sh --sim [--old]
+#                         only the simulated drive, in the foreground (Ctrl+C
+#                         ends it): restarts the drive of a running Velmora
+#
+# Any other argument goes to Velmora. VELMORA_SIM_COM=5 attaches the drive as
+# COM5 instead.
 set -euo pipefail
 cd "$(dirname "$0")"
+
+generation=new
+sim_only=0
+program_args=()
+for arg in "$@"; do
+  case "$arg" in
+    --old) generation=old ;;
+    --new) generation=new ;;
+    --sim) sim_only=1 ;;
+    *) program_args+=("$arg") ;;
+  esac
+done
+
 tools/install-deps.sh
 tools/build.sh --target velmora velmora-drivesim velmora_databases
 
+# Velmora opens the drive through this link, which every start of the
+# simulator points at its new pseudo-terminal: the port stays the same when
+# the simulator is restarted, and Velmora only has to connect again.
+LINK="$PWD/build/drivesim-port"
+SIM=(build/tools/velmora-drivesim --params build/bin/data/parameters.tsv --generation "$generation" --link "$LINK")
+
+if [ "$sim_only" -eq 1 ]; then
+  echo "Simulated $generation drive on $LINK; Ctrl+C ends it."
+  exec "${SIM[@]}"
+fi
+
 SIM_LOG=$(mktemp)
-build/tools/velmora-drivesim --params build/bin/data/parameters.tsv >"$SIM_LOG" &
+"${SIM[@]}" >"$SIM_LOG" &
 SIM_PID=$!
 trap 'kill "$SIM_PID" 2>/dev/null; wait "$SIM_PID" 2>/dev/null; rm -f "$SIM_LOG"' EXIT
 
@@ -20,5 +53,5 @@ for _ in $(seq 1 50); do
 done
 [ -n "$PTY" ] || { echo "The simulated drive printed no port." >&2; exit 1; }
 
-echo "Simulated drive on $PTY (COM${VELMORA_SIM_COM:-1})"
-VELMORA_PORTS="${VELMORA_SIM_COM:-1}=$PTY" build/bin/velmora "$@"
+echo "Simulated $generation drive on $PTY (COM${VELMORA_SIM_COM:-1}, through $LINK; process $SIM_PID)"
+VELMORA_PORTS="${VELMORA_SIM_COM:-1}=$LINK" build/bin/velmora "${program_args[@]}"

@@ -318,7 +318,7 @@ void CMyListCtrl::OnListEditEnd()
 
     int value = 0;
     valuecheck::TextValue(text, &value);
-    // The cell shows the number that was taken, so "12abc" reads back as 12.
+    // The cell shows the number that was taken, so "+12" reads back as 12.
     const QString shown = QString::number(value);
     if (text == m_strOldText || shown == m_strOldText) {
         ParkEditor(m_editInPlace);

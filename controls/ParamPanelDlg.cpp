@@ -1,6 +1,7 @@
 #include "controls/ParamPanelDlg.h"
 
 #include "controls/MyListCtrl.h"
+#include "controls/PercentProgressCtrl.h"
 #include "platform/UserPrompt.h"
 #include "shell/core/ControlId.h"
 #include "shell/core/DriveIo.h"
@@ -52,6 +53,8 @@ CParamPanelDlg::CParamPanelDlg(const PanelTexts& texts, const QList<CParamRecord
     m_btnRead = new QPushButton(QStringLiteral("Read"), this);
     m_btnWrite = new QPushButton(QStringLiteral("Write"), this);
     m_checkSelectAll = new QCheckBox(QStringLiteral("Select all"), this);
+    m_progress = new CPercentProgressCtrl(this);
+    m_progress->hide();
     SetDlgCtrlID(m_listParams, IDC_LIST);
     SetDlgCtrlID(m_btnRead, IDC_READ);
     SetDlgCtrlID(m_btnWrite, IDC_WRITE);
@@ -66,6 +69,7 @@ CParamPanelDlg::CParamPanelDlg(const PanelTexts& texts, const QList<CParamRecord
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_checkSelectAll);
     buttons->addStretch();
+    buttons->addWidget(m_progress, 1);
     buttons->addWidget(m_btnRead);
     buttons->addWidget(m_btnWrite);
     auto* layout = new QVBoxLayout(this);
@@ -75,6 +79,7 @@ CParamPanelDlg::CParamPanelDlg(const PanelTexts& texts, const QList<CParamRecord
     connect(m_checkSelectAll, &QCheckBox::clicked, this, &CParamPanelDlg::OnSelectAll);
     connect(m_btnRead, &QPushButton::clicked, this, &CParamPanelDlg::OnRead);
     connect(m_btnWrite, &QPushButton::clicked, this, &CParamPanelDlg::OnWrite);
+    connect(&m_worker, &CDriveWorker::Finished, this, &CParamPanelDlg::OnJobEnded);
 }
 
 void CParamPanelDlg::showEvent(QShowEvent* event)
@@ -88,6 +93,12 @@ void CParamPanelDlg::showEvent(QShowEvent* event)
             TranslateDialog(this, m_texts.dialogId);
     }
     QDialog::showEvent(event);
+}
+
+void CParamPanelDlg::ShowParameters(const QList<CParamRecord>& params)
+{
+    m_arrScopeParams = params;
+    FillList();
 }
 
 void CParamPanelDlg::FillList()
@@ -145,25 +156,87 @@ void CParamPanelDlg::ShowValue(int row)
 
 void CParamPanelDlg::OnRead()
 {
+    if (IsBusy())
+        return;
     if (!theApp.m_SysParam.m_bConnected) {
         Message(m_texts.readNoDrive);
         return;
     }
-    CDriveIo io(theApp.m_SysParam);
-    int finished = 0;
-    for (int row : TickedRows()) {
-        CParamRecord& record = m_arrScopeParams[row];
-        const RegResult result = io.ReadParam(record, {kReadTries, 0});
-        if (!result.ok) {
-            Message(m_texts.readFailed);
-            break;
-        }
-        // A signed 16-bit parameter shows its negative values as such.
-        record.m_nCurValue = CDriveIo::ParamValue(record, result.value);
-        ShowValue(row);
-        ++finished;
+    QList<CParamPanelJob::Row> rows;
+    for (int row : TickedRows())
+        rows.append({row, m_arrScopeParams[row], 0});
+    StartJob(false, rows, kReadTries, -1);
+}
+
+void CParamPanelDlg::StartJob(bool write, const QList<CParamPanelJob::Row>& rows, int tries, int badRow)
+{
+    m_bWriting = write;
+    m_nDone = 0;
+    m_bFailed = false;
+    m_nBadRow = badRow;
+    if (rows.isEmpty()) {
+        OnJobEnded();
+        return;
     }
-    Message(finished > 0 ? m_texts.readDone : m_texts.readNone);
+    Lock(true);
+    m_progress->setRange(0, int(rows.size()));
+    m_progress->setValue(0);
+    m_progress->show();
+    m_pJob = std::make_unique<CParamPanelJob>(theApp.m_SysParam, write, rows, tries);
+    // The rows come from the worker's thread; the records and the list change on this one.
+    connect(m_pJob.get(), &CParamPanelJob::RowDone, this, &CParamPanelDlg::OnRowDone, Qt::QueuedConnection);
+    connect(m_pJob.get(), &CParamPanelJob::RowFailed, this, [this] { m_bFailed = true; }, Qt::QueuedConnection);
+    CParamPanelJob* job = m_pJob.get();
+    m_worker.Start([this, job] { return job->Run(m_worker); }, QStringLiteral("SCOPE_PARAMETER_PANEL"));
+}
+
+void CParamPanelDlg::OnRowDone(int row, int value)
+{
+    if (row < 0 || row >= m_arrScopeParams.size())
+        return;
+    CParamRecord& record = m_arrScopeParams[row];
+    record.m_nCurValue = value;
+    if (m_bWriting)
+        m_listParams->UpdateListParams(record);
+    else
+        ShowValue(row);
+    m_progress->setValue(++m_nDone);
+}
+
+void CParamPanelDlg::Lock(bool locked)
+{
+    for (QWidget* control : {static_cast<QWidget*>(m_listParams), static_cast<QWidget*>(m_btnRead),
+                             static_cast<QWidget*>(m_btnWrite), static_cast<QWidget*>(m_checkSelectAll)})
+        control->setEnabled(!locked);
+}
+
+void CParamPanelDlg::OnJobEnded()
+{
+    m_pJob.reset();
+    Lock(false);
+    m_progress->hide();
+    // Closed meanwhile: the rows done so far go to the view, without a word.
+    if (m_bHandBack) {
+        m_bHandBack = false;
+        emit ParametersChanged();
+        return;
+    }
+    if (m_bWriting) {
+        if (m_bFailed) {
+            Message(m_texts.writeFailed);
+        } else if (m_nBadRow >= 0) {
+            const CParamRecord& record = m_arrScopeParams[m_nBadRow];
+            const QByteArray key = QByteArray(m_texts.prefix) + QByteArray::number(m_texts.badValue);
+            prompt::MessageBox(LangFormat(key.constData(), qUtf8Printable(record.m_strNum), record.m_nMin,
+                                          record.m_nMax),
+                               Text(m_texts.badValue + 1), prompt::MB_OK, this);
+        }
+        Message(m_nDone > 0 ? m_texts.writeDone : m_texts.writeNone);
+    } else {
+        if (m_bFailed)
+            Message(m_texts.readFailed);
+        Message(m_nDone > 0 ? m_texts.readDone : m_texts.readNone);
+    }
 }
 
 bool CParamPanelDlg::CellValue(int row, int* value) const
@@ -187,31 +260,25 @@ bool CParamPanelDlg::CellValue(int row, int* value) const
 
 void CParamPanelDlg::OnWrite()
 {
+    if (IsBusy())
+        return;
     if (!theApp.m_SysParam.m_bConnected) {
         Message(m_texts.writeNoDrive);
         return;
     }
-    CDriveIo io(theApp.m_SysParam);
-    int finished = 0;
+    // The values are taken now; the rows before one whose cell holds none are
+    // written, and its message follows them.
+    QList<CParamPanelJob::Row> rows;
+    int badRow = -1;
     for (int row : TickedRows()) {
-        CParamRecord& record = m_arrScopeParams[row];
         int value = 0;
         if (!CellValue(row, &value)) {
-            const QByteArray key = QByteArray(m_texts.prefix) + QByteArray::number(m_texts.badValue);
-            prompt::MessageBox(LangFormat(key.constData(), qUtf8Printable(record.m_strNum), record.m_nMin,
-                                          record.m_nMax),
-                               Text(m_texts.badValue + 1), prompt::MB_OK, this);
+            badRow = row;
             break;
         }
-        if (!io.WriteParam(record, uint32_t(value), {kWriteTries, 0}).ok) {
-            Message(m_texts.writeFailed);
-            break;
-        }
-        record.m_nCurValue = value;
-        m_listParams->UpdateListParams(record);
-        ++finished;
+        rows.append({row, m_arrScopeParams[row], value});
     }
-    Message(finished > 0 ? m_texts.writeDone : m_texts.writeNone);
+    StartJob(true, rows, kWriteTries, badRow);
 }
 
 void CParamPanelDlg::done(int result)
@@ -221,6 +288,13 @@ void CParamPanelDlg::done(int result)
         for (CParamRecord& record : m_arrScopeParams)
             if (record.m_strNum == listed.m_strNum)
                 record.m_nCurValue = listed.m_nCurValue;
-    emit ParametersChanged();
+    // A read or write under way ends after its request in progress; the
+    // panel goes at once and hands its values over then.
+    if (IsBusy()) {
+        m_bHandBack = true;
+        m_worker.RequestStop();
+    } else {
+        emit ParametersChanged();
+    }
     QDialog::done(result);
 }

@@ -32,6 +32,11 @@ TextFault CheckListText(const QString& text, int lower, int upper)
         return TextFault::Empty;
     if (text.contains(QLatin1Char('.')))
         return TextFault::DecimalPoint;
+    // "abc" would be taken as 0 and "12abc" as 12: a text that is no whole
+    // number gets the range message, the one the list has for a wrong value.
+    static const QRegularExpression whole(QStringLiteral("^[ \\t]*[+-]?[0-9]+[ \\t]*$"));
+    if (!whole.match(text).hasMatch())
+        return TextFault::OutOfRange;
     return TextFault::None;
 }
 

@@ -23,7 +23,9 @@ enum class TextFault {
 bool TextValue(const QString& text, int* value);
 
 // The parameter list's order: the range first (an empty text reads as 0), then
-// an empty text, then a decimal point.
+// an empty text, then a decimal point; a text that is still no whole number
+// (an optional sign and decimal digits, blanks around them allowed: "abc",
+// "12abc") is out of range as well.
 TextFault CheckListText(const QString& text, int lower, int upper);
 
 // The register-bound edits' order: an empty text, a decimal point, a text other

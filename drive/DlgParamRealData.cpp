@@ -10,7 +10,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -68,9 +67,8 @@ CDlgParamRealData::CDlgParamRealData(QWidget* parent)
         framePalette.setColor(QPalette::WindowText, kFrameText);
         frame->setPalette(framePalette);
 
+        // A list to choose from: a typed text would stand over the figure of another code.
         auto* select = new QComboBox(this);
-        select->setEditable(true);
-        select->setInsertPolicy(QComboBox::NoInsert);
         select->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         select->setMinimumContentsLength(kSelectorChars);
         QPalette selectPalette = select->palette();  // the controls keep the dialog's default colours
@@ -146,7 +144,6 @@ bool CDlgParamRealData::InitMonitorList()
         }
         select->model()->sort(0);  // a sorted list, as the codes' order
         select->setCurrentIndex(select->findText(current));
-        select->lineEdit()->setCursorPosition(0);  // the code first, where the text is wider than the field
     }
     // Every name whole in its field, in the language at hand.
     const int arrow = m_cmbSelect[0]->sizeHint().height() + 16;  // the drop-down button and the frame
@@ -164,10 +161,7 @@ void CDlgParamRealData::OnSelChange(int slot)
 {
     QComboBox* select = m_cmbSelect[slot];
     const QString text = select->currentText();
-    if (m_monitor.SelectSlot(slot, text)) {
-        select->setCurrentText(text);
-        select->lineEdit()->setCursorPosition(0);
-    }
+    m_monitor.SelectSlot(slot, text);
 }
 
 void CDlgParamRealData::OnValueRead(int slot, const QString& code, quint32 raw)

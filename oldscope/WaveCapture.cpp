@@ -58,6 +58,12 @@ bool IsAcceptedLength(size_t bytes)
     return bytes == 40 || bytes == 80 || bytes == 120;
 }
 
+bool FitsChannels(size_t bytes, const std::array<ScopeChannelDef, kChannels>& channels)
+{
+    const auto recorded = std::count_if(channels.begin(), channels.end(), [](const ScopeChannelDef& d) { return d.code != 0; });
+    return IsAcceptedLength(bytes) && bytes == size_t(recorded) * 2 * kSamplesPerBlock;
+}
+
 void DecodeBlock(const std::vector<uint8_t>& reply, const std::array<ScopeChannelDef, kChannels>& channels,
                  Samples& samples, int& index)
 {
@@ -131,7 +137,6 @@ bool CWaveCaptureJob::Run(const CDriveWorker& worker)
         emit SetupFailed(1, int(drivelink::CaptureErrorCode(uint32_t(start.error))));
         return false;
     }
-    m_bSampling = 1;
     emit CaptureStarted();
 
     // The user's stop ends a wait for a block as the worker's stop does.
@@ -166,7 +171,7 @@ bool CWaveCaptureJob::Run(const CDriveWorker& worker)
                 }
                 continue;
             }
-            if (wave::IsAcceptedLength(reply.value.size())) {
+            if (wave::FitsChannels(reply.value.size(), m_setup.channels)) {
                 wave::DecodeBlock(reply.value, m_setup.channels, samples, index);
                 lastBlockMs = waitclock::NowMs();
                 break;
@@ -182,7 +187,9 @@ bool CWaveCaptureJob::Run(const CDriveWorker& worker)
     // The drive's capture ends after the last block, a stopped one too; a
     // closing window gives it one try.
     CDriveIo end(m_sys);
-    end.Write(wave::kEndRegister, 1, worker.StopRequested() ? kOneTry : tries);
+    const RegResult ended = end.Write(wave::kEndRegister, 1, worker.StopRequested() ? kOneTry : tries);
+    if (!ended)
+        emit EndWriteFailed(int(ended.error));
     emit SamplingDone(0, samples);
     return true;
 }

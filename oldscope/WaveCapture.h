@@ -77,6 +77,10 @@ int CheckSampleInterval(const QString& text);
 
 // A reply of 40, 80 or 120 bytes is decoded; any other length is not.
 bool IsAcceptedLength(size_t bytes);
+// A reply fits a capture when it holds its 20 samples of each recorded
+// channel (code not 0): 40 bytes a channel. Another accepted length would be
+// decoded as samples it does not hold.
+bool FitsChannels(size_t bytes, const std::array<ScopeChannelDef, kChannels>& channels);
 // Decodes one reply into samples from sample *index on: per sample one value
 // (high byte first) of each recorded channel (code not 0) in channel order,
 // read as signed or unsigned by its row and multiplied by its scale. *index
@@ -96,9 +100,9 @@ Q_DECLARE_METATYPE(wave::Samples)
 
 // One capture on the view's worker, from the set-up block to the end write.
 // It copies what it needs on the GUI thread and reports by queued signals;
-// the view stops it with StopSampling (the user's stop: the remaining blocks
-// are skipped and the end write follows) or by stopping the worker (the view
-// closes: the end write gets one try).
+// the view stops it with StopSampling (the user's stop, or a closing window:
+// the remaining blocks are skipped and the end write follows with its tries)
+// or by stopping the worker (the program ends: the end write gets one try).
 class CWaveCaptureJob : public QObject {
     Q_OBJECT
 public:
@@ -122,11 +126,14 @@ signals:
     void SetupFailed(int step, int code);
     // Both writes were taken: the drive records.
     void CaptureStarted();
+    // The end write (0x6003 = 1) failed every try: the drive may still
+    // capture. code: the link's error of the last try.
+    void EndWriteFailed(int code);
     // Blocks handled so far, 1..50 (a skipped block after a stop counts).
     void SamplingProgress(int blocks);
     // The end: code 0 with the samples (complete or stopped), otherwise the
-    // code of the failure (drivelink::CaptureErrorCode, wave::kWrongLength,
-    // wave::kStalled) and no samples.
+    // code of the failure (drivelink::CaptureErrorCode, wave::kWrongLength for
+    // ten replies that do not fit the channels, wave::kStalled) and no samples.
     void SamplingDone(int code, const wave::Samples& samples);
 
 private:
@@ -134,5 +141,6 @@ private:
 
     CSysParam& m_sys;
     Setup m_setup;
-    std::atomic<int> m_bSampling{0};  // 1 while the blocks may be read
+    // 1 while the blocks may be read; a stop that comes before they are keeps them from being read.
+    std::atomic<int> m_bSampling{1};
 };

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace wavefile {
 
@@ -74,15 +75,26 @@ QList<SnapshotRow> ReadSnapshot(QTextStream& in, bool keep)
     return rows;
 }
 
-// Up to rows sample rows into the columns of the named channels.
-Columns ReadRows(QTextStream& in, int rows, const Names& names)
+// Up to rows sample rows into the columns of the named channels, up to the
+// first row the file lacks or spoils; *taken counts them.
+Columns ReadRows(QTextStream& in, int rows, const Names& names, int* taken)
 {
     Columns samples;
+    *taken = 0;
+    const QLocale c = QLocale::c();
     for (int i = 0; i < rows && i < kMaxSamples && !in.atEnd(); ++i) {
         const QStringList items = Items(in.readLine());
+        std::array<double, kChannels> values = {};
+        for (int channel = 0; channel < kChannels; ++channel) {
+            bool ok = false;
+            values[size_t(channel)] = c.toDouble(Item(items, channel), &ok);
+            if (!ok || !std::isfinite(values[size_t(channel)]))
+                return samples;
+        }
         for (int channel = 0; channel < kChannels; ++channel)
             if (!names[size_t(channel)].isEmpty())
-                samples[size_t(channel)].push_back(textnum::AtoF(Item(items, channel)));
+                samples[size_t(channel)].push_back(values[size_t(channel)]);
+        ++*taken;
     }
     return samples;
 }
@@ -94,6 +106,11 @@ Names NamesOf(const QString& line)
 }
 
 }  // namespace
+
+bool UsablePeriod(double ms)
+{
+    return std::isfinite(ms) && ms > 0.0 && 1000.0 / ms < double(std::numeric_limits<int>::max());
+}
 
 QString FormatTime(const QString& format, const QDateTime& time)
 {
@@ -150,7 +167,7 @@ CsvRead ReadCsv(QTextStream& in)
     read.snapshot = ReadSnapshot(in, true);
     read.basePeriodMs = PeriodOf(NextLine(in));
     read.msPerPoint = PeriodOf(NextLine(in));
-    if (!(read.basePeriodMs > 0.0) || !(read.msPerPoint > 0.0)) {
+    if (!UsablePeriod(read.basePeriodMs) || !std::isfinite(read.msPerPoint) || !(read.msPerPoint > 0.0)) {
         read.result = CsvResult::BadPeriod;
         return read;
     }
@@ -160,7 +177,7 @@ CsvRead ReadCsv(QTextStream& in)
         return read;
     }
     read.names = NamesOf(NextLine(in));
-    read.samples = ReadRows(in, read.points, read.names);
+    read.samples = ReadRows(in, read.points, read.names, &read.rows);
     read.result = CsvResult::Loaded;
     return read;
 }
@@ -181,12 +198,12 @@ CompareRead ReadCompareCsv(QTextStream& in, double basePeriodMs, double msPerPoi
         read.result = CompareResult::TimeDiffers;
         return read;
     }
-    NextLine(in);  // points
+    read.points = std::max(0, textnum::AtoI(Item(Items(NextLine(in)), 1)));
     if (NamesOf(NextLine(in)) != names) {
         read.result = CompareResult::NamesDiffer;
         return read;
     }
-    read.samples = ReadRows(in, kMaxSamples, names);
+    read.samples = ReadRows(in, kMaxSamples, names, &read.rows);
     read.result = CompareResult::Loaded;
     return read;
 }
@@ -199,7 +216,7 @@ TxtRead ReadTxt(QTextStream& in)
     const QString periodLine = NextLine(in);
     const qsizetype label = periodLine.indexOf(GetLangString(QStringLiteral("IDS_WaveView_96")));
     read.basePeriodMs = label >= 0 ? textnum::AtoF(periodLine.mid(label + 2)) : 0.0;
-    if (!(read.basePeriodMs > 0.0))
+    if (!UsablePeriod(read.basePeriodMs))
         return read;
     read.ok = true;
     for (int channel = 0; channel < kChannels && !in.atEnd(); ++channel) {

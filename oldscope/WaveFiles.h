@@ -70,16 +70,23 @@ struct CsvRead {
     int points = 0;
     Names names;
     Columns samples;  // rows read, at most kMaxSamples, for the named channels
+    int rows = 0;     // sample rows taken
 };
 // Reads a CSV recording as far as it goes. The sample rows fill the named
-// channels only; a file that ends early leaves the rest out.
+// channels only; they end where the file ends or at the first row whose three
+// items are not all finite numbers (what follows it is not read).
 CsvRead ReadCsv(QTextStream& in);
+// A base period (ms) a view can work with: finite, above 0, and with a rate
+// (1000 / period, Hz) that an int holds.
+bool UsablePeriod(double ms);
 
 // How a compare file fits the recording shown.
 enum class CompareResult { BadDate, BasePeriodDiffers, TimeDiffers, NamesDiffer, Loaded };
 struct CompareRead {
     CompareResult result = CompareResult::BadDate;
     Columns samples;  // kMaxSamples rows at most, for the named channels
+    int points = 0;   // the rows the file announces
+    int rows = 0;     // sample rows taken (they end as ReadCsv's do)
 };
 // Reads a CSV file to compare with a recording of basePeriodMs, msPerPoint
 // and names: both periods must agree within 0.001 ms and the names exactly.
@@ -90,7 +97,7 @@ CompareRead ReadCompareCsv(QTextStream& in, double basePeriodMs, double msPerPoi
 // 5 and 6 before the first), a name line after its label (IDS_WaveView_97 to
 // _99) and 1000 samples, one a line. The file may end after any block.
 struct TxtRead {
-    bool ok = false;        // false: line 4 gives no base period above 0
+    bool ok = false;        // false: line 4 gives no usable base period (UsablePeriod)
     double basePeriodMs = 0.0;
     int blocks = 0;         // channel blocks found
     Names names;

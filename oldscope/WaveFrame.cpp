@@ -4,6 +4,7 @@
 #include "oldscope/WaveView.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QMdiSubWindow>
 #include <QScrollArea>
 #include <QStyle>
@@ -44,7 +45,23 @@ CWaveFrame::CWaveFrame(QWidget* parent)
     SetToolTipTexts();
     connect(m_pView, &CWaveView::CommandStateChanged, this, &CWaveFrame::UpdateCommandUI);
     connect(m_pView, &CWaveView::TitleChanged, this, &CWaveFrame::SetTitle);
+    // The closing requests are done: the window (its MDI subwindow, when it has one) closes.
+    connect(m_pView, &CWaveView::CloseReady, this, [this] {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            sub->close();
+        else
+            close();
+    });
     UpdateCommandUI();
+}
+
+void CWaveFrame::closeEvent(QCloseEvent* event)
+{
+    if (!m_pView->RequestClose()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 CWaveFrame::~CWaveFrame()

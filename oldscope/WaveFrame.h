@@ -45,6 +45,10 @@ public:
 signals:
     void WaveClosed();
 
+protected:
+    // The view ends its capture first; the window closes when it has.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void CreateToolBar();
 

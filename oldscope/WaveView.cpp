@@ -153,6 +153,7 @@ CWaveView::CWaveView(QWidget* parent)
 
 CWaveView::~CWaveView()
 {
+    m_bClosing = true;
     // The tool windows go first; they work on the chart.
     if (m_pCursorDlg && m_pCursorDlg->isVisible())
         m_pCursorDlg->close();
@@ -338,9 +339,20 @@ void CWaveView::ReadBaseRate()
 {
     if (!theApp.m_SysParam.m_bConnected)
         return;
-    // One request: a drive that does not answer is taken for one of 8000 Hz.
-    const RegResult rate = CDriveIo(theApp.m_SysParam).Read(wave::kBaseRateRegister);
-    m_nBaseRate = rate.ok ? int(rate.value) : 8000;
+    // One request, on the worker; the run button waits for it.
+    SetState(State::Opening);
+    m_bRateRead = false;
+    m_pRateJob = std::make_unique<CSampleRateJob>(theApp.m_SysParam, wave::kBaseRateRegister, kOneTry);
+    // The rate comes from the worker's thread; the label changes on this one.
+    connect(m_pRateJob.get(), &CSampleRateJob::RateRead, this, &CWaveView::OnBaseRateRead, Qt::QueuedConnection);
+    CSampleRateJob* job = m_pRateJob.get();
+    m_captureWorker.Start([this, job] { return job->Run(m_captureWorker); }, QStringLiteral("WAVE_BASE_RATE"));
+}
+
+void CWaveView::OnBaseRateRead(int rate)
+{
+    m_bRateRead = true;
+    m_nBaseRate = rate;
     // A drive that reports no rate keeps the period known so far: the time axis needs one above zero.
     if (m_nBaseRate != 0)
         m_dBasePeriod = 1000.0 / m_nBaseRate;

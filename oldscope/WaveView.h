@@ -2,6 +2,7 @@
 #include "oldscope/WaveCapture.h"
 #include "oldscope/WaveScaling.h"
 #include "scope/ScopeChannelDef.h"
+#include "scope/ScopeViewJobs.h"
 #include "shell/core/DriveWorker.h"
 #include "shell/core/ParamRecord.h"
 
@@ -88,6 +89,7 @@ public:
     static constexpr int kBottomArea = 130;  // under the chart: scroll bar and control groups
     // The capture's life in the view.
     enum class State {
+        Opening,   // the drive's base rate is read (the run button waits)
         Idle,      // the run button starts a capture
         Starting,  // the worker writes the set-up and the start
         Running,   // the worker reads the blocks; the run button stops
@@ -95,8 +97,16 @@ public:
     };
 
     explicit CWaveView(QWidget* parent = nullptr);
-    // Closes the tool dialogs, stores the selections and the colours, ends the workers.
+    // Closes the tool dialogs, stores the selections and the colours, ends the
+    // workers (a view not closed through RequestClose: the end write of a
+    // capture gets one try).
     ~CWaveView() override;
+
+    // The window asks before it closes. True once the workers have ended;
+    // until then false: a capture is stopped as the run button stops it (its
+    // end write keeps its tries), a save's snapshot stops and the file is
+    // written, one box says what failed, and CloseReady follows.
+    bool RequestClose();
 
     // --- form, table and settings (WaveView.cpp) ---------------------------------
     // Rereads the channel table of the interface language; false (the table
@@ -174,6 +184,8 @@ public:
     // Writes the CSV recording now; false (after its message) on a file error.
     bool WriteWaveCsv(const QString& path);
     bool SetPanelParamValue(const QString& code, int value);
+    // After a load: says how many of the rows a file announced could be read, when not all.
+    void ReportShortFile(int read, int expected);
 
     // The control of an id, or nullptr.
     QWidget* Control(int id) const;
@@ -226,8 +238,11 @@ public:
 signals:
     // The enabling or check state of a frame command may have changed.
     void CommandStateChanged();
-    // A recording was opened: the frame shows its path as its title.
+    // A recording was opened (the frame shows its path as its title), or
+    // live data replaced it (the window's own title).
     void TitleChanged(const QString& title);
+    // The closing requests are done: the window closes now.
+    void CloseReady();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -248,6 +263,10 @@ private:
     void OnSamplingProgress(int blocks);
     void OnSamplingDone(int code, const wave::Samples& samples);
     void OnCaptureFinished();
+    void OnBaseRateRead(int rate);
+    void OnEndWriteFailed(int code);
+    // Closing: the end once both workers have ended.
+    void CheckClosed();
     void OnSnapshotRead(const QList<CParamRecord>& params);
     void OnSnapshotFinished();
     // The chart's first three channels as the linking sees them, and back.
@@ -257,7 +276,15 @@ private:
     // The row of a list's shown channel, found by its name (-1: none).
     const ScopeChannelDef* ChosenRow(int channel) const;
 
+    bool m_bLoadReported = false;  // the last load refused its file with a message of its own
+    int m_nRowsRead = 0;           // the last CSV load: rows read, and the rows it should have had
+    int m_nRowsExpected = 0;
     State m_nState = State::Idle;
+    bool m_bRateRead = false;  // the opening read brought a rate
+    bool m_bClosing = false;
+    bool m_bClosed = false;
+    QStringList m_arrCloseNotes;
+    std::unique_ptr<CSampleRateJob> m_pRateJob;
     std::unique_ptr<CWaveCaptureJob> m_pCaptureJob;
     std::unique_ptr<CWaveSnapshotJob> m_pSnapshotJob;
     QString m_strSavePath;         // the file a save writes once its snapshot is read

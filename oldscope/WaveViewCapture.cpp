@@ -7,6 +7,7 @@
 #include "controls/TipComboBox.h"
 #include "oldscope/OldScopeLog.h"
 #include "oldscope/ScopeCursorDlg.h"
+#include "oldscope/ScopeParDlg.h"
 #include "oldscope/VirtualScope.h"
 #include "platform/UserPrompt.h"
 #include "scope/DisplayControls.h"
@@ -19,6 +20,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+
+#include <utility>
 
 namespace {
 
@@ -104,6 +107,8 @@ void CWaveView::StartCapture()
             Qt::QueuedConnection);
     connect(m_pCaptureJob.get(), &CWaveCaptureJob::SamplingDone, this, &CWaveView::OnSamplingDone,
             Qt::QueuedConnection);
+    connect(m_pCaptureJob.get(), &CWaveCaptureJob::EndWriteFailed, this, &CWaveView::OnEndWriteFailed,
+            Qt::QueuedConnection);
     CWaveCaptureJob* job = m_pCaptureJob.get();
     SetState(State::Starting);
     EnableRunControls(false);
@@ -150,15 +155,24 @@ void CWaveView::OnSetupFailed(int step, int code)
 
 void CWaveView::OnSamplingProgress(int blocks)
 {
+    if (m_bClosing)
+        return;
     m_progressTitle->setText(ViewText(84));
     m_progressBar->setValue(blocks);
 }
 
 void CWaveView::OnSamplingDone(int code, const wave::Samples& samples)
 {
+    // A closing window shows nothing more.
+    if (m_bClosing) {
+        ReturnToIdle();
+        return;
+    }
     if (code == 0) {
         m_WaveSamples = samples;
         ShowSamples();
+        // Live data: the window's own title, not a file's.
+        emit TitleChanged(GetLangString(QStringLiteral("IDS_MainFrm_9")));
     } else {
         qCInfo(lcOldScope) << "capture ended with code" << code;
         ShowScopeCommError(code);
@@ -168,8 +182,10 @@ void CWaveView::OnSamplingDone(int code, const wave::Samples& samples)
 
 void CWaveView::ReturnToIdle()
 {
-    m_wndProgress->hide();
-    EnableRunControls(true);
+    // A closing window keeps saying what it waits for.
+    if (!m_bClosing)
+        m_wndProgress->hide();
+    EnableRunControls(!m_bClosing);
     if (m_bCoordinatesChecked)
         m_wndChart->m_bShowCoords = 1;
     // A worker that has not ended yet (after a stop it still ends the drive's
@@ -180,10 +196,66 @@ void CWaveView::ReturnToIdle()
 
 void CWaveView::OnCaptureFinished()
 {
-    if (m_nState == State::Stopping)
+    if (m_nState == State::Opening) {
+        // A drive that did not answer is taken for one of 8000 Hz.
+        if (!m_bRateRead)
+            OnBaseRateRead(8000);
+        m_pRateJob.reset();
         SetState(State::Idle);
-    else if (m_nState == State::Starting || m_nState == State::Running)
+    } else if (m_nState == State::Stopping) {
+        SetState(State::Idle);
+    } else if (m_nState == State::Starting || m_nState == State::Running) {
         ReturnToIdle();  // a job that ended without its reports (a stop while it started)
+    }
+    CheckClosed();
+}
+
+void CWaveView::OnEndWriteFailed(int code)
+{
+    // Outside closing the end write's result is not reported; a closing window says the drive may still capture.
+    if (m_bClosing)
+        m_arrCloseNotes.append(LangFormat("IDS_WaveView_135", code));
+}
+
+bool CWaveView::RequestClose()
+{
+    if (m_bClosed)
+        return true;
+    if (!m_bClosing) {
+        m_bClosing = true;
+        if (m_pCursorDlg && m_pCursorDlg->isVisible())
+            m_pCursorDlg->close();
+        if (m_pParDlg && m_pParDlg->isVisible())
+            m_pParDlg->close();
+        EnableRunControls(false);
+        m_btnRun->setEnabled(false);
+        // A capture ends as the run button ends it: the remaining blocks
+        // skipped, then its end write with its tries. A save's parameters stop
+        // where they are and the file is written with them.
+        if (m_pCaptureJob && m_captureWorker.IsRunning()) {
+            m_pCaptureJob->StopSampling();
+            m_progressTitle->setText(ViewText(137));
+            m_wndProgress->show();
+            m_wndProgress->raise();
+        }
+        if (m_snapshotWorker.IsRunning())
+            m_snapshotWorker.RequestStop();
+        emit CommandStateChanged();
+        CheckClosed();
+    }
+    return m_bClosed;
+}
+
+void CWaveView::CheckClosed()
+{
+    if (!m_bClosing || m_bClosed || m_captureWorker.IsRunning() || m_snapshotWorker.IsRunning())
+        return;
+    m_bClosed = true;
+    m_wndProgress->hide();
+    if (!m_arrCloseNotes.isEmpty())
+        prompt::MessageBox(std::exchange(m_arrCloseNotes, {}).join(QStringLiteral("\n\n")), ViewText(136),
+                           prompt::MB_OK | prompt::MB_ICONWARNING, this);
+    emit CloseReady();
 }
 
 void CWaveView::SetState(State state)
@@ -191,7 +263,7 @@ void CWaveView::SetState(State state)
     m_nState = state;
     const bool running = state == State::Running || state == State::Starting;
     m_btnRun->setText(ViewText(running ? 29 : 18));
-    m_btnRun->setEnabled(state == State::Idle || state == State::Running);
+    m_btnRun->setEnabled(!m_bClosing && (state == State::Idle || state == State::Running));
     emit CommandStateChanged();
 }
 

@@ -297,6 +297,9 @@ void CWaveView::RunCommand(int id)
 
 bool CWaveView::IsCommandEnabled(int id) const
 {
+    // A closing window takes no command.
+    if (m_bClosing)
+        return false;
     const bool capturing = m_nState != State::Idle;
     switch (id) {
     case ID_CURSOR: return m_bDisplayEnabled && m_bNotZoomed;

@@ -3,11 +3,14 @@
 #include "oldscope/WaveView.h"
 
 #include "controls/TipComboBox.h"
+#include "oldscope/ScopeParDlg.h"
 #include "oldscope/VirtualScope.h"
 #include "oldscope/WaveFiles.h"
 #include "oldscope/WaveSnapshot.h"
 #include "platform/ProgramDir.h"
+#include "platform/TextEncoding.h"
 #include "platform/UserPrompt.h"
+#include "scope/DisplayControls.h"
 #include "shell/core/IniFile.h"
 #include "shell/core/LangText.h"
 #include "shell/core/VelmoraApp.h"
@@ -87,14 +90,18 @@ void CWaveView::OnFileOpen()
     const QString extension = Extension(path);
     if (extension == QLatin1String(".csv") || extension == QLatin1String(".txt")) {
         const bool csv = extension == QLatin1String(".csv");
+        m_nRowsRead = m_nRowsExpected = 0;
         if (!(csv ? LoadWaveCsv(path) : LoadWaveTxt(path))) {
-            Message(this, csv ? 2 : 4);
+            // A refusal that said why has said enough.
+            if (!m_bLoadReported)
+                Message(this, csv ? 2 : 4);
             return;
         }
         EnableDisplayControls(true);
         ShowSamples();
         s_nLastFileType = csv ? 0 : 1;
         emit TitleChanged(path);
+        ReportShortFile(m_nRowsRead, m_nRowsExpected);
         return;
     }
     Message(this, 131);
@@ -111,20 +118,34 @@ bool CWaveView::SetPanelParamValue(const QString& code, int value)
     return false;
 }
 
+void CWaveView::ReportShortFile(int read, int expected)
+{
+    if (read < expected)
+        prompt::MessageBox(LangFormat("IDS_WaveView_133", read, expected), ViewText(134), prompt::MB_OK, this);
+}
+
 bool CWaveView::LoadWaveCsv(const QString& path)
 {
+    m_bLoadReported = false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         FileError(this, file.errorString(), 49);
+        m_bLoadReported = true;
         return false;
     }
-    QTextStream in(&file);
+    QString text = textenc::Decode(file.readAll());
+    QTextStream in(&text);
     const wavefile::CsvRead read = wavefile::ReadCsv(in);
-    if (read.result == wavefile::CsvResult::BadDate)
+    // A file without one usable sample row is refused as it stands.
+    if (read.result == wavefile::CsvResult::BadDate
+        || (read.result == wavefile::CsvResult::Loaded && read.rows == 0))
         return false;
     m_tCaptureTime = read.captureTime;
     for (const wavefile::SnapshotRow& row : read.snapshot)
         SetPanelParamValue(row.code, row.value);
+    // An open panel shows them too, or its close would hand back what it showed before.
+    if (m_pParDlg && m_pParDlg->isVisible())
+        m_pParDlg->ShowParameters(m_arrPanelParams);
     if (read.result == wavefile::CsvResult::BadPeriod)
         return false;
     m_dBasePeriod = read.basePeriodMs;
@@ -137,10 +158,13 @@ bool CWaveView::LoadWaveCsv(const QString& path)
         return false;
     for (int channel = 0; channel < 3; ++channel)
         ChannelList(channel)->setCurrentIndex(RowForRecordedName(read.names[size_t(channel)]));
+    // The chart shows the rows the file has, no zeros after them.
+    m_nRowsRead = read.rows;
+    m_nRowsExpected = std::min(read.points, wave::kSamples);
     for (int channel = 0; channel < 3; ++channel) {
         m_wndChart->m_chan[channel].Reset();
         std::vector<double>& buffer = m_WaveSamples.channel[size_t(channel)];
-        buffer.assign(size_t(wave::kSamples), 0.0);
+        buffer.assign(size_t(read.rows), 0.0);
         const std::vector<double>& column = read.samples[size_t(channel)];
         std::copy_n(column.begin(), std::min(column.size(), buffer.size()), buffer.begin());
         if (!read.names[size_t(channel)].isEmpty())
@@ -151,12 +175,15 @@ bool CWaveView::LoadWaveCsv(const QString& path)
 
 bool CWaveView::LoadWaveTxt(const QString& path)
 {
+    m_bLoadReported = false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         prompt::MessageBox(ViewText(95), QString(), prompt::MB_OK, this);
+        m_bLoadReported = true;
         return false;
     }
-    QTextStream in(&file);
+    QString text = textenc::Decode(file.readAll());
+    QTextStream in(&text);
     const wavefile::TxtRead read = wavefile::ReadTxt(in);
     if (!read.ok)
         return false;
@@ -243,6 +270,7 @@ void CWaveView::OnSnapshotFinished()
         WriteWaveCsv(m_strSavePath);
     m_strSavePath.clear();
     emit CommandStateChanged();
+    CheckClosed();
 }
 
 bool CWaveView::WriteWaveCsv(const QString& path)
@@ -292,7 +320,8 @@ bool CWaveView::LoadWaveCompareCsv(const QString& path)
         FileError(this, file.errorString(), 57);
         return false;
     }
-    QTextStream in(&file);
+    QString text = textenc::Decode(file.readAll());
+    QTextStream in(&text);
     CVirtualScope& chart = *m_wndChart;
     const wavefile::Names names = {chart.m_chan[0].m_strName, chart.m_chan[1].m_strName, chart.m_chan[2].m_strName};
     const wavefile::CompareRead read = wavefile::ReadCompareCsv(in, m_dBasePeriod, chart.m_dTimePerPoint, names);
@@ -303,16 +332,21 @@ bool CWaveView::LoadWaveCompareCsv(const QString& path)
     case wavefile::CompareResult::NamesDiffer: Message(this, 52); return false;
     case wavefile::CompareResult::Loaded: break;
     }
+    // The rows the file has, no zeros after them; a file without one is refused.
+    const int expected = std::min(read.points, wave::kSamples);
+    if (read.rows == 0) {
+        ReportShortFile(0, std::max(1, expected));
+        return false;
+    }
     for (int channel = 0; channel < 3; ++channel) {
         CChannelBuffer& compare = chart.m_cmp[channel];
         compare.Reset();
         if (names[size_t(channel)].isEmpty())
             continue;
-        std::vector<double> samples = read.samples[size_t(channel)];
-        samples.resize(size_t(wave::kSamples), 0.0);
-        compare.AppendVector(samples, wave::kSamples);
+        const std::vector<double>& samples = read.samples[size_t(channel)];
+        compare.AppendVector(samples, int(samples.size()));
         compare.SetName(ViewText(54 + channel) + names[size_t(channel)]);
-        compare.SetColour(0x808080);
+        compare.SetColour(scopedisplay::kCompareColours[channel]);
         compare.AutoScale();
         CChannelBuffer& live = chart.m_chan[channel];
         const wavescale::Range common = wavescale::CombineRanges({live.m_dRangeLow, live.m_dRangeHigh},
@@ -322,5 +356,6 @@ bool CWaveView::LoadWaveCompareCsv(const QString& path)
     }
     chart.m_bCompare = 1;
     chart.Redraw();
+    ReportShortFile(read.rows, expected);
     return true;
 }

@@ -10,6 +10,10 @@
 
 #include <array>
 
+namespace recipe {
+struct SkippedLine;
+}
+
 class CMyListCtrl;
 class CSplitterBar;
 class CSysParam;
@@ -148,6 +152,8 @@ public:
     void OnSaveRecipe();
     void OnClearRecipe();
     int ApplyRecipeValues();
+    // One box listing the recipe lines that gave no value, each also in the event log.
+    void ReportSkippedLines(const QList<recipe::SkippedLine>& skipped);
 
     // --- table edits (ParaViewTables.cpp) ----------------------------------------------------
     void OnAddFunctionCode();

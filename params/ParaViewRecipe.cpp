@@ -47,18 +47,39 @@ void CParaView::OnOpenRecipe()
     sys.m_strRecipePath = FolderOf(path);
     // A file that cannot be opened leaves the recipe and the selection empty.
     QFile file(path);
+    QList<recipe::SkippedLine> skipped;
     if (file.open(QIODevice::ReadOnly)) {
         const recipe::ReadResult result = recipe::Read(file, m_listParams->m_arrListParams);
         sys.AppendLog(Text("IDS_ParaView_65") + path + Text("IDS_ParaView_66") + result.firstLine);
         sys.m_arrRecipeParams = result.params;
+        skipped = result.skipped;
     }
     emit FrameTitleChanged(LangFormat("IDS_ParaView_85", qUtf8Printable(path)));
+    ReportSkippedLines(skipped);
 
     // Values out of range are reported and used all the same.
     sys.CheckRanges(sys.m_arrRecipeParams, 1);
     ApplyRecipeValues();
     paraview::AddToSelection(sys.m_arrRecipeParams, sys.m_arrSelParams);
     RefreshList();
+}
+
+void CParaView::ReportSkippedLines(const QList<recipe::SkippedLine>& skipped)
+{
+    if (skipped.isEmpty())
+        return;
+    QStringList lines;
+    for (const recipe::SkippedLine& line : skipped)
+        lines << LangFormat("IDS_ParaView_89", line.number, qUtf8Printable(line.text));
+    for (const QString& line : std::as_const(lines))
+        Sys().AppendLog(line);
+    // One box for the whole file; a long list stays in the event log.
+    constexpr qsizetype kShownLines = 10;
+    QStringList shown = lines.mid(0, kShownLines);
+    if (lines.size() > kShownLines)
+        shown << LangFormat("IDS_ParaView_90", int(lines.size() - kShownLines));
+    prompt::MessageBox(LangFormat("IDS_ParaView_88", qUtf8Printable(shown.join(QLatin1Char('\n')))), QString(),
+                       prompt::MB_OK | prompt::MB_ICONWARNING, this);
 }
 
 void CParaView::OnSaveRecipe()

@@ -63,26 +63,33 @@ bool CParamWriteJob::Run()
         if (m_stop())
             return false;
         const CParamRecord& record = m_arrRecords.at(j);
-        if (record.m_nAddress == int(reg::kWordOrder) && record.m_nCurValue != m_sys.m_nWordOrder) {
-            const bool write = m_fnAskWordOrder
-                                   ? m_fnAskWordOrder()
-                                   : prompt::MessageBox(GetLangString(QStringLiteral("IDS_DlgParamUpload_11")),
-                                                        QString(), prompt::MB_YESNO | prompt::MB_ICONQUESTION) ==
-                                         prompt::IDYES;
-            if (!write)
-                continue;  // skipped without a trace in list, counters or progress
-        }
-
         unsigned long error = 0;
-        const Outcome outcome = WriteRecord(record, &error);
-        if (outcome == Outcome::Stopped)
-            return false;
+        Outcome outcome = Outcome::OutOfRange;
+        // Refused before anything is sent or asked: a value outside the range,
+        // or one the register cannot hold, would reach the drive cut.
+        if (CDriveIo::ParamValueFits(record, record.m_nCurValue)) {
+            if (record.m_nAddress == int(reg::kWordOrder) && record.m_nCurValue != m_sys.m_nWordOrder) {
+                const bool write = m_fnAskWordOrder
+                                       ? m_fnAskWordOrder()
+                                       : prompt::MessageBox(GetLangString(QStringLiteral("IDS_DlgParamUpload_11")),
+                                                            QString(), prompt::MB_YESNO | prompt::MB_ICONQUESTION) ==
+                                             prompt::IDYES;
+                if (!write)
+                    continue;  // skipped without a trace in list, counters or progress
+            }
+            outcome = WriteRecord(record, &error);
+            if (outcome == Outcome::Stopped)
+                return false;
+        }
         const QByteArray code = record.m_strNum.toUtf8();
         const QByteArray name = record.m_strName.toUtf8();
         if (outcome == Outcome::Written) {
             status = LangFormat("IDS_DlgParamUpload_2", code.constData(), name.constData());
         } else {
-            if (outcome == Outcome::NoAnswerAtNewSetting)
+            if (outcome == Outcome::OutOfRange)
+                status = LangFormat("IDS_DlgParamUpload_15", code.constData(), name.constData(), record.m_nCurValue,
+                                    record.m_nMin, record.m_nMax, record.m_nWidth);
+            else if (outcome == Outcome::NoAnswerAtNewSetting)
                 status = LangFormat("IDS_DlgParamUpload_12", code.constData(), name.constData());
             else if (outcome == Outcome::NeedsLogin)
                 status = LangFormat("IDS_DlgParamUpload_13", code.constData(), name.constData());

@@ -43,6 +43,10 @@ QString FormatIndexToText(int index);
 // finished only when every record was written; otherwise it keeps the count
 // of failures.
 //
+// A value outside the record's range, or one its register cannot hold (16
+// bits signed or unsigned by the record's sign), is never sent, and never cut
+// to fit: the record is reported as out of range and counted as not written.
+//
 // Protected records (groups H00 other than H0000, and H01) are written only
 // while the user was logged in when the job was built; otherwise they are
 // reported as not written.
@@ -85,7 +89,7 @@ signals:
     void ProgressChanged(int position);
 
 private:
-    enum class Outcome { Written, Failed, NoAnswerAtNewSetting, NeedsLogin, Stopped };
+    enum class Outcome { Written, Failed, OutOfRange, NoAnswerAtNewSetting, NeedsLogin, Stopped };
 
     // *error: the link's code of the last failed try (a Failed outcome's).
     Outcome WriteRecord(const CParamRecord& record, unsigned long* error);

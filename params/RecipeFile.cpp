@@ -1,8 +1,10 @@
 #include "params/RecipeFile.h"
 
 #include "params/ParaViewPages.h"
+#include "platform/TextEncoding.h"
 #include "shell/core/TextNumber.h"
 
+#include <QBuffer>
 #include <QIODevice>
 #include <algorithm>
 
@@ -53,8 +55,15 @@ bool IsOldForm(const QByteArray& line)
 
 }  // namespace
 
-ReadResult Read(QIODevice& in, const QList<CParamRecord>& records)
+ReadResult Read(QIODevice& file, const QList<CParamRecord>& records)
 {
+    // The line rules count the file's own bytes; only the text shown is decoded.
+    const QByteArray bytes = file.readAll();
+    const textenc::Encoding encoding = textenc::Detect(bytes);
+    QBuffer in;
+    in.setData(bytes);
+    in.open(QIODevice::ReadOnly);
+
     ReadResult result;
     QByteArray line;
     bool tooLong = false;
@@ -62,23 +71,28 @@ ReadResult Read(QIODevice& in, const QList<CParamRecord>& records)
         return result;
     if (tooLong) {
         result.bStoppedAtLongLine = true;
+        result.skipped.append({1, textenc::Decode(line.left(kMaxLineLength), encoding)});
         return result;
     }
-    result.firstLine = QString::fromUtf8(line);
+    result.firstLine = textenc::Decode(line, encoding);
 
     const QHash<QString, int> first = paraview::FirstOfCodes(records);
-    while (ReadLine(in, &line, &tooLong)) {
+    for (int number = 2; ReadLine(in, &line, &tooLong); ++number) {
         if (tooLong) {
             // A cut line could carry a cut value: it is not used.
             result.bStoppedAtLongLine = true;
+            result.skipped.append({number, textenc::Decode(line.left(kMaxLineLength), encoding)});
             break;
         }
         const bool oldForm = IsOldForm(line);
         const QString code = QString::fromLatin1(line.mid(oldForm ? kOldCodeStart : 0, kCodeLength));
         const int value = textnum::AtoI(QString::fromLatin1(line.mid(oldForm ? kOldValueStart : kValueStart)));
         const auto it = first.constFind(code);
-        if (it == first.cend())
+        if (it == first.cend()) {
+            if (!line.trimmed().isEmpty())
+                result.skipped.append({number, textenc::Decode(line, encoding)});
             continue;
+        }
         CParamRecord record = records.at(*it);
         record.m_nCurValue = value;
         result.params.append(record);

@@ -19,10 +19,19 @@ namespace recipe {
 // into a 128-byte buffer, so a longer line ends the reading.
 constexpr int kMaxLineLength = 126;
 
+// A line of the file that gave no value: its code names no record (a line
+// holding letters of "UserParam" is read in the older form, so its code is
+// taken from characters 10 to 14), or it is too long.
+struct SkippedLine {
+    int number = 0;  // 1 is the first line of the file
+    QString text;    // as found, without its line end (a long line cut to kMaxLineLength)
+};
+
 struct ReadResult {
     QString firstLine;                 // as found, without its line end
     QList<CParamRecord> params;        // in file order, values from the file
     bool bStoppedAtLongLine = false;   // a line over kMaxLineLength ended the reading
+    QList<SkippedLine> skipped;        // in file order; blank lines are not listed
 };
 
 // Reads a recipe. Each parameter line names a code and a value: in the usual
@@ -31,11 +40,13 @@ struct ReadResult {
 // form "UserParam?Hggii?value", whose code stands at 10 to 14 and whose value
 // starts at 16. The value is the leading decimal number (0 when there is
 // none). A line whose code names no record of `records` (exact comparison) is
-// ignored; for the others a copy of the first record with that code, carrying
-// the file's value, is appended. The first line is never a parameter line. A
-// line over kMaxLineLength characters is not used and ends the reading (a
-// first line that long leaves the recipe empty). Never fails: an unreadable
-// stream gives an empty result.
+// not used and listed in skipped (blank lines are not); for the others a copy
+// of the first record with that code, carrying the file's value, is appended.
+// The first line is never a parameter line. A line over kMaxLineLength bytes
+// is not used, is listed, and ends the reading (a first line that long leaves
+// the recipe empty). Lines are read as UTF-8, or as GB18030 when the file is
+// not valid UTF-8 (a recipe saved on a Chinese Windows). Never fails: an
+// unreadable stream gives an empty result.
 ReadResult Read(QIODevice& in, const QList<CParamRecord>& records);
 
 // Writes a recipe: dsn, then one line per record in ascending address order.

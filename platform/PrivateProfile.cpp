@@ -2,6 +2,7 @@
 
 #include "platform/PlatformLog.h"
 #include "platform/ProgramDir.h"
+#include "platform/TextEncoding.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -165,13 +166,14 @@ QString ValueText(const QByteArray& data, const Found& found)
     return QString::fromUtf8(v);
 }
 
-// Reads the file; false when it is missing or unreadable.
+// Reads the file as UTF-8 (a file in the Chinese code page is converted, and
+// is written back in UTF-8); false when it is missing or unreadable.
 bool ReadFile(const QString& path, QByteArray& data)
 {
     QFile file(paths::NativePath(path));
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    data = file.readAll();
+    data = textenc::ToUtf8(file.readAll());
     return true;
 }
 
@@ -194,6 +196,19 @@ bool Lookup(const QString& section, const QString& key, const QString& path, QSt
         return false;
     value = ValueText(data, found);
     return true;
+}
+
+// The value of an ASCII digit of the base (10 or 16); -1 for any other character.
+int DigitValue(QChar c, quint32 base)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (base == 16 && u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (base == 16 && u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
 }
 
 // Cuts to bufferChars - 1 characters without leaving half a surrogate pair.
@@ -276,10 +291,22 @@ int GetInt(const QString& section, const QString& key, int defaultValue, const Q
         negative = value.at(i) == QLatin1Char('-');
         ++i;
     }
+    // "0x" starts a hexadecimal number, as with the system's integer read
+    // (hand-edited colours are written so).
+    quint32 base = 10;
+    if (i + 1 < value.size() && value.at(i) == QLatin1Char('0')
+        && (value.at(i + 1) == QLatin1Char('x') || value.at(i + 1) == QLatin1Char('X'))) {
+        base = 16;
+        i += 2;
+    }
     // Wraps around on overflow like the system's conversion.
     quint32 number = 0;
-    for (; i < value.size() && value.at(i) >= QLatin1Char('0') && value.at(i) <= QLatin1Char('9'); ++i)
-        number = number * 10u + static_cast<quint32>(value.at(i).unicode() - '0');
+    for (; i < value.size(); ++i) {
+        const int digit = DigitValue(value.at(i), base);
+        if (digit < 0)
+            break;
+        number = number * base + static_cast<quint32>(digit);
+    }
     if (negative)
         number = 0u - number;
     return static_cast<int>(number);
@@ -291,6 +318,14 @@ bool ReadAll(const QString& path, QHash<QString, Entries>* sections)
     QByteArray data;
     if (path.isEmpty() || !ReadFile(path, data))
         return false;
+    ParseAll(data, sections);
+    return true;
+}
+
+void ParseAll(const QByteArray& bytes, QHash<QString, Entries>* sections)
+{
+    sections->clear();
+    const QByteArray data = textenc::ToUtf8(bytes);
     LineReader reader(data);
     Line line;
     Entries* current = nullptr;  // null outside a section and in a repeated one
@@ -317,7 +352,6 @@ bool ReadAll(const QString& path, QHash<QString, Entries>* sections)
         entry.valueBegin = data.indexOf('=', line.begin) + 1;
         current->insert(key, ValueText(data, entry));
     }
-    return true;
 }
 
 bool WriteString(const QString& section, const QString& key, const QString& value, const QString& path)

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 
@@ -8,15 +9,17 @@
 // file, the section or the key is missing (an empty value is returned as
 // empty); a result is cut to bufferChars - 1 characters; every call reads the
 // file afresh, so a change made by another writer is seen at once. Files are
-// UTF-8; a line ends in CR LF, LF or a lone CR. An empty path reads as a
-// missing file and is never written.
+// read as UTF-8, or as GB18030 when they are not valid UTF-8 (files from a
+// Chinese Windows), and written in UTF-8; a line ends in CR LF, LF or a lone
+// CR. An empty path reads as a missing file and is never written.
 namespace profile {
 
 QString GetString(const QString& section, const QString& key, const QString& defaultValue,
                   int bufferChars, const QString& path);
 
-// Leading blanks, an optional sign and the leading decimal digits; a value
-// without digits reads as 0; a missing key, section or file gives the default,
+// Leading blanks, an optional sign and the leading decimal digits, or the
+// hexadecimal digits after "0x" ("0x0000FF" is 255); a value without digits
+// reads as 0; a missing key, section or file gives the default,
 // and so does an empty value (as with the system's integer read).
 int GetInt(const QString& section, const QString& key, int defaultValue, const QString& path);
 
@@ -28,6 +31,8 @@ int GetInt(const QString& section, const QString& key, int defaultValue, const Q
 // when the file is missing or cannot be read.
 using Entries = QHash<QString, QString>;
 bool ReadAll(const QString& path, QHash<QString, Entries>* sections);
+// The same for the bytes of a file already read (or built in).
+void ParseAll(const QByteArray& bytes, QHash<QString, Entries>* sections);
 
 // Creates the file, the section or the key as needed and keeps every other line
 // (comments, line ends, byte order mark) as it was; new lines take the line end

@@ -4,7 +4,6 @@
 #include "scope/IoFunctionNames.h"
 #include "shell/core/ControlId.h"
 #include "shell/core/LangText.h"
-#include "shell/core/VelmoraApp.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -118,14 +117,13 @@ namespace {
 
 // "DI%d:%s" with the functions of a connected drive, else the language's
 // generic texts.
-QStringList IoItemTexts(bool outputs, int items)
+QStringList IoItemTexts(bool outputs, int items, const std::optional<QStringList>& names)
 {
     const char* prefix = outputs ? "DO" : "DI";
     QStringList texts;
-    if (theApp.m_SysParam.m_bConnected) {
-        const QStringList names = iofunc::ReadDriveFunctionNames(outputs);
+    if (names) {
         for (int k = 0; k < items; ++k)
-            texts.append(QStringLiteral("%1%2:%3").arg(QLatin1String(prefix)).arg(k + 1).arg(names.value(k)));
+            texts.append(QStringLiteral("%1%2:%3").arg(QLatin1String(prefix)).arg(k + 1).arg(names->value(k)));
     } else {
         const char* key = outputs ? "IDS_DOSelecDlg_6" : "IDS_DISelecDlg_6";
         for (int k = 0; k < items; ++k)
@@ -144,24 +142,26 @@ QList<int> IoRegisters(int first, int items)
 
 }  // namespace
 
-CDISelecDlg::CDISelecDlg(uint16_t mask, QWidget* parent)
+CDISelecDlg::CDISelecDlg(uint16_t mask, QWidget* parent, const std::optional<QStringList>& names)
     : CBitPickerDlg(IDD, IDC_FIRST_DI, kItems, mask, parent)
     , m_arrRegisters(IoRegisters(iofunc::kDiFunctionRegister, kItems))
+    , m_names(names)
 {
 }
 
 QStringList CDISelecDlg::ItemTexts()
 {
-    return IoItemTexts(false, kItems);
+    return IoItemTexts(false, kItems, m_names);
 }
 
-CDOSelecDlg::CDOSelecDlg(uint16_t mask, QWidget* parent)
+CDOSelecDlg::CDOSelecDlg(uint16_t mask, QWidget* parent, const std::optional<QStringList>& names)
     : CBitPickerDlg(IDD, IDC_FIRST_DO, kItems, mask, parent)
     , m_arrRegisters(IoRegisters(iofunc::kDoFunctionRegister, kItems))
+    , m_names(names)
 {
 }
 
 QStringList CDOSelecDlg::ItemTexts()
 {
-    return IoItemTexts(true, kItems);
+    return IoItemTexts(true, kItems, m_names);
 }

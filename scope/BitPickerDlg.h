@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class QCheckBox;
 
@@ -70,12 +71,14 @@ private:
 };
 
 // The drive's inputs DI1 to DI10 (bits 0 to 9 of its DI word), named by the
-// function each is assigned while a drive is connected.
+// function each is assigned while a drive is connected: names holds them
+// (read before, on the caller's worker), none without a drive.
 class CDISelecDlg : public CBitPickerDlg {
     Q_OBJECT
 public:
     enum { IDD = 181, IDC_FIRST_DI = 1243, kItems = 10 };
-    explicit CDISelecDlg(uint16_t mask, QWidget* parent = nullptr);
+    explicit CDISelecDlg(uint16_t mask, QWidget* parent = nullptr,
+                         const std::optional<QStringList>& names = std::nullopt);
 
     // The function register of each item (DI n: 0x0302 + 2 (n - 1)).
     QList<int> m_arrRegisters;
@@ -83,6 +86,9 @@ public:
 protected:
     QStringList ItemTexts() override;
     int ItemColour(int k) const override { return BitColourPalette[size_t(15 - k)]; }
+
+private:
+    std::optional<QStringList> m_names;
 };
 
 // The drive's outputs DO1 to DO8 (bits 0 to 7 of its DO word).
@@ -90,7 +96,8 @@ class CDOSelecDlg : public CBitPickerDlg {
     Q_OBJECT
 public:
     enum { IDD = 182, IDC_FIRST_DO = 1253, kItems = 8 };
-    explicit CDOSelecDlg(uint16_t mask, QWidget* parent = nullptr);
+    explicit CDOSelecDlg(uint16_t mask, QWidget* parent = nullptr,
+                         const std::optional<QStringList>& names = std::nullopt);
 
     // The function register of each item (DO n: 0x0400 + 2 (n - 1)).
     QList<int> m_arrRegisters;
@@ -98,4 +105,7 @@ public:
 protected:
     QStringList ItemTexts() override;
     int ItemColour(int k) const override { return BitColourPalette[size_t(k)]; }
+
+private:
+    std::optional<QStringList> m_names;
 };

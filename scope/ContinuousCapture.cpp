@@ -77,7 +77,9 @@ bool CContinuousJob::Run(const CDriveWorker& worker)
 
     const bool stopped = Stream(worker);
     // The stop goes out whatever ended the stream; the link leaves its stream state either way.
-    CDriveIo(m_sys).StopStream(scopecapture::kControl, scopecapture::kStop, kUserTries);
+    const RegResult stop = CDriveIo(m_sys).StopStream(scopecapture::kControl, scopecapture::kStop, kUserTries);
+    if (!stop)
+        emit StopUnheard(int(stop.error));
     qCDebug(lcScope) << "stream ended:" << m_nGood.load() << "frames," << m_nLost.load() << "lost,"
                      << m_nBad.load() << "bad sums";
     return stopped;

@@ -69,6 +69,10 @@ signals:
     // A phase failed: the message key (its caption is the next key) and the
     // number it shows (an error code or seconds).
     void Failed(const QString& key, int value);
+    // The drive did not confirm the stop within its tries (error: the link's
+    // code of the last one): it may still stream. The link sends the stop
+    // again before its next request.
+    void StopUnheard(int error);
 
 private:
     // The stream until a stop or a failure. False after a failure.

@@ -15,6 +15,11 @@ constexpr int kInitialValueIndex = 16;
 constexpr double kInitialRangeLow = -10000.0;
 constexpr double kInitialRangeHigh = 10000.0;
 
+// The colours of the compare traces of channels 1 to 4 (0x00BBGGRR), one
+// each, so that two compare traces are never told apart by their channel's
+// scale alone: grey, orange, sky blue, violet.
+constexpr int kCompareColours[4] = {0x808080, 0x0080FF, 0xFFA040, 0xFF60C0};
+
 // The number a list text begins with ("%.3f" texts, "12.5000"...), in the C locale.
 double TextValue(const QString& text);
 // The index of the first entry that begins with prefix, or -1.

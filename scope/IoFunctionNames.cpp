@@ -2,6 +2,7 @@
 
 #include "scope/TriggerWords.h"
 #include "shell/core/DriveIo.h"
+#include "shell/core/DriveWorker.h"
 #include "shell/core/VelmoraApp.h"
 
 namespace iofunc {
@@ -34,20 +35,53 @@ QStringList ReadFunctionNames(int firstRegister, int count, const QList<CParamOp
     return names;
 }
 
-QStringList ReadDriveFunctionNames(bool outputs)
+}  // namespace iofunc
+
+namespace {
+
+QList<CParamOption> OptionsOf(const CSysParam& sys, const QString& code)
 {
     CParamRecord record;
-    const QString code = outputs ? kDoParameter : kDiParameter;
-    const QList<CParamOption> options =
-        theApp.m_SysParam.FindParameterByCode(code, record) ? record.m_arrOptions : QList<CParamOption>();
-    CDriveIo io(theApp.m_SysParam);
-    const auto read = [&io](int address, uint32_t* value) {
-        const RegResult result = io.Read(unsigned(address), kUserTries);
-        *value = result.value;
-        return result.ok;
-    };
-    return ReadFunctionNames(outputs ? kDoFunctionRegister : kDiFunctionRegister,
-                             outputs ? trigger::kDoCount : trigger::kDiCount, options, read);
+    return sys.FindParameterByCode(code, record) ? record.m_arrOptions : QList<CParamOption>();
 }
 
-}  // namespace iofunc
+}  // namespace
+
+CIoNamesJob::CIoNamesJob(CSysParam& sys, bool inputs, bool outputs)
+    : m_sys(sys)
+    , m_bInputs(inputs)
+    , m_bOutputs(outputs)
+    , m_inputOptions(inputs ? OptionsOf(sys, iofunc::kDiParameter) : QList<CParamOption>())
+    , m_outputOptions(outputs ? OptionsOf(sys, iofunc::kDoParameter) : QList<CParamOption>())
+{
+}
+
+int CIoNamesJob::Registers() const
+{
+    return (m_bInputs ? trigger::kDiCount : 0) + (m_bOutputs ? trigger::kDoCount : 0);
+}
+
+bool CIoNamesJob::Run(const CDriveWorker& worker)
+{
+    CDriveIo io(m_sys);
+    io.SetStopCheck(worker.StopCheck());
+    int done = 0;
+    const auto read = [&](int address, uint32_t* value) {
+        if (worker.StopRequested())
+            return false;
+        const RegResult result = io.Read(unsigned(address), kUserTries);
+        *value = result.value;
+        emit RegisterAsked(++done, Registers());
+        return result.ok;
+    };
+    QStringList inputs;
+    QStringList outputs;
+    if (m_bInputs)
+        inputs = iofunc::ReadFunctionNames(iofunc::kDiFunctionRegister, trigger::kDiCount, m_inputOptions, read);
+    if (m_bOutputs && !worker.StopRequested())
+        outputs = iofunc::ReadFunctionNames(iofunc::kDoFunctionRegister, trigger::kDoCount, m_outputOptions, read);
+    if (worker.StopRequested())
+        return false;
+    emit NamesRead(inputs, outputs);
+    return true;
+}

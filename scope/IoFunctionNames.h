@@ -2,11 +2,15 @@
 #include "shell/core/ParamRecord.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <functional>
+
+class CDriveWorker;
+class CSysParam;
 
 // The functions assigned to the drive's digital inputs and outputs, as the
 // trigger dialog and the bit pickers name them: DI n's function register is
@@ -35,9 +39,39 @@ using RegisterReader = std::function<bool(int address, uint32_t* value)>;
 QStringList ReadFunctionNames(int firstRegister, int count, const QList<CParamOption>& options,
                               const RegisterReader& read);
 
-// The function names of the connected drive's DI1 to DI10 (outputs false)
-// or DO1 to DO8 (outputs true), each register read with the user's tries;
-// without a record of H0302 (H0400) every name is empty.
-QStringList ReadDriveFunctionNames(bool outputs);
+// The names of a connected drive's inputs DI1 to DI10 and outputs DO1 to
+// DO8, as far as a dialog asked for them (an empty list: not asked).
+struct IoNames {
+    QStringList inputs;
+    QStringList outputs;
+};
 
 }  // namespace iofunc
+
+// The function names of the connected drive's inputs (DI1 to DI10) and/or
+// outputs (DO1 to DO8) on a worker, before the trigger dialog or a bit picker
+// opens: inputs first, each register with the user's tries, as
+// ReadFunctionNames reads them. Without a record of H0302 (H0400) every name
+// is empty.
+class CIoNamesJob : public QObject {
+    Q_OBJECT
+public:
+    // Copies the option lists of H0302 and H0400 (GUI thread).
+    CIoNamesJob(CSysParam& sys, bool inputs, bool outputs);
+    // True when every register was asked; false after a stop.
+    bool Run(const CDriveWorker& worker);
+    int Registers() const;
+
+signals:
+    // A register asked (done of Registers()), read or not.
+    void RegisterAsked(int done, int total);
+    // The names, when every register was asked (a list not asked for is empty).
+    void NamesRead(const QStringList& inputs, const QStringList& outputs);
+
+private:
+    CSysParam& m_sys;
+    bool m_bInputs;
+    bool m_bOutputs;
+    QList<CParamOption> m_inputOptions;
+    QList<CParamOption> m_outputOptions;
+};

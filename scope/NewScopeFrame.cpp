@@ -4,6 +4,8 @@
 #include "scope/NewScopeView.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QMdiSubWindow>
 #include <QScrollArea>
 #include <QStyle>
 #include <QToolBar>
@@ -43,7 +45,23 @@ CNewScopeFrame::CNewScopeFrame(QWidget* parent)
     CreateToolBar();
     SetToolTipTexts();
     connect(m_pView, &CNewScopeView::CommandStateChanged, this, &CNewScopeFrame::UpdateCommandUI);
+    // The closing requests are done: the window (its MDI subwindow, when it has one) closes.
+    connect(m_pView, &CNewScopeView::CloseReady, this, [this] {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            sub->close();
+        else
+            close();
+    });
     UpdateCommandUI();
+}
+
+void CNewScopeFrame::closeEvent(QCloseEvent* event)
+{
+    if (!m_pView->RequestClose()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 CNewScopeFrame::~CNewScopeFrame()

@@ -43,6 +43,10 @@ public:
 signals:
     void NewScopeClosed();
 
+protected:
+    // The view makes its closing requests first; the window closes when they are done.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void CreateToolBar();
 

@@ -13,8 +13,6 @@
 #include "scope/NewScopeParDlg.h"
 #include "scope/VScope.h"
 #include "shell/core/ControlId.h"
-#include "shell/core/DriveIo.h"
-#include "shell/core/DriveRegisters.h"
 #include "shell/core/IniFile.h"
 #include "shell/core/LangText.h"
 #include "shell/core/VelmoraApp.h"
@@ -149,8 +147,22 @@ CNewScopeView::CNewScopeView(QWidget* parent)
 
 CNewScopeView::~CNewScopeView()
 {
-    // A running job ends first: a stream sends its stop and the link takes requests again.
-    m_worker.Stop();
+    if (!m_bClosed) {
+        // Not closed through the window (the program ends): the same steps,
+        // each waited for. A running job ends first: a stream sends its stop
+        // and the link takes requests again; what it leaves is handled as its
+        // Finished would have (that goes with the worker).
+        m_bClosing = true;
+        m_worker.Stop();
+        if (m_nCapture != Capture::Idle && m_nCapture != Capture::Closing)
+            HandleJobEnd(false);
+        // The drive's capture stops with the window, whatever it was doing.
+        m_pStopJob = std::make_unique<CCaptureStopJob>(theApp.m_SysParam);
+        CCaptureStopJob* job = m_pStopJob.get();
+        if (m_worker.Start([this, job] { return job->Run(m_worker); }, QStringLiteral("SCOPE_CLOSE")))
+            m_worker.Stop();  // the write keeps its tries: the job has no stop check
+        FinishClose();
+    }
     // The tool windows go first; they work on the chart.
     if (m_pCursorDlg && m_pCursorDlg->isVisible())
         m_pCursorDlg->close();
@@ -158,13 +170,11 @@ CNewScopeView::~CNewScopeView()
         m_pParamDlg->close();
     SaveSettings();
     SaveBitSelections();
-    // The drive's capture stops with the window, whatever it was doing.
-    CDriveIo(theApp.m_SysParam).Write(reg::kCaptureControl, reg::kCaptureStop, kUserTries);
     CSysParam& sys = theApp.m_SysParam;
     if (m_bSetBusy)
-        sys.m_bBusy = 0;
+        sys.ReleaseBusy(CSysSharedFlags::kBusyScopeStream);
     if (m_bSetExclusive)
-        sys.m_nExclusiveMode = 0;
+        sys.ReleaseExclusiveMode(CSysSharedFlags::kExclusiveScopeStream);
     if (m_bSetScopeSampling)
         sys.m_bScopeSampling = 0;
 }
@@ -334,7 +344,6 @@ void CNewScopeView::OnInitialUpdate()
     LayoutControls();
     LoadBitSelections();
     SetRateText();
-    ReadSampleRate();
     LoadSettings();
     BuildParameterLists();
     FillChannelCombos();
@@ -357,6 +366,8 @@ void CNewScopeView::OnInitialUpdate()
     InitScaleCombos();
     BuildZoomLockList();
     EnableZoomLockList(false);
+    // On the worker, with the controls as they stand now locked until it is read.
+    ReadSampleRate();
 }
 
 void CNewScopeView::LoadSettings()
@@ -463,21 +474,6 @@ void CNewScopeView::SetRateText()
     }
 }
 
-void CNewScopeView::ReadSampleRate()
-{
-    if (!theApp.m_SysParam.m_bConnected)
-        return;
-    const RegResult result = CDriveIo(theApp.m_SysParam).Read(reg::kSampleRate, kUserTries);
-    if (!result.ok)
-        return;
-    m_nBaseRate = int(result.value);
-    SetRateText();
-    // A drive that reports no rate keeps the period known so far: a time
-    // axis needs a period above zero.
-    if (m_nBaseRate != 0)
-        m_dBasePeriod = 1000.0 / m_nBaseRate;
-}
-
 void CNewScopeView::BuildParameterLists()
 {
     const CSysParam& sys = theApp.m_SysParam;
@@ -533,8 +529,7 @@ void CNewScopeView::Relabel()
         RefreshChannelControls();
     }
     if (!m_Progress->isHidden())
-        m_progressTitle->setText(GetLangString(
-            QStringLiteral("IDS_NewScopeView_%1").arg(m_progressBar->value() > 0 ? 66 : 51)));
+        m_progressTitle->setText(GetLangString(QStringLiteral("IDS_NewScopeView_%1").arg(m_nProgressKey)));
     SetRateText();
     if (m_bRecordedTimeAxis && m_comboTimeAxis->count() > 0)
         m_comboTimeAxis->setItemText(0, GetLangString(QStringLiteral("IDS_NewScopeView_98")));

@@ -1,9 +1,11 @@
 #pragma once
 #include "scope/ContinuousCapture.h"
+#include "scope/IoFunctionNames.h"
 #include "scope/NewScopeSettings.h"
 #include "scope/ParameterSnapshot.h"
 #include "scope/ScopeCapture.h"
 #include "scope/ScopeChannelDef.h"
+#include "scope/ScopeViewJobs.h"
 #include "scope/SingleCapture.h"
 #include "scope/TriggerWords.h"
 #include "shell/core/DriveWorker.h"
@@ -18,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class CColourPicker;
 class CNewScopeCursorDlg;
@@ -90,8 +93,10 @@ public:
         ID_TRIGGER = IDC_TRIGGER,
         ID_SINGLE = IDC_SINGLE,
     };
-    // What the view's worker does.
-    enum class Capture { Idle, Single, Stream, Snapshot };
+    // What the view's worker does: a capture, the snapshot of a save, the
+    // sample rate when the window opens, the input and output names before the
+    // trigger dialog or a bit picker opens, the capture stop when it closes.
+    enum class Capture { Idle, Single, Stream, Snapshot, Rate, Names, Closing };
     // The controls of one channel group.
     struct ChannelIds {
         int group, list, colour, hide, autoScale, value, up, down, bit;  // bit 0: none
@@ -108,9 +113,17 @@ public:
     static constexpr int kMargin = 10;
 
     explicit CNewScopeView(QWidget* parent = nullptr);
-    // Closes the tool dialogs, saves the settings and bit selections, writes
-    // the drive's capture stop.
+    // Closes the tool dialogs, saves the settings and bit selections. A view
+    // not closed through RequestClose (the program ends) makes the closing
+    // requests here, waiting for the worker.
     ~CNewScopeView() override;
+
+    // The window asks before it closes. True once the closing requests are
+    // done; until then false: the running job stops (a stream's recording is
+    // saved), the drive's capture stop is written on the worker, one box says
+    // what failed, and CloseReady follows.
+    bool RequestClose();
+    bool IsClosing() const { return m_bClosing; }
 
     // --- settings and tables (NewScopeView.cpp) ------------------------------------
     void LoadSettings();
@@ -121,8 +134,9 @@ public:
     void SaveBitSelections();
     // Reloads both tables for the current language and refills the four channel lists.
     void FillChannelCombos();
-    // The drive's base sample rate (0x3209) into the period and its unit text;
-    // only while connected; a failed read changes nothing.
+    // The drive's base sample rate (0x3209) into the period and its unit text,
+    // read on the worker (the controls wait); only while connected; a failed
+    // read changes nothing.
     void ReadSampleRate();
     void BuildParameterLists();
     void LayoutControls();
@@ -291,6 +305,8 @@ public:
 signals:
     // The enabling or check state of a frame command may have changed.
     void CommandStateChanged();
+    // The closing requests are done: the window closes now.
+    void CloseReady();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -315,8 +331,29 @@ private:
     void OnSingleStarted();
     void OnSamplingProgress(int done, int blocks);
     void OnSingleSamplingDone(const ScopeSamples& samples);
+    void OnStreamStopUnheard(int error);
     void EndContinuous(const CContinuousJob* job);
     void EndSingle();
+    // What the ended job leaves (the worker's Finished, or the view's end).
+    void HandleJobEnd(bool complete);
+    // Locks the controls while a short job runs, and gives them back.
+    void LockForJob();
+    void UnlockAfterJob();
+    void ShowProgress(int titleKey, int total);
+    // The names of the inputs and outputs before a dialog that shows them (purpose:
+    // kNamesForTrigger, or the bit channel 2 or 3).
+    void StartNamesRead(int purpose, bool inputs, bool outputs);
+    void OnNamesAsked(int done, int total);
+    void OnNamesRead(const QStringList& inputs, const QStringList& outputs);
+    void OpenTriggerDialog(const std::optional<iofunc::IoNames>& names);
+    void OpenBitPicker(int channel, const std::optional<QStringList>& names);
+    // Closing: the steps after the running job, and the end.
+    void BeginClose();
+    void StartCloseStop();
+    void FinishClose();
+    // The frame shows a file's path, or the window's own title while live data is shown.
+    void ShowFileTitle(const QString& path);
+    void ShowLiveTitle();
     void ResetChart();
     // Names, colours and bit selections of the stream's channels in the chart's buffers.
     void LabelStreamChannels();
@@ -331,6 +368,11 @@ private:
     // --- files ---
     void ShowChannelsOf(const std::array<uint16_t, 10>& words);
     int FileCode(int channel) const;
+    // After a load: says how many of the rows a file announced could be read, when not all.
+    void ReportShortFile(int read, int announced);
+    // The name of what channel 1 .. 4 recorded (the configuration words' code), empty for none.
+    QString RecordedName(int channel) const;
+    bool m_bLoadReported = false;  // the last load refused the file with a message of its own
 
     void OnInitialUpdate();
     void CreateControls();
@@ -347,14 +389,34 @@ private:
     bool m_bStopping = false;
     ScopeThreadContext m_CaptureContext;    // the channels of the running capture
     std::array<int, 4> m_nCaptureCodes = {0, 0, 0, 0};
-    QString m_strFailureKey;                // a failure the job reported, shown when it has ended
-    QString m_strFailureCaption;            // its caption key (empty: the key after it)
-    int m_nFailureValue = 0;
+    // What the running capture sent and when it began: the recording's once its samples are shown.
+    std::array<uint16_t, 11> m_PendingBlock = {};
+    QDateTime m_tPendingTime;
+    // Failures a job reported, shown in one box when it has ended: message key,
+    // caption key (empty: the key after it) and the number it shows.
+    struct Failure {
+        QString key;
+        QString caption;
+        int value = 0;
+    };
+    QList<Failure> m_arrFailures;
     int m_nTooSmallMinimum = 0;             // the interval the line needs at least, likewise
     QString m_strPendingSave;               // a file to write once the snapshot is read
+    int m_nProgressKey = 51;                // the progress window's title
+    // The names read before a dialog: for which one, and what came.
+    static constexpr int kNamesForTrigger = -1;
+    int m_nNamesFor = kNamesForTrigger;
+    iofunc::IoNames m_ioNames;
+    // Closing: under way, done; what the one box at its end says.
+    bool m_bClosing = false;
+    bool m_bClosed = false;
+    QStringList m_arrCloseNotes;
     // The jobs, then the worker that runs them (it stops before they go).
     std::unique_ptr<CContinuousJob> m_pContinuousJob;
     std::unique_ptr<CSingleCaptureJob> m_pSingleJob;
     std::unique_ptr<CSnapshotJob> m_pSnapshotJob;
+    std::unique_ptr<CSampleRateJob> m_pRateJob;
+    std::unique_ptr<CIoNamesJob> m_pNamesJob;
+    std::unique_ptr<CCaptureStopJob> m_pStopJob;
     CDriveWorker m_worker;
 };

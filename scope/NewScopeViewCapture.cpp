@@ -7,6 +7,8 @@
 #include "controls/TipComboBox.h"
 #include "platform/UserPrompt.h"
 #include "scope/NewScopeCursorDlg.h"
+#include "scope/NewScopeParDlg.h"
+#include "scope/NewTrigerDlg.h"
 #include "scope/ParameterSnapshot.h"
 #include "scope/ScopeLog.h"
 #include "scope/StreamAppend.h"
@@ -20,6 +22,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <utility>
 
 namespace {
 
@@ -101,31 +105,37 @@ void CNewScopeView::ShowPendingFailure()
         m_editInterval->setFocus();
         m_editInterval->selectAll();
     }
-    if (m_strFailureKey.isEmpty())
+    if (m_arrFailures.isEmpty())
         return;
-    const QString key = m_strFailureKey;
-    m_strFailureKey.clear();
-    // The caption is the next key unless the job named one.
-    QString caption = QStringLiteral("IDS_NewScopeView_%1").arg(key.section(QLatin1Char('_'), -1).toInt() + 1);
-    if (!m_strFailureCaption.isEmpty())
-        caption = m_strFailureCaption;
-    m_strFailureCaption.clear();
-    prompt::MessageBox(LangFormat(qPrintable(key), m_nFailureValue), GetLangString(caption),
-                       prompt::MB_OK | prompt::MB_ICONWARNING, this);
+    const QList<Failure> failures = std::exchange(m_arrFailures, {});
+    // One box: the texts in the order they came, under the first one's caption
+    // (the next key unless the job named one).
+    QStringList texts;
+    for (const Failure& failure : failures)
+        texts.append(LangFormat(qPrintable(failure.key), failure.value));
+    const Failure& first = failures.front();
+    const QString caption = first.caption.isEmpty()
+                                ? QStringLiteral("IDS_NewScopeView_%1").arg(first.key.section(QLatin1Char('_'), -1).toInt() + 1)
+                                : first.caption;
+    prompt::MessageBox(texts.join(QStringLiteral("\n\n")), GetLangString(caption), prompt::MB_OK | prompt::MB_ICONWARNING,
+                       this);
 }
 
 void CNewScopeView::OnCaptureFailed(const QString& key, int value)
 {
-    m_strFailureKey = key;
-    m_strFailureCaption.clear();
-    m_nFailureValue = value;
+    m_arrFailures.append({key, QString(), value});
 }
 
 void CNewScopeView::OnSingleFailed(const QString& key, const QString& captionKey, int value)
 {
-    m_strFailureKey = key;
-    m_strFailureCaption = captionKey;
-    m_nFailureValue = value;
+    m_arrFailures.append({key, captionKey, value});
+}
+
+void CNewScopeView::OnStreamStopUnheard(int error)
+{
+    // A closing window's own stop follows at once, and its result is what it reports.
+    if (!m_bClosing)
+        m_arrFailures.append({QStringLiteral("IDS_NewScopeView_132"), QString(), error});
 }
 
 void CNewScopeView::OnSampleRateRead(int rate)
@@ -152,6 +162,8 @@ void CNewScopeView::OnContinuousSampling()
     if (m_nCapture != Capture::Idle)
         return;
     CSysParam& sys = theApp.m_SysParam;
+    if (m_bClosing)
+        return;
     if (sys.m_nExclusiveMode == 1) {
         ShowMessage(116, this);
         return;
@@ -168,7 +180,7 @@ void CNewScopeView::OnContinuousSampling()
         return;
     }
     m_bSetExclusive = true;
-    sys.m_bBusy = 1;  // the status poll stays off the line
+    sys.ClaimBusy(CSysSharedFlags::kBusyScopeStream);  // the status poll stays off the line
     m_bSetBusy = true;
 
     m_nInterval = m_editInterval->text().toInt();
@@ -180,17 +192,16 @@ void CNewScopeView::OnContinuousSampling()
     m_CaptureContext = start.context;
     for (int channel = 0; channel < 4; ++channel)
         m_nCaptureCodes[size_t(channel)] = start.context.channels[size_t(channel)].code;
-    // The recording files carry the first four words of what the stream sent.
+    // The recording files carry the first four words of what the stream sent, once it streams.
     std::array<int, 4> codes;
     for (int channel = 0; channel < 4; ++channel)
         codes[size_t(channel)] = m_nCaptureCodes[size_t(channel)];
-    const ScopeConfigBlock block = scopecapture::BuildConfigBlock(mode, m_nInterval, codes, s_NewTriggerWords);
-    std::copy(block.begin(), block.begin() + 4, m_ConfigBlock.begin());
+    m_PendingBlock = scopecapture::BuildConfigBlock(mode, m_nInterval, codes, s_NewTriggerWords);
 
     m_nCapture = Capture::Stream;
     m_bStreamStarted = false;
     m_bStopping = false;
-    m_strFailureKey.clear();
+    m_arrFailures.clear();
     m_nTooSmallMinimum = 0;
     // Channels 3 and 4 as their lists say, while the lists are still enabled
     // (the handlers follow the list's enabling).
@@ -209,6 +220,7 @@ void CNewScopeView::OnContinuousSampling()
     connect(job, &CContinuousJob::StreamStarted, this, &CNewScopeView::OnStreamStarted, Qt::QueuedConnection);
     connect(job, &CContinuousJob::FramesReceived, this, &CNewScopeView::OnStreamFrames, Qt::QueuedConnection);
     connect(job, &CContinuousJob::Failed, this, &CNewScopeView::OnCaptureFailed, Qt::QueuedConnection);
+    connect(job, &CContinuousJob::StopUnheard, this, &CNewScopeView::OnStreamStopUnheard, Qt::QueuedConnection);
     m_worker.Start([this, job] { return job->Run(m_worker); }, QStringLiteral("SCOPE_CONTISAMPRECVDATA"));
     emit CommandStateChanged();
 }
@@ -255,7 +267,9 @@ void CNewScopeView::OnStreamStarted()
     OnTimeAxisChanged();
     ResetChart();
     LabelStreamChannels();
+    std::copy(m_PendingBlock.begin(), m_PendingBlock.begin() + 4, m_ConfigBlock.begin());
     m_tCaptureTime = QDateTime::currentDateTime();
+    ShowLiveTitle();
     m_Scope->m_bNoTimeLabels = 1;
     m_Scope->Redraw();
     emit CommandStateChanged();
@@ -299,10 +313,14 @@ void CNewScopeView::EndContinuous(const CContinuousJob* job)
         m_nStreamLost = job->LostFrames();
     }
     if (m_bStreamStarted) {
-        // The recording since the last automatic save, even when it holds no row.
+        // The recording since the last automatic save, even when it holds no row;
+        // a closing window says where it went.
         const QString path = AutoSavePath();
-        if (WriteRecordingFile(path, 0))
+        if (WriteRecordingFile(path, 0)) {
             m_arrAutoSaves.append(path);
+            if (m_bClosing)
+                m_arrCloseNotes.append(LangFormat("IDS_NewScopeView_130", qUtf8Printable(QDir::toNativeSeparators(path))));
+        }
     }
     SetCaptureButton(IDC_CONTINUOUS, 58);
     Control(IDC_CONTINUOUS)->setEnabled(true);
@@ -311,11 +329,11 @@ void CNewScopeView::EndContinuous(const CContinuousJob* job)
     m_Scope->Redraw();
     CSysParam& sys = theApp.m_SysParam;
     if (m_bSetBusy) {
-        sys.m_bBusy = 0;
+        sys.ReleaseBusy(CSysSharedFlags::kBusyScopeStream);
         m_bSetBusy = false;
     }
     if (m_bSetExclusive) {
-        sys.m_nExclusiveMode = 0;
+        sys.ReleaseExclusiveMode(CSysSharedFlags::kExclusiveScopeStream);
         m_bSetExclusive = false;
     }
     m_nCapture = Capture::Idle;
@@ -341,6 +359,8 @@ void CNewScopeView::OnSingleSampling()
     if (m_nCapture != Capture::Idle)
         return;
     CSysParam& sys = theApp.m_SysParam;
+    if (m_bClosing)
+        return;
     if (!sys.m_bConnected) {
         ShowMessage(46, this);
         return;
@@ -350,6 +370,15 @@ void CNewScopeView::OnSingleSampling()
         ShowMessage(48, this);
         m_editInterval->setFocus();
         m_editInterval->selectAll();
+        return;
+    }
+    // A trigger on a channel this capture no longer records would wait for ever.
+    const TriggerSelections& chosen = CNewTrigerDlg::s_Selections;
+    if (const int slot = trigger::StaleChannelSlot(s_NewTriggerWords, TriggerSources(), chosen.strChannelA,
+                                                   chosen.strChannelB)) {
+        const QString& name = (s_NewTriggerWords[0] >> 8) == slot ? chosen.strChannelA : chosen.strChannelB;
+        prompt::MessageBox(LangFormat("IDS_NewScopeView_134", qUtf8Printable(name), slot), ViewText(135),
+                           prompt::MB_OK | prompt::MB_ICONWARNING, this);
         return;
     }
 
@@ -364,14 +393,14 @@ void CNewScopeView::OnSingleSampling()
     start.block = scopecapture::BuildConfigBlock(mode, m_nInterval, codes, s_NewTriggerWords);
     m_CaptureContext = start.context;
     m_nCaptureCodes = codes;
-    m_ConfigBlock = start.block;
+    m_PendingBlock = start.block;
 
     // The status poll leaves the capture's control register alone from now on.
     sys.m_bScopeSampling = 1;
     m_bSetScopeSampling = true;
     m_nCapture = Capture::Single;
     m_bStopping = false;
-    m_strFailureKey.clear();
+    m_arrFailures.clear();
     // The chart leaves its zoom and read-outs before the controls are locked
     // (leaving the zoom enables the display controls again).
     OnZoomOut();
@@ -401,15 +430,11 @@ void CNewScopeView::OnSingleStarted()
 {
     if (m_nCapture != Capture::Single || m_bStopping)
         return;
-    ResetChart();
-    SetHasData(false);
-    m_tCaptureTime = QDateTime::currentDateTime();
-    m_progressTitle->setText(ViewText(51));
-    m_progressBar->setRange(0, scopecapture::BlockCount(s_nScopePoints));
-    m_progressBar->setValue(0);
-    CenterProgress();
-    m_Progress->show();
-    m_Progress->raise();
+    // The chart keeps what it shows until the new samples are there: a stop loses nothing.
+    m_tPendingTime = QDateTime::currentDateTime();
+    // With a trigger set the drive waits for it before it records.
+    const bool trigger = m_PendingBlock[4] != 0 || m_PendingBlock[6] != 0;
+    ShowProgress(trigger ? 126 : 51, scopecapture::BlockCount(s_nScopePoints));
     m_Scope->Redraw();
     emit CommandStateChanged();
 }
@@ -418,9 +443,21 @@ void CNewScopeView::OnSamplingProgress(int done, int blocks)
 {
     if (m_nCapture != Capture::Single || m_bStopping)
         return;
+    m_nProgressKey = 66;
     m_progressTitle->setText(ViewText(66));
     m_progressBar->setRange(0, blocks);
     m_progressBar->setValue(done);
+}
+
+void CNewScopeView::ShowProgress(int titleKey, int total)
+{
+    m_nProgressKey = titleKey;
+    m_progressTitle->setText(ViewText(titleKey));
+    m_progressBar->setRange(0, total);
+    m_progressBar->setValue(0);
+    CenterProgress();
+    m_Progress->show();
+    m_Progress->raise();
 }
 
 void CNewScopeView::OnSingleSamplingDone(const ScopeSamples& samples)
@@ -453,6 +490,11 @@ void CNewScopeView::ShowSingleCapture(const ScopeSamples& samples)
 {
     const int mode = m_CaptureContext.mode;
     const int shown = scopecapture::ShownPoints(mode, s_nScopePoints);
+    // The new recording replaces the old one, compare traces included.
+    ResetChart();
+    m_ConfigBlock = m_PendingBlock;
+    m_tCaptureTime = m_tPendingTime.isValid() ? m_tPendingTime : QDateTime::currentDateTime();
+    ShowLiveTitle();
     for (int channel = 0; channel < 4; ++channel) {
         const int code = scopecapture::Records(mode, channel) ? m_nCaptureCodes[size_t(channel)] : 0;
         if (code == 0)
@@ -481,15 +523,173 @@ void CNewScopeView::ShowSingleCapture(const ScopeSamples& samples)
 
 void CNewScopeView::OnWorkerFinished(bool complete)
 {
+    HandleJobEnd(complete);
+    // A closing window goes on with its own stop once the job has ended.
+    if (m_bClosing && !m_bClosed) {
+        if (m_nCapture == Capture::Idle)
+            StartCloseStop();
+        else if (m_nCapture == Capture::Closing) {
+            FinishClose();
+            emit CloseReady();
+        }
+    }
+}
+
+void CNewScopeView::HandleJobEnd(bool complete)
+{
     // The ended job goes with this handler; what it starts has jobs of its own.
     const std::unique_ptr<CContinuousJob> continuous = std::move(m_pContinuousJob);
     const std::unique_ptr<CSnapshotJob> snapshot = std::move(m_pSnapshotJob);
     const std::unique_ptr<CSingleCaptureJob> single = std::move(m_pSingleJob);
+    const std::unique_ptr<CSampleRateJob> rate = std::move(m_pRateJob);
+    const std::unique_ptr<CIoNamesJob> names = std::move(m_pNamesJob);
     switch (m_nCapture) {
     case Capture::Stream: EndContinuous(continuous.get()); break;
     case Capture::Single: EndSingle(); break;
     case Capture::Snapshot: WriteAfterSnapshot(complete); break;
+    case Capture::Rate:
+        m_nCapture = Capture::Idle;
+        UnlockAfterJob();
+        break;
+    case Capture::Names:
+        m_nCapture = Capture::Idle;
+        UnlockAfterJob();
+        // The dialog opens once every name was asked; a closing window opens none.
+        if (complete && !m_bClosing) {
+            if (m_nNamesFor == kNamesForTrigger)
+                OpenTriggerDialog(m_ioNames);
+            else
+                OpenBitPicker(m_nNamesFor, m_nNamesFor == 2 ? m_ioNames.inputs : m_ioNames.outputs);
+        }
+        break;
     default: break;
     }
-    ShowPendingFailure();
+    // A closing window reports in its own box.
+    if (m_bClosing)
+        m_arrFailures.clear();
+    else
+        ShowPendingFailure();
+}
+
+// --- short jobs: the sample rate, the names of the inputs and outputs ---------------------------
+
+void CNewScopeView::LockForJob()
+{
+    SaveEnabledControls();
+    EnableSavedControls(false);
+    Control(IDC_SINGLE)->setEnabled(false);
+    Control(IDC_CONTINUOUS)->setEnabled(false);
+    emit CommandStateChanged();
+}
+
+void CNewScopeView::UnlockAfterJob()
+{
+    m_Progress->hide();
+    // The progress bar counts a capture's blocks again.
+    m_progressBar->setRange(0, scopecapture::BlockCount(s_nScopePoints));
+    if (!m_bClosing) {
+        EnableSavedControls(true);
+        Control(IDC_SINGLE)->setEnabled(true);
+        Control(IDC_CONTINUOUS)->setEnabled(true);
+    }
+    emit CommandStateChanged();
+}
+
+void CNewScopeView::ReadSampleRate()
+{
+    if (!theApp.m_SysParam.m_bConnected || m_nCapture != Capture::Idle || m_bClosing)
+        return;
+    m_nCapture = Capture::Rate;
+    LockForJob();
+    ShowProgress(139, 1);
+    m_pRateJob = std::make_unique<CSampleRateJob>(theApp.m_SysParam, scopecapture::kSampleRate, kUserTries);
+    // The rate comes from the worker's thread; the label changes on this one.
+    connect(m_pRateJob.get(), &CSampleRateJob::RateRead, this, &CNewScopeView::OnSampleRateRead, Qt::QueuedConnection);
+    CSampleRateJob* job = m_pRateJob.get();
+    m_worker.Start([this, job] { return job->Run(m_worker); }, QStringLiteral("SCOPE_SAMPLE_RATE"));
+}
+
+void CNewScopeView::StartNamesRead(int purpose, bool inputs, bool outputs)
+{
+    if (m_nCapture != Capture::Idle || m_bClosing)
+        return;
+    m_nCapture = Capture::Names;
+    m_nNamesFor = purpose;
+    m_ioNames = {};
+    LockForJob();
+    m_pNamesJob = std::make_unique<CIoNamesJob>(theApp.m_SysParam, inputs, outputs);
+    CIoNamesJob* job = m_pNamesJob.get();
+    ShowProgress(127, job->Registers());
+    // The job reports from the worker's thread; the progress and the names change on this one.
+    connect(job, &CIoNamesJob::RegisterAsked, this, &CNewScopeView::OnNamesAsked, Qt::QueuedConnection);
+    connect(job, &CIoNamesJob::NamesRead, this, &CNewScopeView::OnNamesRead, Qt::QueuedConnection);
+    m_worker.Start([this, job] { return job->Run(m_worker); }, QStringLiteral("SCOPE_IO_NAMES"));
+}
+
+void CNewScopeView::OnNamesAsked(int done, int total)
+{
+    m_progressBar->setRange(0, total);
+    m_progressBar->setValue(done);
+}
+
+void CNewScopeView::OnNamesRead(const QStringList& inputs, const QStringList& outputs)
+{
+    m_ioNames = {inputs, outputs};
+}
+
+// --- closing ---------------------------------------------------------------------------------
+
+bool CNewScopeView::RequestClose()
+{
+    if (m_bClosed)
+        return true;
+    if (!m_bClosing)
+        BeginClose();
+    return m_bClosed;
+}
+
+void CNewScopeView::BeginClose()
+{
+    m_bClosing = true;
+    if (m_pCursorDlg && m_pCursorDlg->isVisible())
+        m_pCursorDlg->close();
+    if (m_pParamDlg && m_pParamDlg->isVisible())
+        m_pParamDlg->close();
+    // Nothing is pressed while the window closes.
+    for (QWidget* control : findChildren<QWidget*>())
+        if (GetDlgCtrlID(control) >= IDC_SCROLL && GetDlgCtrlID(control) <= IDC_CONTINUOUS)
+            control->setEnabled(false);
+    ShowProgress(136, 0);
+    emit CommandStateChanged();
+    if (m_worker.IsRunning()) {
+        // The job ends first (a stream sends its stop, a capture its own); its Finished goes on.
+        m_bStopping = true;
+        m_worker.RequestStop();
+        return;
+    }
+    StartCloseStop();
+}
+
+void CNewScopeView::StartCloseStop()
+{
+    m_nCapture = Capture::Closing;
+    ShowProgress(136, 0);
+    m_pStopJob = std::make_unique<CCaptureStopJob>(theApp.m_SysParam);
+    CCaptureStopJob* job = m_pStopJob.get();
+    m_worker.Start([this, job] { return job->Run(m_worker); }, QStringLiteral("SCOPE_CLOSE"));
+}
+
+void CNewScopeView::FinishClose()
+{
+    // The drive's capture may still run when it did not take the stop; without
+    // a connection nobody expects it to.
+    if (m_pStopJob && !m_pStopJob->Written() && theApp.m_SysParam.m_bConnected)
+        m_arrCloseNotes.append(LangFormat("IDS_NewScopeView_128", m_pStopJob->Error()));
+    m_pStopJob.reset();
+    m_nCapture = Capture::Idle;
+    m_bClosed = true;
+    m_Progress->hide();
+    if (!m_arrCloseNotes.isEmpty())
+        prompt::MessageBox(std::exchange(m_arrCloseNotes, {}).join(QStringLiteral("\n\n")), ViewText(129),
+                           prompt::MB_OK | prompt::MB_ICONWARNING, this);
 }

@@ -9,6 +9,7 @@
 #include "scope/ScopeCapture.h"
 #include "scope/VScope.h"
 #include "shell/core/ControlId.h"
+#include "shell/core/VelmoraApp.h"
 
 #include <QPushButton>
 
@@ -54,8 +55,11 @@ int FindPrefixEntry(const QComboBox* list, const QString& text)
 void CNewScopeView::EnableChannelControls(int channel, bool enable)
 {
     const ChannelIds& ids = kChannelIds[channel];
-    for (int id : {ids.colour, ids.autoScale, ids.value, ids.up, ids.down})
-        Control(id)->setEnabled(enable);
+    Control(ids.colour)->setEnabled(enable);
+    // Zoom keeps the scale controls off, whatever changes the channels meanwhile.
+    const bool scale = enable && !m_Scope->m_bZoom;
+    for (int id : {ids.autoScale, ids.value, ids.up, ids.down})
+        Control(id)->setEnabled(scale);
     // Channels 1 and 2 have no bit button; their hide button goes with the rest.
     if (channel < 2)
         Control(ids.hide)->setEnabled(enable);
@@ -146,14 +150,30 @@ void CNewScopeView::SelectBits(int channel)
     const QString name = m_comboChannel[size_t(channel)]->currentText();
     const int code = scopefiles::FindChannelCode(m_arrChannelDefs, m_arrBitChannelDefs, name);
     const int word = channel == 2 ? scopefiles::kCodeDI : scopefiles::kCodeDO;
+    if (code == word) {
+        // A connected drive names its inputs or outputs: read first, on the worker.
+        if (theApp.m_SysParam.m_bConnected)
+            StartNamesRead(channel, channel == 2, channel == 3);
+        else
+            OpenBitPicker(channel, std::nullopt);
+    } else if (code >= 3 && code < scopecapture::kFirstAnalogCode) {
+        OpenBitPicker(channel, std::nullopt);
+    }
+}
+
+void CNewScopeView::OpenBitPicker(int channel, const std::optional<QStringList>& names)
+{
+    const QString name = m_comboChannel[size_t(channel)]->currentText();
+    const int code = scopefiles::FindChannelCode(m_arrChannelDefs, m_arrBitChannelDefs, name);
+    const int word = channel == 2 ? scopefiles::kCodeDI : scopefiles::kCodeDO;
     std::unique_ptr<CBitPickerDlg> picker;
     int stored = code;
     if (code == word) {
         const uint16_t mask = scopefiles::GetBitSelection(s_arrBitSelections, code);
         if (channel == 2)
-            picker = std::make_unique<CDISelecDlg>(mask, this);
+            picker = std::make_unique<CDISelecDlg>(mask, this, names);
         else
-            picker = std::make_unique<CDOSelecDlg>(mask, this);
+            picker = std::make_unique<CDOSelecDlg>(mask, this, names);
     } else if (code >= 3 && code < scopecapture::kFirstAnalogCode) {
         const int row = scopefiles::FindBitChannelIndex(m_arrBitChannelDefs, name);
         if (row < 0)
@@ -250,12 +270,21 @@ QList<TriggerChannelInfo> CNewScopeView::TriggerSources() const
 
 void CNewScopeView::OnTriggerSettings()
 {
+    // A connected drive names its inputs and outputs: read first, on the worker.
+    if (theApp.m_SysParam.m_bConnected)
+        StartNamesRead(kNamesForTrigger, true, true);
+    else if (m_nCapture == Capture::Idle && !m_bClosing)
+        OpenTriggerDialog(std::nullopt);
+}
+
+void CNewScopeView::OpenTriggerDialog(const std::optional<iofunc::IoNames>& names)
+{
     const int mode = std::max(0, m_comboMode->currentIndex());
     const int points = scopecapture::ShownPoints(mode, s_nScopePoints);
     bool fresh = true;
     for (uint16_t word : s_NewTriggerWords)
         fresh = fresh && word == 0;
-    CNewTrigerDlg dialog(TriggerSources(), points, fresh, this);
+    CNewTrigerDlg dialog(TriggerSources(), points, fresh, this, names);
     if (dialog.exec() == QDialog::Accepted)
         s_NewTriggerWords = dialog.m_Words;
 }

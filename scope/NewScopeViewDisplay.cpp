@@ -204,8 +204,6 @@ void CNewScopeView::OnZoomOut()
 {
     m_Scope->SetZoomMode(false);
     EnableZoomLockList(true);
-    // The list may be older than the mode and the channels: what they keep off stays off.
-    RefreshChannelControls();
     m_scrollWindow->setEnabled(m_scrollWindow->maximum() > 0);
     m_bZoomPressed = false;
     emit CommandStateChanged();
@@ -263,6 +261,8 @@ void CNewScopeView::OnParameterDialog()
         m_pParamDlg->setModal(false);
         connect(m_pParamDlg, &CNewScopeParDlg::ParametersChanged, this, &CNewScopeView::OnParametersChanged);
     }
+    // The panel shows the view's values, a loaded recording's included.
+    m_pParamDlg->m_arrScopeParams = m_arrPanelParams;
     m_pParamDlg->move(mapToGlobal(QPoint(420, 0)));
     m_pParamDlg->show();
 }
@@ -323,6 +323,10 @@ void CNewScopeView::BuildZoomLockList()
 void CNewScopeView::EnableZoomLockList(bool enable)
 {
     EnableAll(*this, m_arrZoomLockIds, enable);
+    // The list may be older than the mode and the channels (a recording loaded
+    // since, a mode changed while zoomed): what they keep off stays off.
+    if (enable)
+        RefreshChannelControls();
 }
 
 void CNewScopeView::BuildSamplingLockList()
@@ -366,13 +370,16 @@ void CNewScopeView::RunCommand(int id)
 
 bool CNewScopeView::IsCommandEnabled(int id) const
 {
+    // A closing window takes no command.
+    if (m_bClosing)
+        return false;
     const bool streaming = m_nCapture == Capture::Stream;
-    // A capture or a snapshot holds the worker and is about to change the chart.
+    // A job holds the worker (a capture is about to change the chart).
     const bool busy = m_nCapture != Capture::Idle;
     switch (id) {
     case ID_CURSOR:
     case ID_ZOOM_IN:
-    case ID_ZOOM_OUT: return m_bHasData && !streaming;
+    case ID_ZOOM_OUT: return m_bHasData && !streaming && m_nCapture != Capture::Single;
     case ID_COORDINATES: return m_bHasData != 0;
     case ID_PARAMETERS: return !streaming;
     case ID_OPEN_WAVE:

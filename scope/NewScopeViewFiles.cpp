@@ -4,7 +4,10 @@
 
 #include "controls/TipComboBox.h"
 #include "platform/ProgramDir.h"
+#include "platform/TextEncoding.h"
 #include "platform/UserPrompt.h"
+#include "scope/DisplayControls.h"
+#include "scope/NewScopeParDlg.h"
 #include "scope/ParameterSnapshot.h"
 #include "scope/ScopeRecordingFile.h"
 #include "scope/VScope.h"
@@ -34,7 +37,6 @@ const char kCompareFilter[] = "Velmora Scope Files(*.csv)|*.csv|All Files(*.*)|*
 
 // A compare value may differ from the recording's by this much.
 constexpr double kTimeTolerance = 0.001;
-constexpr int kCompareColour = 0x808080;
 // The point counts of a single capture's display: their saves read the drive's parameters.
 constexpr int kSingleCaptureLengths[] = {1000, 2000, 4000};
 
@@ -94,8 +96,8 @@ int CNewScopeView::WriteRecordingFile(const QString& path, int readDrive)
     header.captureTime = m_tCaptureTime.isValid() ? m_tCaptureTime : QDateTime::currentDateTime();
     for (const CParamRecord& record : m_arrSnapshotParams)
         header.params.append({record.m_strNum, record.m_strName, record.m_nCurValue});
-    for (const CChannelBuffer& channel : m_Scope->m_Channel)
-        header.names.append(channel.m_strName);
+    for (int channel = 0; channel < 4; ++channel)
+        header.names.append(RecordedName(channel));
 
     QFile file(path);
     bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
@@ -135,6 +137,18 @@ int CNewScopeView::FileCode(int channel) const
     return channel % 2 == 0 ? word >> 8 : word & 0xFF;
 }
 
+QString CNewScopeView::RecordedName(int channel) const
+{
+    const int code = FileCode(channel);
+    if (code == 0)
+        return QString();
+    const QString name = scopefiles::FindNameByCode(m_arrChannelDefs, m_arrBitChannelDefs, code);
+    // A code the tables of this language lack: the name the chart holds for it.
+    if (name.isEmpty() && (channel < 2 || code >= scopecapture::kFirstAnalogCode))
+        return m_Scope->m_Channel[channel].m_strName;
+    return name;
+}
+
 void CNewScopeView::ShowChannelsOf(const std::array<uint16_t, 10>& words)
 {
     m_comboMode->setCurrentIndex(words[0] % 5);
@@ -161,21 +175,29 @@ void CNewScopeView::ShowChannelsOf(const std::array<uint16_t, 10>& words)
 
 int CNewScopeView::LoadScopeCsv(const QString& path)
 {
+    m_bLoadReported = false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         prompt::MessageBox(FileError(file), ViewText(93), prompt::MB_OK | prompt::MB_ICONERROR, this);
+        m_bLoadReported = true;
         return 0;
     }
-    QTextStream in(&file);
+    QString text = textenc::Decode(file.readAll());
+    QTextStream in(&text);
     const ScopeRecordingHeader header = scopecsv::ReadHeader(in);
     if (header.label != ViewText(91) || header.version != QLatin1String("1")) {
         prompt::MessageBox(ViewText(92), QString(), prompt::MB_OK | prompt::MB_ICONWARNING, this);
+        m_bLoadReported = true;
         return 0;
     }
-    // A file whose times are no times, or whose date is not one, is no recording
-    // (the open command says so); nothing has changed yet.
-    if (!(header.msPerPoint > 0.0) || !(header.basePeriod > 0.0) || !header.captureTime.isValid()
+    // A file whose times are no times (or none the window can count with), or
+    // whose date is not one, is no recording (the open command says so).
+    if (!scopecsv::UsableTiming(header.msPerPoint, header.basePeriod) || !header.captureTime.isValid()
         || header.rows <= 0)
+        return 0;
+    // The rows before anything changes: a file without one usable row leaves the window as it was.
+    const ScopeRecordingRows rows = scopecsv::ReadRows(in, header.rows);
+    if (rows.read == 0)
         return 0;
 
     std::copy(header.words.begin(), header.words.end(), m_ConfigBlock.begin());
@@ -191,10 +213,12 @@ int CNewScopeView::LoadScopeCsv(const QString& path)
         for (CParamRecord& record : m_arrPanelParams)
             if (record.m_strNum == param.code)
                 record.m_nCurValue = param.value;
+    // An open panel shows them too, or its close would hand back what it showed before.
+    if (m_pParamDlg && m_pParamDlg->isVisible())
+        m_pParamDlg->ShowParameters(m_arrPanelParams);
 
     ShowChannelsOf(header.words);
     ResetChart();
-    const ScopeRecordingRows rows = scopecsv::ReadRows(in, header.rows);
     for (int channel = 0; channel < 4; ++channel) {
         const int code = FileCode(channel);
         if (code == 0)
@@ -222,7 +246,17 @@ int CNewScopeView::LoadScopeCsv(const QString& path)
     EnableZoomLockList(true);
     m_comboTimeAxis->setEnabled(true);
     m_Scope->Redraw();
+    ReportShortFile(rows.read, header.rows);
     return 1;
+}
+
+void CNewScopeView::ReportShortFile(int read, int announced)
+{
+    // Rows past the chart's room are not missing; rows the file lacks or spoils are.
+    const int expected = std::min(announced, scopecsv::kMaxRows);
+    if (read < expected)
+        prompt::MessageBox(LangFormat("IDS_NewScopeView_137", read, expected), ViewText(138),
+                           prompt::MB_OK | prompt::MB_ICONWARNING, this);
 }
 
 int CNewScopeView::LoadCompareCsv(const QString& path)
@@ -232,7 +266,8 @@ int CNewScopeView::LoadCompareCsv(const QString& path)
         prompt::MessageBox(FileError(file), ViewText(108), prompt::MB_OK | prompt::MB_ICONERROR, this);
         return 0;
     }
-    QTextStream in(&file);
+    QString text = textenc::Decode(file.readAll());
+    QTextStream in(&text);
     const ScopeRecordingHeader header = scopecsv::ReadHeader(in);
     auto refuse = [this](int key) {
         prompt::MessageBox(ViewText(key), QString(), prompt::MB_OK | prompt::MB_ICONWARNING, this);
@@ -249,13 +284,15 @@ int CNewScopeView::LoadCompareCsv(const QString& path)
         return refuse(103);
     if (header.rows <= 0)
         return 0;
+    const ScopeRecordingRows rows = scopecsv::ReadRows(in, header.rows);
+    if (rows.read == 0)
+        return refuse(100);
 
     ShowChannelsOf(header.words);
     for (CChannelBuffer& channel : m_Scope->m_CompareChannel)
         channel.Reset();
     for (CBitChannelBuffer& channel : m_Scope->m_CompareBitChannel)
         channel.Reset();
-    const ScopeRecordingRows rows = scopecsv::ReadRows(in, header.rows);
     for (int channel = 0; channel < 4; ++channel) {
         const int code = FileCode(channel);
         // Bit channels are never compared.
@@ -266,7 +303,7 @@ int CNewScopeView::LoadCompareCsv(const QString& path)
         buffer.AppendVector(values, int(values.size()));
         const QString name = scopefiles::FindChannelName(m_arrChannelDefs, code);
         buffer.SetName(ViewText(104 + channel) + QLatin1Char(' ') + name);
-        buffer.SetColour(kCompareColour);
+        buffer.SetColour(scopedisplay::kCompareColours[channel]);
         buffer.AutoScale();
         const int row = scopefiles::FindChannelIndex(m_arrChannelDefs, name);
         buffer.m_nKind = row >= 0 ? m_arrChannelDefs[row].kind : 0;
@@ -274,6 +311,7 @@ int CNewScopeView::LoadCompareCsv(const QString& path)
     SetHasData(true);
     m_Scope->m_bCompare = 1;
     m_Scope->Redraw();
+    ReportShortFile(rows.read, header.rows);
     return 1;
 }
 
@@ -295,16 +333,28 @@ void CNewScopeView::OnOpenWave()
         return;
     const bool recording = Extension(path) == QLatin1String(".csv");
     if (recording && !LoadScopeCsv(path)) {
-        prompt::MessageBox(ViewText(35), ViewText(36), prompt::MB_OK | prompt::MB_ICONWARNING, this);
+        // A refusal that said why has said enough.
+        if (!m_bLoadReported)
+            prompt::MessageBox(ViewText(35), ViewText(36), prompt::MB_OK | prompt::MB_ICONWARNING, this);
         return;
     }
-    // The frame shows the file's path.
+    ShowFileTitle(path);
+}
+
+void CNewScopeView::ShowFileTitle(const QString& path)
+{
     for (QWidget* parent = parentWidget(); parent; parent = parent->parentWidget()) {
         if (qobject_cast<QMainWindow*>(parent)) {
             parent->setWindowTitle(QDir::toNativeSeparators(path));
             break;
         }
     }
+}
+
+void CNewScopeView::ShowLiveTitle()
+{
+    // The window's own title, as the main frame gives it: the file shown before is gone.
+    ShowFileTitle(GetLangString(QStringLiteral("IDS_MainFrm_10")));
 }
 
 void CNewScopeView::OnSaveWave()

@@ -59,9 +59,10 @@ void SetItemHeight(QComboBox* list)
 }  // namespace
 
 CNewTrigerDlg::CNewTrigerDlg(const QList<TriggerChannelInfo>& channels, int pointsPerChannel, bool reset,
-                             QWidget* parent)
+                             QWidget* parent, const std::optional<iofunc::IoNames>& names)
     : QDialog(parent)
     , m_arrChannels(channels)
+    , m_ioNames(names)
     , m_nPoints(pointsPerChannel)
 {
     if (reset)
@@ -148,11 +149,11 @@ void CNewTrigerDlg::BuildObjectList()
     m_arrObjects.append({0, 0, 0, Key(1)});
     for (const TriggerChannelInfo& channel : m_arrChannels)
         m_arrObjects.append({channel.m_nChannel, 0, 1, channel.m_strName});
-    const bool connected = theApp.m_SysParam.m_bConnected != 0;
+    const bool connected = m_ioNames.has_value();
     for (bool outputs : {false, true}) {
         const int count = outputs ? trigger::kDoCount : trigger::kDiCount;
         const int firstId = outputs ? trigger::kFirstDoId : trigger::kFirstDiId;
-        const QStringList names = connected ? iofunc::ReadDriveFunctionNames(outputs) : QStringList();
+        const QStringList names = connected ? (outputs ? m_ioNames->outputs : m_ioNames->inputs) : QStringList();
         for (int n = 1; n <= count; ++n) {
             const QString text = connected
                                      ? QStringLiteral("%1%2: %3").arg(QLatin1String(outputs ? "DO" : "DI")).arg(n).arg(names.value(n - 1))
@@ -172,9 +173,9 @@ void CNewTrigerDlg::OnInitDialog()
 {
     BuildObjectList();
     TranslateDialog(this, IDD);
-    Select(m_comboObjectA, s_Selections.nObjectA);
+    Select(m_comboObjectA, ChosenIndex(s_Selections.nObjectA, s_Selections.nIdA, s_Selections.strChannelA));
     OnObjectAChanged();
-    Select(m_comboObjectB, s_Selections.nObjectB);
+    Select(m_comboObjectB, ChosenIndex(s_Selections.nObjectB, s_Selections.nIdB, s_Selections.strChannelB));
     OnObjectBChanged();
     Select(m_comboConditionA, s_Selections.nConditionA);
     Select(m_comboConditionB, s_Selections.nConditionB);
@@ -184,6 +185,15 @@ void CNewTrigerDlg::OnInitDialog()
     m_editLevelB->setText(QString::number(s_Selections.nLevelB));
     SetItemHeight(m_comboObjectA);
     SetItemHeight(m_comboObjectB);
+}
+
+int CNewTrigerDlg::ChosenIndex(int index, int id, const QString& channel) const
+{
+    // Nothing chosen yet: the position (0, the none entry).
+    if (id == 0)
+        return index;
+    // The same object in the list built now, or none when it is gone (its channel no longer offered).
+    return std::max(0, trigger::FindChosenObject(m_arrObjects, id, channel));
 }
 
 void CNewTrigerDlg::Select(QComboBox* list, int index)
@@ -319,5 +329,9 @@ void CNewTrigerDlg::OnOK()
     s_Selections.nLevelB = levelB;
     s_Selections.nCombination = m_comboCombination->currentIndex();
     s_Selections.nPercent = percent;
+    s_Selections.nIdA = objectA ? objectA->m_nId : 0;
+    s_Selections.nIdB = objectB ? objectB->m_nId : 0;
+    s_Selections.strChannelA = objectA && objectA->m_bAnalog ? objectA->m_strText : QString();
+    s_Selections.strChannelB = objectB && objectB->m_bAnalog ? objectB->m_strText : QString();
     accept();
 }

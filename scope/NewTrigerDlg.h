@@ -1,8 +1,11 @@
 #pragma once
+#include "scope/IoFunctionNames.h"
 #include "scope/TriggerWords.h"
 
 #include <QDialog>
 #include <QList>
+
+#include <optional>
 
 class CTipComboBox;
 class QComboBox;
@@ -48,9 +51,11 @@ public:
 
     // channels: the analog trigger sources (copied); pointsPerChannel: the
     // points of one capture per channel; reset: the caller's words are all 0,
-    // so the remembered selections start again from 0.
+    // so the remembered selections start again from 0; names: the functions of
+    // the connected drive's inputs and outputs (read before, on the caller's
+    // worker), none without a drive (the inputs and outputs are named generically).
     CNewTrigerDlg(const QList<TriggerChannelInfo>& channels, int pointsPerChannel, bool reset,
-                  QWidget* parent = nullptr);
+                  QWidget* parent = nullptr, const std::optional<iofunc::IoNames>& names = std::nullopt);
 
     // The selections of the program run, shown at every opening.
     static TriggerSelections s_Selections;
@@ -93,12 +98,15 @@ private:
     const TriggerChannelInfo* ChannelNamed(const QString& name) const;
     // The condition texts of keys first .. first + 4.
     static void FillTexts(QComboBox* list, int firstKey, int count);
+    // The list position of a remembered object (TriggerSelections).
+    int ChosenIndex(int index, int id, const QString& channel) const;
     // Selects index, or item 0 when the list has no such item.
     static void Select(QComboBox* list, int index);
     // A whole number of the edit into *value; a message and the focus otherwise.
     bool TakeInt(QLineEdit* edit, int low, int high, const char* key, int* value);
 
     QList<TriggerChannelInfo> m_arrChannels;
+    std::optional<iofunc::IoNames> m_ioNames;
     QList<TriggerObject> m_arrObjects;
     int m_nPoints = 0;
     bool m_bInitDone = false;

@@ -1,6 +1,7 @@
 #include "scope/ScopeChannelDef.h"
 
 #include "platform/ProgramDir.h"
+#include "platform/TextEncoding.h"
 #include "scope/ScopeLog.h"
 #include "shell/core/LangText.h"
 #include "shell/core/TextNumber.h"
@@ -202,7 +203,8 @@ bool LoadChannelTableFile(const QString& path, QList<ScopeChannelDef>& table)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
-    QTextStream in(&file);
+    QString text = textenc::Decode(file.readAll());
+    QTextStream in(&text);
     table = ReadChannelTable(in);
     return true;
 }
@@ -212,7 +214,8 @@ bool LoadBitChannelTableFile(const QString& path, QList<BitChannelDef>& table)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
-    QTextStream in(&file);
+    QString text = textenc::Decode(file.readAll());
+    QTextStream in(&text);
     table = ReadBitChannelTable(in);
     return true;
 }
@@ -222,7 +225,8 @@ void LoadBitSelectionFile(const QString& path, QList<BitSelectionEntry>& table)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return;
-    QTextStream in(&file);
+    QString text = textenc::Decode(file.readAll());
+    QTextStream in(&text);
     table = ReadBitSelections(in);
 }
 

@@ -1,5 +1,6 @@
 #include "scope/ScopeRecordingFile.h"
 
+#include "platform/TextEncoding.h"
 #include "scope/ChannelBuffer.h"
 #include "shell/core/LangText.h"
 #include "shell/core/TextNumber.h"
@@ -8,7 +9,9 @@
 #include <QLocale>
 #include <QTextStream>
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace scopecsv {
 
@@ -57,7 +60,9 @@ QString FormatCaptureTime(const QDateTime& time, const QString& format)
 
 QDateTime ParseCaptureTime(const QString& item)
 {
-    const QByteArray bytes = item.toUtf8();
+    // The fields stand at byte positions of the code page the file was
+    // written in: a Chinese date ("2024年05月06日12:34:56") is 22 bytes there.
+    const QByteArray bytes = textenc::CodePageBytes(item);
     if (bytes.size() != kTimeItemBytes)
         return QDateTime();
     auto field = [&](int at, int length) { return textnum::AtoI(QString::fromLatin1(bytes.mid(at, length))); };
@@ -133,6 +138,14 @@ ScopeRecordingHeader ReadHeader(QTextStream& in)
     return header;
 }
 
+bool UsableTiming(double msPerPoint, double basePeriod)
+{
+    if (!std::isfinite(msPerPoint) || !std::isfinite(basePeriod) || !(msPerPoint > 0.0) || !(basePeriod > 0.0))
+        return false;
+    constexpr double kIntLimit = double(std::numeric_limits<int>::max());
+    return 1000.0 / basePeriod < kIntLimit && msPerPoint / basePeriod < kIntLimit;
+}
+
 ScopeRecordingRows ReadRows(QTextStream& in, int rows)
 {
     ScopeRecordingRows out;
@@ -142,12 +155,27 @@ ScopeRecordingRows ReadRows(QTextStream& in, int rows)
     for (auto& column : out.bits)
         column.reserve(size_t(kept));
     in.readLine();  // the channel names
-    for (int i = 0; i < kept; ++i) {
-        const QStringList items = in.atEnd() ? QStringList() : Items(in.readLine());
-        for (int c = 0; c < 4; ++c)
-            out.analog[size_t(c)].push_back(textnum::AtoF(ItemAt(items, c)));
-        for (int c = 0; c < 2; ++c)
-            out.bits[size_t(c)].push_back(textnum::AtoI(ItemAt(items, 4 + c)));
+    const QLocale c = QLocale::c();
+    for (int i = 0; i < kept && !in.atEnd(); ++i) {
+        const QStringList items = Items(in.readLine());
+        if (items.size() < 6)
+            return out;
+        std::array<double, 4> values;
+        std::array<int, 2> words;
+        for (size_t k = 0; k < values.size(); ++k) {
+            bool ok = false;
+            values[k] = c.toDouble(items[qsizetype(k)], &ok);
+            if (!ok || !std::isfinite(values[k]))
+                return out;
+        }
+        for (size_t k = 0; k < words.size(); ++k)
+            if (!textnum::ParseInt(items[qsizetype(4 + k)], &words[k]))
+                return out;
+        for (size_t k = 0; k < values.size(); ++k)
+            out.analog[k].push_back(values[k]);
+        for (size_t k = 0; k < words.size(); ++k)
+            out.bits[k].push_back(words[k]);
+        ++out.read;
     }
     return out;
 }

@@ -46,6 +46,7 @@ struct ScopeRecordingHeader {
 struct ScopeRecordingRows {
     std::array<std::vector<double>, 4> analog;
     std::array<std::vector<int32_t>, 2> bits;
+    int read = 0;  // rows taken (each column holds this many)
 };
 
 namespace scopecsv {
@@ -64,7 +65,8 @@ QStringList Items(const QString& line);
 // format of QDateTime::toString ("yyyy. MM. dd. HH:mm:ss"), in the C locale.
 QString FormatCaptureTime(const QDateTime& time, const QString& format);
 // The time of a line-6 item: exactly 22 bytes, year at 0-3, month 6-7, day
-// 10-11, hour 14-15, minute 17-18, second 20-21, each its leading digits. An
+// 10-11, hour 14-15, minute 17-18, second 20-21, each its leading digits,
+// counted in the Chinese code page (a Chinese character is two bytes). An
 // invalid QDateTime for another length or a date that does not exist.
 QDateTime ParseCaptureTime(const QString& item);
 
@@ -79,8 +81,13 @@ bool WriteRecording(QIODevice& out, const ScopeRecordingHeader& header, int rows
 // checks what it needs (label, time, count); a line that is missing reads as
 // empty items, so a cut file gives zeros.
 ScopeRecordingHeader ReadHeader(QTextStream& in);
-// Skips the names line and reads min(rows, kMaxRows) sample rows; a row the
-// file does not have reads as zeros.
+// A time per point and a base period (ms) a view can work with: both finite
+// and above 0, with a rate (1000 / base period, Hz) and an interval (time per
+// point / base period) that an int holds.
+bool UsableTiming(double msPerPoint, double basePeriod);
+// Skips the names line and reads up to min(rows, kMaxRows) sample rows. The
+// rows end at the first one the file does not have or whose six items are not
+// all finite numbers: what follows a damaged row is not read.
 ScopeRecordingRows ReadRows(QTextStream& in, int rows);
 
 }  // namespace scopecsv

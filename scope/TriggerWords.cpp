@@ -1,10 +1,13 @@
 #include "scope/TriggerWords.h"
 
+#include "platform/TextEncoding.h"
 #include "scope/ScopeChannelDef.h"
 #include "shell/core/TextNumber.h"
 
 #include <QFile>
 #include <QTextStream>
+
+#include <algorithm>
 
 namespace trigger {
 
@@ -53,7 +56,8 @@ QList<TriggerObject> LoadTriggerObjectFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
-    QTextStream in(&file);
+    QString text = textenc::Decode(file.readAll());
+    QTextStream in(&text);
     return ReadTriggerObjects(in);
 }
 
@@ -63,6 +67,32 @@ int FindObjectByText(const QList<TriggerObject>& objects, const QString& text)
         if (objects[i].m_strText == text)
             return int(i);
     return -1;
+}
+
+int FindChosenObject(const QList<TriggerObject>& objects, int id, const QString& channel)
+{
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        const TriggerObject& object = objects[i];
+        if (channel.isEmpty() ? (object.m_bBit && object.m_nId == id) : (object.m_bAnalog && object.m_strText == channel))
+            return int(i);
+    }
+    return -1;
+}
+
+int StaleChannelSlot(const NewTriggerWords& words, const QList<TriggerChannelInfo>& sources,
+                     const QString& channelA, const QString& channelB)
+{
+    const std::pair<uint16_t, const QString*> objects[] = {{words[0], &channelA}, {words[2], &channelB}};
+    for (const auto& [word, channel] : objects) {
+        const int slot = word >> 8;
+        if (slot < 1 || slot > 4)
+            continue;
+        const auto source = std::find_if(sources.begin(), sources.end(),
+                                         [slot](const TriggerChannelInfo& info) { return info.m_nChannel == slot; });
+        if (source == sources.end() || source->m_strName != *channel)
+            return slot;
+    }
+    return 0;
 }
 
 }  // namespace trigger

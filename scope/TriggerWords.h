@@ -43,6 +43,12 @@ struct TriggerSelections {
     int nLevelB = 0;
     int nCombination = 0;
     int nPercent = 0;
+    // The objects chosen, found again by these when the list around them has
+    // changed: an analog object by its channel's name, any other by its id (0: none).
+    int nIdA = 0;
+    int nIdB = 0;
+    QString strChannelA;
+    QString strChannelB;
 };
 
 namespace trigger {
@@ -78,5 +84,15 @@ QList<TriggerObject> LoadTriggerObjectFile(const QString& path);
 
 // The index of the first object whose text is exactly text, or -1.
 int FindObjectByText(const QList<TriggerObject>& objects, const QString& text);
+// The index of a chosen object in a list built anew: the analog object of
+// that channel name when channel is not empty, else the first bit object
+// with that id; -1 when the list no longer holds it.
+int FindChosenObject(const QList<TriggerObject>& objects, int id, const QString& channel);
+// The channel slot (1 .. 4) of a trigger object of words (A, then B) whose
+// channel the sources no longer offer under the name it had when it was
+// chosen (channelA, channelB); 0 when each still is. A capture that watched
+// such a slot would wait for a condition on a channel it does not record.
+int StaleChannelSlot(const NewTriggerWords& words, const QList<TriggerChannelInfo>& sources,
+                     const QString& channelA, const QString& channelB);
 
 }  // namespace trigger

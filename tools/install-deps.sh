@@ -6,11 +6,11 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-serialport-dev qt6-svg-dev qt6-qpa-plugins
-  libsqlite3-dev libsodium-dev libpng-dev
+  libsqlite3-dev libsodium-dev libpng-dev mdbtools-dev
   libgtest-dev libgmock-dev libbenchmark-dev libmodbus-dev
   libkissfft-dev
   libasan8 libubsan1 libtsan2
-  fonts-noto-cjk
+  fonts-noto-cjk qt6-translations-l10n
 )
 
 missing=()

@@ -16,14 +16,18 @@ CChartWidget::CChartWidget(QWidget* parent)
     m_repaintTimer.setSingleShot(true);
     // A coarse timer may fire a few per cent early: the pace is a promise.
     m_repaintTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_repaintTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(&m_repaintTimer, &QTimer::timeout, this, [this] {
+        // A hidden window is painted whole when it shows: nothing to wait for.
+        m_bRepaintRequested = isVisible();
+        update();
+    });
 }
 
 CChartWidget::~CChartWidget() = default;
 
 void CChartWidget::ScheduleRepaint()
 {
-    if (m_repaintTimer.isActive())
+    if (IsRepaintPending())
         return;  // the repaint already on its way draws the newest data too
     const qint64 since = m_lastPaint.isValid() ? m_lastPaint.elapsed() : m_nFrameMs;
     m_repaintTimer.start(int(std::max<qint64>(0, m_nFrameMs - since)));
@@ -59,9 +63,13 @@ void CChartWidget::ExportBitmap(const QString& path)
 
 void CChartWidget::paintEvent(QPaintEvent* event)
 {
-    // This paint shows the newest data: a repaint still scheduled would only
-    // draw the same again.
-    m_repaintTimer.stop();
+    // A repaint still scheduled stays on its way: this paint may cover only
+    // part of the window (a child window over the chart hidden, a region
+    // exposed) or not reach the screen at all (the window grabbed into a
+    // picture). Once the timer has asked for the whole window, any paint
+    // draws the newest data, and the window system keeps the rest of the
+    // window marked until it is painted.
+    m_bRepaintRequested = false;
     m_lastPaint.start();
     QPainter painter(this);
     if (!m_shownPicture.isNull()) {

@@ -29,12 +29,14 @@ public:
     explicit CChartWidget(QWidget* parent = nullptr);
     ~CChartWidget() override;
 
-    // New data or state to show: one repaint follows, no sooner than one frame
-    // interval after the last paint (at once when that is longer ago). Further
-    // calls before it are folded into it. Cheap: call it for every block.
+    // New data or state to show: one repaint of the whole window follows, no
+    // sooner than one frame interval after the last paint (at once when that
+    // is longer ago), so within one frame interval from now. Further calls
+    // before it are folded into it; other paints meanwhile, of part of the
+    // window or of all of it, never cancel it. Cheap: call it for every block.
     void ScheduleRepaint();
     // A repaint is scheduled and has not yet happened.
-    bool IsRepaintPending() const { return m_repaintTimer.isActive(); }
+    bool IsRepaintPending() const { return m_repaintTimer.isActive() || m_bRepaintRequested; }
     // The least time between two scheduled repaints, milliseconds (at least 0).
     void SetFrameInterval(int ms);
     int FrameInterval() const { return m_nFrameMs; }
@@ -56,7 +58,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QTimer m_repaintTimer;      // single shot: the scheduled repaint
+    QTimer m_repaintTimer;      // single shot: the scheduled repaint's pace
+    bool m_bRepaintRequested = false;  // the timer asked for a whole paint that has not come yet
     QElapsedTimer m_lastPaint;  // since the last paint; invalid before the first
     int m_nFrameMs = kFrameIntervalMs;
     QImage m_shownPicture;      // the exported picture, shown by the next paint

@@ -26,6 +26,7 @@ const char* LinkErrorText(uint32_t code)
     case kBadReply: return "The reply does not match the request";
     case kInvalidArgument: return "The request cannot be framed (address, count or size out of range)";
     case kStreamRunning: return "The drive is streaming; the link takes no other request until the stream stops";
+    case kValueOutOfRange: return "The value lies outside the parameter's range or its register's width; nothing was sent";
     default: break;
     }
     if (code >= 1 && code <= 255)

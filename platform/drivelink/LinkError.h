@@ -33,6 +33,7 @@ enum LinkError : uint32_t {
     kBadReply = 1008,         // a well-formed reply that does not echo the request
     kInvalidArgument = 1009,  // the request itself cannot be framed (count, size)
     kStreamRunning = 1010,    // the drive streams: the link refuses other requests (nothing sent)
+    kValueOutOfRange = 1011,  // a parameter value outside its range or its register's width (nothing sent)
 };
 
 // One English line per code, for logs and developer traces; the user sees the

@@ -93,21 +93,38 @@ public:
     // on failure (no echo within the time-out and the stream bytes a drive may
     // still send before it answers) it stays, for the caller's next try.
     int StopStream(CSeriesPort& port, uint8_t slave, unsigned int address, uint32_t value);
-    // Ends the stream state without a request: after the last stop failed, or
-    // when the port closes. The failed stops left the slave out of step, so
-    // the next request's resync looks for its reply among whatever a drive
-    // that still streams sends.
-    void EndStream() { m_bStreaming = false; }
+    // Ends the stream state without a request when the port closes (no stop is pending then).
+    void EndStream()
+    {
+        m_bStreaming = false;
+        m_bStopPending = false;
+    }
+    // Ends the stream state after the last stop failed, so that the program's
+    // requests go out again. The drive may not have heard it and still
+    // stream, which would spoil every reply: the stop stays pending, and the
+    // caller sends it again (SendPendingStop) before its next request. The
+    // failed stops left the slave out of step too: should the pending stop
+    // fail again, the next request's resync looks for its reply among
+    // whatever the drive still sends.
+    void EndStreamUnheard(unsigned int address, uint32_t value);
     bool IsStreaming() const { return m_bStreaming.load(); }
+    bool HasPendingStop() const { return m_bStopPending.load(); }
+    // The pending stop, written among what the drive may still stream (one
+    // try); heard, it is pending no more. Nothing is sent while none is pending.
+    int SendPendingStop(CSeriesPort& port, uint8_t slave);
 
 private:
     // The write of StartStream and StopStream: sends it and scans what arrives
-    // for its echo (or an exception reply). Returns a drivelink::LinkError.
-    uint32_t WriteAmongStream(CSeriesPort& port, uint8_t slave, unsigned int address, uint32_t value);
+    // for its echo (or an exception reply). amongStream: the drive is taken to
+    // be streaming (no resync and no gap first). Returns a drivelink::LinkError.
+    uint32_t WriteAmongStream(CSeriesPort& port, uint8_t slave, unsigned int address, uint32_t value, bool amongStream);
 
     // Guarded by the callers' comm lock like the rest of the master; atomic so
-    // that IsStreaming may be asked without it.
+    // that IsStreaming and HasPendingStop may be asked without it.
     std::atomic<bool> m_bStreaming{false};
+    std::atomic<bool> m_bStopPending{false};
+    unsigned int m_nStopAddress = 0;  // the pending stop's register and value, under the comm lock
+    uint32_t m_nStopValue = 0;
 
 public:
 

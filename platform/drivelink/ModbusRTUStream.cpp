@@ -39,7 +39,8 @@ size_t FindException(const std::vector<uint8_t>& data, uint8_t slave, uint8_t fu
 
 }  // namespace
 
-uint32_t CModbusRTU::WriteAmongStream(CSeriesPort& port, uint8_t slave, unsigned int address, uint32_t value)
+uint32_t CModbusRTU::WriteAmongStream(CSeriesPort& port, uint8_t slave, unsigned int address, uint32_t value,
+                                      bool amongStream)
 {
     if (!port.IsOpen())
         return kPortNotOpen;
@@ -52,7 +53,7 @@ uint32_t CModbusRTU::WriteAmongStream(CSeriesPort& port, uint8_t slave, unsigned
     // Before a stream the line is as before any request (a slave out of step
     // is brought back first, then the gap); a streaming drive hears us while
     // it sends.
-    if (!m_bStreaming) {
+    if (!amongStream) {
         const uint32_t err = AwaitTurn(port, slave, charNs);
         if (err != kNoError)
             return err;
@@ -122,19 +123,43 @@ uint32_t CModbusRTU::WriteAmongStream(CSeriesPort& port, uint8_t slave, unsigned
 
 int CModbusRTU::StartStream(CSeriesPort& port, uint8_t slave, unsigned int address, uint32_t value)
 {
-    const uint32_t err = WriteAmongStream(port, slave, address, value);
+    const uint32_t err = WriteAmongStream(port, slave, address, value, m_bStreaming);
     if (err != kNoError)
         return Fail(err);
     m_bStreaming = true;
+    // The new stream's own stop ends an earlier one too.
+    m_bStopPending = false;
     return Succeed();
 }
 
 int CModbusRTU::StopStream(CSeriesPort& port, uint8_t slave, unsigned int address, uint32_t value)
 {
-    const uint32_t err = WriteAmongStream(port, slave, address, value);
+    const uint32_t err = WriteAmongStream(port, slave, address, value, m_bStreaming || m_bStopPending);
     if (err != kNoError)
         return Fail(err);
     m_bStreaming = false;
+    m_bStopPending = false;
+    return Succeed();
+}
+
+void CModbusRTU::EndStreamUnheard(unsigned int address, uint32_t value)
+{
+    m_bStreaming = false;
+    m_nStopAddress = address;
+    m_nStopValue = value;
+    m_bStopPending = true;
+}
+
+int CModbusRTU::SendPendingStop(CSeriesPort& port, uint8_t slave)
+{
+    if (!m_bStopPending || m_bStreaming)
+        return Succeed();
+    const uint32_t err = WriteAmongStream(port, slave, m_nStopAddress, m_nStopValue, true);
+    if (err != kNoError) {
+        qCDebug(lcDriveLink) << "the drive still did not take the stream's stop";
+        return Fail(err);
+    }
+    m_bStopPending = false;
     return Succeed();
 }
 

@@ -1,9 +1,9 @@
 #include "shell/app/CommSettingDlg.h"
 
 #include "shell/app/CommSettings.h"
+#include "shell/app/ConnectJob.h"
 #include "shell/app/DialogSize.h"
 #include "shell/core/ControlId.h"
-#include "shell/core/DriveIo.h"
 #include "controls/ImageButton.h"
 #include "shell/core/LangText.h"
 #include "shell/app/PortSearch.h"
@@ -80,6 +80,7 @@ CDlgCommSetting::CDlgCommSetting(CSysParam& sys, QWidget* parent)
     grid->addLayout(buttons, row, 0, 1, 2);
 
     connect(m_btnOpen, &QPushButton::clicked, this, &CDlgCommSetting::OnConnect);
+    connect(&m_worker, &CDriveWorker::Finished, this, &CDlgCommSetting::OnCheckEnded);
     OnInitDialog();
 }
 
@@ -130,44 +131,82 @@ void CDlgCommSetting::OnConnect()
 {
     const CCommSettings chosen = CCommSettings::FromChoices(m_cbPort->currentText(), m_cbBaud->currentText(),
                                                             m_cbSlave->currentText(), m_cbProtocol->currentText());
-    chosen.StoreIn(m_sys);
+    // Storing the choices and reopening the port wait for a request of
+    // another thread in progress, and the check for a silent drive up to its
+    // last try: a worker does all of it.
+    m_pJob = std::make_unique<CConnectJob>(m_sys, chosen.Link(), true);
+    // The job reports from the worker's thread; the boxes come on this one.
+    connect(m_pJob.get(), &CConnectJob::Checked, this, &CDlgCommSetting::OnChecked, Qt::QueuedConnection);
+    LockControls(true);
+    m_worker.Start([this] { return m_pJob->Run(m_worker); }, QStringLiteral("connect check"));
+}
 
-    unsigned long portError = 0;
-    const int opened = m_sys.ReopenSerialPort(&portError);
-
-    if (!opened) {
+void CDlgCommSetting::OnChecked(const CConnectOutcome& outcome)
+{
+    if (!outcome.opened) {
         // Every failure is reported: the port is closed now, so the program is
         // not connected, whatever it was before.
-        const CCommSettings::OpenFailure failure = CCommSettings::DescribeOpenError(portError, m_sys.m_nComNum);
+        const CCommSettings::OpenFailure failure = CCommSettings::DescribeOpenError(outcome.portError, m_sys.m_nComNum);
         m_sys.AppendLog(failure.text);
         prompt::MessageBox(failure.text, failure.caption, prompt::MB_OK | prompt::MB_ICONERROR, this);
         m_sys.m_bConnected = 0;
         return;
     }
-
+    m_sys.ApplyConnectCheck(outcome.check);
     const QString caption = GetLangString(QStringLiteral("IDS_DlgCommSetting_5"));
-    if (!m_sys.ConnectCheck()) {
+    if (!outcome.check.connected) {
         prompt::MessageBox(GetLangString(QStringLiteral("IDS_DlgCommSetting_7")),
                            GetLangString(QStringLiteral("IDS_DlgCommSetting_8")),
                            prompt::MB_OK | prompt::MB_ICONINFORMATION, this);
         m_sys.AppendLog(GetLangString(QStringLiteral("IDS_DlgCommSetting_6")));
         return;
     }
-
-    // The message below names the word order, so it must be this drive's.
-    const bool orderRead = CDriveIo(m_sys).RefreshWordOrder().ok;
-
     prompt::MessageBox(GetLangString(QStringLiteral("IDS_DlgCommSetting_4")), caption,
                        prompt::MB_OK | prompt::MB_ICONINFORMATION, this);
     m_sys.AppendLog(GetLangString(QStringLiteral("IDS_DlgCommSetting_3")));
-    prompt::MessageBox(CSysParam::WordOrderText(orderRead, m_sys.m_nWordOrder), caption,
+    prompt::MessageBox(CSysParam::WordOrderText(outcome.orderRead, m_sys.m_nWordOrder), caption,
                        prompt::MB_OK | prompt::MB_ICONINFORMATION, this);
     accept();
+}
+
+void CDlgCommSetting::OnCheckEnded()
+{
+    m_pJob.reset();
+    LockControls(false);
+    if (m_bCloseWhenStopped) {
+        m_bCloseWhenStopped = false;
+        QDialog::reject();
+    }
+}
+
+void CDlgCommSetting::LockControls(bool lock)
+{
+    for (QWidget* control : {static_cast<QWidget*>(m_cbPort), static_cast<QWidget*>(m_cbBaud),
+                             static_cast<QWidget*>(m_cbSlave), static_cast<QWidget*>(m_cbProtocol),
+                             static_cast<QWidget*>(m_btnOpen)})
+        control->setEnabled(!lock);
+    if (lock)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+}
+
+void CDlgCommSetting::reject()
+{
+    if (m_worker.IsRunning()) {
+        // The request in progress ends first; the dialog closes when the job has stopped.
+        m_bCloseWhenStopped = true;
+        m_worker.RequestStop();
+        return;
+    }
+    QDialog::reject();
 }
 
 void CDlgCommSetting::keyPressEvent(QKeyEvent* event)
 {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && m_worker.IsRunning())
+        return;  // the check decides how the dialog ends
     if (enter && event->modifiers() == Qt::NoModifier) {
         // A focused push button takes Enter as its click; elsewhere Enter ends
         // the dialog as OK without storing anything.

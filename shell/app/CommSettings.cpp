@@ -61,14 +61,14 @@ CCommSettings CCommSettings::FromChoices(const QString& port, const QString& bau
     return s;
 }
 
-void CCommSettings::StoreIn(CSysParam& sys) const
+CLinkSettings CCommSettings::Link() const
 {
     CLinkSettings link;
     link.comNum = m_nComNum;
     link.slave = m_nModAddr;
     link.baud = m_nComBaud;
     link.protocol = m_strProtocol;
-    sys.SetLinkSettings(link);
+    return link;
 }
 
 CCommSettings::OpenFailure CCommSettings::DescribeOpenError(unsigned long code, int comNum)

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class CSysParam;
+struct CLinkSettings;
 
 // The link settings the communication settings dialog edits, as values, with
 // the rules that fill its lists, select the configured entries, read the
@@ -34,8 +35,8 @@ public:
     // itself. A text that is not a number reads as 0; a slave outside 0..255 as 0.
     static CCommSettings FromChoices(const QString& port, const QString& baud, const QString& slave,
                                      const QString& protocol);
-    // Writes port, baud, slave and frame format into the system object.
-    void StoreIn(CSysParam& sys) const;
+    // Port, baud, slave and frame format as the system object's link settings.
+    CLinkSettings Link() const;
 
     // The message for a port that did not open with the port error code:
     // missing port (2), no access (5), or any other failure with its code.

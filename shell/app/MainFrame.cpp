@@ -2,7 +2,10 @@
 // and the bookkeeping of the child frames.
 #include "shell/app/MainFrame.h"
 
+#include "shell/app/CamModeJob.h"
 #include "shell/app/CommandTable.h"
+#include "shell/app/ConnectJob.h"
+#include "shell/app/EmergencyStopJob.h"
 #include "shell/core/ControlId.h"
 #include "shell/core/LangText.h"
 #include "shell/app/StatusPanes.h"
@@ -106,6 +109,19 @@ CMainFrame::CMainFrame(QWidget* parent)
         m_pPollJob.reset();
         emit PollEnded();
     });
+    // A command's job goes once its worker has ended; its command is offered again.
+    const auto commandEnded = [this] {
+        if (!m_connectWorker.IsRunning())
+            m_pConnectJob.reset();
+        if (!m_camModeWorker.IsRunning())
+            m_pCamModeJob.reset();
+        if (!m_estopWorker.IsRunning())
+            m_pEStopJob.reset();
+        UpdateCommandUI();
+        emit DriveCommandEnded();
+    };
+    for (CDriveWorker* worker : {&m_connectWorker, &m_camModeWorker, &m_estopWorker})
+        connect(worker, &CDriveWorker::Finished, this, commandEnded);
 
     m_pTimer = new QTimer(this);
     m_pTimer->setInterval(kPollIntervalMs);
@@ -128,8 +144,10 @@ CMainFrame::CMainFrame(QWidget* parent)
 CMainFrame::~CMainFrame()
 {
     m_pTimer->stop();
-    disconnect(&m_pollWorker, nullptr, this, nullptr);
-    m_pollWorker.Stop();  // the request in progress ends first
+    for (CDriveWorker* worker : {&m_pollWorker, &m_connectWorker, &m_camModeWorker, &m_estopWorker}) {
+        disconnect(worker, nullptr, this, nullptr);
+        worker->Stop();  // the request in progress ends first; an emergency stop makes all its tries
+    }
     // The children report their end while every member still stands.
     delete m_pMdiArea;
     m_pMdiArea = nullptr;
@@ -245,11 +263,6 @@ void CMainFrame::UpdateConnectButton()
     m_pConnectionAction->setProperty("image", connected ? kImageConnected : kImageDisconnected);
 }
 
-EStopState CMainFrame::ReadEmergencyStop()
-{
-    return ReadEmergencyStopState(theApp.m_SysParam);
-}
-
 void CMainFrame::SetEmergencyStopLook(EStopState state)
 {
     m_nEStopLook = state;
@@ -277,6 +290,14 @@ void CMainFrame::OnTimer()
     // The job reports from the worker's thread; the panes change on this one.
     connect(m_pPollJob.get(), &CStatusPollJob::Polled, this, &CMainFrame::OnPolled, Qt::QueuedConnection);
     m_pollWorker.Start([this] { return m_pPollJob->Run(m_pollWorker); }, QStringLiteral("status poll"));
+}
+
+void CMainFrame::PausePolling(bool pause)
+{
+    if (pause)
+        m_pTimer->stop();
+    else
+        m_pTimer->start();
 }
 
 void CMainFrame::OnPolled(const CStatusPollResult& result)

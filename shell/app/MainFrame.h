@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QPointer>
 
+#include <cstdint>
 #include <memory>
 
 class QAction;
@@ -17,8 +18,14 @@ class QMenu;
 class QStatusBar;
 class QTimer;
 class QToolBar;
+class CCamModeJob;
+class CHelpWindow;
+class CConnectJob;
+class CEmergencyStopJob;
 class CStatusPollJob;
+struct CConnectOutcome;
 struct CStatusPollResult;
+enum class DriveRunState;
 
 // The main MDI frame: menu, toolbar with the connection indicator, the
 // seven-pane status bar and the 1-second poll of the drive's identity. It owns
@@ -61,10 +68,11 @@ public:
     void OnTimer();
     // True from a poll's start until its results are shown.
     bool IsPolling() const { return m_pollWorker.IsRunning(); }
+    // Stops the 1-second timer (true) or starts it again; OnTimer still polls.
+    // For the tests that watch one command's requests alone.
+    void PausePolling(bool pause);
     // Shows the connection indicator for the current m_bConnected.
     void UpdateConnectButton();
-    // One read of 0x0D05; Unknown when the drive did not answer.
-    EStopState ReadEmergencyStop();
     // The emergency-stop button's present look.
     EStopState EmergencyStopLook() const { return m_nEStopLook; }
 
@@ -85,7 +93,8 @@ public:
 
     // --- commands and enabling (MainFrameCommands.cpp) ----------------------------
     // Runs a command as the menu, toolbar or accelerator would; refused when the
-    // command is disabled right now (by its rule, or because its window is not built yet).
+    // command is disabled right now (by its rule, because its window is not
+    // built yet, or because its drive requests are still under way).
     void ExecuteCommand(int id);
     bool IsCommandEnabled(int id) const;
     // Enables and checks every action from the current state.
@@ -95,6 +104,9 @@ public:
     QAction* ConnectionIndicator() const { return m_pConnectionAction; }
     QToolBar* ToolBar() const { return m_wndToolBar; }
 
+    // Asks for the search, then searches (or runs the settings dialog), opens
+    // the port and starts the connection check on a worker; OnConnectChecked
+    // reports it.
     void OnComConnect();
     void OnComDisconn();
     void OnConnectionInfo() {}
@@ -104,10 +116,17 @@ public:
     void OnEcamF();
     void OnEcamP();
     void OnUniECam();
+    // The emergency stop: its read and write run on a worker, and
+    // OnEmergencyStopDone shows the result. A stop that did not reach the
+    // drive is always told.
     void OnMainRdy();
     // F1: opens the user manual of the interface language (HelpIndexPath) in
-    // the desktop's browser; a missing manual is logged and shown.
+    // the desktop's browser, or where the desktop cannot, in the program's own
+    // help window; a missing manual is logged and shown, and so is a manual
+    // that neither could open.
     void OnServoOnlineHelp();
+    // The program's own help window, once F1 needed it; nullptr before and after it closed.
+    CHelpWindow* HelpWindow() const;
     // The manual's first page for a language name ("EnglishUS", "ChineseS",
     // "ChineseT"): help/<language>/index.html in the program folder; empty
     // for another name.
@@ -121,10 +140,9 @@ public:
     void OnChineseRpc();
     void OnChineseTw();
     void OnEnglishUs();
-    // The run-state check (CheckDriveRunState) with the frame's messages
-    // IDS_MainFrm_40 to _47: true when bits 12-13 of 0x3000 read 1, the only
-    // state for cam work; false after a message.
-    bool CheckDriveMode();
+    // True while a command's drive requests run (connect check, emergency
+    // stop, drive-mode check); the commands that start them are disabled meanwhile.
+    bool IsDriveCommandRunning() const;
 
     // --- database commands (MainFrameDatabase.cpp) --------------------------------
     void OnOpenDatabase();
@@ -147,6 +165,8 @@ public:
 signals:
     // A poll ended and the frame shows its results (also a poll stopped by the frame's end).
     void PollEnded();
+    // A command's drive requests ended and their results are shown.
+    void DriveCommandEnded();
 
 protected:
     bool event(QEvent* e) override;
@@ -172,6 +192,15 @@ private:
     void OpenChild(int commandId, int titleKey);
     void ActivateChild(QWidget* frame);
     void CloseChild(int commandId);
+    // The cam designers: the drive-mode check (run state 1 only, messages
+    // IDS_MainFrm_40 to _47) and the cam-mode write run on a worker, then the
+    // designer opens whatever the check found.
+    void OpenCamDesigner(int commandId, uint16_t camMode);
+    void OnCamModeChecked(int commandId, DriveRunState state);
+    void OnConnectChecked(const CConnectOutcome& outcome);
+    void OnEmergencyStopDone(EStopState before, quint16 value, bool written);
+    // False while the worker that a command's requests run on is busy.
+    bool IsCommandIdle(int id) const;
     void RunModal(int commandId);
     void RunLoginGuarded(int commandId);
     void RelabelChildren();
@@ -193,6 +222,7 @@ private:
     QStatusBar* m_wndStatusBar = nullptr;
     QToolBar* m_wndToolBar = nullptr;
     QPointer<QWidget> m_pRealDataDlg;
+    QPointer<CHelpWindow> m_pHelpWindow;
     int m_bLastConnected = 0;
 
     QMdiArea* m_pMdiArea = nullptr;
@@ -206,4 +236,12 @@ private:
 
     std::unique_ptr<CStatusPollJob> m_pPollJob;
     CDriveWorker m_pollWorker;  // after the job: it stops before the job goes
+    // The commands' requests, each on a worker of its own so that none waits
+    // for another (an emergency stop never waits for a connect check).
+    std::unique_ptr<CConnectJob> m_pConnectJob;
+    CDriveWorker m_connectWorker;
+    std::unique_ptr<CCamModeJob> m_pCamModeJob;
+    CDriveWorker m_camModeWorker;
+    std::unique_ptr<CEmergencyStopJob> m_pEStopJob;
+    CDriveWorker m_estopWorker;
 };

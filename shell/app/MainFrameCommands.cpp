@@ -3,7 +3,11 @@
 // the single-instance children and of the modal and modeless dialogs.
 #include "shell/app/MainFrame.h"
 
+#include "shell/app/CamModeJob.h"
 #include "shell/app/CommandTable.h"
+#include "shell/app/ConnectJob.h"
+#include "shell/app/EmergencyStopJob.h"
+#include "shell/app/HelpWindow.h"
 #include "shell/core/DriveIo.h"
 #include "shell/core/DriveRegisters.h"
 #include "shell/core/DriveRunState.h"
@@ -47,7 +51,26 @@ bool CMainFrame::IsCommandEnabled(int id) const
         return false;
     if (info->kind != CommandKind::Shell && !CWindowRegistry::Instance().HasWindow(id))
         return false;
+    if (!IsCommandIdle(id))
+        return false;
     return IsRuleEnabled(info->rule, DriveState::From(theApp.m_SysParam));
+}
+
+bool CMainFrame::IsCommandIdle(int id) const
+{
+    switch (id) {
+    case ID_COM_CONNECT: return !m_connectWorker.IsRunning();
+    case ID_MAINRDY: return !m_estopWorker.IsRunning();
+    case ID_ECAM_F:
+    case ID_ECAM_P:
+    case ID_UNIECAM: return !m_camModeWorker.IsRunning();
+    default: return true;
+    }
+}
+
+bool CMainFrame::IsDriveCommandRunning() const
+{
+    return m_connectWorker.IsRunning() || m_estopWorker.IsRunning() || m_camModeWorker.IsRunning();
 }
 
 void CMainFrame::UpdateCommandUI()
@@ -149,14 +172,23 @@ void CMainFrame::OnComConnect()
         return;
     }
     sys.RunPortSearch();
-    sys.OpenSerialPort();
-    sys.ConnectCheck();
+    // The port opens with what the search left, and the check's requests wait
+    // for a silent drive up to the last try: a worker does both.
+    m_pConnectJob = std::make_unique<CConnectJob>(sys, std::nullopt, false);
+    // The job reports from the worker's thread; the flags and boxes change on this one.
+    connect(m_pConnectJob.get(), &CConnectJob::Checked, this, &CMainFrame::OnConnectChecked, Qt::QueuedConnection);
+    m_connectWorker.Start([this] { return m_pConnectJob->Run(m_connectWorker); }, QStringLiteral("connect check"));
+}
+
+void CMainFrame::OnConnectChecked(const CConnectOutcome& outcome)
+{
+    CSysParam& sys = theApp.m_SysParam;
+    sys.ApplyConnectCheck(outcome.check);
+    UpdateCommandUI();
     if (!sys.m_bConnected)
         return;  // the search showed its own progress; the poll shows the state
-    // The message below names the word order, so it must be read from this drive.
-    const bool orderRead = CDriveIo(sys).RefreshWordOrder().ok;
     prompt::MessageBox(MainFrmText(13), QString(), prompt::MB_OK, this);
-    prompt::MessageBox(CSysParam::WordOrderText(orderRead, sys.m_nWordOrder), QString(),
+    prompt::MessageBox(CSysParam::WordOrderText(outcome.orderRead, sys.m_nWordOrder), QString(),
                        prompt::MB_OK | prompt::MB_ICONINFORMATION, this);
 }
 
@@ -177,16 +209,24 @@ void CMainFrame::OnComDisconn()
 
 void CMainFrame::OnMainRdy()
 {
-    CSysParam& sys = theApp.m_SysParam;
-    // Decided from the drive, not from the button: an unreadable state engages
-    // the stop, and only a stop known to be engaged is released.
-    const EStopState before = ReadEmergencyStop();
-    const uint16_t value = EmergencyStopCommandValue(before);
-    if (!WriteEmergencyStop(sys, value)) {
-        SetEmergencyStopLook(before);
+    m_pEStopJob = std::make_unique<CEmergencyStopJob>(theApp.m_SysParam);
+    // The job reports from the worker's thread; the button changes on this one.
+    connect(m_pEStopJob.get(), &CEmergencyStopJob::Done, this, &CMainFrame::OnEmergencyStopDone,
+            Qt::QueuedConnection);
+    m_estopWorker.Start([this] { return m_pEStopJob->Run(); }, QStringLiteral("emergency stop"));
+}
+
+void CMainFrame::OnEmergencyStopDone(EStopState before, quint16 value, bool written)
+{
+    if (written) {
+        SetEmergencyStopLook(value ? EStopState::Engaged : EStopState::Released);
         return;
     }
-    SetEmergencyStopLook(value ? EStopState::Engaged : EStopState::Released);
+    SetEmergencyStopLook(before);
+    if (value != 0) {
+        // A stop the drive never heard leaves the machine running: never silent.
+        prompt::MessageBox(MainFrmText(83), MainFrmText(84), prompt::MB_OK | prompt::MB_ICONERROR, this);
+    }
 }
 
 // --- help ---------------------------------------------------------------------------
@@ -202,9 +242,29 @@ void CMainFrame::OnServoOnlineHelp()
         return;
     }
     // The desktop's browser shows the manual; a running one opens it in a new tab.
-    if (!desktop::OpenFile(path))
+    if (desktop::OpenFile(path))
+        return;
+    // A desktop without a browser: the program shows the pages itself.
+    const bool created = !m_pHelpWindow;
+    if (created) {
+        m_pHelpWindow = new CHelpWindow(this);
+        m_pHelpWindow->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    if (!m_pHelpWindow->ShowManual(path)) {
+        if (created)
+            delete m_pHelpWindow;
         prompt::MessageBox(LangFormat("IDS_MainFrm_76", qUtf8Printable(path)), QString(),
                            prompt::MB_OK | prompt::MB_ICONWARNING, this);
+        return;
+    }
+    m_pHelpWindow->showNormal();
+    m_pHelpWindow->raise();
+    m_pHelpWindow->activateWindow();
+}
+
+CHelpWindow* CMainFrame::HelpWindow() const
+{
+    return m_pHelpWindow;
 }
 
 QString CMainFrame::HelpIndexPath(const QString& language)
@@ -287,9 +347,23 @@ void CMainFrame::OnNewScope()
     OpenChild(IDM_NEWSCOPE, ChildTitleKeyNumber(IDM_NEWSCOPE));
 }
 
-bool CMainFrame::CheckDriveMode()
+void CMainFrame::OpenCamDesigner(int commandId, uint16_t camMode)
 {
-    return CheckDriveRunState(theApp.m_SysParam, kDriveModeMessages, this);
+    m_pCamModeJob = std::make_unique<CCamModeJob>(theApp.m_SysParam, camMode);
+    // The job reports from the worker's thread; the message and the designer come on this one.
+    connect(m_pCamModeJob.get(), &CCamModeJob::Checked, this,
+            [this, commandId](DriveRunState state) { OnCamModeChecked(commandId, state); }, Qt::QueuedConnection);
+    m_camModeWorker.Start([this] { return m_pCamModeJob->Run(m_camModeWorker); }, QStringLiteral("drive mode"));
+}
+
+void CMainFrame::OnCamModeChecked(int commandId, DriveRunState state)
+{
+    if (state != DriveRunState::Ready) {
+        // Its messages warn; the designer opens either way.
+        const RunStateRefusal refusal = RunStateRefusalOf(state, kDriveModeMessages);
+        prompt::MessageBox(refusal.text, refusal.caption, prompt::MB_OK, this);
+    }
+    OpenChild(commandId, ChildTitleKeyNumber(commandId));
 }
 
 void CMainFrame::OnEcamF()
@@ -300,9 +374,7 @@ void CMainFrame::OnEcamF()
             return;
         CloseChild(ID_ECAM_P);
     }
-    if (CheckDriveMode())
-        CDriveIo(theApp.m_SysParam).Write(reg::kCamMode, reg::kCamModeFlyingShear);  // one try, result not judged
-    OpenChild(ID_ECAM_F, ChildTitleKeyNumber(ID_ECAM_F));
+    OpenCamDesigner(ID_ECAM_F, reg::kCamModeFlyingShear);
 }
 
 void CMainFrame::OnEcamP()
@@ -313,15 +385,12 @@ void CMainFrame::OnEcamP()
             return;
         CloseChild(ID_ECAM_F);
     }
-    if (CheckDriveMode())
-        CDriveIo(theApp.m_SysParam).Write(reg::kCamMode, reg::kCamModeChasingShear);  // one try, result not judged
-    OpenChild(ID_ECAM_P, ChildTitleKeyNumber(ID_ECAM_P));
+    OpenCamDesigner(ID_ECAM_P, reg::kCamModeChasingShear);
 }
 
 void CMainFrame::OnUniECam()
 {
-    CheckDriveMode();  // its messages warn; the designer opens either way
-    OpenChild(ID_UNIECAM, ChildTitleKeyNumber(ID_UNIECAM));
+    OpenCamDesigner(ID_UNIECAM, 0);  // the universal cam only checks; nothing is written
 }
 
 void CMainFrame::ArrangeIcons()

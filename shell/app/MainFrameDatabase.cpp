@@ -81,7 +81,7 @@ void CMainFrame::OnOpenDatabase()
     CSysParam& sys = theApp.m_SysParam;
     prompt::FileRequest request;
     request.open = true;
-    request.filter = QStringLiteral("ACCESS Files(*.MDB)|*.MDB||");
+    request.filter = QStringLiteral("ACCESS Files(*.MDB;*.ACCDB)|*.MDB;*.ACCDB||");
     request.fileName = sys.m_strDSN;
     request.initialDir = sys.m_strDataDir;
     request.overwritePrompt = true;
@@ -98,16 +98,20 @@ void CMainFrame::OnOpenDatabase()
         return;
     }
     // Switching would empty the tables and, at exit, name the file in config.ini
-    // for every later start: a file that cannot serve is refused first.
-    const QString problem = dbcheck::Problem(inData.filePath());
-    if (!problem.isEmpty()) {
+    // for every later start: a file that cannot serve is refused first. An
+    // Access database is imported into a new database first, when the user agrees.
+    const dbcheck::Choice choice =
+        sys.PrepareDatabase(inData.filePath(), QString(), CSysParam::ImportQuestion(inData.filePath()), this);
+    if (choice.declined)
+        return;
+    if (!choice.problem.isEmpty()) {
         const QString text =
-            LangFormat("IDS_MainFrm_79", qUtf8Printable(inData.filePath()), qUtf8Printable(problem));
+            LangFormat("IDS_MainFrm_79", qUtf8Printable(inData.filePath()), qUtf8Printable(choice.problem));
         sys.AppendLog(text);
         prompt::MessageBox(text, QString(), prompt::MB_OK | prompt::MB_ICONWARNING, this);
         return;
     }
-    SetDatabase(name);
+    SetDatabase(QFileInfo(choice.path).fileName());
 }
 
 void CMainFrame::OnNewDatabase()

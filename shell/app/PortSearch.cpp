@@ -106,8 +106,11 @@ int CPortSearch::ProbePortForDrive(int portNumber, uint8_t* slave, int* baud, in
     CSeriesPort port;
     if (!port.Open(portNumber, *baud, kDataBits, parity, stopBits)) {
         qCDebug(lcApp) << "COM" << portNumber << "open error" << port.GetLastErrorCode();
+        // A device that is gone is named so; any other failure may be another program holding the port.
+        const char* key =
+            port.GetLastErrorCode() == CSeriesPort::kErrNotFound ? "IDS_BaudAutoDetectDlg_11" : "IDS_BaudAutoDetectDlg_4";
         if (port.GetLastErrorCode() != 0 && showOpenErrors)
-            prompt::MessageBox(LangFormat("IDS_BaudAutoDetectDlg_4", portNumber), QString(), prompt::MB_OK, m_pOwner);
+            prompt::MessageBox(LangFormat(key, portNumber), QString(), prompt::MB_OK, m_pOwner);
         return 0;
     }
 

@@ -26,17 +26,19 @@ QString StatusPaneText(int paneId, const CSysParam& sys, bool atCreation)
         if (atCreation)
             return GetLangString(QString::fromLatin1(sys.m_bConnected ? "IDS_MainFrm_3" : "IDS_MainFrm_4"));
         return GetLangString(QString::fromLatin1(sys.m_bConnected ? "IDS_MainFrm_29" : "IDS_MainFrm_31"));
-    // A value the drive never gave shows as unknown, not as a 0 it never said.
+    // A value the drive never gave shows as unknown, not as a 0 it never said;
+    // so does the identity of a drive that no longer answers, which may be
+    // another drive when it answers again.
     case ID_INDICATOR_VERSION:
-        if (sys.m_nFuncCodeVersion == CSysParam::kUnknownValue)
+        if (sys.m_nFuncCodeVersion == CSysParam::kUnknownValue || !sys.m_bConnected)
             return GetLangString(QStringLiteral("IDS_MainFrm_80"));
         return LangFormat("IDS_MainFrm_2", sys.m_nFuncCodeVersion);
     case ID_INDICATOR_FPGA:
-        if (sys.m_nFpgaVersion == CSysParam::kUnknownValue)
+        if (sys.m_nFpgaVersion == CSysParam::kUnknownValue || !sys.m_bConnected)
             return GetLangString(QStringLiteral("IDS_MainFrm_81"));
         return LangFormat("IDS_MainFrm_73", sys.m_nFpgaVersion);
     case ID_INDICATOR_NONSTD:
-        if (sys.m_strNonStdNo.isEmpty())
+        if (sys.m_strNonStdNo.isEmpty() || !sys.m_bConnected)
             return GetLangString(QStringLiteral("IDS_MainFrm_82"));
         return LangFormat("IDS_MainFrm_74", qUtf8Printable(sys.m_strNonStdNo));
     case ID_INDICATOR_COMPANY:

@@ -25,7 +25,8 @@ std::span<const StatusPane> StatusPanes();
 
 // The text of a pane for the current values of the system object; atCreation
 // picks the connection wording shown before the first poll. A value the drive
-// never gave shows as "----". Empty for an unknown pane.
+// never gave, and the drive's identity while it is not connected, show as
+// "----". Empty for an unknown pane.
 QString StatusPaneText(int paneId, const CSysParam& sys, bool atCreation = false);
 
 // The pane's name (the text it shows before its first value, and its tooltip).

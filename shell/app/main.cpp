@@ -1,6 +1,7 @@
 #include "shell/app/AboutDlg.h"
 #include "shell/app/MainFrame.h"
 #include "shell/app/ProgramWindows.h"
+#include "shell/app/ScreenFit.h"
 #include "shell/core/VelmoraApp.h"
 
 #include <QApplication>
@@ -13,6 +14,9 @@ int main(int argc, char** argv)
     // Qt adopts the user's locale for the C library; files and formatted
     // numbers must use a decimal point whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
+
+    // Every window fits the screen, from the port search at start-up on.
+    CScreenFit::InstallOn(&app);
 
     // The port search hook is in place before start-up runs it.
     RegisterProgramWindows();

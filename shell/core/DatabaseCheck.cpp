@@ -34,7 +34,20 @@ QString Reason(const char* key)
     return GetLangString(QString::fromLatin1(key));
 }
 
+Importer g_importer;  // empty: accessdb::Import
+
 }  // namespace
+
+Importer SetImporter(Importer importer)
+{
+    std::swap(g_importer, importer);
+    return importer;
+}
+
+accessdb::ImportResult Import(const QString& accessPath, const QString& targetPath)
+{
+    return g_importer ? g_importer(accessPath, targetPath) : accessdb::Import(accessPath, targetPath);
+}
 
 QString Problem(const QString& path)
 {
@@ -51,18 +64,27 @@ QString Problem(const QString& path)
     if (rs.IsEOF() || !rs.GetFieldValue(QStringLiteral("quick_check"), verdict) || verdict != QLatin1String("ok"))
         return Reason("IDS_SysParam_31");
 
+    // Every missing table is named: a file of another program lacks them all.
+    QStringList missing;
+    QString columnProblem;
     for (const Table& table : kTables) {
-        if (!rs.Open(QStringLiteral("select * from %1 limit 0").arg(QLatin1String(table.name))))
-            return LangFormat("IDS_SysParam_32", table.name);
+        if (!rs.Open(QStringLiteral("select * from %1 limit 0").arg(QLatin1String(table.name)))) {
+            missing << QLatin1String(table.name);
+            continue;
+        }
         for (const char* column : table.columns) {
             bool found = false;
             for (int i = 0; i < rs.GetFieldCount() && !found; ++i)
                 found = rs.GetFieldName(i).compare(QLatin1String(column), Qt::CaseInsensitive) == 0;
-            if (!found)
-                return LangFormat("IDS_SysParam_33", table.name, column);
+            if (!found && columnProblem.isEmpty())
+                columnProblem = LangFormat("IDS_SysParam_33", table.name, column);
         }
     }
-    return QString();
+    if (missing.size() == 1)
+        return LangFormat("IDS_SysParam_32", qUtf8Printable(missing.first()));
+    if (!missing.isEmpty())
+        return LangFormat("IDS_SysParam_45", qUtf8Printable(missing.join(QStringLiteral(", "))));
+    return columnProblem;
 }
 
 }  // namespace dbcheck

@@ -41,6 +41,7 @@ template <class Value, class Request>
 DriveResult<Value> CDriveIo::WithTries(Tries tries, const char* what, unsigned address, Request&& request)
 {
     DriveResult<Value> result;
+    SendPendingStop();
     for (int attempt = 0; attempt < tries.count; ++attempt) {
         const bool pauseStopped = attempt > 0 && tries.pauseMs > 0 && !waitclock::Sleep(tries.pauseMs, m_stop);
         if (pauseStopped || m_stop()) {
@@ -109,6 +110,13 @@ RegResult CDriveIo::ReadParam(const CParamRecord& record, Tries tries)
 RegResult CDriveIo::WriteParam(const CParamRecord& record, uint32_t value, Tries tries)
 {
     const unsigned address = static_cast<unsigned>(record.m_nAddress);
+    if ((record.m_nWidth == 16 || record.m_nWidth == 32) && !ParamValueFits(record, static_cast<int32_t>(value))) {
+        qCDebug(lcCore) << record.m_strNum << "refused: value" << static_cast<int32_t>(value) << "range"
+                        << record.m_nMin << record.m_nMax << "width" << record.m_nWidth;
+        RegResult refused;
+        refused.error = drivelink::kValueOutOfRange;
+        return refused;
+    }
     if (record.m_nWidth == 16)
         return Write(address, value, tries);
     if (record.m_nWidth == 32)
@@ -210,11 +218,20 @@ RegResult CDriveIo::StopStream(unsigned address, uint32_t value, Tries tries)
             return master.StopStream(at.port, at.slave, address, value);
         });
     if (!result.ok) {
-        // The other requests may go out again.
+        // The other requests may go out again, this stop first: the drive may not have heard it.
         CCommHold hold(m_sys.m_csComm);
-        m_sys.m_ModbusRTU.EndStream();
+        m_sys.m_ModbusRTU.EndStreamUnheard(address, value);
     }
     return result;
+}
+
+void CDriveIo::SendPendingStop()
+{
+    // A drive that may still stream spoils every reply: its stop goes first (one try, its own exchange).
+    if (m_pPort || !m_sys.m_ModbusRTU.HasPendingStop())
+        return;
+    CCommHold hold(m_sys.m_csComm);
+    m_sys.m_ModbusRTU.SendPendingStop(m_sys.m_SeriesPort, m_sys.m_nModAddr);
 }
 
 int CDriveIo::WordOrder() const
@@ -232,4 +249,13 @@ int CDriveIo::ParamValue(const CParamRecord& record, uint32_t raw)
     if (record.m_nWidth == 16 && record.m_nSign != 0)
         return SignExtend16(raw);
     return static_cast<int>(raw);
+}
+
+bool CDriveIo::ParamValueFits(const CParamRecord& record, int value)
+{
+    if (value < record.m_nMin || value > record.m_nMax)
+        return false;
+    if (record.m_nWidth != 16)
+        return true;
+    return record.m_nSign != 0 ? value >= INT16_MIN && value <= INT16_MAX : value >= 0 && value <= UINT16_MAX;
 }

@@ -76,7 +76,9 @@ public:
     RegResult Read32(unsigned address, Tries tries = kOneTry);
     RegResult Write32(unsigned address, uint32_t value, Tries tries = kOneTry);
     // A parameter by its width: 16 one register, 32 a pair. Any other width
-    // sends nothing and fails with drivelink::kInvalidArgument.
+    // sends nothing and fails with drivelink::kInvalidArgument. A value (taken
+    // as a signed int) that ParamValueFits refuses sends nothing and fails with
+    // drivelink::kValueOutOfRange: a value is never cut to the register.
     RegResult ReadParam(const CParamRecord& record, Tries tries = kOneTry);
     RegResult WriteParam(const CParamRecord& record, uint32_t value, Tries tries = kOneTry);
     // count (1..125) registers from address with 0x03; values (1..123) with 0x10.
@@ -118,8 +120,9 @@ public:
     // Writes value to the register that stops the stream, its echo found
     // among the stream bytes. The link's stream state ends whatever the
     // result: after the last failed try (or a stop) too, so that the
-    // program's other requests go out again (a drive that did not hear the
-    // stop is then noise that each request's flush drops).
+    // program's other requests go out again. A drive that did not hear the
+    // stop may still stream: the stop stays pending, and every request of a
+    // CDriveIo sends it again first until the drive takes it.
     RegResult StopStream(unsigned address, uint32_t value, Tries tries = kOneTry);
 
     // The one sign-extension rule: the low 16 bits as a signed value.
@@ -127,8 +130,14 @@ public:
     // A parameter's value from what its read delivered: width 16 signed
     // (m_nSign) sign-extends, other widths take the bits as they are.
     static int ParamValue(const CParamRecord& record, uint32_t raw);
+    // Whether value may be written to the record's register: it lies within
+    // m_nMin..m_nMax and reads back as itself through ParamValue (width 16:
+    // -32768..32767 when signed, 0..65535 when not; width 32: any int).
+    static bool ParamValueFits(const CParamRecord& record, int value);
 
 private:
+    // A stream stop the drive did not confirm goes out before the request (CModbusRTU::SendPendingStop).
+    void SendPendingStop();
     struct Exchange {
         bool ok = false;
         unsigned long error = 0;

@@ -14,6 +14,10 @@
 #include <cstdarg>
 #include <optional>
 
+// The shipped English language file (generated from dist/Language/english_US.ini).
+extern const unsigned char kShippedEnglish[];
+extern const unsigned long long kShippedEnglishSize;
+
 namespace {
 
 constexpr int kLangBufferChars = 1000;  // the lookups' fixed buffer
@@ -163,9 +167,38 @@ QString StringText(const profile::Entries& strings, const QString& key, bool* pr
     return it == strings.constEnd() ? kNotFound : ReplaceEscapes(CutToBuffer(it.value()));
 }
 
-// Holds each String text of the file against the English text of its key: a
-// text whose values differ is not used as a format (the English text is, or,
-// without a usable English text, the text printed as it stands).
+// The String texts of the English file as it was shipped (built in at build
+// time), and the values each takes: the reference every language file is
+// held against, the English file too, since a user may have edited it.
+struct ShippedTexts {
+    profile::Entries texts;                               // folded key -> text, as the lookups give it
+    QHash<QString, std::optional<QStringList>> values;    // folded key -> FormatValues of the text
+};
+
+const ShippedTexts& Shipped()
+{
+    static const ShippedTexts shipped = [] {
+        ShippedTexts t;
+        QHash<QString, profile::Entries> sections;
+        profile::ParseAll(QByteArray::fromRawData(reinterpret_cast<const char*>(kShippedEnglish),
+                                                  qsizetype(kShippedEnglishSize)),
+                          &sections);
+        const profile::Entries& strings = sections[QStringLiteral("string")];
+        for (auto it = strings.constBegin(); it != strings.constEnd(); ++it) {
+            const QString text = StringText(strings, it.key());
+            t.texts.insert(it.key(), text);
+            t.values.insert(it.key(), FormatValues(text));
+        }
+        return t;
+    }();
+    return shipped;
+}
+
+// Holds each String text of the file against the values the shipped English
+// text of its key takes (none for a key that was not shipped). A text that
+// takes other values is not used as a format: the English file's text is,
+// when it takes the shipped values, else the shipped English text, else (a
+// key that was not shipped) the text printed as it stands.
 void CheckFormats(LangTable& table)
 {
     const QString fileName = QFileInfo(table.path).fileName();
@@ -175,21 +208,31 @@ void CheckFormats(LangTable& table)
         profile::ReadAll(QFileInfo(table.path).absolutePath() + QLatin1Char('/') + kEnglishFile, &englishSections);
     const profile::Entries& strings = table.sections[QStringLiteral("string")];
     const profile::Entries& english = isEnglish ? strings : englishSections[QStringLiteral("string")];
+    const ShippedTexts& shipped = Shipped();
 
     for (auto it = strings.constBegin(); it != strings.constEnd(); ++it) {
         const QString text = StringText(strings, it.key());
         const std::optional<QStringList> values = FormatValues(text);
+        const bool wasShipped = shipped.values.contains(it.key());
+        const std::optional<QStringList> expected = wasShipped ? shipped.values.value(it.key()) : QStringList();
+        if (values && expected && *values == *expected)
+            continue;
         bool hasEnglish = false;
         const QString englishText = StringText(english, it.key(), &hasEnglish);
-        const std::optional<QStringList> englishValues =
-            hasEnglish ? FormatValues(englishText) : std::optional<QStringList>();
-        if (values && (hasEnglish ? englishValues && *values == *englishValues : true))
-            continue;  // a key the English file lacks has nothing to be held against
-        const bool useEnglish = !isEnglish && englishValues.has_value();
-        table.formats.insert(it.key(), useEnglish ? englishText : Literal(text));
-        g_TraceLog.Write("Language text %s of %s does not take the values of its English text; %s",
-                         qUtf8Printable(it.key()), qUtf8Printable(fileName),
-                         useEnglish ? "the English text is used." : "it is shown as written.");
+        QString used;
+        const char* what = "it is shown as written.";
+        if (!isEnglish && hasEnglish && expected && FormatValues(englishText) == expected) {
+            used = englishText;
+            what = "the English text is used.";
+        } else if (wasShipped && expected) {
+            used = shipped.texts.value(it.key());
+            what = "the English text it was shipped with is used.";
+        } else {
+            used = Literal(text);
+        }
+        table.formats.insert(it.key(), used);
+        g_TraceLog.Write("Language text %s of %s does not take the values of its shipped English text; %s",
+                         qUtf8Printable(it.key()), qUtf8Printable(fileName), what);
     }
 }
 

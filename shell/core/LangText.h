@@ -27,11 +27,14 @@ void ReloadLangFile();
 
 // GetLangString(key) used as a printf format with the caller's values (%s takes
 // UTF-8 char*: pass qUtf8Printable). Formats in the C locale whatever the user's.
-// A text whose conversions (length modifier and kind, in order) differ from
-// those of the key's English text, or that holds %n, a numbered value or an
-// unknown conversion, is never used as a format: the English text is used
-// instead, or, when that is no safe format either, the text is printed as it
-// stands. Each such text leaves one trace line when the file is read.
+// Every language file, English included, is held against the English file the
+// program was built with: a text whose conversions (length modifier and kind,
+// in order) differ from those of the key's shipped English text (none for a
+// key that was not shipped), or that holds %n, a numbered value or an unknown
+// conversion, is never used as a format. The English file's text is used
+// instead when it takes the shipped conversions, else the shipped English
+// text, else (a key that was not shipped) the text printed as it stands. Each
+// such text leaves one trace line when the file is read.
 QString LangFormat(const char* key, ...);
 // The same for a format the caller already holds.
 QString StrFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));

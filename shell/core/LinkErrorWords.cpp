@@ -13,6 +13,7 @@ constexpr unsigned long kNamedCodes[] = {
     drivelink::kCrcError,         drivelink::kTimeout,                drivelink::kWrongSlave,
     drivelink::kWrongFunction,    drivelink::kShortFrame,             drivelink::kPortNotOpen,
     drivelink::kNoPermission,     drivelink::kBadReply,               drivelink::kInvalidArgument,
+    drivelink::kValueOutOfRange,
 };
 constexpr unsigned long kLastExceptionCode = 255;  // 1..255 come from the drive as they stand
 

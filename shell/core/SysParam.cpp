@@ -1,6 +1,7 @@
 #include "shell/core/SysParam.h"
 
 #include "shell/core/DatabaseCheck.h"
+#include "shell/db/AccessImport.h"
 #include "shell/core/DriveIo.h"
 #include "shell/core/DriveRegisters.h"
 #include "shell/core/LangText.h"
@@ -213,15 +214,25 @@ QString CSysParam::DatabasePath() const
 
 int CSysParam::EnsureDatabaseFile()
 {
+    // Takes a usable choice: the file itself, or the database imported from it.
+    const auto use = [this](const dbcheck::Choice& choice) {
+        m_strDSN = QFileInfo(choice.path).fileName();
+        WriteConfig();
+        AppendLog(GetLangString(QStringLiteral("IDS_SysParam_20")) + choice.path);
+    };
     const QString path = DatabasePath();
     if (path.isEmpty()) {
         prompt::MessageBox(LangFormat("IDS_SysParam_25", qUtf8Printable(m_strDSN)), QString(),
                            prompt::MB_OK | prompt::MB_ICONWARNING);
     } else if (QFileInfo(path).isFile()) {
-        const QString problem = dbcheck::Problem(path);
-        if (problem.isEmpty())
+        const dbcheck::Choice choice = PrepareDatabase(path, QString(), ImportQuestion(path));
+        if (!choice.declined && choice.problem.isEmpty()) {
+            if (choice.imported)
+                use(choice);
             return 1;
-        ReportUnusableDatabase(path, problem);
+        }
+        if (!choice.declined)
+            ReportUnusableDatabase(path, choice.problem);
     }
 
     prompt::FileRequest request;
@@ -244,15 +255,64 @@ int CSysParam::EnsureDatabaseFile()
             AppendLog(GetLangString(QStringLiteral("IDS_SysParam_21")));
             return 0;
         }
-        const QString problem = dbcheck::Problem(inData);
-        if (problem.isEmpty()) {
-            m_strDSN = name;
-            WriteConfig();
-            AppendLog(GetLangString(QStringLiteral("IDS_SysParam_20")) + inData);
+        const dbcheck::Choice choice = PrepareDatabase(inData, QString(), ImportQuestion(inData));
+        if (choice.declined)
+            continue;  // the choice again
+        if (choice.problem.isEmpty()) {
+            use(choice);
             return 1;
         }
-        ReportUnusableDatabase(inData, problem);  // and the choice again
+        ReportUnusableDatabase(inData, choice.problem);  // and the choice again
     }
+}
+
+QString CSysParam::ImportQuestion(const QString& path)
+{
+    return LangFormat("IDS_SysParam_39", qUtf8Printable(path), qUtf8Printable(accessdb::NewImportPath(path)));
+}
+
+dbcheck::Choice CSysParam::PrepareDatabase(const QString& path, const QString& target, const QString& question,
+                                           QWidget* owner)
+{
+    dbcheck::Choice choice;
+    choice.path = path;
+    if (!accessdb::IsAccessFile(path)) {
+        choice.problem = dbcheck::Problem(path);
+        return choice;
+    }
+    if (prompt::MessageBox(question, QString(), prompt::MB_YESNO | prompt::MB_ICONQUESTION, owner) != prompt::IDYES) {
+        choice.declined = true;
+        return choice;
+    }
+    const QString into = target.isEmpty() ? accessdb::NewImportPath(path) : target;
+    const accessdb::ImportResult result = dbcheck::Import(path, into);
+    switch (result.status) {
+    case accessdb::ImportResult::Status::Imported:
+        choice.problem = dbcheck::Problem(into);
+        break;
+    case accessdb::ImportResult::Status::Unreadable:
+        choice.problem = GetLangString(QStringLiteral("IDS_SysParam_40"));
+        break;
+    case accessdb::ImportResult::Status::TableUnreadable:
+        choice.problem = LangFormat("IDS_SysParam_41", qUtf8Printable(result.table));
+        break;
+    case accessdb::ImportResult::Status::CannotWrite:
+        choice.problem = LangFormat("IDS_SysParam_42", qUtf8Printable(into));
+        break;
+    }
+    if (result.status != accessdb::ImportResult::Status::Imported) {
+        AppendLog(QStringLiteral("Access import of %1 failed: %2").arg(path, result.detail));
+        return choice;
+    }
+    AppendLog(LangFormat("IDS_SysParam_43", qUtf8Printable(path), qUtf8Printable(into), int(result.tables.size())));
+    if (!choice.problem.isEmpty()) {
+        // A database that cannot serve is not kept: a new one comes with the next try.
+        QFile::remove(into);
+        return choice;
+    }
+    choice.path = into;
+    choice.imported = true;
+    return choice;
 }
 
 void CSysParam::ReportUnusableDatabase(const QString& path, const QString& problem)

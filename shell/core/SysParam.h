@@ -2,6 +2,7 @@
 #include "shell/db/ADODataBase.h"
 #include "shell/db/ADORecordset.h"
 #include "shell/core/CommLock.h"
+#include "shell/core/DatabaseCheck.h"
 #include "shell/core/IniFile.h"
 #include "platform/drivelink/ModbusRTU.h"
 #include "shell/core/ParamRecord.h"
@@ -16,6 +17,8 @@
 #include <functional>
 #include <optional>
 
+class QWidget;
+
 // What one status refresh learned from the drive (CSysParam::ReadDriveInfo),
 // for CSysParam::ApplyDriveInfo on the GUI thread. An empty field: its read
 // failed, or was not made because the drive did not answer 0x0100.
@@ -25,6 +28,12 @@ struct CDriveInfo {
     std::optional<uint8_t> newDrive;    // register 0x3209 >= 1000
     std::optional<int> fpgaVersion;     // register 0x0101
     std::optional<QString> nonStdNo;    // parameter H0002 as text
+};
+
+// What the connection check learned: whether the drive answered 0x0100, and its version.
+struct CConnectCheck {
+    int connected = 0;        // 1: register 0x0100 answered
+    int funcCodeVersion = 0;  // register 0x0100, when connected
 };
 
 // Where the program talks to the drive: port, slave address, baud rate and frame format.
@@ -77,6 +86,36 @@ struct CSysSharedFlags {
     // Register 0x0C1A, passed to every double-register request; stored by
     // CDriveIo under the same hold as the read or write of the register.
     std::atomic<int> m_nWordOrder{0};
+
+    // The owners of m_bBusy, one bit each, so that one owner's release never
+    // ends another's claim; the status poll pauses while any bit is set.
+    // Several may hold it at once (the gain adjustment's monitor watches the
+    // test run's moves).
+    enum BusyOwner : int {
+        kBusyTestRun = 1 << 1,
+        kBusyGainMonitor = 1 << 2,
+        kBusyAnalysis = 1 << 3,
+        kBusyScopeStream = 1 << 4,
+    };
+    void ClaimBusy(int owner) { m_bBusy.fetch_or(owner); }
+    void ReleaseBusy(int owner) { m_bBusy.fetch_and(~owner); }
+    bool HoldsBusy(int owner) const { return (m_bBusy.load() & owner) != 0; }
+
+    // The owners of m_nExclusiveMode: one at a time.
+    enum ExclusiveOwner : int { kExclusiveTestRun = 1, kExclusiveScopeStream = 2 };
+    // Takes the mode for owner when nobody holds it (or owner does already);
+    // false while another owner holds it.
+    bool ClaimExclusiveMode(int owner)
+    {
+        int held = 0;
+        return m_nExclusiveMode.compare_exchange_strong(held, owner) || held == owner;
+    }
+    // Gives the mode back when owner holds it; another owner's claim stays.
+    void ReleaseExclusiveMode(int owner)
+    {
+        int held = owner;
+        m_nExclusiveMode.compare_exchange_strong(held, 0);
+    }
 
     void ResetFlags()
     {
@@ -156,8 +195,23 @@ public:
     void ReadDatabaseKeys();
     // 1 when the database file exists and can serve as the parameter database
     // (see dbcheck::Problem), or the user chose one that can; 0 when none was
-    // chosen. A file that cannot serve is named in a message first.
+    // chosen. A file that cannot serve is named in a message first. An Access
+    // file, named in config.ini or chosen, is imported when the user agrees
+    // (PrepareDatabase), and config.ini then names the imported database.
     int EnsureDatabaseFile();
+    // Whether the file at path can serve as the parameter database, and which
+    // database that is. A file that is no Access database is itself checked
+    // (dbcheck::Problem). For an Access database the user is asked once
+    // (question, Yes/No); on Yes it is imported into target (empty: a new file
+    // beside it, accessdb::NewImportPath) and the import is checked like any
+    // other database. The Access file is never changed; an import that fails
+    // or cannot serve leaves no file behind, and problem says why. Each import
+    // and its failures go to the event log.
+    dbcheck::Choice PrepareDatabase(const QString& path, const QString& target, const QString& question,
+                                    QWidget* owner = nullptr);
+    // The question PrepareDatabase asks before it imports the Access file at
+    // path into a new database beside it.
+    static QString ImportQuestion(const QString& path);
     void RunPortSearch();
     // The port search dialog of the application layer; none: the search is skipped.
     std::function<void(CSysParam&)> m_pfnPortSearch;
@@ -189,7 +243,17 @@ public:
     // reopened, all in one hold of the comm lock, so no request of another
     // thread meets the port half reopened. False when the port would not reopen.
     bool MoveLink(const CLinkSettings& link);
+    // The connection check in one call, on the GUI thread: ReadConnectCheck,
+    // then ApplyConnectCheck. 1 when the drive answered.
     int ConnectCheck();
+    // The requests of the connection check, any thread: the capture stop that
+    // frees a busy drive (up to 20 tries, its outcome not judged), then one
+    // read of 0x0100. Touches no field; a stop (stop check) ends it before the
+    // next request, and its result is then not to be applied.
+    CConnectCheck ReadConnectCheck(const CStopCheck& stop = CStopCheck());
+    // Stores what the check learned (GUI thread): m_bConnected, and the
+    // version when the drive answered.
+    void ApplyConnectCheck(const CConnectCheck& check);
     // The status refresh in one call, on the GUI thread: ReadDriveInfo with
     // the width of H0002 from the table, then ApplyDriveInfo. 1 when the
     // drive answered 0x0100.

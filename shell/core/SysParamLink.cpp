@@ -86,17 +86,30 @@ bool CSysParam::MoveLink(const CLinkSettings& link)
 
 int CSysParam::ConnectCheck()
 {
+    const CConnectCheck check = ReadConnectCheck();
+    ApplyConnectCheck(check);
+    return check.connected;
+}
+
+CConnectCheck CSysParam::ReadConnectCheck(const CStopCheck& stop)
+{
+    CConnectCheck check;
     CDriveIo io(*this);
+    io.SetStopCheck(stop);
     io.Write(reg::kCaptureControl, reg::kCaptureStop, kStopWriteTries);  // only frees a busy drive
 
-    const RegResult version = io.Read(reg::kFuncCodeVersion);
-    if (!version) {
-        m_bConnected = 0;
-        return 0;
+    if (const RegResult version = io.Read(reg::kFuncCodeVersion)) {
+        check.connected = 1;
+        check.funcCodeVersion = static_cast<int>(version.value);
     }
-    m_bConnected = 1;
-    m_nFuncCodeVersion = static_cast<int>(version.value);
-    return 1;
+    return check;
+}
+
+void CSysParam::ApplyConnectCheck(const CConnectCheck& check)
+{
+    m_bConnected = check.connected;
+    if (check.connected)
+        m_nFuncCodeVersion = check.funcCodeVersion;
 }
 
 int CSysParam::RefreshDriveInfo()

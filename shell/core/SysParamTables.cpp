@@ -318,20 +318,23 @@ int CSysParam::RestoreDatabase()
         return 1;
     }
 
+    // The database is replaced only by a complete copy of the backup (or, for
+    // a backup that is an Access database, by the database imported from it),
+    // in one rename, so a failure leaves the current database in place and open.
+    const QString staged = path + QStringLiteral(".restore");
+    QFile::remove(staged);
     // A backup that cannot serve as the database must not replace the one in use.
-    const QString problem = dbcheck::Problem(backup);
-    if (!problem.isEmpty()) {
-        const QString text = LangFormat("IDS_SysParam_28", qUtf8Printable(backup), qUtf8Printable(problem));
+    const dbcheck::Choice choice = PrepareDatabase(
+        backup, staged, LangFormat("IDS_SysParam_44", qUtf8Printable(backup), qUtf8Printable(path)));
+    if (choice.declined)
+        return 1;
+    if (!choice.problem.isEmpty()) {
+        const QString text = LangFormat("IDS_SysParam_28", qUtf8Printable(backup), qUtf8Printable(choice.problem));
         AppendLog(text);
         prompt::MessageBox(text, QString(), prompt::MB_OK | prompt::MB_ICONERROR);
         return 1;
     }
-
-    // The database is replaced only by a complete copy of the backup, in one
-    // rename, so a failed copy leaves the current database in place and open.
-    const QString staged = path + QStringLiteral(".restore");
-    QFile::remove(staged);
-    if (!QFile::copy(backup, staged)) {
+    if (!choice.imported && !QFile::copy(backup, staged)) {
         QFile::remove(staged);
         const QString text = LangFormat("IDS_SysParam_26", qUtf8Printable(backup));
         AppendLog(text);

@@ -1,5 +1,6 @@
 #include "shell/core/VelmoraApp.h"
 
+#include "shell/core/CoreLog.h"
 #include "shell/core/LangText.h"
 #include "platform/PrivateProfile.h"
 #include "platform/ProgramDir.h"
@@ -7,6 +8,9 @@
 #include "shell/core/TraceLog.h"
 #include "platform/VersionInfo.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QWidget>
 
 // Built in this order before main() and destroyed in reverse after it: the
@@ -20,12 +24,13 @@ struct LanguageEntry {
     const char* name;
     const char* file;
     int locale;
+    const char* qtLocale;  // of Qt's translation files; empty: Qt's texts are English already
 };
 
 constexpr LanguageEntry kLanguages[] = {
-    {"ChineseS", "Language\\chinese_S.ini", kLocaleChineseS},
-    {"ChineseT", "Language\\chinese_T.ini", kLocaleChineseT},
-    {"EnglishUS", "Language\\english_US.ini", kLocaleEnglishUS},
+    {"ChineseS", "Language\\chinese_S.ini", kLocaleChineseS, "zh_CN"},
+    {"ChineseT", "Language\\chinese_T.ini", kLocaleChineseT, "zh_TW"},
+    {"EnglishUS", "Language\\english_US.ini", kLocaleEnglishUS, ""},
 };
 
 }  // namespace
@@ -36,6 +41,7 @@ CVelmoraApp::~CVelmoraApp() = default;
 void CVelmoraApp::ReleaseInstance()
 {
     m_pInstance.reset();
+    m_pQtTranslator.reset();  // while Qt still runs
 }
 
 int CVelmoraApp::CheckSingleInstance()
@@ -72,11 +78,27 @@ void CVelmoraApp::SelectLanguage(const QString& requested)
         if (name == QLatin1String(entry.name)) {
             m_strLangFile = m_strExeDir + paths::NativePath(QString::fromLatin1(entry.file));
             SetThreadLocale(entry.locale);
+            UseQtTranslation(QString::fromLatin1(entry.qtLocale));
         }
     }
     m_strLanguage = name;
     ReloadLangFile();
     profile::WriteString(QStringLiteral("Setting"), QStringLiteral("Language"), name, m_strSettingFile);
+}
+
+void CVelmoraApp::UseQtTranslation(const QString& qtLocale)
+{
+    m_pQtTranslator.reset();  // removes itself from the application
+    if (qtLocale.isEmpty() || !QCoreApplication::instance())
+        return;
+    // "qt_<locale>" names Qt's catalogue of all its modules (Debian: qt6-translations-l10n).
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QStringLiteral("qt_") + qtLocale, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        qCDebug(lcCore) << "no Qt translation for" << qtLocale;
+        return;
+    }
+    QCoreApplication::installTranslator(translator.get());
+    m_pQtTranslator = std::move(translator);
 }
 
 bool CVelmoraApp::GetFileVersionString(QString& text) const

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+class QTranslator;
 class SingleInstance;
 
 class QWidget;
@@ -35,6 +36,8 @@ public:
     // when another instance holds the lock.
     int CheckSingleInstance();
     // Selects the interface language; an empty name takes it from setting.ini.
+    // Qt's own texts (the buttons of message boxes, the file dialogs) follow
+    // it through Qt's translations, where they are installed.
     void SelectLanguage(const QString& name);
     // The program file's FileVersion text ("3, 1, 2, 715"). True also when the
     // program carries no version information (the text is then left as it was).
@@ -57,7 +60,12 @@ public:
     static constexpr const char* kTitle = "Velmora 3.15";
 
 private:
+    // Installs Qt's translation for a Qt locale name ("zh_CN"); an empty name
+    // leaves Qt's own English texts.
+    void UseQtTranslation(const QString& qtLocale);
+
     std::unique_ptr<SingleInstance> m_pInstance;
+    std::unique_ptr<QTranslator> m_pQtTranslator;  // the one installed, or none
 };
 
 extern CVelmoraApp theApp;

@@ -103,4 +103,19 @@ TEST_F(MainFrameTest, WindowCommandsStayDisabledUntilTheirWindowExists)
     EXPECT_EQ(frame.ParaFrame(), nullptr);
 }
 
+// The simulated old drive, as ./run.sh --old starts it, opens every window
+// for old drives once the poll has seen it.
+class OldSimulatedDrive : public MainFrameTest {
+protected:
+    OldSimulatedDrive() { m_options.generation = drivesim::Generation::Old; }
+};
+
+TEST_F(OldSimulatedDrive, EnablesEveryOldDriveWindow)
+{
+    Poll();
+    ASSERT_EQ(Sys().m_bConnected, 1);
+    for (const int id : {ID_JOG, ID_INERTIAL_INDENTIFY, ID_POS_ADJUST})
+        EXPECT_TRUE(Frame().CommandAction(id)->isEnabled()) << id;
+}
+
 }  // namespace

@@ -6,6 +6,8 @@
 #include "shell/app/WindowRegistry.h"
 #include "shell/core/DriveIo.h"
 #include "platform/DesktopOpen.h"
+#include "shell/app/HelpWindow.h"
+#include "tests/support/UnprivilegedFiles.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,11 +18,16 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBrowser>
+#include <QUrl>
+
+#include <atomic>
 
 #include <gmock/gmock.h>
 
 using drivesim::Fault;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 
 namespace {
@@ -51,27 +58,66 @@ TEST_F(MainFrameTest, EmergencyStopCommandDecidesFromTheDriveNotFromTheButton)
             Sim().InjectFault({Fault::Exception, 1, 0x0D05, 4, 0});
         TakeRequests();
 
-        frame.ExecuteCommand(ID_MAINRDY);
+        RunCommandToItsEnd(ID_MAINRDY);
         EXPECT_THAT(TakeRequests(), ElementsAre("R0D05", row.write));
         EXPECT_EQ(frame.EmergencyStopLook(), row.look);
         EXPECT_EQ(frame.CommandAction(ID_MAINRDY)->isChecked(), row.look == EStopState::Engaged);
     }
 }
 
-TEST_F(MainFrameTest, EmergencyStopThatCannotBeWrittenShowsNoState)
+// A stop that did not reach the drive leaves the machine running: one box
+// says so, loudly, whatever the drive's state was. A release that failed
+// leaves the drive stopped and stays silent.
+TEST_F(MainFrameTest, EmergencyStopThatDidNotReachTheDriveIsTold)
 {
+    const struct {
+        const char* name;
+        int drive;            // 0x0D05 before the command
+        bool readFails;
+        const char* write;    // what every try sends
+        EStopState look;      // the button afterwards
+        bool told;
+    } rows[] = {
+        {"engage, state unreadable", 0, true, "W0D05=1", EStopState::Unknown, true},
+        {"engage of a released drive", 0, false, "W0D05=1", EStopState::Released, true},
+        {"release of a stopped drive", 1, false, "W0D05=0", EStopState::Engaged, false},
+    };
+    // The drive hears no write of the stop (the read goes by faults of its own).
+    std::atomic<bool> deaf{false};
+    Sim().AddRequestHook([&deaf](drivesim::DriveSimulator&, const drivesim::LoggedRequest& r) {
+        return !(deaf && r.function == 0x06 && r.address == 0x0D05);
+    });
     CMainFrame& frame = Frame();
-    Poll();
-    ASSERT_EQ(frame.EmergencyStopLook(), EStopState::Released);
-    Sim().InjectFault({Fault::Exception, 1 + kEmergencyStopTries, 0x0D05, 4, 0});
-    TakeRequests();
-    frame.ExecuteCommand(ID_MAINRDY);
-    const auto requests = TakeRequests();
-    ASSERT_EQ(requests.size(), size_t(1 + kEmergencyStopTries));
-    EXPECT_EQ(requests.back(), "W0D05=1");
-    EXPECT_EQ(Sim().Register(0x0D05).value_or(0xFFFF), 0);
-    EXPECT_EQ(frame.EmergencyStopLook(), EStopState::Unknown);
-    EXPECT_FALSE(frame.CommandAction(ID_MAINRDY)->isChecked());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScopedPrompts prompts;
+        deaf = false;
+        Sim().SetRegister(0x0D05, uint16_t(row.drive));
+        Poll();
+        deaf = true;
+        if (row.readFails)
+            Sim().InjectFault({Fault::Exception, 1, 0x0D05, 4, 0});
+        if (row.told)
+            prompts.Expect(Text("IDS_MainFrm_83"), prompt::IDOK);
+        TakeRequests();
+
+        RunCommandToItsEnd(ID_MAINRDY);
+        EXPECT_THAT(TakeRequests(), ElementsAreArray(std::vector<std::string>{"R0D05", row.write, row.write, row.write,
+                                                                              row.write, row.write, row.write,
+                                                                              row.write, row.write, row.write,
+                                                                              row.write}))
+            << "one read, ten tries of the write";
+        EXPECT_EQ(Sim().Register(0x0D05).value_or(0xFFFF), row.drive) << "nothing reached the drive";
+        EXPECT_EQ(frame.EmergencyStopLook(), row.look);
+        EXPECT_EQ(frame.CommandAction(ID_MAINRDY)->isChecked(), row.look == EStopState::Engaged);
+        if (row.told) {
+            ASSERT_EQ(prompts.Shown().size(), 1);
+            EXPECT_EQ(prompts.Shown().first().caption, Text("IDS_MainFrm_84"));
+            EXPECT_TRUE(prompts.Shown().first().type & prompt::MB_ICONERROR);
+        } else {
+            EXPECT_TRUE(prompts.Shown().isEmpty());
+        }
+    }
 }
 
 // A drive that answers after the time-out: the late reply to an earlier read
@@ -94,10 +140,11 @@ TEST_F(MainFrameTest, EmergencyStopEngagesOnADriveThatAnswersLate)
         EXPECT_FALSE(CDriveIo(Sys()).Read(0x0100).ok);
         TakeRequests();
 
-        frame.ExecuteCommand(ID_MAINRDY);
         // The read of the state goes out only once the drive is back in step
         // with the link (it may not be within the read's one try); whatever
         // it gives, the command never releases the stop.
+        m_prompts.AllowUnexpected();  // acknowledgements too late count as failed tries, which is told
+        RunCommandToItsEnd(ID_MAINRDY);
         const std::vector<std::string> requests = TakeRequests();
         ASSERT_FALSE(requests.empty());
         EXPECT_EQ(requests.back(), "W0D05=1");
@@ -123,7 +170,7 @@ TEST_F(MainFrameTest, ConnectSearchesReopensThePortAndReportsTheWordOrder)
     m_prompts.Expect(Text("IDS_MainFrm_11"), prompt::IDYES);
     m_prompts.Expect(QStringLiteral("The drive is connected."), prompt::IDOK);
     m_prompts.Expect(Text("IDS_SysParam_23"), prompt::IDOK);
-    frame.ExecuteCommand(ID_COM_CONNECT);
+    RunCommandToItsEnd(ID_COM_CONNECT);
     EXPECT_EQ(searches, 1);
     EXPECT_TRUE(Sys().m_SeriesPort.IsOpen());
     EXPECT_EQ(Sys().m_bConnected, 1);
@@ -175,25 +222,27 @@ TEST_F(MainFrameTest, FlyingShearOpensOnlyAfterTheChasingShearMayClose)
 {
     Sim().SetRegister(0x1300, 0);
     CMainFrame& frame = Frame();
-    frame.ExecuteCommand(ID_ECAM_P);
+    RunCommandToItsEnd(ID_ECAM_P);
     ASSERT_NE(frame.ChildFrame(ID_ECAM_P), nullptr);
     EXPECT_EQ(Sim().Register(0x1300).value_or(0xFFFF), 2);
     TakeRequests();
 
     m_prompts.Expect(Text("IDS_MainFrm_53"), prompt::IDNO);
-    frame.ExecuteCommand(ID_ECAM_F);
+    RunCommandToItsEnd(ID_ECAM_F);
     EXPECT_NE(frame.ChildFrame(ID_ECAM_P), nullptr);
     EXPECT_EQ(m_created[ID_ECAM_F], 0);
     EXPECT_TRUE(TakeRequests().empty());
 
     m_prompts.Expect(Text("IDS_MainFrm_53"), prompt::IDYES);
-    frame.ExecuteCommand(ID_ECAM_F);
+    RunCommandToItsEnd(ID_ECAM_F);
     EXPECT_EQ(frame.ChildFrame(ID_ECAM_P), nullptr);
     EXPECT_NE(frame.ChildFrame(ID_ECAM_F), nullptr);
     EXPECT_THAT(TakeRequests(), ElementsAre("R3000", "W1300=1"));
     EXPECT_EQ(m_prompts.Captions(), QStringList(2, Text("IDS_MainFrm_54")));
 }
 
+// The drive-mode check in front of the flying shear: only run state 1 lets
+// it write the cam mode; the designer opens in every case.
 TEST_F(MainFrameTest, DriveModeCheckAcceptsOnlyRunStateOne)
 {
     const struct {
@@ -221,9 +270,13 @@ TEST_F(MainFrameTest, DriveModeCheckAcceptsOnlyRunStateOne)
         if (row.text)
             prompts.Expect(Text(row.text), prompt::IDOK);
         TakeRequests();
-        EXPECT_EQ(frame.CheckDriveMode(), row.accepted);
-        EXPECT_EQ(TakeRequests().size(), row.status >= 0 ? 1u : 10u);  // reads only, never a write
+        RunCommandToItsEnd(ID_ECAM_F);
+        std::vector<std::string> expected(row.status >= 0 ? 1 : 10, "R3000");
+        if (row.accepted)
+            expected.push_back("W1300=1");
+        EXPECT_EQ(TakeRequests(), expected);
         EXPECT_EQ(prompts.Captions(), row.caption ? QStringList{Text(row.caption)} : QStringList());
+        EXPECT_NE(frame.ChildFrame(ID_ECAM_F), nullptr);
     }
 }
 
@@ -231,7 +284,7 @@ TEST_F(MainFrameTest, UniversalCamOpensEvenWhenTheDriveModeRefuses)
 {
     Sim().SetRegister(0x3000, 0x2000);
     m_prompts.Expect(Text("IDS_MainFrm_44"), prompt::IDOK);
-    Frame().ExecuteCommand(ID_UNIECAM);
+    RunCommandToItsEnd(ID_UNIECAM);
     EXPECT_NE(Frame().ChildFrame(ID_UNIECAM), nullptr);
     EXPECT_THAT(TakeRequests(), ElementsAre("R3000"));
 }
@@ -316,6 +369,55 @@ TEST_P(HelpCommand, OpensTheManualOfTheInterfaceLanguage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, HelpCommand, ::testing::Values("EnglishUS", "ChineseS", "ChineseT"));
+
+// A desktop without a browser: the manual shows in the program's own window,
+// its pictures and links with it; only a manual that cannot be read either is
+// reported as not opened.
+TEST_F(MainFrameTest, ManualOpensInAWindowOfItsOwnWhereTheDesktopCannot)
+{
+    ASSERT_TRUE(m_folder.Write(QStringLiteral("help/EnglishUS/index.html"),
+                               QStringLiteral("<html><head><title>Velmora user manual</title></head><body>"
+                                              "<p><a href=\"read.html\">Reading</a></p></body></html>")));
+    ASSERT_TRUE(m_folder.Write(QStringLiteral("help/EnglishUS/read.html"),
+                               QStringLiteral("<html><head><title>Reading parameters</title></head><body/></html>")));
+    const desktop::OpenHandler previous = desktop::SetOpenHandler([](const QString&) { return false; });
+    Frame().ExecuteCommand(ID_SERVOONLINEHELP);
+    CHelpWindow* help = Frame().HelpWindow();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->PagePath(), m_folder.Path() + QStringLiteral("help/EnglishUS/index.html"));
+    EXPECT_EQ(help->windowTitle(), QStringLiteral("Velmora user manual"));
+    help->Browser()->setSource(QUrl(QStringLiteral("read.html")));  // as a click on the link does
+    EXPECT_EQ(help->windowTitle(), QStringLiteral("Reading parameters"));
+    EXPECT_TRUE(m_prompts.Shown().isEmpty());
+
+    // F1 again shows the same window at the contents.
+    Frame().ExecuteCommand(ID_SERVOONLINEHELP);
+    EXPECT_EQ(Frame().HelpWindow(), help);
+    EXPECT_EQ(help->windowTitle(), QStringLiteral("Velmora user manual"));
+    help->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(Frame().HelpWindow(), nullptr);
+
+    // Unreadable as well: now it could not be opened.
+    const QFileDevice::Permissions folder = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                            | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    for (const char* dir : {"", "help", "help/EnglishUS"})
+        ASSERT_TRUE(QFile::setPermissions(m_folder.Path() + QLatin1String(dir), folder));
+    ASSERT_TRUE(QFile::setPermissions(m_folder.Path() + QStringLiteral("help/EnglishUS/index.html"),
+                                      QFileDevice::WriteOwner));
+    {
+        UnprivilegedFiles unprivileged;
+        if (!unprivileged.Active()) {
+            desktop::SetOpenHandler(previous);
+            GTEST_SKIP() << "root's file rights cannot be set aside here, so no file is unreadable to this test";
+        }
+        m_prompts.Expect(QStringLiteral("could not be opened"), prompt::IDOK);
+        Frame().ExecuteCommand(ID_SERVOONLINEHELP);
+    }
+    EXPECT_EQ(Frame().HelpWindow(), nullptr);
+    desktop::SetOpenHandler(previous);
+}
 
 TEST(ShippedManual, HasAFirstPageInEveryLanguage)
 {

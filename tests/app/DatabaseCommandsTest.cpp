@@ -2,6 +2,7 @@
 // open one, and opening another database of the data folder.
 #include "shell/app/CommandTable.h"
 #include "tests/app/MainFrameFixture.h"
+#include "tests/support/AccessTables.h"
 #include "tests/support/DamagedDatabases.h"
 
 #include <QCryptographicHash>
@@ -113,6 +114,64 @@ TEST_F(DatabaseCommands, OpenDatabaseTakesOnlyFilesOfTheDataFolder)
     EXPECT_THAT(Log(), HasSubstr("Set the local Database to : Servo_T.mdb"));
 }
 
+TEST_F(DatabaseCommands, OpenDatabaseImportsAnAccessDatabaseAndMovesToTheImport)
+{
+    ASSERT_TRUE(WriteAccessHeader(DataFile(QStringLiteral("Drive.mdb"))));
+    const QByteArray before = FileHash(DataFile(QStringLiteral("Drive.mdb")));
+    ScopedAccessTables access;
+    m_prompts.ExpectFile(DataFile(QStringLiteral("Drive.mdb")));
+    m_prompts.Expect(QStringLiteral("is an Access database"), prompt::IDYES);
+    m_prompts.Expect(QStringLiteral("Parameter H0C27 is not loaded: its Max is not a number."), prompt::IDOK);
+    Frame().ExecuteCommand(ID_PARA_DISCONN_VIEW);
+
+    EXPECT_THAT(m_prompts.FileRequests().first().filter.toStdString(), HasSubstr("*.ACCDB"));
+    EXPECT_EQ(access.Calls().size(), 1);
+    EXPECT_EQ(Sys().m_strDSN, QStringLiteral("Drive-imported.mdb"));
+    EXPECT_TRUE(Sys().m_Database.IsOpen());
+    EXPECT_EQ(Sys().m_arrParams.size(), 2);
+    EXPECT_TRUE(Sys().m_SeriesPort.IsOpen());
+    EXPECT_EQ(FileHash(DataFile(QStringLiteral("Drive.mdb"))), before);
+    EXPECT_THAT(Log(), HasSubstr("Set the local Database to : Drive-imported.mdb"));
+}
+
+TEST_F(DatabaseCommands, OpenDatabaseDeclinedImportChangesNothing)
+{
+    ASSERT_TRUE(WriteAccessHeader(DataFile(QStringLiteral("Drive.mdb"))));
+    ScopedAccessTables access;
+    Frame();
+    const qsizetype params = Sys().m_arrParams.size();
+    m_prompts.ExpectFile(DataFile(QStringLiteral("Drive.mdb")));
+    m_prompts.Expect(QStringLiteral("is an Access database"), prompt::IDNO);
+    Frame().ExecuteCommand(ID_PARA_DISCONN_VIEW);
+    EXPECT_TRUE(access.Calls().isEmpty());
+    EXPECT_EQ(Sys().m_strDSN, QStringLiteral("Servo_E.mdb"));
+    EXPECT_EQ(Sys().m_arrParams.size(), params);
+    EXPECT_FALSE(QFile::exists(DataFile(QStringLiteral("Drive-imported.mdb"))));
+}
+
+TEST_F(DatabaseCommands, OpenDatabaseRefusesAnAccessFileThatIsNoParameterDatabaseAndKeepsTheOpenOne)
+{
+    if (AccessFixtureDir().isEmpty())
+        GTEST_SKIP() << "the public Access test files are not here (shared/fixtures/access, or VELMORA_ACCESS_FIXTURES)";
+    const QString nwind = DataFile(QStringLiteral("nwind.mdb"));
+    ASSERT_TRUE(QFile::copy(AccessFixture("nwind.mdb"), nwind));
+    Frame();
+    const qsizetype params = Sys().m_arrParams.size();
+    const QStringList before = QDir(DataFile(QString())).entryList(QDir::Files);
+    m_prompts.ExpectFile(nwind);
+    m_prompts.Expect(QStringLiteral("is an Access database"), prompt::IDYES);
+    m_prompts.Expect(QStringLiteral("%1 cannot be used as the parameter database: it lacks the tables Parameter, "
+                                    "SELECTS, GROUPS, CUSTOMS.\nThe current database stays in use.")
+                         .arg(nwind),
+                     prompt::IDOK);
+    Frame().ExecuteCommand(ID_PARA_DISCONN_VIEW);
+
+    EXPECT_EQ(Sys().m_strDSN, QStringLiteral("Servo_E.mdb"));
+    EXPECT_TRUE(Sys().m_Database.IsOpen());
+    EXPECT_EQ(Sys().m_arrParams.size(), params);
+    EXPECT_EQ(QDir(DataFile(QString())).entryList(QDir::Files), before);
+}
+
 class DamagedDatabaseToOpen : public DatabaseCommands, public ::testing::WithParamInterface<DamagedDatabase> {};
 
 TEST_P(DamagedDatabaseToOpen, IsRefusedWithItsNameAndTheOpenOneStays)
@@ -123,6 +182,8 @@ TEST_P(DamagedDatabaseToOpen, IsRefusedWithItsNameAndTheOpenOneStays)
     const qsizetype params = Sys().m_arrParams.size();
     Sys().m_arrSelParams.append(Sys().m_arrParams.first());
     m_prompts.ExpectFile(damaged);
+    if (GetParam().accessHeader)
+        m_prompts.Expect(AccessQuestion(), prompt::IDYES);
     m_prompts.Expect(damaged, prompt::IDOK);
     Frame().ExecuteCommand(ID_PARA_DISCONN_VIEW);
 
@@ -131,7 +192,7 @@ TEST_P(DamagedDatabaseToOpen, IsRefusedWithItsNameAndTheOpenOneStays)
     EXPECT_EQ(Sys().m_arrParams.size(), params);
     EXPECT_EQ(Sys().m_arrSelParams.size(), 1);
     EXPECT_TRUE(Sys().m_SeriesPort.IsOpen());
-    EXPECT_EQ(m_prompts.Texts().size(), 1);
+    EXPECT_EQ(m_prompts.Texts().size(), GetParam().accessHeader ? 2 : 1);
     CParamRecord record;
     EXPECT_EQ(Sys().FindParameterByCode(QStringLiteral("H0002"), record), 1);
 }

@@ -4,6 +4,7 @@
 // (Traditional Chinese) into the source tree.
 #include "shell/app/CommandTable.h"
 #include "tests/app/MainFrameFixture.h"
+#include "tests/support/DocsPictureLanguages.h"
 #include "shell/app/ProgramWindows.h"
 #include "shell/app/WindowRegistry.h"
 
@@ -32,16 +33,12 @@ TEST_F(MainFrameTest, DocsPictures)
     frame.ExecuteCommand(ID_PARA_EDIT);
 
     const QString docs = qEnvironmentVariable("VELMORA_SOURCE_DIR") + QStringLiteral("/docs/");
-    const struct {
-        const char* language;
-        const char* file;
-    } pictures[] = {{"EnglishUS", "main-window.png"}, {"ChineseS", "main-window-zh.png"},
-                    {"ChineseT", "main-window-zht.png"}};
-    for (const auto& picture : pictures) {
-        frame.SwitchLanguage(QString::fromLatin1(picture.language));
+    for (const DocsPictureLanguage& language : kDocsPictureLanguages) {
+        frame.SwitchLanguage(QString::fromLatin1(language.name));
         Poll();
         QCoreApplication::processEvents();  // lets the layout follow the new texts
-        EXPECT_TRUE(frame.grab().save(docs + QString::fromLatin1(picture.file))) << picture.file;
+        const QString file = docs + QStringLiteral("main-window%1.png").arg(QLatin1String(language.suffix));
+        EXPECT_TRUE(frame.grab().save(file)) << qPrintable(file);
     }
 }
 

@@ -128,6 +128,27 @@ int ResponsiveRun::RequestBoundMs() const
     return m_test.Sys().m_ModbusRTU.LongestExchangeMs(m_test.m_options.baud, 11, 8, 255);
 }
 
+void ResponsiveRun::DriveAnswers()
+{
+    m_test.Sim().ClearFaults();
+}
+
+void ResponsiveRun::DriveFailsAgain()
+{
+    m_test.InjectReplyFault(m_test.m_replies);
+}
+
+void DriveWindowsStayResponsive::InjectReplyFault(DriveReplies replies)
+{
+    // The program's own response time-out: the replies are late for it.
+    if (replies == DriveReplies::Silent) {
+        SilenceDrive();
+    } else {
+        Sys().m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
+        Sim().InjectFault({Fault::Delay, -1, -1, 4, responsive::kLateReplyMs});
+    }
+}
+
 void DriveWindowsStayResponsive::SetUp()
 {
     MainFrameTest::SetUp();
@@ -146,13 +167,8 @@ TEST_P(DriveWindowsStayResponsive, NoFreezeOfTheEventLoop)
     ResponsiveRun run(*this, meter);
     if (c.prepare)
         c.prepare(run);
-    // The program's own response time-out: the replies are late for it.
-    if (replies == DriveReplies::Silent) {
-        SilenceDrive();
-    } else {
-        Sys().m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
-        Sim().InjectFault({Fault::Delay, -1, -1, 4, responsive::kLateReplyMs});
-    }
+    m_replies = replies;
+    InjectReplyFault(replies);
 
     meter.Start();
     c.run(run);

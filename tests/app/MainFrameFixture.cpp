@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QVBoxLayout>
 
 void MainFrameTest::SetUp()
@@ -55,6 +56,21 @@ int MainFrameTest::PollBoundMs()
     constexpr int kRequests = 7;
     constexpr int kMarginMs = 2000;
     return kRequests * Sys().m_ModbusRTU.LongestExchangeMs(m_options.baud, 11, 8, 9) + kMarginMs;
+}
+
+void MainFrameTest::RunCommandToItsEnd(int commandId)
+{
+    CMainFrame& frame = Frame();
+    frame.PausePolling(true);
+    frame.ExecuteCommand(commandId);
+    // The longest command is the connect check: 20 capture stops, the version
+    // and the word order, each on a dirty line. Room for a loaded machine on top.
+    constexpr int kRequests = 22;
+    constexpr int kMarginMs = 2000;
+    const int boundMs = kRequests * Sys().m_ModbusRTU.LongestExchangeMs(m_options.baud, 11, 8, 8) + kMarginMs;
+    const bool ended = QTest::qWaitFor([&frame] { return !frame.IsDriveCommandRunning(); }, boundMs);
+    frame.PausePolling(false);
+    ASSERT_TRUE(ended) << "command " << commandId << " did not end";
 }
 
 void MainFrameTest::Poll()

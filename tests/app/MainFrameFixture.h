@@ -33,6 +33,10 @@ protected:
     void Poll();
     // The longest one poll may take: its seven requests on a dirty line.
     int PollBoundMs();
+    // Runs a command as ExecuteCommand does and, when it sent its requests to
+    // a worker, waits until the frame has shown what they found. The 1-second
+    // poll pauses meanwhile, so the requests logged are the command's.
+    void RunCommandToItsEnd(int commandId);
     QString Text(const char* key) const;
 
     ProgramFolder m_folder;

@@ -15,8 +15,13 @@
 #include "shell/app/ProgramWindows.h"
 #include "shell/app/WindowRegistry.h"
 #include "tests/app/MainFrameFixture.h"
+#include "tests/support/DocsPictureLanguages.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 #include <QLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -28,11 +33,8 @@ namespace {
 constexpr int kFrameWidth = 1100;  // as the main window's picture
 constexpr int kFrameHeight = 620;
 
-struct PictureLanguage {
-    const char* name;
-    const char* suffix;  // of the file name
-};
-constexpr PictureLanguage kLanguages[] = {{"EnglishUS", ""}, {"ChineseS", "-zh"}, {"ChineseT", "-zht"}};
+using PictureLanguage = DocsPictureLanguage;
+constexpr const auto& kLanguages = kDocsPictureLanguages;
 
 QString DocsFile(const char* window, const PictureLanguage& language)
 {
@@ -74,6 +76,32 @@ public:
     using CBaudAutoDetectDlg::CBaudAutoDetectDlg;
     using CBaudAutoDetectDlg::OnSearchProgress;
 };
+
+// Every picture the manual of a language shows is there, and the Chinese
+// manuals show their own language's pictures (the English one shows a
+// Chinese window too, where it explains the language switch).
+TEST(ShippedManual, ShowsThePicturesOfItsLanguage)
+{
+    const QString help = qEnvironmentVariable("VELMORA_PROGRAM_DIR") + QStringLiteral("/help/");
+    const QRegularExpression image(QStringLiteral("<img src=\"\\.\\./images/([^\"]+)\""));
+    for (const DocsPictureLanguage& language : kDocsPictureLanguages) {
+        const QDir pages(help + QLatin1String(language.name));
+        int shown = 0;
+        for (const QString& page : pages.entryList({QStringLiteral("*.html")}, QDir::Files)) {
+            QFile file(pages.filePath(page));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(file.fileName());
+            const QString html = QString::fromUtf8(file.readAll());
+            for (auto it = image.globalMatch(html); it.hasNext(); ++shown) {
+                const QString picture = it.next().captured(1);
+                SCOPED_TRACE(qPrintable(QString::fromLatin1(language.name) + QLatin1Char('/') + page + QLatin1Char(' ') + picture));
+                EXPECT_TRUE(QFileInfo(help + QStringLiteral("images/") + picture).isFile());
+                if (language.suffix[0] != '\0')
+                    EXPECT_TRUE(picture.endsWith(QLatin1String(language.suffix) + QStringLiteral(".png")));
+            }
+        }
+        EXPECT_GT(shown, 30) << language.name;
+    }
+}
 
 class ManualPictures : public MainFrameTest {
 protected:

@@ -42,10 +42,14 @@ TEST_F(NewScopeWindowTest, F3OpensOneOscilloscopeAndForgetsItWhenItCloses)
     EXPECT_EQ(frame.findChildren<CNewScopeFrame*>().size(), 1);
 
     QSignalSpy closed(scope, &CNewScopeFrame::NewScopeClosed);
+    // The window goes once its capture stop is written on the worker.
     SubWindow(IDM_NEWSCOPE)->close();
-    QTest::qWait(0);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(closed.count(), 1);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return closed.count() == 1;
+        },
+        30000));
     EXPECT_EQ(frame.ChildFrame(IDM_NEWSCOPE), nullptr);
     frame.ExecuteCommand(IDM_NEWSCOPE);
     EXPECT_NE(frame.ChildFrame(IDM_NEWSCOPE), nullptr);

@@ -68,7 +68,11 @@ TEST_F(StatusPoll, IndicatorFallsBackWhenTheDriveStopsAnswering)
     ASSERT_TRUE(QTest::qWaitFor([&] { return IndicatorImage() == 162; }, 2 * CMainFrame::kPollIntervalMs + 1000));
     EXPECT_EQ(frame.PaneText(ID_INDICATOR_STATE), QStringLiteral("Not connected"));
     EXPECT_EQ(frame.ConnectionIndicator()->toolTip(), QStringLiteral("No drive is connected"));
-    EXPECT_EQ(frame.PaneText(ID_INDICATOR_VERSION), QStringLiteral("Function codes V6123"));
+    // The identity of a drive that no longer answers is not shown as the present one's.
+    EXPECT_EQ(frame.PaneText(ID_INDICATOR_VERSION), QStringLiteral("Function codes ----"));
+    EXPECT_EQ(frame.PaneText(ID_INDICATOR_FPGA), QStringLiteral("FPGA ----"));
+    EXPECT_EQ(frame.PaneText(ID_INDICATOR_NONSTD), QStringLiteral("Non-standard no. ----"));
+    EXPECT_EQ(frame.PaneText(ID_INDICATOR_STATION), QStringLiteral("Slave 1"));
     EXPECT_EQ(EditorButtonsEnabled(), 0);
     EXPECT_EQ(frame.EmergencyStopLook(), EStopState::Unknown);
     EXPECT_TRUE(frame.CommandAction(ID_COM_CONNECT)->isEnabled());

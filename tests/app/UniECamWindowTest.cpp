@@ -24,11 +24,11 @@ TEST_F(MainFrameTest, UniversalCamOpensOnceRelabelsAndCloses)
     CMainFrame& frame = Frame();
     Sys().m_bConnected = 1;
     ASSERT_TRUE(frame.IsCommandEnabled(ID_UNIECAM));
-    frame.ExecuteCommand(ID_UNIECAM);
+    RunCommandToItsEnd(ID_UNIECAM);
     auto* designer = qobject_cast<CUniECamFrame*>(frame.ChildFrame(ID_UNIECAM));
     ASSERT_NE(designer, nullptr);
     EXPECT_EQ(SubWindow(ID_UNIECAM)->windowTitle(), QStringLiteral("Universal cam"));
-    frame.ExecuteCommand(ID_UNIECAM);  // activates the open one
+    RunCommandToItsEnd(ID_UNIECAM);  // activates the open one
     EXPECT_EQ(frame.ChildFrame(ID_UNIECAM), designer);
 
     frame.ExecuteCommand(ID_CHINESE_RPC);

@@ -51,7 +51,7 @@ TEST_F(MainFrameTest, ConnectNamesAWordOrderItCouldNotReadAsUnknown)
     m_prompts.Expect(Text("IDS_MainFrm_11"), prompt::IDYES);
     m_prompts.Expect(QStringLiteral("The drive is connected."), prompt::IDOK);
     m_prompts.Expect(Text("IDS_SysParam_38"), prompt::IDOK);
-    Frame().ExecuteCommand(ID_COM_CONNECT);
+    RunCommandToItsEnd(ID_COM_CONNECT);
     EXPECT_EQ(Sys().m_bConnected, 1);
 }
 

@@ -1,5 +1,6 @@
 #include "controls/chart/ChartDraw.h"
 #include "controls/chart/ChartWidget.h"
+#include "tests/support/ChartOnScreen.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/TestSeed.h"
@@ -9,6 +10,7 @@
 #include <QPolygonF>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <gmock/gmock.h>
 
 #include <algorithm>
@@ -251,6 +253,124 @@ TEST_F(ChartWidgetTest, ExportWritesThePicture)
 
     m_chart.ExportBitmap(path);
     EXPECT_EQ(QImage(path).convertToFormat(QImage::Format_RGB32), picture);
+}
+
+// A chart of one flat colour over a window of its own, with a child panel over
+// its middle as the oscilloscopes' progress windows lie over theirs: after a
+// change of colour, any pixel of the old one on screen was never repainted.
+class FlatChart : public CChartWidget {
+public:
+    QColor colour = Qt::red;
+
+protected:
+    void DrawChart(QPainter& painter, const QRect& client, Target) override { painter.fillRect(client, colour); }
+};
+
+class ChartOnScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_window.resize(360, 220);
+        auto* layout = new QVBoxLayout(&m_window);
+        layout->setContentsMargins(20, 30, 40, 20);
+        m_chart = new FlatChart;
+        layout->addWidget(m_chart);
+        m_panel = new QWidget(m_chart);
+        m_panel->setAutoFillBackground(true);
+        m_panel->setGeometry(100, 50, 120, 40);
+        m_window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+        ASSERT_TRUE(chart_on_screen::WaitForScheduledRepaint(*m_chart));
+    }
+
+    // The chart's pixels on screen that show a colour.
+    int PixelsShowing(QColor colour) const
+    {
+        const QImage screen = chart_on_screen::OnScreen(*m_chart);
+        int count = 0;
+        for (int y = 0; y < screen.height(); ++y)
+            for (int x = 0; x < screen.width(); ++x)
+                count += screen.pixel(x, y) == colour.rgb() ? 1 : 0;
+        return count;
+    }
+    int PixelsNotShowing(QColor colour) const { return m_chart->width() * m_chart->height() - PixelsShowing(colour); }
+
+    QWidget m_window;
+    FlatChart* m_chart = nullptr;
+    QWidget* m_panel = nullptr;
+};
+
+// New data with a repaint scheduled, then a paint of part of the chart before
+// the scheduled one: the whole chart still shows the new data.
+TEST_F(ChartOnScreenTest, APartialPaintFirstLeavesNoStalePixel)
+{
+    enum class Partial { PanelHidden, RegionRepainted };
+    struct Case {
+        const char* name;
+        bool justPainted;  // the scheduled repaint waits out a frame interval
+        Partial partial;
+    };
+    const Case cases[] = {
+        {"the panel over an idle chart hides", false, Partial::PanelHidden},
+        {"the panel hides right after a paint", true, Partial::PanelHidden},
+        {"a region of an idle chart is repainted", false, Partial::RegionRepainted},
+        {"a region is repainted right after a paint", true, Partial::RegionRepainted},
+    };
+    const QColor colours[] = {Qt::blue, Qt::yellow, Qt::cyan, Qt::magenta};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const int panelArea = m_panel->width() * m_panel->height();
+        m_panel->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return PixelsNotShowing(m_chart->colour) == panelArea; },
+                                    chart_on_screen::kRepaintBudgetMs))
+            << "the panel never showed";
+        if (c.justPainted)
+            m_chart->repaint();
+        else
+            QTest::qWait(2 * m_chart->FrameInterval());
+        ASSERT_EQ(PixelsNotShowing(m_chart->colour), panelArea) << "before the change";
+
+        m_chart->colour = colours[i];
+        m_chart->ScheduleRepaint();
+        if (c.partial == Partial::PanelHidden) {
+            m_panel->hide();
+            // The window's update request: the chart paints the panel's
+            // rectangle before the scheduled repaint's timer can run.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+            ASSERT_EQ(PixelsShowing(m_chart->colour), panelArea) << "the partial paint came first";
+        } else {
+            m_chart->repaint(QRect(10, 10, 60, 30));
+            ASSERT_EQ(PixelsShowing(m_chart->colour), 60 * 30) << "the partial paint came first";
+        }
+        EXPECT_TRUE(m_chart->IsRepaintPending()) << "the whole repaint is still on its way";
+
+        ASSERT_TRUE(chart_on_screen::WaitForScheduledRepaint(*m_chart));
+        EXPECT_EQ(PixelsNotShowing(m_chart->colour), c.partial == Partial::PanelHidden ? 0 : panelArea);
+        EXPECT_TRUE(chart_on_screen::ShowsWholePaint(*m_chart));
+        if (HasFailure())
+            return;  // the next case starts from what this one left
+    }
+}
+
+// Partial paints that keep coming faster than the frame interval do not hold
+// the scheduled whole repaint back.
+TEST_F(ChartOnScreenTest, PartialPaintsInARowDoNotPostponeTheWholeRepaint)
+{
+    m_panel->hide();
+    m_chart->SetFrameInterval(50);
+    int partials = 0;
+    QTimer partial;
+    QObject::connect(&partial, &QTimer::timeout, [&] {
+        m_chart->repaint(QRect(10, 10, 60, 30));
+        ++partials;
+    });
+    partial.start(5);
+    QTest::qWait(20);
+    m_chart->colour = Qt::blue;
+    m_chart->ScheduleRepaint();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return PixelsNotShowing(Qt::blue) == 0; }, chart_on_screen::kRepaintBudgetMs))
+        << PixelsNotShowing(Qt::blue) << " pixels stale after " << partials << " partial paints";
 }
 
 }  // namespace

@@ -235,8 +235,13 @@ INSTANTIATE_TEST_SUITE_P(
         TypedCase{"AboveMaximum", "101", 0, 100, "IDS_MyListCtrl_1", 5, "5", false},
         TypedCase{"BelowSignedMinimum", "-11", -10, 10, "IDS_MyListCtrl_1", 5, "5", false},
         TypedCase{"SignedValue", "-3", -10, 10, nullptr, -3, "-3", true},
-        TypedCase{"LeadingNumberIsTaken", "12abc", 0, 100, nullptr, 12, "12", true},
-        TypedCase{"NoNumberReadsAsZero", "abc", 0, 100, nullptr, 0, "0", true},
+        // A text that is no whole number gets the range message, also when
+        // its leading number or the 0 it would read as lies in the range.
+        TypedCase{"TextAfterTheNumberIsRefused", "12abc", 0, 100, "IDS_MyListCtrl_1", 5, "5", false},
+        TypedCase{"NoNumberIsRefused", "abc", 0, 100, "IDS_MyListCtrl_1", 5, "5", false},
+        TypedCase{"SignAloneIsRefused", "-", -10, 10, "IDS_MyListCtrl_1", 5, "5", false},
+        TypedCase{"HexadecimalIsRefused", "0x10", 0, 100, "IDS_MyListCtrl_1", 5, "5", false},
+        TypedCase{"BlanksAroundANumberAreNoFault", " 42 ", 0, 100, nullptr, 42, "42", true},
         TypedCase{"ThirtyTwoBitMinimum", "-2147483648", INT_MIN, INT_MAX, nullptr, INT_MIN, "-2147483648", true},
         TypedCase{"ThirtyTwoBitMaximum", "2147483647", INT_MIN, INT_MAX, nullptr, INT_MAX, "2147483647", true},
         TypedCase{"BeyondThirtyTwoBitsIsNotClamped", "2147483648", INT_MIN, INT_MAX, "IDS_MyListCtrl_1", 5, "5",
@@ -246,6 +251,29 @@ INSTANTIATE_TEST_SUITE_P(
         TypedCase{"SameTextChangesNothing", "5", 0, 100, nullptr, 5, "5", false},
         TypedCase{"SameNumberChangesNothing", "+05", 0, 100, nullptr, 5, "5", false}),
     [](const ::testing::TestParamInfo<TypedCase>& info) { return std::string(info.param.name); });
+
+// A refused text leaves a row as the last accepted edit left it: its value in
+// every copy and its tick.
+TEST_F(ParamList, RefusedTextKeepsTheEditedValueAndTheTick)
+{
+    ScopedPrompts prompts;
+    prompts.AllowUnexpected();
+    TypeIntoValue(QStringLiteral("H0001"), QStringLiteral("42"));
+    LoseFocus(m_list->m_editInPlace);
+    ASSERT_TRUE(prompts.Shown().isEmpty());
+    TypeIntoValue(QStringLiteral("H0001"), QStringLiteral("12abc"));
+    LoseFocus(m_list->m_editInPlace);
+
+    ASSERT_EQ(prompts.Shown().size(), 1);
+    EXPECT_EQ(prompts.Shown().first().text, LangFormat("IDS_MyListCtrl_1", 0, 100));
+    const int row = RowOf(QStringLiteral("H0001"));
+    EXPECT_EQ(m_list->GetItemText(row, kValueColumn), QStringLiteral("42"));
+    EXPECT_TRUE(m_list->GetCheck(row));
+    EXPECT_EQ(Find(m_list->m_arrListParams, QStringLiteral("H0001"))->m_nCurValue, 42);
+    EXPECT_EQ(Find(Sys().m_arrParams, QStringLiteral("H0001"))->m_nCurValue, 42);
+    ASSERT_EQ(CountOf(Sys().m_arrSelParams, QStringLiteral("H0001")), 1);
+    EXPECT_EQ(Find(Sys().m_arrSelParams, QStringLiteral("H0001"))->m_nCurValue, 42);
+}
 
 // --- an accepted edit --------------------------------------------------------------
 

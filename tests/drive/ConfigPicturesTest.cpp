@@ -1,7 +1,7 @@
 // Draws the pictures of the drive configuration windows for the
 // documentation: VELMORA_WRITE_DOCS_PICTURES=1 writes docs/motor-parameters.png,
 // docs/motor-parameters-new.png, docs/dido-assignment.png and
-// docs/dido-select.png (English) and their -zh twins (Simplified Chinese)
+// docs/dido-select.png (English) and their -zh and -zht twins (Simplified and Traditional Chinese)
 // into the source tree.
 #include "drive/50PinDIDODlg.h"
 #include "drive/50PinSelectDlg.h"
@@ -13,6 +13,7 @@
 #include "shell/core/DriveRunState.h"
 #include "shell/core/SysParam.h"
 #include "tests/drive/ServiceFixture.h"
+#include "tests/support/DocsPictureLanguages.h"
 #include "tools/drivesim/ConfigModel.h"
 
 #include <QCoreApplication>
@@ -108,10 +109,12 @@ TEST_F(ConfigPictures, DocsPictures)
     if (qEnvironmentVariable("VELMORA_WRITE_DOCS_PICTURES") != QLatin1String("1"))
         GTEST_SKIP() << "set VELMORA_WRITE_DOCS_PICTURES=1 to write docs/motor-parameters*.png and docs/dido-*.png";
     All(QString());
-    {
-        LanguageScope chinese(m_folder, QStringLiteral("ChineseS"));
-        LoadTables("Servo.mdb");
-        All(QStringLiteral("-zh"));
+    for (const DocsPictureLanguage& language : kDocsPictureLanguages) {
+        if (language.suffix[0] == '\0')
+            continue;  // drawn above, in the fixture's language
+        LanguageScope scope(m_folder, QString::fromLatin1(language.name));
+        LoadTables(language.database);
+        All(QString::fromLatin1(language.suffix));
     }
     LoadTables("Servo_E.mdb");
 }

@@ -45,7 +45,7 @@ TEST_F(RealData, SlotsStartWithTheDefaultsAndOfferEveryMonitoredCode)
 {
     CDlgParamRealData dlg;
     EXPECT_TRUE(dlg.m_pTimer->isActive());
-    EXPECT_EQ(dlg.m_pTimer->interval(), CDlgParamRealData::kRefreshMs);
+    EXPECT_EQ(dlg.m_pTimer->interval(), 1000);
     const QComboBox* first = dlg.m_cmbSelect[0];
     ASSERT_EQ(first->count(), CRealDataMonitor::MonitoredCodes().size());
     EXPECT_EQ(first->itemText(0), QStringLiteral("H0B00 Actual motor speed"));
@@ -53,6 +53,17 @@ TEST_F(RealData, SlotsStartWithTheDefaultsAndOfferEveryMonitoredCode)
     EXPECT_EQ(dlg.m_cmbSelect[0]->currentText(), QStringLiteral("H0B00 Actual motor speed"));
     EXPECT_EQ(dlg.m_cmbSelect[1]->currentText(), QStringLiteral("H0B17 Position deviation (encoder units)"));
     EXPECT_EQ(dlg.m_cmbSelect[2]->currentText(), QStringLiteral("H0B24 Phase current RMS"));
+}
+
+// A selector is a list: a typed text neither stands in it nor changes the code shown.
+TEST_F(RealData, TypingIntoASelectorChangesNothing)
+{
+    CDlgParamRealData dlg;
+    QComboBox* select = dlg.m_cmbSelect[0];
+    QTest::keyClicks(select, QStringLiteral("xyz"));
+    QTest::keyClick(select, Qt::Key_Return);
+    EXPECT_EQ(select->currentText(), QStringLiteral("H0B00 Actual motor speed"));
+    EXPECT_EQ(dlg.Monitor().Shown()[0].m_strNum, QStringLiteral("H0B00"));
 }
 
 TEST_F(RealData, EachTickReadsTheThreeValuesOnceAndScalesThem)

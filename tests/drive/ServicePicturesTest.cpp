@@ -1,11 +1,12 @@
 // Draws the pictures of the fault history and real-time data windows for the
 // documentation: VELMORA_WRITE_DOCS_PICTURES=1 writes docs/fault-history.png,
-// docs/real-time-data.png (English) and their -zh twins (Simplified Chinese)
+// docs/real-time-data.png (English) and their -zh and -zht twins (Simplified and Traditional Chinese)
 // into the source tree.
 #include "drive/DlgParamRealData.h"
 #include "drive/DlgSoftWarning.h"
 #include "shell/core/SysParam.h"
 #include "tests/drive/ServiceFixture.h"
+#include "tests/support/DocsPictureLanguages.h"
 
 #include <QCoreApplication>
 #include <QPixmap>
@@ -60,11 +61,13 @@ TEST_F(ServicePictures, DocsPictures)
     m_model->RaiseFault(0x0602);  // a recent fault on top of the drive's history
     FaultHistory(QStringLiteral("fault-history.png"));
     RealData(QStringLiteral("real-time-data.png"));
-    {
-        LanguageScope chinese(m_folder, QStringLiteral("ChineseS"));
-        LoadTables("Servo.mdb");
-        FaultHistory(QStringLiteral("fault-history-zh.png"));
-        RealData(QStringLiteral("real-time-data-zh.png"));
+    for (const DocsPictureLanguage& language : kDocsPictureLanguages) {
+        if (language.suffix[0] == '\0')
+            continue;  // drawn above, in the fixture's language
+        LanguageScope scope(m_folder, QString::fromLatin1(language.name));
+        LoadTables(language.database);
+        FaultHistory(QStringLiteral("fault-history%1.png").arg(QLatin1String(language.suffix)));
+        RealData(QStringLiteral("real-time-data%1.png").arg(QLatin1String(language.suffix)));
     }
     LoadTables("Servo_E.mdb");
 }

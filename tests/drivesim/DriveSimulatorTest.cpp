@@ -88,7 +88,11 @@ TEST_F(DriveSimulatorTest, AnswersVersionReadWithExactBytes)
 TEST_F(DriveSimulatorTest, OldGenerationReportsItsOwnIdentity)
 {
     sim.LoadGeneration(drivesim::Generation::Old);
-    EXPECT_EQ(Exchange(ReadRequest(1, kVersionRegister, 1), 7), WithCrc({1, 0x03, 2, 5123 >> 8, 5123 & 0xFF}));
+    // A function-code version of the form 6xxx: every old-drive window,
+    // positioning adjustment included, opens on it.
+    const std::vector<uint8_t> version = Exchange(ReadRequest(1, kVersionRegister, 1), 7);
+    ASSERT_EQ(version.size(), 7u);
+    EXPECT_EQ((version[3] << 8 | version[4]) / 1000, 6);
     EXPECT_EQ(Exchange(ReadRequest(1, 0x3209, 1), 7), WithCrc({1, 0x03, 2, 500 >> 8, 500 & 0xFF}));
 }
 

@@ -1,12 +1,13 @@
 // Draws the universal cam designer and its function-code dialog for the
 // documentation: VELMORA_WRITE_DOCS_PICTURES=1 writes docs/uniecam.png and
-// docs/ecam-funccodes.png (English) and their "-zh" twins (Simplified
+// docs/ecam-funccodes.png (English) and their "-zh" and "-zht" twins (Simplified and Traditional
 // Chinese) into the source tree.
 #include "ecam/ECamFuncSetDlg.h"
 #include "ecam/UniECamFrame.h"
 #include "ecam/UniECamView.h"
 
 #include "controls/MyListCtrl.h"
+#include "tests/support/DocsPictureLanguages.h"
 #include "shell/core/VelmoraApp.h"
 
 #include "ecam/CamPointGrid.h"
@@ -54,14 +55,9 @@ TEST(EcamPictures, UniversalCamDesigner)
     ProgramFolder folder;
     ASSERT_TRUE(folder.IsValid());
     const QString docs = qEnvironmentVariable("VELMORA_SOURCE_DIR") + QStringLiteral("/docs/");
-    const struct {
-        const char* language;
-        const char* database;
-        const char* suffix;
-    } pictures[] = {{"EnglishUS", "Servo_E.mdb", ""}, {"ChineseS", "Servo.mdb", "-zh"}};
     CSysParam& sys = theApp.m_SysParam;
-    for (const auto& picture : pictures) {
-        LanguageScope language(folder, QString::fromLatin1(picture.language));
+    for (const DocsPictureLanguage& picture : kDocsPictureLanguages) {
+        LanguageScope language(folder, QString::fromLatin1(picture.name));
         const QString suffix = QString::fromLatin1(picture.suffix);
         CUniECamFrame frame;
         frame.resize(kPictureWidth, kPictureHeight);

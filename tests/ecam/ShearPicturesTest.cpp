@@ -1,9 +1,10 @@
 // Draws the shear designers and their dialogs for the documentation:
 // VELMORA_WRITE_DOCS_PICTURES=1 writes docs/feijian.png, docs/zhuijian.png,
 // the settings dialogs docs/shear-{order,wheel,mark,cutter,machine}.png and
-// the I/O assignment docs/shear-io.png (English) and their "-zh" twins
-// (Simplified Chinese) into the source tree.
+// the I/O assignment docs/shear-io.png (English) and their "-zh" and "-zht" twins
+// (Simplified and Traditional Chinese) into the source tree.
 #include "controls/ImageButton.h"
+#include "tests/support/DocsPictureLanguages.h"
 #include "ecam/CurveWnd.h"
 #include "ecam/FJIOputDlg.h"
 #include "ecam/FeiJianFrame.h"
@@ -101,14 +102,9 @@ TEST(ShearPictures, DesignersAndDialogs)
     ProgramFolder folder;
     ASSERT_TRUE(folder.IsValid());
     const QString docs = qEnvironmentVariable("VELMORA_SOURCE_DIR") + QStringLiteral("/docs/");
-    const struct {
-        const char* language;
-        const char* database;
-        const char* suffix;
-    } pictures[] = {{"EnglishUS", "Servo_E.mdb", ""}, {"ChineseS", "Servo.mdb", "-zh"}};
     CSysParam& sys = theApp.m_SysParam;
-    for (const auto& picture : pictures) {
-        LanguageScope language(folder, QString::fromLatin1(picture.language));
+    for (const DocsPictureLanguage& picture : kDocsPictureLanguages) {
+        LanguageScope language(folder, QString::fromLatin1(picture.name));
         const QString suffix = QString::fromLatin1(picture.suffix) + QStringLiteral(".png");
         sys.m_strDataDir = folder.File(QStringLiteral("data/"));
         sys.m_strDSN = QString::fromLatin1(picture.database);

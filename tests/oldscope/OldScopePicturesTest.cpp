@@ -1,6 +1,6 @@
 // Draws the old oscilloscope's windows for the documentation, from a capture
 // of the simulated drive: VELMORA_WRITE_DOCS_PICTURES=1 writes into docs/ of
-// the source tree, in English and (with "-zh") in Simplified Chinese:
+// the source tree, in English and (with "-zh", "-zht") in Simplified and Traditional Chinese:
 //   old-scope.png          the window after a capture of the speed
 //   old-scope-cursors.png  time cursors with their read-out window, values under the mouse
 //   old-scope-trigger.png  the trigger dialog
@@ -9,6 +9,7 @@
 #include "oldscope/VirtualScope.h"
 #include "oldscope/WaveFrame.h"
 #include "oldscope/WaveView.h"
+#include "tests/support/DocsPictureLanguages.h"
 #include "tests/support/DriveFixture.h"
 #include "tests/support/LanguageScope.h"
 #include "tests/support/ProgramFolder.h"
@@ -31,11 +32,8 @@ namespace {
 constexpr int kPictureWidth = 1280;
 constexpr int kPictureHeight = 760;
 
-struct Language {
-    const char* name;
-    const char* suffix;
-};
-constexpr Language kLanguages[] = {{"EnglishUS", ""}, {"ChineseS", "-zh"}};
+using Language = DocsPictureLanguage;
+constexpr const auto& kLanguages = kDocsPictureLanguages;
 
 QString Docs(const char* name, const Language& language)
 {
@@ -67,6 +65,8 @@ protected:
         frame->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
         CWaveView& view = *frame->GetActiveView();
+        // The base rate first: the run button waits for it.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view.CaptureState() == CWaveView::State::Idle; }, 30000));
         view.OnPreset({4, 5, 6});
         view.m_editInterval->setText(QStringLiteral("2"));
         view.OnRun();

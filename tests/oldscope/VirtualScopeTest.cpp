@@ -4,6 +4,7 @@
 #include "oldscope/VirtualScope.h"
 #include "tests/support/LanguageScope.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/ScriptedPrompts.h"
 
 #include <QRadioButton>
 #include <QTableWidget>
@@ -55,6 +56,36 @@ TEST(VirtualScope, TheWindowKeepsItsLengthAndEndsAtTheLastSample)
     chart.GetCursorIndices(a, b);
     EXPECT_EQ(a, 900);
     EXPECT_EQ(b, 999);
+}
+
+TEST(VirtualScope, ARubberBandZoomsToItsEdgesTheBottomGivingTheLowEnd)
+{
+    // Margins 140, 140, 30, 40: a 900 x 500 client has the plot 140 .. 760 by 30 .. 460.
+    CVirtualScope chart;
+    chart.resize(900, 500);
+    Fill(chart.m_chan[0], 1000, "Speed");
+    chart.m_nFirst = 0;
+    chart.m_nLast = 1000;
+    chart.SetZoomMode(true);
+    // x 202 and 698: 62 and 558 of 620 pixels; y 73 and 374: 387 and 86 of 430 pixels up.
+    ASSERT_TRUE(chart.ZoomToRect(QRect(QPoint(202, 73), QPoint(698, 374))));
+    EXPECT_NEAR(chart.m_dZoomFirst, 100.0, 1e-9);
+    EXPECT_NEAR(chart.m_dZoomLast, 900.0, 1e-9);
+    const auto [low, high] = chart.m_chan[0].GetSavedRange();
+    EXPECT_NEAR(low, 20.0, 1e-9);
+    EXPECT_NEAR(high, 90.0, 1e-9);
+
+    // Narrower than 0.00002 samples: the message, and the window stays.
+    chart.m_dZoomFirst = 0.0;
+    chart.m_dZoomLast = 0.00001;
+    ScopedPrompts prompts;
+    prompts.Expect(QStringLiteral("Further zooming not possible."), prompt::IDOK);
+    EXPECT_FALSE(chart.ZoomToRect(QRect(QPoint(202, 73), QPoint(698, 374))));
+    EXPECT_EQ(chart.m_dZoomLast, 0.00001);
+    EXPECT_EQ(prompts.Captions().value(0), QStringLiteral("Zoom In"));
+
+    chart.SetZoomMode(false);
+    EXPECT_EQ(chart.m_chan[0].GetSavedRange(), std::make_pair(0.0, 0.0));
 }
 
 TEST(VirtualScope, MovingAChannelShiftsItsRangeByATenth)

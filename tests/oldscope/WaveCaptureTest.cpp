@@ -128,6 +128,7 @@ protected:
         wave::Samples samples;
         QList<int> progress;
         QList<QList<QVariant>> setupFailed;
+        QList<int> endWriteFailed;
     };
 
     // Runs one capture on a worker; stopAfter > 0 stops it (as the run button
@@ -146,6 +147,8 @@ protected:
             outcome.code = code;
             outcome.samples = samples;
         }, Qt::DirectConnection);
+        QObject::connect(&job, &CWaveCaptureJob::EndWriteFailed, &job,
+                         [&](int code) { outcome.endWriteFailed.append(code); }, Qt::DirectConnection);
         QSignalSpy failed(&job, &CWaveCaptureJob::SetupFailed);
         QSignalSpy finished(&worker, &CDriveWorker::Finished);
         worker.Start([&] { return job.Run(worker); }, QStringLiteral("capture test"));
@@ -209,6 +212,41 @@ TEST_F(WaveCaptureOnDrive, AStopSkipsTheRemainingBlocksAndKeepsWhatCame)
         ASSERT_EQ(outcome.samples.channel[0][size_t(i)], 0.0) << i;
 }
 
+TEST_F(WaveCaptureOnDrive, TheEndWriteFollowsACompleteOrStoppedCaptureAndNoFailedOne)
+{
+    const auto rows = std::array<ScopeChannelDef, 3>{Row(5, true, 1), Row(0, true, 1), Row(0, true, 1)};
+    struct Case {
+        const char* name;
+        int stopAfter;     // blocks before the run button's stop (0: none)
+        int damaged;       // replies of a wrong length
+        bool endWrite;     // 0x6003 = 1 written, as the last request
+    };
+    const Case cases[] = {
+        {"complete", 0, 0, true},
+        {"stopped after block 10", 10, 0, true},
+        {"ten damaged replies", 0, 10, false},
+    };
+    for (const Case& c : cases) {
+        m_model->SetNextReplyBytes(30, c.damaged);
+        TakeRequests();
+        const Outcome outcome = Capture(Channels(rows), c.stopAfter);
+        const std::vector<std::string> requests = TakeRequests();
+        ASSERT_FALSE(requests.empty()) << c.name;
+        EXPECT_EQ(std::count(requests.begin(), requests.end(), "W6003=1"), c.endWrite ? 1 : 0) << c.name;
+        if (c.endWrite)
+            EXPECT_EQ(requests.back(), "W6003=1") << c.name;
+        EXPECT_TRUE(outcome.endWriteFailed.isEmpty()) << c.name;
+    }
+    // An end write the drive does not hear: its ten tries, and the job says so.
+    Sim().InjectFault({drivesim::Fault::NoReply, 10, 0x6003});
+    TakeRequests();
+    const Outcome outcome = Capture(Channels(rows));
+    const std::vector<std::string> requests = TakeRequests();
+    EXPECT_EQ(outcome.code, 0);
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "W6003=1"), 10);
+    EXPECT_EQ(outcome.endWriteFailed.size(), 1);
+}
+
 TEST_F(WaveCaptureOnDrive, FailuresEndTheCaptureWithTheirCode)
 {
     const auto rows = std::array<ScopeChannelDef, 3>{Row(5, true, 1), Row(0, true, 1), Row(0, true, 1)};
@@ -218,6 +256,16 @@ TEST_F(WaveCaptureOnDrive, FailuresEndTheCaptureWithTheirCode)
     Outcome outcome = Capture(Channels(rows));
     EXPECT_EQ(outcome.code, wave::kWrongLength);
     EXPECT_LT(outcome.progress.size(), wave::kBlocks);
+
+    // Replies of another accepted length hold no samples of this capture: a damaged reply too.
+    for (int bytes : {80, 120}) {
+        m_model->SetNextReplyBytes(bytes, 10);
+        outcome = Capture(Channels(rows));
+        EXPECT_EQ(outcome.code, wave::kWrongLength) << bytes << " bytes for one channel";
+    }
+    const auto two = std::array<ScopeChannelDef, 3>{Row(5, true, 1), Row(0, true, 1), Row(7, true, 1)};
+    m_model->SetNextReplyBytes(40, 10);
+    EXPECT_EQ(Capture(Channels(two)).code, wave::kWrongLength) << "40 bytes for two channels";
 
     // Nine are waited out: the tenth try reads the block.
     m_model->SetNextReplyBytes(30, 9);

@@ -8,6 +8,8 @@
 #include <QBuffer>
 #include <QTextStream>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -94,6 +96,39 @@ TEST(WaveCsv, ReadersStopWhereTheFileGoesWrong)
     bytes = Write(Recording(300));
     bytes.truncate(bytes.lastIndexOf("\r\n", bytes.size() - 3) + 2);
     EXPECT_EQ(read(bytes).samples[0].size(), 299u);
+    EXPECT_EQ(read(bytes).rows, 299);
+
+    // A damaged row ends the rows: what follows it is not read.
+    const struct {
+        const char* row;
+        const char* damage;
+    } damaged[] = {{"-99.500,\t0.000,\t-0.001\r\n", "-99.500,\tx\r\n"},
+                   {"-99.500,\t0.000,\t-0.001\r\n", "nan,\t0.000,\t-0.001\r\n"},
+                   {"-99.500,\t0.000,\t-0.001\r\n", "-99.500,\t0.000,\tinf\r\n"}};
+    for (const auto& d : damaged) {
+        bytes = Write(Recording(300));
+        ASSERT_TRUE(bytes.contains(d.row));
+        bytes.replace(d.row, d.damage);  // row 1
+        const wavefile::CsvRead cut = read(bytes);
+        EXPECT_EQ(cut.rows, 1) << d.damage;
+        EXPECT_EQ(cut.samples[0].size(), 1u) << d.damage;
+    }
+
+    // A period the view cannot count with: 1000 / 1e-12 ms is no rate an int holds.
+    bytes = Write(Recording(5));
+    bytes.replace("0.062500ms", "1e-12ms");
+    EXPECT_EQ(read(bytes).result, wavefile::CsvResult::BadPeriod);
+}
+
+TEST(WaveFiles, APeriodIsUsableWhenItsRateFitsAnInt)
+{
+    EXPECT_TRUE(wavefile::UsablePeriod(0.125));
+    EXPECT_TRUE(wavefile::UsablePeriod(1000.0));
+    EXPECT_FALSE(wavefile::UsablePeriod(1e-12));
+    EXPECT_FALSE(wavefile::UsablePeriod(0.0));
+    EXPECT_FALSE(wavefile::UsablePeriod(-0.125));
+    EXPECT_FALSE(wavefile::UsablePeriod(std::numeric_limits<double>::infinity()));
+    EXPECT_FALSE(wavefile::UsablePeriod(std::numeric_limits<double>::quiet_NaN()));
 }
 
 TEST(WaveCsv, ACompareFileMustMatchTheRecordingsSetUp)
@@ -123,6 +158,8 @@ TEST(WaveCsv, ACompareFileMustMatchTheRecordingsSetUp)
         EXPECT_EQ(read.result, c.result) << c.name;
         if (read.result == wavefile::CompareResult::Loaded) {
             EXPECT_EQ(read.samples[2].size(), 1000u) << c.name;
+            EXPECT_EQ(read.rows, 1000) << c.name;
+            EXPECT_EQ(read.points, 1000) << c.name;
         }
     }
 }
@@ -153,9 +190,11 @@ TEST(WaveTxt, ReadsTheBlocksTheFileHas)
     EXPECT_DOUBLE_EQ(read.samples[1][999], -499.5);
     EXPECT_TRUE(read.samples[2].empty());
 
-    QString noPeriod = QStringLiteral("a\nb\nc\nno period here\n");
-    QTextStream bad(&noPeriod);
-    EXPECT_FALSE(wavefile::ReadTxt(bad).ok);
+    for (const char* line : {"no period here", "T: 1e-12"}) {
+        QString noPeriod = QStringLiteral("a\nb\nc\n") + QString::fromLatin1(line) + QStringLiteral("\n");
+        QTextStream bad(&noPeriod);
+        EXPECT_FALSE(wavefile::ReadTxt(bad).ok) << line;
+    }
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 // command's refusals, the channel lists and presets, a capture from start to
 // chart, and recordings saved and opened through the toolbar's commands.
 #include "controls/MyListCtrl.h"
+#include "oldscope/ScopeCursorDlg.h"
 #include "oldscope/ScopeParDlg.h"
 #include "oldscope/VirtualScope.h"
 #include "oldscope/WaveFrame.h"
 #include "oldscope/WaveView.h"
+#include "shell/core/ControlId.h"
+#include "shell/core/IniFile.h"
 #include "shell/core/LangText.h"
 #include "tests/support/DriveFixture.h"
 #include "tests/support/LanguageScope.h"
@@ -14,13 +17,22 @@
 #include "tests/support/ShippedParameters.h"
 #include "tools/drivesim/OldScopeModel.h"
 
+#include "controls/ColourPicker.h"
 #include "controls/TipComboBox.h"
+
+#include <QPushButton>
 
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAction>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
+
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +59,13 @@ protected:
         m_frame = std::make_unique<CWaveFrame>();
         m_frame->resize(1280, 760);
         m_view = m_frame->GetActiveView();
+        ASSERT_TRUE(WaitUntilOpened());
+    }
+
+    // The drive's base rate is read when the window opens; the run button waits for it.
+    bool WaitUntilOpened()
+    {
+        return QTest::qWaitFor([&] { return m_view->CaptureState() == CWaveView::State::Idle; }, 30000);
     }
 
     void TearDown() override
@@ -178,6 +197,7 @@ TEST_F(WaveViewTest, ARecordingSavedUnderAnUpperCaseEndingOpensAgain)
     CWaveView::s_nSampleInterval = 1;
     m_frame = std::make_unique<CWaveFrame>();
     m_view = m_frame->GetActiveView();
+    ASSERT_TRUE(WaitUntilOpened());
     m_prompts.ExpectFile(path);
     m_view->RunCommand(CWaveView::ID_OPEN);
     EXPECT_TRUE(m_prompts.Texts().isEmpty()) << m_prompts.Texts().join('\n').toStdString();
@@ -208,6 +228,184 @@ TEST_F(WaveViewTest, TheIntervalOfAReloadedRecordingIsRounded)
     EXPECT_EQ(m_view->m_editInterval->text(), "3");
 }
 
+TEST_F(WaveViewTest, ACutOrDamagedRecordingOpensAsFarAsItGoesAndSaysSoOnce)
+{
+    Sys().m_bConnected = 0;
+    m_view->OnPreset({4, 5, 6});
+    m_view->ShowSamples();
+    const QString whole = m_folder.File(QStringLiteral("whole.csv"));
+    ASSERT_TRUE(m_view->WriteWaveCsv(whole));
+    QStringList lines = m_folder.Read(QStringLiteral("whole.csv")).split(QStringLiteral("\r\n"));
+    const int firstRow = int(lines.indexOf(QRegularExpression(QStringLiteral("^Speed.*,\\t.*,\\t.*,$")))) + 1;
+    ASSERT_GT(firstRow, 0);
+    lines[firstRow + 300] = QStringLiteral("1.000,\t-");
+    ASSERT_TRUE(m_folder.Write(QStringLiteral("damaged.csv"), lines.join(QStringLiteral("\r\n"))));
+    ASSERT_TRUE(m_folder.Write(QStringLiteral("cut.csv"), lines.mid(0, firstRow + 40).join(QStringLiteral("\r\n"))));
+
+    const struct {
+        const char* file;
+        int samples;
+    } cases[] = {{"damaged.csv", 300}, {"cut.csv", 40}};
+    for (const auto& c : cases) {
+        m_prompts.ExpectFile(m_folder.File(QString::fromLatin1(c.file)));
+        m_prompts.Expect(LangFormat("IDS_WaveView_133", c.samples, 1000), prompt::IDOK);
+        m_view->RunCommand(CWaveView::ID_OPEN);
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_EQ(m_view->m_wndChart->m_chan[channel].GetCount(), c.samples) << c.file << " " << channel;
+    }
+    EXPECT_EQ(m_prompts.Texts().size(), 2);
+
+    // A file without a usable row, or none at all: one message each, nothing loaded.
+    ASSERT_TRUE(m_folder.Write(QStringLiteral("none.csv"), lines.mid(0, firstRow).join(QStringLiteral("\r\n"))
+                                                               + QStringLiteral("\r\nx,\ty,\tz\r\n")));
+    m_prompts.ExpectFile(m_folder.File(QStringLiteral("none.csv")));
+    m_prompts.Expect(Text(2), prompt::IDOK);
+    m_view->RunCommand(CWaveView::ID_OPEN);
+    m_prompts.ExpectFile(m_folder.File(QStringLiteral("missing.csv")));
+    m_prompts.Expect(QStringLiteral("No such file"), prompt::IDOK);
+    m_view->RunCommand(CWaveView::ID_OPEN);
+    m_prompts.ExpectFile(m_folder.File(QStringLiteral("missing.txt")));
+    m_prompts.Expect(Text(95), prompt::IDOK);
+    m_view->RunCommand(CWaveView::ID_OPEN);
+    EXPECT_EQ(m_prompts.Texts().size(), 5);
+    EXPECT_EQ(m_view->m_wndChart->m_chan[0].GetCount(), 40);
+}
+
+TEST_F(WaveViewTest, ACompareFileShortOfRowsComparesWhatItHasInItsOwnColours)
+{
+    Sys().m_bConnected = 0;
+    m_view->OnPreset({4, 5, 6});
+    m_view->ShowSamples();
+    ASSERT_TRUE(m_view->WriteWaveCsv(m_folder.File(QStringLiteral("whole.csv"))));
+    QStringList lines = m_folder.Read(QStringLiteral("whole.csv")).split(QStringLiteral("\r\n"));
+    const int firstRow = int(lines.indexOf(QRegularExpression(QStringLiteral("^Speed.*,\\t.*,\\t.*,$")))) + 1;
+    ASSERT_TRUE(m_folder.Write(QStringLiteral("short.csv"), lines.mid(0, firstRow + 600).join(QStringLiteral("\r\n"))));
+    m_prompts.ExpectFile(m_folder.File(QStringLiteral("short.csv")));
+    m_prompts.Expect(LangFormat("IDS_WaveView_133", 600, 1000), prompt::IDOK);
+    m_view->RunCommand(CWaveView::ID_COMPARE);
+    std::set<int> colours;
+    for (int channel = 0; channel < 3; ++channel) {
+        EXPECT_EQ(m_view->m_wndChart->m_cmp[channel].GetCount(), 600) << channel;
+        colours.insert(m_view->m_wndChart->m_cmp[channel].GetColour());
+    }
+    EXPECT_EQ(colours.size(), 3u);
+    EXPECT_EQ(m_view->m_wndChart->m_bCompare, 1);
+}
+
+TEST_F(WaveViewTest, ClosingDuringACaptureEndsItWithItsEndWriteAndSaysWhenTheDriveDidNotTakeIt)
+{
+    for (const bool heard : {true, false}) {
+        m_frame = std::make_unique<CWaveFrame>();
+        m_view = m_frame->GetActiveView();
+        m_frame->show();
+        ASSERT_TRUE(WaitUntilOpened());
+        // A drive that records nothing: the capture waits for its first block.
+        drivesim::OldScopeModel::Find(Sim())->Stall(true);
+        m_view->OnPreset({1, 2, 3});
+        m_view->OnRun();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->CaptureState() == CWaveView::State::Running; }, 30000));
+        if (!heard) {
+            Sim().InjectFault({drivesim::Fault::NoReply, 10, 0x6003});
+            m_prompts.Expect(QStringLiteral("did not take the end of the capture"), prompt::IDOK);
+        }
+        TakeRequests();
+        QSignalSpy ready(m_view, &CWaveView::CloseReady);
+        EXPECT_FALSE(m_frame->close());
+        EXPECT_TRUE(m_frame->isVisible()) << "the window stays until the capture has ended";
+        EXPECT_FALSE(m_view->IsCommandEnabled(CWaveView::ID_OPEN));
+        ASSERT_TRUE(ready.wait(60000)) << (heard ? "heard" : "not heard");
+        EXPECT_FALSE(m_frame->isVisible());
+        const std::vector<std::string> requests = TakeRequests();
+        EXPECT_EQ(std::count(requests.begin(), requests.end(), "W6003=1"), heard ? 1 : 10);
+        EXPECT_EQ(m_prompts.Texts().size(), heard ? 0 : 1);
+        drivesim::OldScopeModel::Find(Sim())->Stall(false);
+        m_frame.reset();
+        EXPECT_TRUE(TakeRequests().empty()) << "destroyed after its close: nothing more is sent";
+    }
+}
+
+TEST_F(WaveViewTest, ZoomHidesTheCursorDialogAndTheScaleControlsAndZoomOutBringsThemBack)
+{
+    m_view->OnPreset({4, 5, 6});
+    Capture();
+    m_view->RunCommand(CWaveView::ID_CURSOR);
+    ASSERT_TRUE(m_view->m_pCursorDlg && m_view->m_pCursorDlg->isVisible());
+    const int scaleControls[] = {1002, 1003, 1004, 1005, 1010, 1011, 1012, 1013, 1018, 1019, 1020, 1021, 1025};
+    for (int id : scaleControls)
+        ASSERT_TRUE(m_view->Control(id)->isEnabled()) << id;
+
+    m_view->RunCommand(CWaveView::ID_ZOOM);
+    EXPECT_EQ(m_view->m_wndChart->m_bZoomMode, 1);
+    EXPECT_EQ(m_view->m_bNotZoomed, 0);
+    EXPECT_FALSE(m_view->m_pCursorDlg->isVisible());
+    EXPECT_FALSE(m_view->IsCommandEnabled(CWaveView::ID_CURSOR));
+    EXPECT_TRUE(m_view->IsCommandChecked(CWaveView::ID_ZOOM));
+    for (int id : scaleControls)
+        EXPECT_FALSE(m_view->Control(id)->isEnabled()) << id;
+    EXPECT_FALSE(m_view->m_scrollWindow->isEnabled());
+    // The cursor command does nothing in zoom mode.
+    m_view->OnShowCursor();
+    EXPECT_FALSE(m_view->m_pCursorDlg->isVisible());
+
+    m_view->RunCommand(CWaveView::ID_ZOOM_OUT);
+    EXPECT_EQ(m_view->m_wndChart->m_bZoomMode, 0);
+    EXPECT_EQ(m_view->m_bNotZoomed, 1);
+    EXPECT_TRUE(m_view->m_pCursorDlg->isVisible());
+    EXPECT_FALSE(m_view->IsCommandChecked(CWaveView::ID_ZOOM));
+    for (int id : scaleControls)
+        EXPECT_TRUE(m_view->Control(id)->isEnabled()) << id;
+
+    // Zoom pressed while zoomed zooms out.
+    m_view->RunCommand(CWaveView::ID_ZOOM);
+    m_view->RunCommand(CWaveView::ID_ZOOM);
+    EXPECT_EQ(m_view->m_bNotZoomed, 1);
+    EXPECT_TRUE(m_view->m_pCursorDlg->isVisible());
+}
+
+TEST_F(WaveViewTest, ColoursComeFromAndGoBackToTheColorSectionOfScopeIni)
+{
+    m_frame.reset();
+    const CIniFile ini(m_folder.File(QStringLiteral("config/scope.ini")));
+    ini.WriteInt(QStringLiteral("color"), QStringLiteral("ch1"), 255);
+    ini.WriteInt(QStringLiteral("color"), QStringLiteral("ch2"), 65280);
+    ini.WriteInt(QStringLiteral("color"), QStringLiteral("ch3"), 16711680);
+    ini.WriteInt(QStringLiteral("color"), QStringLiteral("back"), 2105376);
+    m_frame = std::make_unique<CWaveFrame>();
+    m_view = m_frame->GetActiveView();
+    ASSERT_TRUE(WaitUntilOpened());
+    EXPECT_EQ(m_view->m_crCh, (std::array<int, 3>{255, 65280, 16711680}));
+    EXPECT_EQ(m_view->m_crBack, 2105376);
+    EXPECT_EQ(m_view->m_pickChannel[1]->GetColour(), 65280);
+    EXPECT_EQ(m_view->m_pickBack->GetColour(), 2105376);
+    EXPECT_EQ(m_view->m_wndChart->m_crBack, 2105376);
+
+    m_view->m_pickChannel[1]->SetColour(1193046);
+    m_view->OnColourChanged();
+    EXPECT_EQ(m_view->m_wndChart->m_chan[1].GetColour(), 1193046);
+    m_frame.reset();
+    EXPECT_EQ(ini.GetString(QStringLiteral("color"), QStringLiteral("ch2"), QString()), QStringLiteral("1193046"));
+    EXPECT_EQ(ini.GetString(QStringLiteral("color"), QStringLiteral("ch1"), QString()), QStringLiteral("255"));
+    EXPECT_EQ(ini.GetString(QStringLiteral("color"), QStringLiteral("back"), QString()), QStringLiteral("2105376"));
+}
+
+TEST_F(WaveViewTest, TheLanguageSwitchRelabelsAndRestoresTheListsStoredAtTheLastClosing)
+{
+    m_frame.reset();
+    CWaveView::s_nChSel = {RowOfCode(4), 0, 0};
+    m_frame = std::make_unique<CWaveFrame>();
+    m_view = m_frame->GetActiveView();
+    ASSERT_TRUE(WaitUntilOpened());
+    m_view->ChannelList(0)->setCurrentIndex(RowOfCode(7));  // changed, not stored
+    LanguageScope chinese(m_folder, QStringLiteral("ChineseS"));
+    m_frame->RelabelView();
+    m_frame->SetToolTipTexts();
+    EXPECT_EQ(m_view->ChannelList(0)->currentIndex(), RowOfCode(4));
+    EXPECT_EQ(m_view->ChannelList(0)->currentText(), QStringLiteral("速度指令(rpm)"));
+    EXPECT_EQ(GetWindowText(m_view->Control(1034)), QStringLiteral("触发"));
+    EXPECT_EQ(m_view->m_btnRun->text(), QStringLiteral("运行"));
+    EXPECT_EQ(m_frame->CommandAction(CWaveView::ID_RUN)->toolTip(), QStringLiteral("运行/停止"));
+}
+
 TEST_F(WaveViewTest, TheParameterPanelReadsTheTickedRowsAndHandsItsValuesToTheView)
 {
     ASSERT_FALSE(m_view->m_arrPanelParams.isEmpty());
@@ -217,7 +415,7 @@ TEST_F(WaveViewTest, TheParameterPanelReadsTheTickedRowsAndHandsItsValuesToTheVi
     ASSERT_EQ(panel->m_listParams->GetItemCount(), m_view->m_arrPanelParams.size());
 
     m_prompts.Expect(GetLangString(QStringLiteral("IDS_ScopeParDlg_5")), prompt::IDOK);
-    panel->OnRead();
+    panel->OnRead();  // nothing ticked: said at once
 
     // The drive's value of the first row, changed behind the program's back.
     const CParamRecord first = panel->m_arrScopeParams[0];
@@ -228,7 +426,10 @@ TEST_F(WaveViewTest, TheParameterPanelReadsTheTickedRowsAndHandsItsValuesToTheVi
     panel->m_listParams->SetCheck(0, true);
     m_prompts.Expect(GetLangString(QStringLiteral("IDS_ScopeParDlg_7")), prompt::IDOK);
     panel->OnRead();
+    EXPECT_FALSE(panel->m_btnRead->isEnabled()) << "the panel waits for its worker";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->IsBusy(); }, 30000));
     EXPECT_EQ(panel->m_arrScopeParams[0].m_nCurValue, driveValue);
+    EXPECT_TRUE(panel->m_btnRead->isEnabled());
 
     Sys().m_bConnected = 0;
     m_prompts.Expect(GetLangString(QStringLiteral("IDS_ScopeParDlg_9")), prompt::IDOK);
@@ -236,6 +437,29 @@ TEST_F(WaveViewTest, TheParameterPanelReadsTheTickedRowsAndHandsItsValuesToTheVi
 
     panel->close();
     EXPECT_EQ(m_view->m_arrPanelParams[0].m_nCurValue, driveValue);
+
+    // A recording opened while the panel is open: the panel shows its values and hands them back.
+    const auto indexOf = [](const QList<CParamRecord>& records, const char* code) {
+        for (qsizetype i = 0; i < records.size(); ++i)
+            if (records[i].m_strNum == QLatin1String(code))
+                return i;
+        return qsizetype(-1);
+    };
+    const qsizetype row = indexOf(m_view->m_arrPanelParams, "H0506");
+    const qsizetype snapshot = indexOf(m_view->m_arrSnapshotParams, "H0506");
+    ASSERT_GE(row, 0);
+    ASSERT_GE(snapshot, 0);
+    m_view->m_arrSnapshotParams[snapshot].m_nCurValue = m_view->m_arrPanelParams[row].m_nCurValue + 5;
+    const int recorded = m_view->m_arrSnapshotParams[snapshot].m_nCurValue;
+    m_view->OnPreset({4, 5, 6});
+    m_view->ShowSamples();
+    const QString path = m_folder.File(QStringLiteral("panel.csv"));
+    ASSERT_TRUE(m_view->WriteWaveCsv(path));
+    m_view->RunCommand(CWaveView::ID_PARAMETERS);
+    ASSERT_TRUE(m_view->LoadWaveCsv(path));
+    EXPECT_EQ(panel->m_arrScopeParams[row].m_nCurValue, recorded);
+    panel->close();
+    EXPECT_EQ(m_view->m_arrPanelParams[row].m_nCurValue, recorded);
 }
 
 }  // namespace

@@ -17,7 +17,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <climits>
 #include <gmock/gmock.h>
+#include <ostream>
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -124,6 +126,71 @@ TEST_F(ParamWrite, RecordTheDriveRefusesIsListedAndCountedAndTheNextFollows)
     EXPECT_EQ(TakeRequests().size(), static_cast<size_t>(CParamWriteJob::kTries + 1));
     EXPECT_EQ(InDrive(next, 0), 3u);
 }
+
+// A value the record's range or its register cannot hold is refused before
+// anything is sent, never cut to 16 bits, and counted as not written; the
+// records after it are written.
+struct RangeCase {
+    const char* name;
+    const char* code;
+    int min, max;  // the record's range (the shipped one, or as a database may hold it)
+    int value;
+    bool written;
+};
+
+void PrintTo(const RangeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ParamWriteRange : public ParamWrite, public ::testing::WithParamInterface<RangeCase> {};
+
+TEST_P(ParamWriteRange, ValueOutsideTheRangeOrTheRegisterIsNeverSent)
+{
+    const RangeCase& c = GetParam();
+    CParamRecord record = Record(QString::fromLatin1(c.code));
+    record.m_nMin = c.min;
+    record.m_nMax = c.max;
+    record.m_nCurValue = c.value;
+    CParamRecord next = Record(QStringLiteral("H0506"));
+    next.m_nCurValue = 3;
+    const auto before = InDrive(record, 0);
+
+    const JobRun run = Write({record, next});
+
+    if (c.written) {
+        EXPECT_TRUE(run.messages.isEmpty()) << qPrintable(run.messages.join('\n'));
+        EXPECT_EQ(InDrive(record, 0), record.m_nWidth == 32 ? uint32_t(c.value) : uint32_t(c.value) & 0xFFFFu);
+        EXPECT_EQ(run.statuses.back(), LangFormat("IDS_DlgParamUpload_5", 2));
+    } else {
+        EXPECT_THAT(run.messages,
+                    ElementsAre(LangFormat("IDS_DlgParamUpload_15", qUtf8Printable(record.m_strNum),
+                                           qUtf8Printable(record.m_strName), c.value, c.min, c.max, record.m_nWidth)));
+        EXPECT_EQ(InDrive(record, 0), before);
+        EXPECT_THAT(TakeRequests(), ElementsAre("W0506=3")) << "only the next record reaches the drive";
+        EXPECT_EQ(run.statuses.back(), LangFormat("IDS_DlgParamUpload_4", 2, 1));
+        EXPECT_THAT(run.progress, ElementsAre(1, 2));
+    }
+    EXPECT_EQ(InDrive(next, 0), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParamWriteRange,
+    ::testing::Values(
+        // A recipe's 99999 for a 16-bit parameter of 0..6000 once reached the drive as 34463.
+        RangeCase{"AboveTheRange", "H0380", 0, 6000, 99999, false},
+        RangeCase{"BelowTheRange", "H0380", 0, 6000, -1, false},
+        RangeCase{"AtTheMaximum", "H0380", 0, 6000, 6000, true},
+        RangeCase{"AtTheMinimum", "H0350", -5000, 5000, -5000, true},
+        // Ranges a database may hold beyond what the register can carry.
+        RangeCase{"UnsignedRegisterBeyond65535", "H0380", 0, 100000, 65536, false},
+        RangeCase{"UnsignedRegisterAt65535", "H0380", 0, 100000, 65535, true},
+        RangeCase{"NegativeInAnUnsignedRegister", "H0380", -10, 6000, -5, false},
+        RangeCase{"SignedRegisterBeyond32767", "H0350", -5000, 40000, 32768, false},
+        RangeCase{"SignedRegisterBelowMinus32768", "H0350", -40000, 5000, -32769, false},
+        RangeCase{"ThirtyTwoBitsAtTheMinimum", "H0B07", INT_MIN, INT_MAX, INT_MIN, true},
+        RangeCase{"ThirtyTwoBitsAboveTheRange", "H0504", 0, 1048576, 1048577, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ParamWrite, ProtectedParametersNeedTheLogin)
 {

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStringEncoder>
 #include <QTest>
 #include <QTreeWidget>
 #include <gmock/gmock.h>
@@ -70,7 +71,7 @@ TEST(RecipeFormat, ReaderTakesEachLineFormAsTheProgramAlwaysHas)
 {
     const struct {
         const char* line;
-        const char* taken;  // nullptr: the line is ignored
+        const char* taken;  // nullptr: the line gives no value and, unless blank, is listed as skipped
     } cases[] = {
         {"H0C26 1", "H0C26=1"},
         {"UserParam H0C27 5", "H0C27=5"},  // the older form
@@ -83,12 +84,19 @@ TEST(RecipeFormat, ReaderTakesEachLineFormAsTheProgramAlwaysHas)
         {"H0503 7\r", "H0503=7"},    // a further CR after the number is ignored
         {"H9999 1", nullptr},        // no such parameter
         {"", nullptr},
+        {"  ", nullptr},
         {"H05", nullptr},
     };
     for (const auto& c : cases) {
         const recipe::ReadResult result = ReadBytes(QByteArray("Servo.mdb\r\n") + c.line + "\r\n");
         EXPECT_EQ(Values(result.params), c.taken ? QStringList{QString::fromLatin1(c.taken)} : QStringList())
             << c.line;
+        const bool listed = !c.taken && !QByteArray(c.line).trimmed().isEmpty();
+        ASSERT_EQ(result.skipped.size(), listed ? 1 : 0) << c.line;
+        if (listed) {
+            EXPECT_EQ(result.skipped[0].number, 2) << c.line;
+            EXPECT_EQ(result.skipped[0].text, QString::fromLatin1(c.line)) << c.line;
+        }
     }
 }
 
@@ -108,6 +116,9 @@ TEST(RecipeFormat, ALineLongerThanTheReadersBufferEndsTheReading)
     recipe::ReadResult result = ReadBytes("db\r\nH0C26 1\r\n" + fits + "\r\n" + tooLong + "\r\nH0503 4\r\n");
     EXPECT_THAT(Values(result.params), ElementsAre("H0C26=1", "H0C27=5"));  // the long line and all after it lost
     EXPECT_TRUE(result.bStoppedAtLongLine);
+    ASSERT_EQ(result.skipped.size(), 1);  // the line that ended the reading is listed
+    EXPECT_EQ(result.skipped[0].number, 4);
+    EXPECT_EQ(result.skipped[0].text, QString::fromLatin1(tooLong.left(recipe::kMaxLineLength)));
 
     result = ReadBytes(QByteArray(recipe::kMaxLineLength + 1, 'x') + "\r\nH0C26 1\r\n");
     EXPECT_THAT(result.params, IsEmpty());
@@ -129,6 +140,24 @@ TEST(RecipeFormat, RoundTripKeepsEveryValue)
     const recipe::ReadResult result = ReadBytes(data);
     EXPECT_EQ(result.firstLine, QStringLiteral("伺服.mdb"));
     EXPECT_THAT(Values(result.params), ElementsAre("H0503=-9999", "H0504=65536", "H0C27=10"));
+}
+
+// A recipe saved on a Chinese Windows names its database in GBK. The line rules
+// count the file's own bytes: a first line of 126 bytes in GBK (63 characters,
+// 189 bytes in UTF-8) is still a whole line.
+TEST(RecipeFormat, RecipeInTheChineseCodePageReadsAsMeant)
+{
+    const QString name = QString(62, QChar(0x4F3A)) + QStringLiteral("服");  // 伺...伺服
+    QStringEncoder gbk("GBK");
+    const QByteArray first = gbk.encode(name);
+    ASSERT_EQ(first.size(), recipe::kMaxLineLength);
+    const recipe::ReadResult result =
+        ReadBytes(first + "\r\nH0C27 5\r\n" + QByteArray(gbk.encode(QStringLiteral("H0C99 三"))) + "\r\n");
+    EXPECT_EQ(result.firstLine, name);
+    EXPECT_FALSE(result.bStoppedAtLongLine);
+    EXPECT_THAT(Values(result.params), ElementsAre("H0C27=5"));
+    ASSERT_EQ(result.skipped.size(), 1);
+    EXPECT_EQ(result.skipped[0].text, QStringLiteral("H0C99 三"));
 }
 
 TEST(RecipeFormat, DefaultNameAndAddressOrder)
@@ -228,15 +257,21 @@ TEST_F(RecipeCommands, SaveWritesTheSelectionOfEveryPageAndOpenBringsItBack)
                 HasSubstr("Recipe opened: " + path.toStdString() + ", database: Servo_E.mdb"));
 }
 
-TEST_F(RecipeCommands, OpenReportsValuesOutOfRangeAndUsesThem)
+TEST_F(RecipeCommands, OpenReportsSkippedLinesAndValuesOutOfRangeAndUsesTheValues)
 {
-    s_folder->Write(QStringLiteral("wild.txt"), QStringLiteral("other.mdb\r\nH0C27 11\r\nH0C99 1\r\nUserParam H0C26 1\r\n"));
+    s_folder->Write(QStringLiteral("wild.txt"), QStringLiteral("other.mdb\r\nH0C27 11\r\nH0C99 1\r\n"
+                                                               "UserParam H0C26 1\r\n\r\nH0C28 3 start\r\n"));
     ScopedPrompts prompts;
     prompts.ExpectFile(s_folder->File(QStringLiteral("wild.txt")))
+        .Expect(QStringLiteral("These lines of the recipe were not used"), prompt::IDOK)
         .Expect(QStringLiteral("Parameter H0C27 is out of range: minimum 0, maximum 10, current value 11."),
                 prompt::IDOK);
     ShowGroup(1);
     m_view->RunCommand(CParaView::ID_OPEN_RECIPE);
+    // The unknown code and the line read in the older form, with their numbers; not the blank line.
+    ASSERT_EQ(prompts.Shown().size(), 2);
+    EXPECT_THAT(prompts.Shown()[0].text.toStdString(), HasSubstr("\nline 3: H0C99 1\nline 6: H0C28 3 start"));
+    EXPECT_THAT(s_folder->Read(QStringLiteral("Velmora.log")).toStdString(), HasSubstr("line 6: H0C28 3 start"));
     EXPECT_THAT(Values(Sys().m_arrSelParams), ElementsAre("H0C27=11", "H0C26=1"));
     EXPECT_EQ(Cell(QStringLiteral("H0C27")), QStringLiteral("11"));
     EXPECT_THAT(m_view->TickedCodes(), ElementsAre("H0C26", "H0C27"));

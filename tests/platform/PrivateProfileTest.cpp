@@ -100,19 +100,39 @@ TEST_F(ProfileFile, ByteOrderMarkAndWindowsLineEndsAreNotPartOfTheText)
     EXPECT_EQ(profile::GetString("Setting", "Language", "d", 260, Path()), "EnglishUS");
 }
 
-TEST_F(ProfileFile, IntegersFromLeadingDigits)
+TEST_F(ProfileFile, IntegersFromLeadingDecimalOrHexadecimalDigits)
 {
-    Put("[N]\na=12abc\nb=-5\nc=abc\nd=  7\ne=+3\nf=\"42\"\ng=\nh=-\n");
+    Put("[N]\na=12abc\nb=-5\nc=abc\nd=  7\ne=+3\nf=\"42\"\ng=\nh=-\n"
+        "CH1 = 0x0000FF\nx1=0X1f\nx2=-0x10\nx3=0x\nx4=0xFFFFFFFF\nx5=0x1G\nx6=00x5\nx7=0xabcdef12\n");
     const struct {
         const char* key;
         int expected;
     } rows[] = {{"a", 12}, {"b", -5}, {"c", 0}, {"d", 7}, {"e", 3}, {"f", 42}, {"h", 0},
                 {"g", 99},  // an empty value reads as missing
-                {"missing", 99}};
+                {"missing", 99},
+                // A hand-edited colour, as the system's integer read takes it.
+                {"CH1", 255}, {"x1", 31}, {"x2", -16}, {"x3", 0}, {"x4", -1}, {"x5", 1},
+                {"x6", 0},  // "0" then a letter: the decimal 0
+                {"x7", int(0xabcdef12u)}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.key);
         EXPECT_EQ(profile::GetInt("n", row.key, 99, Path()), row.expected);
     }
+}
+
+// A file written on a Chinese Windows is in its code page (GBK): its keys and
+// values read as they were meant, and a write leaves the whole file UTF-8.
+TEST_F(ProfileFile, FileInTheChineseCodePageIsReadAndWrittenBackAsUtf8)
+{
+    // "[NewScopeChannel]\nCH1=速度反馈\n; 注释\n" in GBK.
+    Put("[NewScopeChannel]\nCH1=\xCB\xD9\xB6\xC8\xB7\xB4\xC0\xA1\n; \xD7\xA2\xCA\xCD\n");
+    EXPECT_EQ(profile::GetString("NewScopeChannel", "CH1", "", 260, Path()), QStringLiteral("速度反馈"));
+    QHash<QString, profile::Entries> all;
+    ASSERT_TRUE(profile::ReadAll(Path(), &all));
+    EXPECT_EQ(all.value(QStringLiteral("newscopechannel")).value(QStringLiteral("ch1")), QStringLiteral("速度反馈"));
+
+    ASSERT_TRUE(profile::WriteString("NewScopeChannel", "CH2", "位置", Path()));
+    EXPECT_EQ(QString::fromUtf8(Bytes()), QStringLiteral("[NewScopeChannel]\nCH1=速度反馈\nCH2=位置\n; 注释\n"));
 }
 
 // ---- writing ---------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -89,6 +90,16 @@ protected:
 
     std::string Log() const { return m_folder.Read(QStringLiteral("Velmora.log")).toStdString(); }
 
+    // Presses the open button and waits until the dialog has reported the
+    // check, which runs on its worker: at most 20 capture stops, the version
+    // and the word order, each on a dirty line, with room for a loaded machine.
+    void Open()
+    {
+        m_dlg->m_btnOpen->click();
+        const int boundMs = 22 * Sys().m_ModbusRTU.LongestExchangeMs(m_options.baud, 11, 8, 8) + 2000;
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !m_dlg->IsChecking(); }, boundMs)) << "the check did not end";
+    }
+
     ProgramFolder m_folder;
     LanguageScope m_language{m_folder, QStringLiteral("EnglishUS")};
     ScopedPrompts m_prompts;
@@ -130,7 +141,7 @@ TEST_P(CommSettingFormats, GoodSettingsConnectAndReportTheDrivesWordOrder)
     m_prompts.Expect(QStringLiteral("The drive is connected."), prompt::IDOK);
     m_prompts.Expect(QStringLiteral("high word first"), prompt::IDOK);
 
-    m_dlg->m_btnOpen->click();
+    Open();
 
     EXPECT_EQ(m_finished->count(), 1);
     EXPECT_EQ(m_dlg->result(), QDialog::Accepted);
@@ -153,13 +164,35 @@ TEST_F(CommSettingDlgTest, SilentDriveKeepsTheDialogAndTheNewSettings)
     Choose("COM42", "57600", "7", "8-N-2");
     m_prompts.Expect(QStringLiteral("The drive did not answer."), prompt::IDOK);
 
-    m_dlg->m_btnOpen->click();
+    Open();
 
     EXPECT_EQ(m_finished->count(), 0);
     EXPECT_EQ(Sys().m_bConnected, 0);
     EXPECT_EQ(Sys().m_nModAddr, 7);
     EXPECT_EQ(Sys().m_nComNum, kPortNumber);
     EXPECT_THAT(Log(), HasSubstr("the drive did not answer."));
+}
+
+// The check runs on a worker with the controls locked; closing the dialog
+// meanwhile stops it after the request in progress and then closes, with no
+// report of a check that did not finish.
+TEST_F(CommSettingDlgTest, ClosingDuringTheCheckStopsItAndCloses)
+{
+    Sim().InjectFault({drivesim::Fault::NoReply, -1});
+    m_dlg->show();
+    m_dlg->m_btnOpen->click();
+    ASSERT_TRUE(m_dlg->IsChecking());
+    EXPECT_FALSE(m_dlg->m_btnOpen->isEnabled());
+    EXPECT_FALSE(m_dlg->m_cbPort->isEnabled());
+
+    m_dlg->close();
+    EXPECT_EQ(m_finished->count(), 0) << "it waits for the check to stop, without blocking";
+    const int boundMs = 2 * Sys().m_ModbusRTU.LongestExchangeMs(m_options.baud, 11, 8, 8) + 2000;
+    ASSERT_TRUE(m_finished->wait(boundMs));
+    EXPECT_EQ(m_dlg->result(), QDialog::Rejected);
+    EXPECT_FALSE(m_dlg->IsChecking());
+    EXPECT_LT(TakeRequests().size(), 20u) << "the stop ended the tries";
+    EXPECT_TRUE(m_prompts.Shown().isEmpty());
 }
 
 // A port that does not open, whatever the reason, is reported with its own
@@ -170,7 +203,7 @@ protected:
     {
         Sys().m_bConnected = 1;
         m_prompts.Expect(text, prompt::IDOK);
-        m_dlg->m_btnOpen->click();
+        Open();
         EXPECT_EQ(m_finished->count(), 0) << "the dialog stays for another try";
         EXPECT_EQ(Sys().m_bConnected, 0);
         ASSERT_EQ(m_prompts.Shown().size(), 1);

@@ -197,6 +197,25 @@ TEST_F(PortSearchTest, ConfiguredPortComesFirstAndNoPortIsProbedTwiceOrAsASoftMo
     EXPECT_TRUE(behindModem->RequestLog().empty());
 }
 
+// The configured port's device is gone (a simulated drive restarted on
+// another pseudo-terminal, an adapter unplugged): the search says that the
+// port does not exist, not that another program may hold it, and goes on.
+TEST_F(PortSearchTest, ConfiguredPortWhoseDeviceIsGoneIsSaidNotToExist)
+{
+    m_ports.AddPort(kNotAPort, m_folder.File(QStringLiteral("gone")));
+    drivesim::DriveSimulator* drive = m_ports.AddDrive(kDrivePort, DriveAt(1, 57600));
+    ASSERT_TRUE(drive);
+    m_sys.m_nComNum = kNotAPort;
+    m_sys.m_ModbusRTU.SetResponseTimeoutMs(kAnsweredTimeoutMs);  // every request is answered
+    m_prompts.Expect(QStringLiteral("COM63 does not exist."), prompt::IDOK);
+
+    auto search = MakeSearch();
+    EXPECT_EQ(search->SearchSerialPorts(), 1);
+    EXPECT_EQ(search->Found().comNum, kDrivePort);
+    ASSERT_EQ(m_prompts.Texts().size(), 1);
+    EXPECT_THAT(m_prompts.Texts().first().toStdString(), Not(HasSubstr("cannot be opened")));
+}
+
 TEST_F(PortSearchTest, NoPortAtAllIsShownAndLeavesTheConnectedFlag)
 {
     ASSERT_TRUE(m_ports.AddDrive(kModemPort, DriveAt(1, 57600), m_folder.File(QStringLiteral("Winachsf0"))));

@@ -81,19 +81,25 @@ TEST_F(BitPickerTest, CancelLeavesTheResultsAlone)
 
 class BitPickerDriveTest : public ScopeDriveTest {};
 
-TEST_F(BitPickerDriveTest, ConnectedPickersNameEachInputByItsFunction)
+TEST_F(BitPickerDriveTest, TheDrivesInputsAreReadInOrderAndNameThePickersItems)
 {
     Sim().SetRegister(0x0302, 1);   // DI1: servo enable
     Sim().SetRegister(0x0304, 2);   // DI2: alarm reset
     Sim().RemoveRegister(0x0306);   // DI3 cannot be read: the value read last names it
-    CDISelecDlg dialog(0);
+    TakeRequests();
+    const iofunc::IoNames names = ReadIoNames(Sys(), true, false);
+    const std::vector<std::string> requests = TakeRequests();
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "R0306"), 10);  // ten tries
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.front(), "R0302");
+    EXPECT_EQ(requests.back(), "R0314");                                   // DI10
+    EXPECT_TRUE(names.outputs.isEmpty()) << "the outputs were not asked";
+
+    CDISelecDlg dialog(0, nullptr, names.inputs);
     dialog.show();
     EXPECT_EQ(dialog.CheckBox(0)->text(), QStringLiteral("DI1:Servo enable"));
     EXPECT_EQ(dialog.CheckBox(1)->text(), QStringLiteral("DI2:Alarm reset"));
     EXPECT_EQ(dialog.CheckBox(2)->text(), QStringLiteral("DI3:Alarm reset"));
-    const std::vector<std::string> requests = TakeRequests();
-    EXPECT_EQ(std::count(requests.begin(), requests.end(), "R0306"), 10);  // ten tries
-    EXPECT_EQ(requests.back(), "R0314");                                   // DI10
     Confirm(dialog, {1});
     EXPECT_THAT(dialog.m_arrNames, ElementsAre("DI2:Alarm reset"));
 }
@@ -101,13 +107,15 @@ TEST_F(BitPickerDriveTest, ConnectedPickersNameEachInputByItsFunction)
 TEST_F(BitPickerDriveTest, DoPickerReadsTheOutputFunctionRegisters)
 {
     Sim().SetRegister(0x0400, 1);
-    CDOSelecDlg dialog(0);
-    dialog.show();
-    EXPECT_EQ(dialog.CheckBox(0)->text(), QStringLiteral("DO1:Servo ready"));
+    TakeRequests();
+    const iofunc::IoNames names = ReadIoNames(Sys(), false, true);
     const std::vector<std::string> requests = TakeRequests();
     ASSERT_EQ(requests.size(), 8u);
     EXPECT_EQ(requests.front(), "R0400");
     EXPECT_EQ(requests.back(), "R040E");
+    CDOSelecDlg dialog(0, nullptr, names.outputs);
+    dialog.show();
+    EXPECT_EQ(dialog.CheckBox(0)->text(), QStringLiteral("DO1:Servo ready"));
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // Draws the new oscilloscope's captures from the simulated drive for the
 // documentation: VELMORA_WRITE_DOCS_PICTURES=1 writes into docs/ of the
-// source tree, in English and (with "-zh") in Simplified Chinese:
+// source tree, in English and (with "-zh", "-zht") in Simplified and Traditional Chinese:
 //   new-scope-single.png  a single capture, decoded around its trigger point
 //   new-scope-stream.png  continuous recording while the drive streams
 #include "scope/BitPickerDlg.h"
 #include "scope/NewScopeFrame.h"
 #include "scope/NewScopeView.h"
+#include "scope/NewTrigerDlg.h"
 #include "scope/VScope.h"
+#include "shell/core/VelmoraApp.h"
 #include "tests/scope/ScopeFixture.h"
+#include "tests/support/DocsPictureLanguages.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tools/drivesim/ScopeModel.h"
 
@@ -23,11 +26,8 @@ namespace {
 
 constexpr int kBudgetMs = 60000;
 
-struct Language {
-    const char* name;
-    const char* suffix;
-};
-constexpr Language kLanguages[] = {{"EnglishUS", ""}, {"ChineseS", "-zh"}};
+using Language = DocsPictureLanguage;
+constexpr const auto& kLanguages = kDocsPictureLanguages;
 
 QString Docs(const char* name, const Language& language)
 {
@@ -49,7 +49,7 @@ protected:
     // the DO word with its first three outputs as the drive names them; shown.
     static std::unique_ptr<CNewScopeFrame> Open(int interval)
     {
-        CDOSelecDlg outputs(0x0007);
+        CDOSelecDlg outputs(0x0007, nullptr, ReadIoNames(theApp.m_SysParam, false, true).outputs);
         outputs.show();  // its items are named when it shows
         QCoreApplication::processEvents();
         outputs.OnOK();
@@ -59,6 +59,7 @@ protected:
         frame->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
         CNewScopeView& view = *frame->GetActiveView();
+        EXPECT_TRUE(WaitUntilOpened(view));
         view.m_comboMode->setCurrentIndex(0);
         view.OnModeChanged();
         CTipComboBox* ch4 = view.m_comboChannel[3];
@@ -82,6 +83,11 @@ TEST_F(NewScopeCapturePicturesTest, SingleCaptureAroundItsTrigger)
         CNewScopeView::s_NewTriggerWords = {0x0100, 1000, 0, 0, 0, 200};
         auto frame = Open(8);
         CNewScopeView& view = *frame->GetActiveView();
+        // As the trigger dialog leaves it: object A is channel 1's quantity.
+        CNewTrigerDlg::s_Selections = TriggerSelections();
+        CNewTrigerDlg::s_Selections.nObjectA = 1;
+        CNewTrigerDlg::s_Selections.nIdA = 1;
+        CNewTrigerDlg::s_Selections.strChannelA = view.m_comboChannel[0]->currentText();
         view.RunCommand(CNewScopeView::ID_SINGLE);
         ASSERT_TRUE(QTest::qWaitFor([&] { return view.CaptureState() == CNewScopeView::Capture::Idle; }, kBudgetMs));
         ASSERT_EQ(view.m_Scope->GetMaxPointCount(), 1000);

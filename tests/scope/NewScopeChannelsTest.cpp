@@ -13,9 +13,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -32,6 +36,7 @@ protected:
         CNewScopeView::s_NewTriggerWords = {0, 0, 0, 0, 0, 0};
         m_frame = std::make_unique<CNewScopeFrame>();
         m_frame->resize(1280, 760);
+        ASSERT_TRUE(WaitUntilOpened(View()));
     }
     void TearDown() override
     {
@@ -55,6 +60,25 @@ protected:
             View().OnChannel3Changed();
         if (channel == 3)
             View().OnChannel4Changed();
+    }
+
+    // Answers the modal dialog of class Dialog once it shows: the view opens
+    // it when its worker has read the drive's inputs and outputs. True once answered.
+    template <class Dialog>
+    bool Answer(const std::function<void()>& press, const std::function<void(Dialog*)>& answer)
+    {
+        bool answered = false;
+        QTimer poll;
+        poll.setInterval(2);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget()); dialog && !answered) {
+                answered = true;
+                answer(dialog);
+            }
+        });
+        poll.start();
+        press();
+        return QTest::qWaitFor([&] { return answered && View().CaptureState() == CNewScopeView::Capture::Idle; }, 60000);
     }
 
     ScopedPrompts m_prompts;
@@ -140,14 +164,18 @@ TEST_F(NewScopeChannelsTest, BitsChosenWithoutARecordingAreStoredForTheNextCaptu
 {
     SelectMode(0);
     Show(2, "DI");
-    QTimer::singleShot(0, [] {
-        auto* picker = qobject_cast<CDISelecDlg*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(picker);
+    Sim().SetRegister(0x0302, 1);  // DI1: servo enable
+    TakeRequests();
+    QString first;
+    ASSERT_TRUE(Answer<CDISelecDlg>([&] { View().OnSelectDIBits(); }, [&](CDISelecDlg* picker) {
+        first = picker->CheckBox(0)->text();
         picker->CheckBox(0)->setChecked(true);
         picker->CheckBox(3)->setChecked(true);
         picker->OnOK();
-    });
-    View().OnSelectDIBits();
+    }));
+    // The inputs were named on the worker before the picker opened.
+    EXPECT_EQ(first, QStringLiteral("DI1:Servo enable"));
+    EXPECT_EQ(TakeRequests().size(), 10u);
     EXPECT_EQ(CNewScopeView::s_BitSel3.mask, 0x0009);
     EXPECT_EQ(CNewScopeView::s_BitSel3.names.size(), 2);
     EXPECT_EQ(scopefiles::GetBitSelection(CNewScopeView::s_arrBitSelections, scopefiles::kCodeDI), 0x0009);
@@ -167,17 +195,35 @@ TEST_F(NewScopeChannelsTest, TheTriggerOffersTheAnalogChannelsOfEnabledLists)
     EXPECT_EQ(sources[1].m_nRangeLow, -3000);
     EXPECT_FLOAT_EQ(sources[1].m_fScale, 0.1f);
     // The dialog's words become the capture's.
-    QTimer::singleShot(0, [] {
-        auto* dialog = qobject_cast<CNewTrigerDlg*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(dialog);
+    ASSERT_TRUE(Answer<CNewTrigerDlg>([&] { View().OnTriggerSettings(); }, [](CNewTrigerDlg* dialog) {
         dialog->m_comboObjectA->setCurrentIndex(1);
         dialog->OnObjectAChanged();
         dialog->m_editPretrigger->setText(QStringLiteral("10"));
         dialog->OnOK();
-    });
-    View().OnTriggerSettings();
+    }));
     EXPECT_EQ(CNewScopeView::s_NewTriggerWords[0] >> 8, 1);  // channel 1
     EXPECT_EQ(CNewScopeView::s_NewTriggerWords[5], 100);    // 10 % of the 1000 points of mode 1
+}
+
+TEST_F(NewScopeChannelsTest, WhileTheInputsAreReadTheWindowIsLockedAndShowsIt)
+{
+    SelectMode(0);
+    Show(2, "DI");
+    // A silent drive: the names take their tries on the worker.
+    Sim().InjectFault({drivesim::Fault::NoReply, -1});
+    View().OnSelectDIBits();
+    EXPECT_EQ(View().CaptureState(), CNewScopeView::Capture::Names);
+    EXPECT_FALSE(View().m_Progress->isHidden());
+    EXPECT_EQ(View().m_progressTitle->text(), QStringLiteral("Reading the functions of the drive's inputs and outputs..."));
+    for (int id : {CNewScopeView::IDC_TRIGGER, CNewScopeView::IDC_SINGLE, CNewScopeView::IDC_CONTINUOUS,
+                   CNewScopeView::IDC_BIT3, CNewScopeView::IDC_MODE})
+        EXPECT_FALSE(View().Control(id)->isEnabled()) << id;
+    EXPECT_FALSE(View().IsCommandEnabled(CNewScopeView::ID_TRIGGER));
+    // Closing stops the reading: no picker opens.
+    Sim().ClearFaults();
+    EXPECT_FALSE(View().RequestClose());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View().RequestClose(); }, 60000));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 }  // namespace

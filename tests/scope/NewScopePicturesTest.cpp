@@ -1,6 +1,6 @@
 // Draws the new oscilloscope's windows for the documentation:
 // VELMORA_WRITE_DOCS_PICTURES=1 writes into docs/ of the source tree, in
-// English and (with "-zh") in Simplified Chinese:
+// English and (with "-zh", "-zht") in Simplified and Traditional Chinese:
 //   new-scope.png          the window with a recording of a move
 //   new-scope-cursors.png  zoomed in, time cursors with their read-out window, values under the mouse
 //   new-scope-trigger.png  the trigger dialog
@@ -12,6 +12,7 @@
 #include "scope/NewTrigerDlg.h"
 #include "scope/VScope.h"
 #include "tests/scope/SyntheticRecording.h"
+#include "tests/support/DocsPictureLanguages.h"
 #include "tests/support/LanguageScope.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedPrompts.h"
@@ -32,11 +33,8 @@ namespace {
 constexpr int kPictureWidth = 1280;
 constexpr int kPictureHeight = 760;
 
-struct Language {
-    const char* name;
-    const char* suffix;
-};
-constexpr Language kLanguages[] = {{"EnglishUS", ""}, {"ChineseS", "-zh"}};
+using Language = DocsPictureLanguage;
+constexpr const auto& kLanguages = kDocsPictureLanguages;
 
 QString Docs(const char* name, const Language& language)
 {

@@ -3,6 +3,7 @@
 // the worker, the overwrite question, damaged and foreign files, and compare
 // curves.
 #include "scope/NewScopeFrame.h"
+#include "scope/NewScopeParDlg.h"
 #include "scope/NewScopeView.h"
 #include "scope/VScope.h"
 #include "tests/scope/ScopeFixture.h"
@@ -15,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+
+#include <set>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -34,6 +37,7 @@ protected:
         ScopeDriveTest::SetUp();
         m_frame = std::make_unique<CNewScopeFrame>();
         m_frame->resize(1280, 760);
+        ASSERT_TRUE(WaitUntilOpened(View()));
     }
     void TearDown() override
     {
@@ -177,7 +181,7 @@ TEST_F(NewScopeRecordingViewTest, TheIntervalOfAReloadedRecordingIsRoundedAndIts
 struct BadFile {
     const char* name;
     const char* text;
-    const char* message;  // empty: refused without a message of its own
+    const char* message;  // the one message the open shows
 };
 
 class NewScopeBadFiles : public NewScopeRecordingViewTest, public ::testing::WithParamInterface<BadFile> {};
@@ -187,13 +191,14 @@ TEST_P(NewScopeBadFiles, AreRefusedAndTheWindowKeepsItsRecording)
     const BadFile& file = GetParam();
     Record(200, {131, 132, 134, 135});
     ASSERT_TRUE(m_folder.Write(QStringLiteral("bad.csv"), QString::fromUtf8(file.text)));
-    if (*file.message)
-        m_prompts.Expect(QString::fromUtf8(file.message), prompt::IDOK);
-    m_prompts.Expect(QStringLiteral("could not be opened as a recording"), prompt::IDOK);
+    m_prompts.Expect(QString::fromUtf8(file.message), prompt::IDOK);
     m_prompts.ExpectFile(Path("bad.csv"));
     View().RunCommand(CNewScopeView::ID_OPEN_WAVE);
+    EXPECT_EQ(m_prompts.Texts().size(), 1) << "one message for one refusal";
     EXPECT_EQ(View().m_Scope->GetMaxPointCount(), 200);
     EXPECT_DOUBLE_EQ(View().m_Scope->m_dMsPerPoint, 0.25);
+    EXPECT_DOUBLE_EQ(View().m_dBasePeriod, 0.125);
+    EXPECT_EQ(View().m_ConfigBlock[1], 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -203,14 +208,105 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"OtherVersion", "VelmoraScopeFile,2\r\n", "not a recording of this oscilloscope"},
         BadFile{"ShortTime", "VelmoraScopeFile,1\r\nx,0\r\nc,0,2,0,0,0,0,0,0,0,0\r\nt,0.250000ms\r\nb,0.125000ms\r\n"
                              "Capture time,2024-05-06\r\nParameters,0\r\nSamples,1\r\nnames\r\n1,2,3,4,0,0\r\n",
-                ""},
+                "could not be opened as a recording"},
         BadFile{"NoSamples", "VelmoraScopeFile,1\r\nx,0\r\nc,0,2,0,0,0,0,0,0,0,0\r\nt,0.250000ms\r\nb,0.125000ms\r\n"
                              "Capture time,2024. 05. 06. 12:34:56\r\nParameters,0\r\nSamples,0\r\nnames\r\n",
-                ""},
+                "could not be opened as a recording"},
         BadFile{"ZeroPeriod", "VelmoraScopeFile,1\r\nx,0\r\nc,0,2,0,0,0,0,0,0,0,0\r\nt,0.250000ms\r\nb,0.000000ms\r\n"
                               "Capture time,2024. 05. 06. 12:34:56\r\nParameters,0\r\nSamples,1\r\nnames\r\n1,2,3,4,0,0\r\n",
-                ""}),
+                "could not be opened as a recording"},
+        // 1000 / 1e-12 ms is no rate an int holds.
+        BadFile{"TinyPeriod", "VelmoraScopeFile,1\r\nx,0\r\nc,0,2,0,0,0,0,0,0,0,0\r\nt,0.250000ms\r\nb,1e-12ms\r\n"
+                              "Capture time,2024. 05. 06. 12:34:56\r\nParameters,0\r\nSamples,1\r\nnames\r\n1,2,3,4,0,0\r\n",
+                "could not be opened as a recording"},
+        BadFile{"TinyPeriodForItsTime", "VelmoraScopeFile,1\r\nx,0\r\nc,0,2,0,0,0,0,0,0,0,0\r\nt,1e300ms\r\nb,0.125000ms\r\n"
+                              "Capture time,2024. 05. 06. 12:34:56\r\nParameters,0\r\nSamples,1\r\nnames\r\n1,2,3,4,0,0\r\n",
+                "could not be opened as a recording"},
+        BadFile{"NoUsableRow", "VelmoraScopeFile,1\r\nx,0\r\nc,0,2,33536,0,0,0,0,0,0,0\r\nt,0.250000ms\r\nb,0.125000ms\r\n"
+                               "Capture time,2024. 05. 06. 12:34:56\r\nParameters,0\r\nSamples,3\r\nnames\r\n1;2;3;4\r\n",
+                "could not be opened as a recording"},
+        BadFile{"Empty", "", "not a recording of this oscilloscope"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(NewScopeRecordingViewTest, ACutOrDamagedRecordingOpensAsFarAsItGoesAndSaysSo)
+{
+    Record(200, {131, 132, 134, 135});
+    ASSERT_TRUE(View().SaveScopeCsv(Path("whole.csv"), 0));
+    const QString whole = m_folder.Read(QStringLiteral("whole.csv"));
+    const qsizetype names = whole.indexOf(QStringLiteral("Channels,"));
+    // Row 120 damaged: rows 0 .. 119 are what the file has.
+    QStringList lines = whole.split(QStringLiteral("\r\n"));
+    const int firstRow = int(whole.left(names).count(QStringLiteral("\r\n"))) + 1;
+    lines[firstRow + 120] = QStringLiteral("1.000,\tgarbage");
+    ASSERT_TRUE(m_folder.Write(QStringLiteral("damaged.csv"), lines.join(QStringLiteral("\r\n"))));
+    // Cut after row 50.
+    ASSERT_TRUE(m_folder.Write(QStringLiteral("cut.csv"), lines.mid(0, firstRow + 50).join(QStringLiteral("\r\n"))));
+
+    struct Case {
+        const char* file;
+        int samples;
+        const char* message;
+    } const cases[] = {
+        {"damaged.csv", 120, "Only 120 of the 200 samples"},
+        {"cut.csv", 50, "Only 50 of the 200 samples"},
+    };
+    for (const Case& c : cases) {
+        m_prompts.ExpectFile(Path(c.file));
+        m_prompts.Expect(QString::fromLatin1(c.message), prompt::IDOK);
+        View().RunCommand(CNewScopeView::ID_OPEN_WAVE);
+        EXPECT_EQ(View().m_Scope->GetMaxPointCount(), c.samples) << c.file;
+        EXPECT_EQ(View().m_Scope->m_Channel[0].GetCount(), c.samples) << c.file;
+        EXPECT_EQ(m_frame->windowTitle(), Path(c.file));
+    }
+    EXPECT_EQ(m_prompts.Texts().size(), 2);
+}
+
+TEST_F(NewScopeRecordingViewTest, TheFileNamesWhatEachChannelRecorded)
+{
+    // Channel 2 left off by the capture and a DI word on channel 3: their
+    // analog buffers still carry the names of an earlier recording.
+    Record(100, {131, 0, 1, 135});
+    ASSERT_FALSE(View().m_Scope->m_Channel[1].m_strName.isEmpty());
+    ASSERT_TRUE(View().SaveScopeCsv(Path("named.csv"), 0));
+    EXPECT_THAT(m_folder.Read(QStringLiteral("named.csv")).toStdString(),
+                HasSubstr("Channels,Speed_command(rpm),,DI,Torque_feedback(%)\r\n"));
+}
+
+TEST_F(NewScopeRecordingViewTest, TheParameterPanelKeepsTheValuesARecordingRestored)
+{
+    Record(100, {131, 0, 0, 0});
+    const auto panelIndex = [&](const QList<CParamRecord>& records) {
+        for (qsizetype i = 0; i < records.size(); ++i)
+            if (records[i].m_strNum == QStringLiteral("H0506"))
+                return i;
+        return qsizetype(-1);
+    };
+    const qsizetype row = panelIndex(View().m_arrPanelParams);
+    const qsizetype snapshot = panelIndex(View().m_arrSnapshotParams);
+    ASSERT_GE(row, 0);
+    ASSERT_GE(snapshot, 0);
+    const int before = View().m_arrPanelParams[row].m_nCurValue;
+    View().m_arrSnapshotParams[snapshot].m_nCurValue = before + 7;
+    ASSERT_TRUE(View().SaveScopeCsv(Path("params.csv"), 0));
+
+    // The panel opened and closed before the recording is loaded...
+    View().RunCommand(CNewScopeView::ID_PARAMETERS);
+    View().m_pParamDlg->close();
+    ASSERT_TRUE(View().LoadScopeCsv(Path("params.csv")));
+    ASSERT_EQ(View().m_arrPanelParams[row].m_nCurValue, before + 7);
+    // ...shows the recording's values when it opens again, and hands them back.
+    View().RunCommand(CNewScopeView::ID_PARAMETERS);
+    EXPECT_EQ(View().m_pParamDlg->m_arrScopeParams[row].m_nCurValue, before + 7);
+    View().m_pParamDlg->close();
+    EXPECT_EQ(View().m_arrPanelParams[row].m_nCurValue, before + 7);
+
+    // Open while a recording loads: the same.
+    View().m_arrPanelParams[row].m_nCurValue = before;
+    View().RunCommand(CNewScopeView::ID_PARAMETERS);
+    ASSERT_TRUE(View().LoadScopeCsv(Path("params.csv")));
+    View().m_pParamDlg->close();
+    EXPECT_EQ(View().m_arrPanelParams[row].m_nCurValue, before + 7);
+}
 
 TEST_F(NewScopeRecordingViewTest, CompareCurvesNeedTheSameSetUpAndTiming)
 {
@@ -221,7 +317,12 @@ TEST_F(NewScopeRecordingViewTest, CompareCurvesNeedTheSameSetUpAndTiming)
     EXPECT_EQ(View().m_Scope->m_bCompare, 1);
     EXPECT_EQ(View().m_Scope->m_CompareChannel[0].GetCount(), 500);
     EXPECT_EQ(View().m_Scope->m_CompareChannel[2].m_strName, QStringLiteral("Ref3 Torque_command(%)"));
-    EXPECT_EQ(View().m_Scope->m_CompareChannel[2].GetColour(), 0x808080);
+    // Each compare trace its own colour.
+    std::set<int> colours;
+    for (const CChannelBuffer& compare : View().m_Scope->m_CompareChannel)
+        colours.insert(compare.GetColour());
+    EXPECT_EQ(colours.size(), 4u);
+    EXPECT_EQ(View().m_Scope->m_CompareChannel[0].GetColour(), 0x808080);
 
     View().m_Scope->m_dMsPerPoint = 0.252;
     m_prompts.Expect(QStringLiteral("another time per point"), prompt::IDOK);

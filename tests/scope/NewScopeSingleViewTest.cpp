@@ -3,8 +3,10 @@
 // it fills, and what refuses or ends it.
 #include "scope/NewScopeFrame.h"
 #include "scope/NewScopeView.h"
+#include "scope/NewTrigerDlg.h"
 #include "scope/VScope.h"
 #include "tests/scope/ScopeFixture.h"
+#include "tests/scope/SyntheticRecording.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tools/drivesim/ScopeModel.h"
 
@@ -16,6 +18,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <functional>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -36,6 +40,7 @@ protected:
         CNewScopeView::s_NewTriggerWords = {0, 0, 0, 0, 0, 0};
         m_frame = std::make_unique<CNewScopeFrame>();
         m_frame->resize(1280, 760);
+        ASSERT_TRUE(WaitUntilOpened(View()));
         // Mode 0 with the shipped channels: speed command and feedback, torque command and feedback.
         View().m_comboMode->setCurrentIndex(0);
         View().OnModeChanged();
@@ -48,6 +53,16 @@ protected:
     }
 
     CNewScopeView& View() { return *m_frame->GetActiveView(); }
+    // A trigger on channel 1 as the dialog leaves it: condition 3 above 30000
+    // rpm, which the drive never reaches, so the capture waits for ever.
+    void SetTriggerOnChannel1()
+    {
+        CNewScopeView::s_NewTriggerWords = {0x0103, 30000, 0, 0, 0, 0};
+        CNewTrigerDlg::s_Selections = TriggerSelections();
+        CNewTrigerDlg::s_Selections.nObjectA = 1;
+        CNewTrigerDlg::s_Selections.nIdA = 1;
+        CNewTrigerDlg::s_Selections.strChannelA = View().m_comboChannel[0]->currentText();
+    }
     QPushButton* Button() { return qobject_cast<QPushButton*>(View().Control(CNewScopeView::IDC_SINGLE)); }
     bool WaitUntilIdle()
     {
@@ -63,6 +78,7 @@ TEST_F(NewScopeSingleViewTest, TheButtonCapturesAndTheChartShowsTheDrivesSamples
 {
     waitclock::InstantClock clock;
     waitclock::ScopedClock use(clock);
+    m_frame->setWindowTitle(QStringLiteral("/recordings/old.csv"));  // as an opened file leaves it
     Button()->click();
     EXPECT_EQ(Button()->text(), QStringLiteral("Stop"));
     EXPECT_EQ(Sys().m_bScopeSampling.load(), 1);
@@ -103,6 +119,8 @@ TEST_F(NewScopeSingleViewTest, TheButtonCapturesAndTheChartShowsTheDrivesSamples
     EXPECT_EQ(View().m_ConfigBlock[1], 2);
     EXPECT_EQ(View().m_ConfigBlock[2], 131 * 256 + 132);
     EXPECT_THAT(TakeRequests(), Not(Contains("W3214=2")));
+    // Live data: the window's own title, not the file's.
+    EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("Oscilloscope (new drives)"));
 }
 
 TEST_F(NewScopeSingleViewTest, ACaptureWithABitChannelSavedAsCsvOpensBackEqual)
@@ -147,33 +165,74 @@ TEST_F(NewScopeSingleViewTest, ACaptureWithABitChannelSavedAsCsvOpensBackEqual)
     EXPECT_EQ(chart.m_Channel[1].GetCount(), 0);
 }
 
-TEST_F(NewScopeSingleViewTest, TheToolbarStopsACaptureThatWaitsForItsTrigger)
+TEST_F(NewScopeSingleViewTest, TheToolbarStopsACaptureThatWaitsForItsTriggerAndTheChartKeepsItsRecording)
 {
-    // Channel 1 above 30000 rpm: the drive waits for ever.
-    CNewScopeView::s_NewTriggerWords = {0x0103, 30000, 0, 0, 0, 0};
+    ShowInView(View(), SyntheticRecording::Make(2000));
+    const std::array<uint16_t, 11> shownBlock = View().m_ConfigBlock;
+    SetTriggerOnChannel1();
     m_frame->CommandAction(CNewScopeView::ID_SINGLE)->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !View().m_Progress->isHidden(); }, kBudgetMs));
+    EXPECT_EQ(View().m_progressTitle->text(), QStringLiteral("Waiting for the trigger..."));
     EXPECT_EQ(Sys().m_bScopeSampling.load(), 1);
+    EXPECT_EQ(View().m_Scope->GetMaxPointCount(), 2000) << "an armed capture shows the last recording";
     m_frame->CommandAction(CNewScopeView::ID_SINGLE)->trigger();
     EXPECT_TRUE(View().m_Progress->isHidden());
     ASSERT_TRUE(WaitUntilIdle());
     EXPECT_EQ(Button()->text(), QStringLiteral("Single"));
     EXPECT_EQ(Sys().m_bScopeSampling.load(), 0);
-    EXPECT_EQ(View().m_Scope->GetMaxPointCount(), 0);
+    EXPECT_EQ(View().m_Scope->GetMaxPointCount(), 2000) << "the stop keeps it";
+    EXPECT_EQ(View().m_bHasData, 1);
+    EXPECT_EQ(View().m_ConfigBlock, shownBlock) << "and the words it was recorded with";
     EXPECT_EQ(TakeRequests().back(), "W3214=2");
     EXPECT_TRUE(View().Control(CNewScopeView::IDC_MODE)->isEnabled());
 }
 
+TEST_F(NewScopeSingleViewTest, ATriggerOnAChannelNoLongerRecordedRefusesTheStart)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CNewScopeView&)> change;
+    };
+    const Case cases[] = {
+        {"another quantity on channel 1",
+         [](CNewScopeView& view) {
+             view.m_comboChannel[0]->setCurrentIndex(view.m_comboChannel[0]->findText(QStringLiteral("Torque_command(%)")));
+         }},
+        {"the trigger set on another quantity", [](CNewScopeView&) {
+             CNewTrigerDlg::s_Selections.strChannelA = QStringLiteral("Speed_feedback(rpm)");
+         }},
+    };
+    for (const Case& c : cases) {
+        View().m_comboChannel[0]->setCurrentIndex(View().m_comboChannel[0]->findText(QStringLiteral("Speed_command(rpm)")));
+        SetTriggerOnChannel1();
+        c.change(View());
+        TakeRequests();
+        m_prompts.Expect(QStringLiteral("The trigger watches %1, which channel 1 no longer records")
+                             .arg(CNewTrigerDlg::s_Selections.strChannelA),
+                         prompt::IDOK);
+        Button()->click();
+        EXPECT_EQ(View().CaptureState(), CNewScopeView::Capture::Idle) << c.name;
+        EXPECT_TRUE(TakeRequests().empty()) << c.name;
+    }
+    // The same channel again: the capture starts.
+    View().m_comboChannel[0]->setCurrentIndex(View().m_comboChannel[0]->findText(QStringLiteral("Speed_command(rpm)")));
+    SetTriggerOnChannel1();
+    Button()->click();
+    EXPECT_EQ(View().CaptureState(), CNewScopeView::Capture::Single);
+    Button()->click();
+    ASSERT_TRUE(WaitUntilIdle());
+}
+
 TEST_F(NewScopeSingleViewTest, ALanguageSwitchDuringACaptureKeepsTheStopButton)
 {
-    CNewScopeView::s_NewTriggerWords = {0x0103, 30000, 0, 0, 0, 0};
+    SetTriggerOnChannel1();
     Button()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !View().m_Progress->isHidden(); }, kBudgetMs));
     {
         LanguageScope chinese(m_folder, QStringLiteral("ChineseS"));
         View().Relabel();
         EXPECT_EQ(Button()->text(), QStringLiteral("停止"));
-        EXPECT_EQ(View().m_progressTitle->text(), QStringLiteral("正在从驱动器读取采样数据..."));
+        EXPECT_EQ(View().m_progressTitle->text(), QStringLiteral("正在等待触发..."));
         Button()->click();
         ASSERT_TRUE(WaitUntilIdle());
         EXPECT_EQ(Button()->text(), QStringLiteral("单次"));
@@ -216,7 +275,7 @@ TEST_F(NewScopeSingleViewTest, NothingStartsWithoutADriveOrWithAnIntervalOfZero)
 
 TEST_F(NewScopeSingleViewTest, ClosingTheWindowDuringACaptureStopsTheDriveAndClearsItsFlag)
 {
-    CNewScopeView::s_NewTriggerWords = {0x0103, 30000, 0, 0, 0, 0};
+    SetTriggerOnChannel1();
     Button()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !View().m_Progress->isHidden(); }, kBudgetMs));
     m_frame.reset();

@@ -10,10 +10,12 @@
 
 #include "controls/TipComboBox.h"
 #include "platform/clock/WaitClock.h"
+#include "shell/core/DriveIo.h"
 
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -35,6 +37,7 @@ protected:
         CNewScopeView::s_NewTriggerWords = {0, 0, 0, 0, 0, 0};
         m_frame = std::make_unique<CNewScopeFrame>();
         m_frame->resize(1280, 760);
+        ASSERT_TRUE(WaitUntilOpened(View()));
         // Mode 0 with the shipped channels: speed command and feedback, torque command and feedback.
         View().m_comboMode->setCurrentIndex(0);
         View().OnModeChanged();
@@ -72,7 +75,7 @@ TEST_F(NewScopeStreamViewTest, AStreamFillsTheChartHoldsTheFlagsAndSavesWhenStop
 {
     View().OnContinuousSampling();
     EXPECT_EQ(ButtonText(), QStringLiteral("Stop"));
-    EXPECT_EQ(Sys().m_bBusy.load(), 1);
+    EXPECT_TRUE(Sys().HoldsBusy(CSysSharedFlags::kBusyScopeStream));
     EXPECT_EQ(Sys().m_nExclusiveMode.load(), 2);
     EXPECT_FALSE(View().Control(CNewScopeView::IDC_MODE)->isEnabled());
     EXPECT_FALSE(View().IsCommandEnabled(CNewScopeView::ID_OPEN_WAVE));
@@ -161,17 +164,56 @@ TEST_F(NewScopeStreamViewTest, AnIntervalTooShortForTheLineIsRaisedToItsMinimum)
     EXPECT_TRUE(SavedFiles().isEmpty());
 }
 
-TEST_F(NewScopeStreamViewTest, ClosingTheWindowWhileStreamingStopsTheDriveAndSavesNothing)
+TEST_F(NewScopeStreamViewTest, ClosingTheWindowWhileStreamingSavesTheRecordingAndSaysWhere)
 {
+    m_frame->show();
+    m_frame->setWindowTitle(QStringLiteral("/recordings/old.csv"));  // as an opened file leaves it
     View().OnContinuousSampling();
     ASSERT_TRUE(WaitForPoints(32));
-    m_frame.reset();
+    EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("Oscilloscope (new drives)")) << "live data: the window's own title";
+    QSignalSpy ready(&View(), &CNewScopeView::CloseReady);
+    m_prompts.Expect(QStringLiteral("The continuous recording was saved as"), prompt::IDOK);
+    EXPECT_FALSE(m_frame->close());
+    ASSERT_TRUE(ready.wait(kBudgetMs));
     EXPECT_THAT(TakeRequests(), Contains("W3214=2"));
     EXPECT_FALSE(Sys().m_ModbusRTU.IsStreaming());
     EXPECT_EQ(Sys().m_bBusy.load(), 0);
     EXPECT_EQ(Sys().m_nExclusiveMode.load(), 0);
     EXPECT_FALSE(m_model->Streaming());
-    EXPECT_TRUE(SavedFiles().isEmpty());
+    // The box names the file, and the file holds what the chart had.
+    ASSERT_EQ(SavedFiles().size(), 1);
+    ASSERT_EQ(m_prompts.Texts().size(), 1);
+    EXPECT_THAT(m_prompts.Texts()[0].toStdString(), HasSubstr(SavedFiles()[0].toStdString()));
+    const QString saved = m_folder.Read(QStringLiteral("ScopeData/") + SavedFiles()[0]);
+    EXPECT_THAT(saved.toStdString(),
+                HasSubstr(QStringLiteral("Samples,%1\r\n").arg(View().m_Scope->GetMaxPointCount()).toStdString()));
+    EXPECT_GE(View().m_Scope->GetMaxPointCount(), 32);
+}
+
+TEST_F(NewScopeStreamViewTest, AStopTheDriveDidNotHearIsSaidAndSentAgainBeforeTheNextRequest)
+{
+    View().OnContinuousSampling();
+    ASSERT_TRUE(WaitForPoints(32));
+    // The ten tries of the stop are lost: the drive streams on.
+    Sim().InjectFault({drivesim::Fault::NoReply, 10, 0x3214});
+    m_prompts.Expect(QStringLiteral("It may still be streaming"), prompt::IDOK);
+    View().OnContinuousSampling();
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_TRUE(m_model->Streaming());
+    EXPECT_EQ(m_prompts.Texts().size(), 1);
+    TakeRequests();
+    // The next request of the program, whoever makes it: the stop goes first.
+    const RegResult rate = CDriveIo(Sys()).Read(0x3209, kUserTries);
+    EXPECT_TRUE(rate.ok);
+    EXPECT_EQ(rate.value, 8000u);
+    EXPECT_FALSE(m_model->Streaming());
+    const std::vector<std::string> requests = TakeRequests();
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests.front(), "W3214=2");
+    EXPECT_EQ(requests.back(), "R3209");
+    // Heard: the requests after it go alone.
+    EXPECT_TRUE(CDriveIo(Sys()).Read(0x3209).ok);
+    EXPECT_THAT(TakeRequests(), ::testing::ElementsAre("R3209"));
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTableWidget>
 
 #include <gmock/gmock.h>
@@ -48,6 +49,7 @@ protected:
     {
         auto frame = std::make_unique<CNewScopeFrame>();
         frame->resize(1280, 760);
+        EXPECT_TRUE(WaitUntilOpened(*frame->GetActiveView()));
         return frame;
     }
 
@@ -153,6 +155,32 @@ TEST_F(NewScopeViewTest, ClosingSavesTheSettingsStopsTheCaptureAndLeavesOthersFl
               QStringLiteral("ID\tbitset\r\n1\t0000000000000101\r\n"));
     EXPECT_EQ(Sys().m_nExclusiveMode, 1);
     EXPECT_EQ(Sys().m_bBusy, 1);
+}
+
+TEST_F(NewScopeViewTest, ClosingWritesTheStopOnTheWorkerAndSaysWhenTheDriveDidNotTakeIt)
+{
+    auto frame = Open();
+    frame->show();
+    CNewScopeView& view = *frame->GetActiveView();
+    QSignalSpy ready(&view, &CNewScopeView::CloseReady);
+    // The drive does not hear the stop: its ten tries take their time on the worker.
+    Sim().InjectFault({drivesim::Fault::NoReply, 10, 0x3214});
+    TakeRequests();
+    m_prompts.Expect(QStringLiteral("did not take the stop of its capture"), prompt::IDOK);
+    EXPECT_FALSE(frame->close());
+    EXPECT_TRUE(frame->isVisible()) << "the window stays until its stop is done";
+    EXPECT_TRUE(view.IsClosing());
+    EXPECT_FALSE(frame->CommandAction(CNewScopeView::ID_OPEN_WAVE)->isEnabled());
+    EXPECT_FALSE(view.Control(CNewScopeView::IDC_SINGLE)->isEnabled());
+    ASSERT_TRUE(ready.wait(60000));
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_EQ(m_prompts.Texts().size(), 1);
+    EXPECT_EQ(m_prompts.Captions().value(0), QStringLiteral("Oscilloscope (new drives)"));
+    const std::vector<std::string> requests = TakeRequests();
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "W3214=2"), 10);
+    // Destroyed after its close: nothing more is sent.
+    frame.reset();
+    EXPECT_TRUE(TakeRequests().empty());
 }
 
 TEST_F(NewScopeViewTest, ARecordingEnablesTheDisplayControlsAndTheTimeAxis)
@@ -297,6 +325,51 @@ TEST_F(NewScopeViewTest, CursorDialogListsTimeAndEveryChannelAndTakesTheCursorsA
     EXPECT_FALSE(view.m_pCursorDlg->isVisible());
     EXPECT_EQ(view.m_Scope->m_nCursorMode, vscope::kCursorNone);
     EXPECT_FALSE(frame->CommandAction(CNewScopeView::ID_CURSOR)->isChecked());
+}
+
+// The controls of one channel: list, colour, hide, Auto, value per division, up, down.
+struct ChannelControlIds {
+    int list, colour, hide, autoScale, value, up, down;
+};
+constexpr ChannelControlIds kChannel2 = {1203, 1197, 1198, 1199, 1200, 1201, 1202};
+constexpr ChannelControlIds kChannel4 = {1219, 1224, 1225, 1220, 1221, 1222, 1223};
+
+TEST_F(NewScopeViewTest, ChannelControlsFollowTheRecordedChannelsOnEveryPath)
+{
+    auto frame = Open();
+    CNewScopeView& view = *frame->GetActiveView();
+    const auto enabled = [&](int id) { return view.Control(id)->isEnabled(); };
+    // A mode-3 recording: channel 1 alone.
+    view.m_comboMode->setCurrentIndex(3);
+    view.OnModeChanged();
+    ShowInView(view, SyntheticRecording::Make(500));
+    view.m_ConfigBlock = {3, 2, 131 << 8, 0, 0, 0, 0, 0, 0, 0, 1};
+    view.m_Scope->m_dMsPerPoint = 0.25;
+    const QString path = m_folder.File(QStringLiteral("mode3.csv"));
+    ASSERT_TRUE(view.SaveScopeCsv(path, 0));
+
+    // Loaded into a window in mode 0: channels 2 and 4 are off, all their controls with them.
+    view.m_comboMode->setCurrentIndex(0);
+    view.OnModeChanged();
+    ASSERT_TRUE(view.LoadScopeCsv(path));
+    EXPECT_EQ(view.m_comboMode->currentIndex(), 3);
+    for (const ChannelControlIds& ids : {kChannel2, kChannel4}) {
+        EXPECT_FALSE(enabled(ids.list)) << ids.list;
+        for (int id : {ids.colour, ids.autoScale, ids.value, ids.up, ids.down})
+            EXPECT_FALSE(enabled(id)) << "control " << id << " of a channel the recording has not";
+    }
+    EXPECT_TRUE(enabled(1188)) << "channel 1's Auto";
+
+    // Mode 0 chosen while zoomed: channel 2's list comes back, its scale controls stay off until zoom ends.
+    view.RunCommand(CNewScopeView::ID_ZOOM_IN);
+    view.m_comboMode->setCurrentIndex(0);
+    view.OnModeChanged();
+    EXPECT_TRUE(enabled(kChannel2.list));
+    for (int id : {kChannel2.autoScale, kChannel2.value, kChannel2.up, kChannel2.down})
+        EXPECT_FALSE(enabled(id)) << "control " << id << " while zoomed";
+    view.RunCommand(CNewScopeView::ID_ZOOM_OUT);
+    for (int id : {kChannel2.colour, kChannel2.hide, kChannel2.autoScale, kChannel2.value, kChannel2.up, kChannel2.down})
+        EXPECT_TRUE(enabled(id)) << "control " << id << " after zoom";
 }
 
 TEST_F(NewScopeViewTest, TheParameterPanelHandsItsValuesBackWhenItCloses)

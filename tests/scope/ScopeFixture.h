@@ -2,6 +2,7 @@
 // What the oscilloscope's tests share: a temporary program folder with the
 // English texts, and a simulated drive that holds the shipped parameter table
 // while the system object holds the same records.
+#include "scope/IoFunctionNames.h"
 #include "shell/core/ParamRecord.h"
 #include "tests/support/DriveFixture.h"
 #include "tests/support/LanguageScope.h"
@@ -17,3 +18,13 @@ protected:
     ProgramFolder m_folder;
     LanguageScope m_language{m_folder, QStringLiteral("EnglishUS")};
 };
+
+class CNewScopeView;
+
+// Waits until the view has read the drive's sample rate it asks for when it
+// opens (its capture commands wait for that read).
+bool WaitUntilOpened(CNewScopeView& view);
+
+// The names of the drive's inputs and outputs as the view's worker reads them
+// before a dialog that shows them (CIoNamesJob), read here on a worker of the test's.
+iofunc::IoNames ReadIoNames(CSysParam& sys, bool inputs, bool outputs);

@@ -10,6 +10,8 @@
 #include <QBuffer>
 #include <QTextStream>
 
+#include <limits>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -102,17 +104,60 @@ TEST_F(RecordingFileTest, ReadsBackWhatItWrote)
     EXPECT_EQ(rows.bits[0], std::vector<int32_t>(1000, 0x0301));
 }
 
-TEST_F(RecordingFileTest, RowsTheFileDoesNotHaveReadAsZeroAndAtMost60000AreKept)
+TEST(RecordingRows, EndWhereTheFileEndsOrGoesWrong)
 {
-    QString cut = QStringLiteral("names\n1,\t2,\t3,\t4,\t5,\t6\n7,\t8\n");
-    QTextStream in(&cut);
-    const ScopeRecordingRows rows = scopecsv::ReadRows(in, 4);
-    EXPECT_THAT(rows.analog[0], ElementsAre(1.0, 7.0, 0.0, 0.0));
-    EXPECT_THAT(rows.analog[1], ElementsAre(2.0, 8.0, 0.0, 0.0));
-    EXPECT_THAT(rows.bits[1], ElementsAre(6, 0, 0, 0));
-    QString empty = QStringLiteral("names\n");
-    QTextStream none(&empty);
-    EXPECT_EQ(scopecsv::ReadRows(none, 1000000).analog[2].size(), size_t(scopecsv::kMaxRows));
+    struct Case {
+        const char* name;
+        const char* rows;  // after the names line; the file announces 4 rows
+        int read;
+    };
+    const Case cases[] = {
+        {"all there", "1,\t2,\t3,\t4,\t5,\t6\n7,\t8,\t9,\t10,\t11,\t12\n1,2,3,4,5,6\n1,2,3,4,5,6\n", 4},
+        {"cut after two", "1,\t2,\t3,\t4,\t5,\t6\n7,\t8,\t9,\t10,\t11,\t12\n", 2},
+        {"a short row", "1,\t2,\t3,\t4,\t5,\t6\n7,\t8\n1,2,3,4,5,6\n", 1},
+        {"a word", "1,\t2,\t3,\t4,\t5,\t6\n1,x,3,4,5,6\n1,2,3,4,5,6\n", 1},
+        {"not a number", "nan,2,3,4,5,6\n", 0},
+        {"infinite", "1,2,inf,4,5,6\n", 0},
+        {"a bit word with a point", "1,2,3,4,5.5,6\n", 0},
+    };
+    for (const Case& c : cases) {
+        QString text = QStringLiteral("names\n") + QString::fromLatin1(c.rows);
+        QTextStream in(&text);
+        const ScopeRecordingRows rows = scopecsv::ReadRows(in, 4);
+        EXPECT_EQ(rows.read, c.read) << c.name;
+        for (const auto& column : rows.analog)
+            EXPECT_EQ(column.size(), size_t(c.read)) << c.name;
+        for (const auto& column : rows.bits)
+            EXPECT_EQ(column.size(), size_t(c.read)) << c.name;
+    }
+    QString two = QStringLiteral("names\n1,\t2,\t3,\t4,\t5,\t6\n7,\t8,\t9,\t10,\t11,\t12\n");
+    QTextStream in(&two);
+    const ScopeRecordingRows rows = scopecsv::ReadRows(in, 2);
+    EXPECT_THAT(rows.analog[1], ElementsAre(2.0, 8.0));
+    EXPECT_THAT(rows.bits[1], ElementsAre(6, 12));
+}
+
+TEST(RecordingRows, AtMost60000AreKept)
+{
+    QString text = QStringLiteral("names\n") + QStringLiteral("1,2,3,4,5,6\n").repeated(60005);
+    QTextStream in(&text);
+    EXPECT_EQ(scopecsv::ReadRows(in, 60005).read, 60000);
+}
+
+TEST(RecordingTiming, PeriodsTheWindowCannotCountWithAreNotUsable)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double msPerPoint, basePeriod;
+        bool usable;
+    } const cases[] = {
+        {0.25, 0.125, true},  {2.5, 0.0625, true}, {0.25, 1e-12, false}, {1e300, 0.125, false},
+        {0.25, 0.0, false},   {0.0, 0.125, false}, {-0.25, 0.125, false}, {nan, 0.125, false},
+        {0.25, inf, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(scopecsv::UsableTiming(c.msPerPoint, c.basePeriod), c.usable) << c.msPerPoint << " / " << c.basePeriod;
 }
 
 TEST(RecordingTime, TheItemIsTwentyTwoBytesWithItsFieldsInPlace)
@@ -124,6 +169,9 @@ TEST(RecordingTime, TheItemIsTwentyTwoBytesWithItsFieldsInPlace)
     // Only the positions count: any separators of the right width will do.
     EXPECT_EQ(scopecsv::ParseCaptureTime(QStringLiteral("2023xx12yy31zz23h59m58")),
               QDateTime(QDate(2023, 12, 31), QTime(23, 59, 58)));
+    // As a Chinese Windows writes the date: a Chinese character is two bytes of its code page.
+    EXPECT_EQ(scopecsv::ParseCaptureTime(QStringLiteral("2024年05月06日07:08:09")),
+              QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
     EXPECT_FALSE(scopecsv::ParseCaptureTime(QStringLiteral("2024-05-06 07:08:09")).isValid());  // 19 bytes
     EXPECT_FALSE(scopecsv::ParseCaptureTime(QStringLiteral("2024. 13. 06. 07:08:09")).isValid());  // no 13th month
 }

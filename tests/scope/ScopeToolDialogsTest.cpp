@@ -1,6 +1,7 @@
 // The parameter panel and the folder of automatic saves.
 #include "controls/FolderTreeCtrl.h"
 #include "controls/MyListCtrl.h"
+#include "controls/PercentProgressCtrl.h"
 #include "scope/NewScopeContiPathDlg.h"
 #include "scope/NewScopeParDlg.h"
 #include "scope/NewScopeSettings.h"
@@ -11,7 +12,9 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -23,6 +26,11 @@ namespace {
 
 class ParameterPanelTest : public ScopeDriveTest {
 protected:
+    // The panel reads and writes on its worker: its messages follow when that is done.
+    static void Finish(const CParamPanelDlg& dialog)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.IsBusy(); }, 60000));
+    }
     QList<CParamRecord> Panel() const
     {
         return {ShippedRecord(QStringLiteral("H0506")), ShippedRecord(QStringLiteral("H0703")),
@@ -58,6 +66,7 @@ TEST_F(ParameterPanelTest, ReadsTheTickedRowsAndShowsSignedValues)
     ScopedPrompts prompts;
     prompts.Expect(QStringLiteral("were read"), prompt::IDOK);
     dialog.OnRead();
+    Finish(dialog);
     EXPECT_THAT(TakeRequests(), ElementsAre("R0703", "R0800"));
     EXPECT_EQ(dialog.m_listParams->GetItemText(1, 2), QStringLiteral("-250"));
     EXPECT_EQ(dialog.m_arrScopeParams[1].m_nCurValue, -250);
@@ -76,6 +85,7 @@ TEST_F(ParameterPanelTest, ReadingStopsAtTheFirstRowThatFailsNineTimes)
     prompts.Expect(QStringLiteral("could not be read"), prompt::IDOK);
     prompts.Expect(QStringLiteral("were read"), prompt::IDOK);  // the first row was
     dialog.OnRead();
+    Finish(dialog);
     const std::vector<std::string> requests = TakeRequests();
     EXPECT_EQ(requests.size(), 1u + 9u);
     EXPECT_EQ(requests.back(), "R0703");
@@ -123,6 +133,7 @@ TEST_F(ParameterPanelTest, WritesNumbersAndOptionTextsAndRefusesOtherText)
     prompts.Expect(QStringLiteral("H0800 is not a whole number from 10 to 20000"), prompt::IDOK);
     prompts.Expect(QStringLiteral("were written"), prompt::IDOK);
     dialog.OnWrite();
+    Finish(dialog);
     EXPECT_THAT(TakeRequests(), ElementsAre("W0703=64336", "W0809=2"));
     EXPECT_EQ(Sim().Register(0x0703), uint16_t(-1200));
     EXPECT_EQ(dialog.m_arrScopeParams[1].m_nCurValue, -1200);
@@ -140,6 +151,31 @@ TEST_F(ParameterPanelTest, ClosingHandsTheValuesToTheView)
     EXPECT_EQ(dialog.m_arrScopeParams[0].m_nCurValue, 77);
     dialog.show();  // a new window shows the panel's values
     EXPECT_EQ(dialog.m_listParams->GetItemText(0, 2), QStringLiteral("77"));
+}
+
+TEST_F(ParameterPanelTest, WhileItReadsItIsLockedAndClosedItHandsBackWhatWasReadWithoutAWord)
+{
+    Sim().SetRegister(0x0506, 77);
+    Sim().InjectFault({drivesim::Fault::NoReply, -1, 0x0800});  // the last row takes its nine tries
+    CNewScopeParDlg dialog(Panel());
+    QSignalSpy changed(&dialog, &CNewScopeParDlg::ParametersChanged);
+    dialog.show();
+    dialog.m_listParams->SetCheck(0);
+    dialog.m_listParams->SetCheck(3);
+    ScopedPrompts prompts;  // no box: closing ends the read quietly
+    dialog.OnRead();
+    EXPECT_FALSE(dialog.m_btnRead->isEnabled());
+    EXPECT_FALSE(dialog.m_btnWrite->isEnabled());
+    EXPECT_FALSE(dialog.m_listParams->isEnabled());
+    EXPECT_FALSE(dialog.m_progress->isHidden());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.m_arrScopeParams[0].m_nCurValue == 77; }, 30000));
+    dialog.close();
+    EXPECT_FALSE(dialog.isVisible()) << "the panel goes at once";
+    ASSERT_TRUE(changed.wait(30000));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(dialog.m_arrScopeParams[0].m_nCurValue, 77);
+    EXPECT_TRUE(dialog.m_btnRead->isEnabled());
+    Sim().ClearFaults();
 }
 
 // --- folder of automatic saves ----------------------------------------------------------

@@ -158,17 +158,70 @@ TEST_F(TriggerDialogTest, ABadLevelOrPercentKeepsTheDialogOpen)
     EXPECT_EQ(CNewTrigerDlg::s_Selections.nPercent, 0);  // nothing stored
 }
 
+TEST_F(TriggerDialogTest, TheNextOpeningShowsTheChosenObjectsWhateverChannelsCameOrWent)
+{
+    {
+        CNewTrigerDlg dialog(kChannels, 1000, true);
+        dialog.show();
+        Choose(dialog.m_comboObjectA, 2);  // Torque_command(%) on slot 3
+        Choose(dialog.m_comboObjectB, 3);  // DI1
+        dialog.OnOK();
+        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    struct Case {
+        const char* name;
+        QList<TriggerChannelInfo> channels;
+        const char* objectA;
+        const char* objectB;
+    };
+    const Case cases[] = {
+        {"the same channels", kChannels, "Torque_command(%)", "DI1"},
+        {"the channel before it gone", {kChannels[1]}, "Torque_command(%)", "DI1"},
+        {"another channel before it", {{QStringLiteral("Position(p)"), 0, 0, 1, 1.0f}, kChannels[0], kChannels[1]},
+         "Torque_command(%)", "DI1"},
+        // Its channel gone: no object rather than another one.
+        {"its channel gone", {kChannels[0]}, "(none)", "DI1"},
+    };
+    for (const Case& c : cases) {
+        CNewTrigerDlg dialog(c.channels, 1000, false);
+        dialog.show();
+        EXPECT_EQ(dialog.m_comboObjectA->currentText(), QString::fromLatin1(c.objectA)) << c.name;
+        EXPECT_EQ(dialog.m_comboObjectB->currentText(), QString::fromLatin1(c.objectB)) << c.name;
+        dialog.reject();
+    }
+}
+
+TEST(TriggerWords, AChannelTriggerIsStaleOnceItsSlotRecordsAnotherQuantityOrNone)
+{
+    const NewTriggerWords onSlot3 = {0x0301, 100, 0, 0, 0, 0};
+    const NewTriggerWords onDi1AndSlot1 = {0x1000, 0, 0x0102, 5, 1, 0};
+    EXPECT_EQ(trigger::StaleChannelSlot(onSlot3, kChannels, QStringLiteral("Torque_command(%)"), QString()), 0);
+    EXPECT_EQ(trigger::StaleChannelSlot(onSlot3, kChannels, QStringLiteral("Speed_feedback(rpm)"), QString()), 3);
+    EXPECT_EQ(trigger::StaleChannelSlot(onSlot3, {kChannels[0]}, QStringLiteral("Torque_command(%)"), QString()), 3);
+    EXPECT_EQ(trigger::StaleChannelSlot(onDi1AndSlot1, kChannels, QString(), QStringLiteral("Speed_feedback(rpm)")), 0);
+    EXPECT_EQ(trigger::StaleChannelSlot(onDi1AndSlot1, {}, QString(), QStringLiteral("Speed_feedback(rpm)")), 1);
+    EXPECT_EQ(trigger::StaleChannelSlot({0, 0, 0, 0, 0, 0}, {}, QString(), QString()), 0) << "no trigger";
+}
+
 class TriggerDialogDriveTest : public ScopeDriveTest {};
 
 TEST_F(TriggerDialogDriveTest, ConnectedInputsAndOutputsShowTheirFunctions)
 {
     Sim().SetRegister(0x0302, 1);
     Sim().SetRegister(0x0400, 1);
-    CNewTrigerDlg dialog({}, 1000, true);
+    TakeRequests();
+    const iofunc::IoNames names = ReadIoNames(Sys(), true, true);
+    const std::vector<std::string> requests = TakeRequests();
+    ASSERT_EQ(requests.size(), 18u);
+    EXPECT_EQ(requests[0], "R0302");  // the inputs first
+    EXPECT_EQ(requests[9], "R0314");
+    EXPECT_EQ(requests[10], "R0400");
+    EXPECT_EQ(requests[17], "R040E");
+    CNewTrigerDlg dialog({}, 1000, true, nullptr, names);
     dialog.show();
     EXPECT_EQ(dialog.Objects()[1].m_strText, QStringLiteral("DI1: Servo enable"));
     EXPECT_EQ(dialog.Objects()[11].m_strText, QStringLiteral("DO1: Servo ready"));
-    EXPECT_EQ(TakeRequests().size(), 18u);
+    EXPECT_TRUE(TakeRequests().empty()) << "the dialog itself asks the drive nothing";
 }
 
 }  // namespace

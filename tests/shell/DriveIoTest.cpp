@@ -6,10 +6,12 @@
 #include "shell/core/DriveRegisters.h"
 #include "shell/core/DriveRunState.h"
 #include "tests/support/DriveFixture.h"
+#include "tests/support/TestParams.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "platform/drivelink/LinkError.h"
 
 #include <QElapsedTimer>
+#include <climits>
 #include <gmock/gmock.h>
 
 #include <atomic>
@@ -61,6 +63,7 @@ TEST_F(DriveIo, ParameterTravelsByItsWidthAndAnyOtherWidthSendsNothing)
 {
     CParamRecord record;
     record.m_nAddress = 0x0506;
+    record.m_nMax = 100;
     Sim().SetRegister32(0x0506, 0x00010002, 0);
 
     record.m_nWidth = 16;
@@ -77,6 +80,39 @@ TEST_F(DriveIo, ParameterTravelsByItsWidthAndAnyOtherWidthSendsNothing)
         EXPECT_EQ(written.error, drivelink::kInvalidArgument) << width;
     }
     EXPECT_THAT(TakeRequests(), ElementsAre("R0506", "D0506", "M0506"));
+}
+
+// A value is checked against the record's range and its register's width
+// before anything is sent; it is never cut to fit.
+TEST_F(DriveIo, ParameterValueOutsideItsRangeOrRegisterSendsNothing)
+{
+    const struct {
+        int width, sign, min, max, value;
+        bool sent;
+    } rows[] = {
+        {16, 0, 0, 6000, 99999, false},  // once sent as 34463
+        {16, 0, 0, 6000, -1, false},
+        {16, 0, 0, 6000, 6000, true},
+        {16, 0, 0, 100000, 65536, false},  // a range wider than the register
+        {16, 0, 0, 100000, 65535, true},
+        {16, 0, -10, 10, -1, false},       // an unsigned register reads -1 back as 65535
+        {16, 1, -40000, 40000, 32767, true},
+        {16, 1, -40000, 40000, 32768, false},
+        {16, 1, -40000, 40000, -32768, true},
+        {16, 1, -40000, 40000, -32769, false},
+        {32, 1, INT_MIN, INT_MAX, INT_MIN, true},
+        {32, 0, 0, 1000, 1001, false},
+    };
+    Sim().SetRegister32(0x0506, 0, 0);
+    for (const auto& row : rows) {
+        CParamRecord record = TestParam("H0506", row.min, row.max, 0, row.width, row.sign);
+        const RegResult written = Io().WriteParam(record, uint32_t(row.value), kUserTries);
+        EXPECT_EQ(written.ok, row.sent) << row.width << " " << row.sign << " " << row.value;
+        if (!row.sent) {
+            EXPECT_EQ(written.error, drivelink::kValueOutOfRange) << row.value;
+        }
+        EXPECT_EQ(TakeRequests().size(), row.sent ? 1u : 0u) << row.value;
+    }
 }
 
 TEST(DriveIoValues, OneSignExtensionRule)

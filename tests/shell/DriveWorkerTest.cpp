@@ -65,9 +65,9 @@ void Record(Received* received, const char* what)
 }
 
 // Bound of a stop: the request in progress (the drive's delay plus the
-// link's time-out) and a margin for a loaded machine.
+// fixture's time-out) and a margin for a loaded machine.
 constexpr int kDelayMs = 60;  // under the time-out: the request in progress gets its answer
-constexpr int kStopBoundMs = kDelayMs + CModbusRTU::kDefaultResponseTimeoutMs + 1000;
+constexpr int kStopBoundMs = kDelayMs + kTestReplyTimeoutMs + 1000;
 
 class DriveWorkerTest : public DriveFixture {
 protected:

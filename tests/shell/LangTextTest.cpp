@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QDialog>
@@ -61,6 +62,31 @@ TEST_F(LangText, SelectingALanguageSetsItsFileLocaleAndSetting)
     theApp.SelectLanguage(QStringLiteral("ChineseT"));
     EXPECT_EQ(GetThreadLocale(), kLocaleChineseT);
     EXPECT_TRUE(theApp.m_strLangFile.endsWith(QStringLiteral("Language/chinese_T.ini")));
+}
+
+// Qt's own texts follow the interface language, also when it changes while
+// the program runs: the standard buttons of every message box, and the file dialogs.
+TEST_F(LangText, QtsOwnTextsFollowTheLanguage)
+{
+    const struct {
+        const char* language;
+        const char* ok;
+        const char* cancel;
+        bool fileDialogInEnglish;
+    } rows[] = {
+        {"ChineseS", "确定", "取消", false},
+        {"ChineseT", "確定", "取消", false},
+        {"EnglishUS", "OK", "Cancel", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.language);
+        theApp.SelectLanguage(QString::fromLatin1(row.language));
+        QMessageBox box;
+        EXPECT_EQ(box.addButton(QMessageBox::Ok)->text().remove(QLatin1Char('&')), QString::fromUtf8(row.ok));
+        EXPECT_EQ(box.addButton(QMessageBox::Cancel)->text().remove(QLatin1Char('&')), QString::fromUtf8(row.cancel));
+        EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:") == QStringLiteral("File &name:"),
+                  row.fileDialogInEnglish);
+    }
 }
 
 TEST_F(LangText, UnknownLanguageNameSelectsNoFile)
@@ -126,8 +152,11 @@ TEST_F(LangText, TranslateViewUsesTheViewSection)
 
 TEST_F(LangText, FormatsInTheCLocale)
 {
-    m_folder.Write(QStringLiteral("Language/english_US.ini"), QStringLiteral("[String]\nIDS_Test_1=%s is %.2f at %d\n"));
-    EXPECT_EQ(LangFormat("IDS_Test_1", "Speed", 1.5, 3), QStringLiteral("Speed is 1.50 at 3"));
+    // A key shipped with the values (int, string, three doubles).
+    m_folder.Write(QStringLiteral("Language/english_US.ini"),
+                   QStringLiteral("[String]\nIDS_UniECamView_45=Point %d: %s is %.2f (%.1f to %.1f)\n"));
+    EXPECT_EQ(LangFormat("IDS_UniECamView_45", 3, "Speed", 1.5, 0.5, 2.5),
+              QStringLiteral("Point 3: Speed is 1.50 (0.5 to 2.5)"));
 }
 
 TEST_F(LangText, FileIsReadOnceAndAgainOnlyWhenItChangesOrTheLanguageIsSelected)
@@ -159,14 +188,17 @@ TEST_F(LangText, FileIsReadOnceAndAgainOnlyWhenItChangesOrTheLanguageIsSelected)
                                 3000));
 }
 
-// A translated text that does not take the values its caller passes, as the
-// English text says, is never used as a format: the English text is.
+// A text that does not take the values its caller passes, as the English text
+// the program was shipped with says, is never used as a format: the English
+// file's text is when it takes them, else the shipped English text. The key
+// of these rows was shipped as "Parameter %s is out of range: minimum %d,
+// maximum %d, current value %d." (a string and three ints).
 struct HostileRow {
     const char* name;
-    const char* english;
+    const char* english;     // the English file beside the translation, as a user may have edited it
     const char* translated;
-    const char* expected;  // LangFormat(key, "H0504", 7) with the Chinese file selected
-    bool translationUsed;  // else a trace line names the key
+    const char* expected;    // LangFormat(key, "H0504", 1, 2, 7) with the Chinese file selected
+    bool translationUsed;    // else a trace line names the key
 };
 
 void PrintTo(const HostileRow& row, std::ostream* os)
@@ -188,52 +220,77 @@ protected:
     }
 };
 
-TEST_P(HostileLanguageFile, TextIsUsedAsAFormatOnlyWithTheEnglishConversions)
+TEST_P(HostileLanguageFile, TextIsUsedAsAFormatOnlyWithTheShippedConversions)
 {
     const HostileRow& row = GetParam();
     m_folder.Write(QStringLiteral("Language/english_US.ini"),
-                   QStringLiteral("[String]\nIDS_Test_9=%1\n").arg(QString::fromUtf8(row.english)));
+                   QStringLiteral("[String]\nIDS_SysParam_15=%1\n").arg(QString::fromUtf8(row.english)));
     m_folder.Write(QStringLiteral("Language/chinese_S.ini"),
-                   QStringLiteral("[String]\nIDS_Test_9=%1\n").arg(QString::fromUtf8(row.translated)));
+                   QStringLiteral("[String]\nIDS_SysParam_15=%1\n").arg(QString::fromUtf8(row.translated)));
     theApp.SelectLanguage(QStringLiteral("ChineseS"));
-    EXPECT_EQ(LangFormat("IDS_Test_9", "H0504", 7), QString::fromUtf8(row.expected));
+    EXPECT_EQ(LangFormat("IDS_SysParam_15", "H0504", 1, 2, 7), QString::fromUtf8(row.expected));
     // Shown as a plain text, the translation stays as written.
-    EXPECT_EQ(GetLangString(QStringLiteral("IDS_Test_9")), QString::fromUtf8(row.translated));
-    EXPECT_EQ(m_folder.Read(QStringLiteral("Velmora_Sys.log")).count(QStringLiteral("IDS_Test_9"), Qt::CaseInsensitive), row.translationUsed ? 0 : 1);
+    EXPECT_EQ(GetLangString(QStringLiteral("IDS_SysParam_15")), QString::fromUtf8(row.translated));
+    EXPECT_EQ(m_folder.Read(QStringLiteral("Velmora_Sys.log")).count(QStringLiteral("IDS_SysParam_15"), Qt::CaseInsensitive),
+              row.translationUsed ? 0 : 1);
 }
 
-constexpr const char* kEnglish = "Parameter %s is %d";
-constexpr const char* kEnglishOut = "Parameter H0504 is 7";
+constexpr const char* kEnglish = "Parameter %s: %d to %d, now %d";
+constexpr const char* kEnglishOut = "Parameter H0504: 1 to 2, now 7";
+constexpr const char* kShippedOut = "Parameter H0504 is out of range: minimum 1, maximum 2, current value 7.";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HostileLanguageFile,
     ::testing::Values(
-        HostileRow{"StringWhereAnIntIsPassed", kEnglish, "参数 %s 为 %s", kEnglishOut, false},
-        HostileRow{"WritesThroughN", kEnglish, "参数 %s%n 为 %d", kEnglishOut, false},
-        HostileRow{"ExtraConversion", kEnglish, "参数 %s 为 %d，%d", kEnglishOut, false},
-        HostileRow{"MissingConversion", kEnglish, "参数 %s", kEnglishOut, false},
-        HostileRow{"ConversionsSwapped", kEnglish, "参数 %d 为 %s", kEnglishOut, false},
-        HostileRow{"StarWidthTakesAValue", kEnglish, "参数 %s 为 %*d", kEnglishOut, false},
-        HostileRow{"PositionalArguments", kEnglish, "参数 %2$d 为 %1$s", kEnglishOut, false},
-        HostileRow{"WideString", kEnglish, "参数 %ls 为 %d", kEnglishOut, false},
-        HostileRow{"LongLong", kEnglish, "参数 %s 为 %lld", kEnglishOut, false},
-        HostileRow{"LonePercentAtTheEnd", kEnglish, "参数 %s 为 %d %", kEnglishOut, false},
-        HostileRow{"UnknownConversion", kEnglish, "参数 %s 为 %d %y", kEnglishOut, false},
-        HostileRow{"FlagsWidthAndPrecisionMayDiffer", kEnglish, "参数 %-6s为 %03d", "参数 H0504 为 007", true},
-        HostileRow{"IntegerOfAnotherLetter", kEnglish, "参数 %s 为 %u", "参数 H0504 为 7", true},
-        HostileRow{"LiteralPercent", kEnglish, "参数 %s 为 %d%%", "参数 H0504 为 7%", true},
-        // With no usable English text to hold it against, the translation is shown as written.
-        HostileRow{"EnglishWritesThroughN", "Parameter %s%n is %d", "参数 %s 为 %d", "参数 %s 为 %d", false},
-        HostileRow{"EnglishWithoutConversions", "Parameter", "参数 %s 为 %d", "Parameter", false}),
+        HostileRow{"StringWhereAnIntIsPassed", kEnglish, "参数 %s：%d 至 %d，当前 %s", kEnglishOut, false},
+        HostileRow{"WritesThroughN", kEnglish, "参数 %s%n：%d 至 %d，当前 %d", kEnglishOut, false},
+        HostileRow{"ExtraConversion", kEnglish, "参数 %s：%d 至 %d，当前 %d，%d", kEnglishOut, false},
+        HostileRow{"MissingConversion", kEnglish, "参数 %s：%d 至 %d", kEnglishOut, false},
+        HostileRow{"ConversionsSwapped", kEnglish, "参数 %d：%s 至 %d，当前 %d", kEnglishOut, false},
+        HostileRow{"StarWidthTakesAValue", kEnglish, "参数 %s：%d 至 %d，当前 %*d", kEnglishOut, false},
+        HostileRow{"PositionalArguments", kEnglish, "参数 %4$d：%1$s 至 %2$d，当前 %3$d", kEnglishOut, false},
+        HostileRow{"WideString", kEnglish, "参数 %ls：%d 至 %d，当前 %d", kEnglishOut, false},
+        HostileRow{"LongLong", kEnglish, "参数 %s：%d 至 %d，当前 %lld", kEnglishOut, false},
+        HostileRow{"LonePercentAtTheEnd", kEnglish, "参数 %s：%d 至 %d，当前 %d %", kEnglishOut, false},
+        HostileRow{"UnknownConversion", kEnglish, "参数 %s：%d 至 %d，当前 %d %y", kEnglishOut, false},
+        HostileRow{"FlagsWidthAndPrecisionMayDiffer", kEnglish, "参数 %-6s：%d 至 %d，当前 %03d",
+                   "参数 H0504 ：1 至 2，当前 007", true},
+        HostileRow{"IntegerOfAnotherLetter", kEnglish, "参数 %s：%d 至 %d，当前 %u", "参数 H0504：1 至 2，当前 7", true},
+        HostileRow{"LiteralPercent", kEnglish, "参数 %s：%d 至 %d，当前 %d%%", "参数 H0504：1 至 2，当前 7%", true},
+        // The translation is held against the shipped text, not against an edited English file.
+        HostileRow{"EditedEnglishDoesNotRefuseAGoodTranslation", "Parameter %s is %s", "参数 %s：%d 至 %d，当前 %d",
+                   "参数 H0504：1 至 2，当前 7", true},
+        // Without a usable English file, the English text the program was shipped with.
+        HostileRow{"EnglishWritesThroughN", "Parameter %s%n: %d to %d, now %d", "参数 %s：%d 至 %d，当前 %s",
+                   kShippedOut, false},
+        HostileRow{"EnglishWithoutConversions", "Parameter", "参数 %s：%d 至 %d，当前 %s", kShippedOut, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(LangText, EnglishTextThatIsNoSafeFormatIsShownAsWritten)
+// The English file is held against the one the program was shipped with too:
+// an edited "%s" where an int is passed would crash, an extra "%d" would print
+// what lies on the stack.
+TEST_F(LangText, EditedEnglishFileIsHeldAgainstTheShippedOne)
 {
+    g_TraceLog.SetFile(QStringLiteral("Velmora_Sys.log"));
     m_folder.Write(QStringLiteral("Language/english_US.ini"),
-                   QStringLiteral("[String]\nIDS_Test_1=Value %s%n at %d\nIDS_Test_2=Value %s at %d\n"));
+                   QStringLiteral("[String]\n"
+                                  "IDS_SysParam_15=Parameter %s out of range: %s\n"
+                                  "IDS_SysParam_35=Parameter %s, column %s, row %d\n"
+                                  "IDS_SysParam_37=%d rows more in the log\n"
+                                  "IDS_Test_2=Value %s at %d\n"));
     theApp.SelectLanguage(QStringLiteral("EnglishUS"));
-    EXPECT_EQ(LangFormat("IDS_Test_1", "x", 1), QStringLiteral("Value %s%n at %d"));
-    EXPECT_EQ(LangFormat("IDS_Test_2", "x", 1), QStringLiteral("Value x at 1"));
+    EXPECT_EQ(LangFormat("IDS_SysParam_15", "H0504", 1, 2, 7), QString::fromLatin1(kShippedOut));
+    EXPECT_EQ(LangFormat("IDS_SysParam_35", "H0504", "Max"),
+              QStringLiteral("Parameter H0504 is not loaded: its Max is not a number."));
+    // An edit that keeps the shipped values is used.
+    EXPECT_EQ(LangFormat("IDS_SysParam_37", 5), QStringLiteral("5 rows more in the log"));
+    // A key the program was not shipped with takes no values: shown as written.
+    EXPECT_EQ(LangFormat("IDS_Test_2", "x", 1), QStringLiteral("Value %s at %d"));
+    g_TraceLog.SetEnabled(0);
+    const QString trace = m_folder.Read(QStringLiteral("Velmora_Sys.log"));
+    for (const char* key : {"IDS_SysParam_15", "IDS_SysParam_35", "IDS_Test_2"})
+        EXPECT_EQ(trace.count(QString::fromLatin1(key), Qt::CaseInsensitive), 1) << key;
+    EXPECT_FALSE(trace.contains(QStringLiteral("IDS_SysParam_37"), Qt::CaseInsensitive));
 }
 
 // The three shipped language files carry the same keys, and a format key takes

@@ -325,6 +325,8 @@ TEST_P(DamagedBackup, IsRefusedAndTheOpenDatabaseStaysAsItWas)
     db.close();
 
     ScopedPrompts prompts;
+    if (GetParam().accessHeader)
+        prompts.Expect(AccessQuestion(), prompt::IDYES);
     prompts.Expect(backup, prompt::IDOK);  // the message names the backup
     EXPECT_EQ(m_sys.RestoreDatabase(), 1);
     EXPECT_TRUE(m_sys.m_Database.IsOpen());
@@ -333,7 +335,7 @@ TEST_P(DamagedBackup, IsRefusedAndTheOpenDatabaseStaysAsItWas)
     EXPECT_EQ(m_sys.m_arrCustoms.size(), 2);
     ASSERT_TRUE(db.open(QIODevice::ReadOnly));
     EXPECT_EQ(db.readAll(), before);
-    EXPECT_EQ(prompts.Texts().size(), 1);
+    EXPECT_EQ(prompts.Texts().size(), GetParam().accessHeader ? 2 : 1);
     EXPECT_THAT(m_folder.Read(QStringLiteral("Velmora.log")).toStdString(), HasSubstr(backup.toStdString()));
     CParamRecord record;
     EXPECT_EQ(m_sys.FindParameterByCode(QStringLiteral("H0506"), record), 1);  // the open database still answers

@@ -121,6 +121,8 @@ TEST_P(StartupDamagedDatabase, IsNamedAndAnotherCanBeChosen)
 
     CSysParam sys;
     ScopedPrompts prompts;
+    for (int twice = 0; twice < 2 && GetParam().accessHeader; ++twice)
+        prompts.Expect(AccessQuestion(), prompt::IDYES);
     prompts.Expect(damaged, prompt::IDOK);
     prompts.ExpectFile(damaged);  // chosen again: named again, and the choice comes back
     prompts.Expect(damaged, prompt::IDOK);
@@ -145,11 +147,13 @@ TEST_P(StartupDamagedDatabase, NoOtherChosenEndsTheProgramWithAMessage)
 
     CSysParam sys;
     ScopedPrompts prompts;
+    if (GetParam().accessHeader)
+        prompts.Expect(AccessQuestion(), prompt::IDYES);
     prompts.Expect(damaged, prompt::IDOK);
     prompts.ExpectFile(QString());
     prompts.Expect(GetLangString(QStringLiteral("IDS_SysParam_1")), prompt::IDOK);
     EXPECT_EQ(sys.Init(), 0);
-    EXPECT_EQ(prompts.Texts().size(), 2);
+    EXPECT_EQ(prompts.Texts().size(), GetParam().accessHeader ? 3 : 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, StartupDamagedDatabase, ::testing::ValuesIn(DamagedDatabases()),

@@ -57,7 +57,8 @@ const std::vector<DamagedDatabase>& DamagedDatabases()
              QByteArray bytes("\x00\x01\x00\x00Standard Jet DB\x00\x01\x00\x00\x00", 24);
              bytes.append(QByteArray(4072, '\0'));
              return WriteBytes(target, bytes);
-         }},
+         },
+         true},
         {"MissingTable",
          [](const QString& good, const QString& target) { return CopyWith(good, target, "drop table SELECTS;"); }},
         {"MissingColumn",

@@ -54,6 +54,25 @@ void DriveFixture::AnswerAgain()
     m_sys->m_ModbusRTU.SetResponseTimeoutMs(kReplyTimeoutMs);
 }
 
+bool IsLinkResync(const drivesim::LoggedRequest& r)
+{
+    return r.function == 0x07 || r.function == 0x08;
+}
+
+std::string RequestText(const drivesim::LoggedRequest& r)
+{
+    char text[32];
+    if (r.function == 0x03)
+        std::snprintf(text, sizeof text, "%s%04X", r.count == 2 ? "D" : "R", r.address);
+    else if (r.function == 0x06 && !r.values.empty())
+        std::snprintf(text, sizeof text, "W%04X=%u", r.address, unsigned(r.values[0]));
+    else if (r.function == 0x10)
+        std::snprintf(text, sizeof text, "M%04X", r.address);
+    else
+        std::snprintf(text, sizeof text, "F%02X", r.function);
+    return text;
+}
+
 std::vector<std::string> DriveFixture::TakeRequests(size_t* tries)
 {
     std::vector<std::string> out;
@@ -61,19 +80,8 @@ std::vector<std::string> DriveFixture::TakeRequests(size_t* tries)
     if (tries)
         *tries = log.size();
     for (const drivesim::LoggedRequest& r : log) {
-        // The link's own resync after a failed exchange (0x07, 0x08) is no feature's request.
-        if (r.function == 0x07 || r.function == 0x08)
-            continue;
-        char text[32];
-        if (r.function == 0x03)
-            std::snprintf(text, sizeof text, "%s%04X", r.count == 2 ? "D" : "R", r.address);
-        else if (r.function == 0x06 && !r.values.empty())
-            std::snprintf(text, sizeof text, "W%04X=%u", r.address, unsigned(r.values[0]));
-        else if (r.function == 0x10)
-            std::snprintf(text, sizeof text, "M%04X", r.address);
-        else
-            std::snprintf(text, sizeof text, "F%02X", r.function);
-        out.emplace_back(text);
+        if (!IsLinkResync(r))
+            out.push_back(RequestText(r));
     }
     m_sim->ClearLog();
     return out;

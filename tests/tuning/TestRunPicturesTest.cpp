@@ -1,12 +1,14 @@
 // Draws the pictures of the JOG-and-positioning test run: with
 // VELMORA_WRITE_DOCS_PICTURES=1, the machine diagram of each language into
 // res/pictures/ (the program's built-in pictures 276, 252 and 253) and the window in
-// a positioning run into docs/test-run.png and docs/test-run-zh.png.
+// a positioning run into docs/test-run.png, docs/test-run-zh.png and docs/test-run-zht.png.
 #include "tests/tuning/TuningFixture.h"
+#include "tests/support/DocsPictureLanguages.h"
 
 #include "shell/core/SysParam.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tools/drivesim/TestRunModel.h"
+#include "tuning/ReadOnlyEdit.h"
 #include "tuning/UsabilityJog.h"
 
 #include <QImage>
@@ -146,8 +148,8 @@ TEST_F(TestRunPictures, DiagramsAndTheWindowInAPositioningRun)
     std::shared_ptr<drivesim::TestRunModel> model = drivesim::TestRunModel::Find(Sim());
     ASSERT_TRUE(model);
     Sim().SetRegister(0x2F1E, 600);  // a quick move for the picture
-    for (const auto& [language, suffix] : {std::pair{"EnglishUS", ""}, std::pair{"ChineseS", "-zh"}}) {
-        LanguageScope scope(m_folder, QString::fromLatin1(language));
+    for (const DocsPictureLanguage& language : kDocsPictureLanguages) {
+        LanguageScope scope(m_folder, QString::fromLatin1(language.name));
         ScopedPrompts prompts;
         prompts.AllowUnexpected();
         model->SetPositionUnits(0);
@@ -155,18 +157,23 @@ TEST_F(TestRunPictures, DiagramsAndTheWindowInAPositioningRun)
         CTestRunController& run = dialog->Controller();
         dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        Settle(run.Jobs());
         run.OnBtnEnableOn();
+        Settle(run.Jobs());
         model->SetPositionUnits(180000);
         run.OnSetForwardLimit();
+        Settle(run.Jobs());
         model->SetPositionUnits(-120000);
         run.OnSetReverseLimit();
+        Settle(run.Jobs());
         model->SetPositionUnits(24500);
         run.OnLimitSetDone();
+        Settle(run.Jobs());
         run.OnRunForward();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return run.Display().position == 34500; }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->m_editCurrentPos->text() == QStringLiteral("34500"); }, 3000));
         QTest::qWait(50);
         const QString file =
-            source + QStringLiteral("/docs/test-run") + QString::fromLatin1(suffix) + QStringLiteral(".png");
+            source + QStringLiteral("/docs/test-run") + QString::fromLatin1(language.suffix) + QStringLiteral(".png");
         EXPECT_TRUE(dialog->grab().save(file)) << qPrintable(file);
         dialog->close();
     }

@@ -2,6 +2,11 @@
 
 #include "shell/core/LangText.h"
 #include "shell/core/SysParam.h"
+#include "tuning/DriveJobQueue.h"
+
+#include <QTest>
+#include <QTimer>
+
 
 void TuningFixture::SetUp()
 {
@@ -19,6 +24,29 @@ void TuningFixture::TearDown()
 {
     DriveFixture::TearDown();
     m_model.reset();
+}
+
+void TuningFixture::Settle(CDriveJobQueue& jobs)
+{
+    EXPECT_TRUE(QTest::qWaitFor([&jobs] { return !jobs.IsBusy(); }, kSettleBoundMs)) << "the window's jobs did not end";
+}
+
+void TuningFixture::TickByHand(QObject* window)
+{
+    for (QTimer* timer : window->findChildren<QTimer*>())
+        timer->stop();
+}
+
+std::vector<TuningFixture::TimedRequest> TuningFixture::TakeTimedRequests()
+{
+    std::vector<TimedRequest> out;
+    const std::vector<drivesim::LoggedRequest> log = Sim().RequestLog();
+    Sim().ClearLog();
+    for (const drivesim::LoggedRequest& r : log) {
+        if (!IsLinkResync(r))
+            out.push_back({RequestText(r), r.atMs});
+    }
+    return out;
 }
 
 std::vector<std::string> TuningFixture::Writes()

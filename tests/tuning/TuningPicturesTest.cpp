@@ -1,8 +1,9 @@
 // Draws the pictures of the tuning windows for the documentation:
-// VELMORA_WRITE_DOCS_PICTURES=1 writes docs/<window>.png (English) and
-// docs/<window>-zh.png (Simplified Chinese) into the source tree, each window
-// showing what the simulated drive gives it.
+// VELMORA_WRITE_DOCS_PICTURES=1 writes docs/<window>.png (English),
+// docs/<window>-zh.png and docs/<window>-zht.png (Simplified and Traditional
+// Chinese) into the source tree, each window showing what the simulated drive gives it.
 #include "tests/tuning/TuningFixture.h"
+#include "tests/support/DocsPictureLanguages.h"
 
 #include "controls/HoldButton.h"
 #include "controls/ListCells.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <functional>
@@ -39,16 +41,12 @@ protected:
         NewDriveTest::SetUp();
     }
 
-    // Draws the window that make builds, once per language, into docs/<name>.png and docs/<name>-zh.png.
+    // Draws the window that make builds, once per language, into docs/<name><suffix>.png.
     void Draw(const char* name, const std::function<QWidget*()>& make)
     {
         const QString docs = qEnvironmentVariable("VELMORA_SOURCE_DIR") + QStringLiteral("/docs/");
-        const struct {
-            const char* language;
-            const char* suffix;
-        } languages[] = {{"EnglishUS", ""}, {"ChineseS", "-zh"}};
-        for (const auto& l : languages) {
-            LanguageScope language(m_folder, QString::fromLatin1(l.language));
+        for (const DocsPictureLanguage& l : kDocsPictureLanguages) {
+            LanguageScope language(m_folder, QString::fromLatin1(l.name));
             ScopedPrompts prompts;
             prompts.AllowUnexpected();
             std::unique_ptr<QWidget> window(make());
@@ -70,8 +68,11 @@ TEST_F(TuningPictures, GainAdjustment)
     Sim().SetRegister(0x2F17, 1);
     Draw("gain-adjustment", [this] {
         auto* dialog = new CAdjustmentDlg(Sys(), nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([dialog] { return !dialog->IsCommandRunning(); }, 10000));
         Advance(5000);
+        QSignalSpy refreshed(dialog, &CAdjustmentDlg::Refreshed);
         dialog->OnTimer();
+        EXPECT_TRUE(refreshed.wait(10000));
         dialog->m_editRunCount->setText(QStringLiteral("5"));
         dialog->OnBntMonitorStar();
         for (int i = 0; i < 400 && dialog->m_listMonitor->rowCount() < 4; ++i) {
@@ -86,8 +87,10 @@ TEST_F(TuningPictures, NewDriveJog)
 {
     Draw("jog", [this] {
         auto* dialog = new CNewJogDlg(Sys(), nullptr);
+        Settle(dialog->Jobs());
         dialog->m_controls.on->setChecked(true);
         dialog->OnServoOn();
+        Settle(dialog->Jobs());
         return dialog;
     });
 }
@@ -96,23 +99,34 @@ TEST_F(TuningPictures, NotchFilters)
 {
     Sim().SetRegister(0x090C, 612);
     Sim().SetRegister(0x090E, 15);
-    Draw("notch-filters", [] { return new CSetXBQ(nullptr); });
+    Draw("notch-filters", [] {
+        auto* dialog = new CSetXBQ(nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([dialog] { return !dialog->IsBusy(); }, 10000));
+        return dialog;
+    });
 }
 
 TEST_F(TuningPictures, InertiaIdentification)
 {
     Draw("inertia-settings", [] {
         CInertiaWizard* wizard = CreateNewInertiaWizard(nullptr);
+        Settle(wizard->CurrentPage()->Jobs());
         return wizard;
     });
     Sim().SetRegister(0x2F31, 385);
     Draw("inertia-run", [this] {
         CInertiaWizard* wizard = CreateNewInertiaWizard(nullptr);
+        Settle(wizard->CurrentPage()->Jobs());
         wizard->CurrentPage()->DefaultAction();
-        QCoreApplication::processEvents();
-        auto* run = qobject_cast<CNewInertiaIdentifyDlg*>(wizard->CurrentPage());
+        CNewInertiaIdentifyDlg* run = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return (run = qobject_cast<CNewInertiaIdentifyDlg*>(wizard->CurrentPage())) != nullptr; },
+            kSettleBoundMs));
+        Settle(run->Jobs());
         run->OnServoOnOff();
+        Settle(run->Jobs());
         run->OnPoll();
+        Settle(run->Jobs());
         return wizard;
     });
 }
@@ -172,25 +186,28 @@ TEST_F(TuningPicturesOld, OldDriveWindows)
         const char* name;
         std::function<QWidget*()> make;
     } windows[] = {
-        {"jog-old", [this] { return static_cast<QWidget*>(new CJogDlg(Sys(), nullptr)); }},
+        {"jog-old", [this] {
+             auto* dialog = new CJogDlg(Sys(), nullptr);
+             Settle(dialog->Jobs());
+             return static_cast<QWidget*>(dialog);
+         }},
         {"positioning", [this] {
              auto* dialog = new CPosAdjustDlg(Sys(), nullptr);
              dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-             for (int i = 0; i < 400 && !dialog->IsOpened(); ++i)
-                 QTest::qWait(5);
+             Settle(dialog->Jobs());
              return static_cast<QWidget*>(dialog);
          }},
     };
     for (const auto& w : windows) {
-        for (const auto& [language, suffix] : {std::pair{"EnglishUS", ""}, std::pair{"ChineseS", "-zh"}}) {
-            LanguageScope scope(m_folder, QString::fromLatin1(language));
+        for (const DocsPictureLanguage& language : kDocsPictureLanguages) {
+            LanguageScope scope(m_folder, QString::fromLatin1(language.name));
             ScopedPrompts prompts;
             prompts.AllowUnexpected();
             std::unique_ptr<QWidget> window(w.make());
             window->show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
             QTest::qWait(50);
-            EXPECT_TRUE(window->grab().save(docs + QString::fromLatin1(w.name) + QString::fromLatin1(suffix) +
+            EXPECT_TRUE(window->grab().save(docs + QString::fromLatin1(w.name) + QString::fromLatin1(language.suffix) +
                                             QStringLiteral(".png")));
             window->close();
         }

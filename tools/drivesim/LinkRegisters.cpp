@@ -14,7 +14,9 @@ struct LinkRow {
 constexpr LinkRow kLinkRows[] = {
     {0x0000, 14000, 14000},    // H0000 motor model: 14000, the user-defined motor, as the parameter table says
     {0x0002, 0, 0},            // H0002 non-standard number: 0 is the standard firmware
-    {0x0100, 5123, 6123},      // H0100 function-code version: its read proves the connection
+    // H0100 function-code version: its read proves the connection. Both have
+    // thousands digit 6, which the positioning adjustment of old drives needs.
+    {0x0100, 6015, 6123},
     {0x0101, 0x0215, 0x0215},  // H0101 FPGA version, shown in the status bar
     {kWordOrderRegister, 0, 0},// H0C26 word order: 0 puts the low word at the lower address
     {0x0229, 0, 0},            // access/unlock register: written before protected commands

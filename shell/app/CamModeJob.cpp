@@ -1,0 +1,18 @@
+#include "shell/app/CamModeJob.h"
+
+#include "shell/core/DriveIo.h"
+#include "shell/core/DriveRegisters.h"
+#include "shell/core/DriveWorker.h"
+
+bool CCamModeJob::Run(const CDriveWorker& worker)
+{
+    CDriveIo io(m_sys);
+    io.SetStopCheck(worker.StopCheck());
+    const DriveRunState state = ReadDriveRunState(io);
+    if (worker.StopRequested())
+        return false;
+    if (state == DriveRunState::Ready && m_nCamMode != 0)
+        io.Write(reg::kCamMode, m_nCamMode);  // one try, result not judged
+    emit Checked(state);
+    return true;
+}

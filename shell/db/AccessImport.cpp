@@ -1,0 +1,453 @@
+#include "shell/db/AccessImport.h"
+
+#include "shell/db/DbLog.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+
+#include <mdbtools.h>
+#include <sqlite3.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace accessdb {
+
+namespace {
+
+// Text cells longer than this cannot be held (mdbtools copies a field's text
+// into a buffer of this size); such a table is refused rather than cut.
+constexpr size_t kBindBytes = 256 * 1024;
+// Bytes 4..19 of an Access file.
+constexpr char kJetMagic[] = "Standard Jet DB";
+constexpr char kAceMagic[] = "Standard ACE DB";
+constexpr qint64 kMagicOffset = 4;
+
+// Day 0 of Access dates.
+const QDate kDayZero(1899, 12, 30);
+
+QString Quoted(const QString& identifier)
+{
+    QString quoted = identifier;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// A float as the shortest decimal that reads back as the same float (0.15f is
+// 0.15, not 0.15000000596046448), then as a double.
+double SingleValue(float value)
+{
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::strtod(std::string(text, result.ptr).c_str(), nullptr);
+}
+
+int Bind(sqlite3_stmt* statement, int index, int type, const QVariant& cell)
+{
+    if (!cell.isValid() || cell.isNull())
+        return sqlite3_bind_null(statement, index);
+    if (type == kDateTime && cell.typeId() == QMetaType::Double) {
+        const QString text = DateText(cell.toDouble());
+        if (text.isEmpty())
+            return sqlite3_bind_double(statement, index, cell.toDouble());  // kept as the number it is
+        const QByteArray utf8 = text.toUtf8();
+        return sqlite3_bind_text(statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+    if (type == kBoolean)
+        return sqlite3_bind_int64(statement, index, cell.toLongLong() != 0 ? 1 : 0);
+    switch (cell.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        return sqlite3_bind_int64(statement, index, cell.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(statement, index, cell.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = cell.toByteArray();
+        return sqlite3_bind_blob(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    }
+    default: {
+        const QByteArray utf8 = cell.toString().toUtf8();
+        return sqlite3_bind_text(statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+bool Exec(sqlite3* db, const char* sql, QString* error)
+{
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK)
+        return true;
+    *error = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
+    sqlite3_free(message);
+    return false;
+}
+
+// mdbtools' reading of an Access file.
+class MdbSource : public Source {
+public:
+    explicit MdbSource(MdbHandle* mdb) : m_mdb(mdb)
+    {
+        mdb_set_bind_size(m_mdb, kBindBytes);
+        mdb_set_boolean_fmt_numbers(m_mdb);
+    }
+    ~MdbSource() override
+    {
+        CloseTable();
+        mdb_close(m_mdb);
+    }
+
+    bool ReadCatalog(QString* error)
+    {
+        if (!mdb_read_catalog(m_mdb, MDB_TABLE)) {
+            *error = QStringLiteral("its list of tables cannot be read");
+            return false;
+        }
+        return true;
+    }
+
+    bool NextTable(Table* table) override
+    {
+        CloseTable();
+        while (m_nEntry < m_mdb->num_catalog) {
+            auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(m_mdb->catalog, m_nEntry++));
+            if (entry->object_type != MDB_TABLE || mdb_is_system_table(entry))
+                continue;
+            const QString name = QString::fromUtf8(entry->object_name);
+            m_pTable = mdb_read_table(entry);
+            if (!m_pTable || !mdb_read_columns(m_pTable)) {
+                m_strError = QStringLiteral("table %1 cannot be read").arg(name);
+                m_strFailedTable = name;
+                return false;
+            }
+            table->name = name;
+            table->columns.clear();
+            m_buffers.assign(m_pTable->num_cols, std::vector<char>(kBindBytes, '\0'));
+            m_lengths.assign(m_pTable->num_cols, 0);
+            for (unsigned c = 0; c < m_pTable->num_cols; ++c) {
+                auto* column = static_cast<MdbColumn*>(g_ptr_array_index(m_pTable->columns, c));
+                table->columns.append({QString::fromUtf8(column->name), column->col_type});
+                mdb_bind_column(m_pTable, int(c) + 1, m_buffers[c].data(), &m_lengths[c]);
+            }
+            mdb_rewind_table(m_pTable);
+            m_nRows = 0;
+            return true;
+        }
+        return false;
+    }
+
+    bool NextRow(Row* row) override
+    {
+        if (!m_pTable)
+            return false;
+        if (!mdb_fetch_row(m_pTable)) {
+            // The table's own count says whether every row came.
+            if (m_nRows != m_pTable->num_rows) {
+                m_strError = QStringLiteral("table %1: %2 of its %3 rows could be read")
+                                 .arg(QString::fromUtf8(m_pTable->name))
+                                 .arg(m_nRows)
+                                 .arg(m_pTable->num_rows);
+                m_strFailedTable = QString::fromUtf8(m_pTable->name);
+            }
+            return false;
+        }
+        ++m_nRows;
+        row->clear();
+        for (unsigned c = 0; c < m_pTable->num_cols; ++c) {
+            auto* column = static_cast<MdbColumn*>(g_ptr_array_index(m_pTable->columns, c));
+            QVariant cell;
+            if (!Cell(column, c, &cell))
+                return false;
+            row->append(cell);
+        }
+        return true;
+    }
+
+    QString Error() const override { return m_strError; }
+    QString FailedTable() const override { return m_strFailedTable; }
+
+private:
+    // The cell of the row just fetched. False, with the error set, for a text
+    // longer than the binding can hold.
+    bool Cell(MdbColumn* column, unsigned c, QVariant* cell)
+    {
+        const char* text = m_buffers[c].data();
+        if (column->col_type == MDB_BOOL) {
+            // A boolean has no empty state: its value is the row's null bit.
+            *cell = qint64(text[0] == '1' ? 1 : 0);
+            return true;
+        }
+        if (column->cur_value_len == 0)
+            return true;  // empty: an invalid QVariant
+        const unsigned char* raw = m_mdb->pg_buf + column->cur_value_start;
+        switch (column->col_type) {
+        case MDB_BYTE:
+        case MDB_INT:
+        case MDB_LONGINT:
+        case MDB_COMPLEX:
+            *cell = QByteArray(text).toLongLong();
+            return true;
+        case MDB_FLOAT:
+            *cell = SingleValue(mdb_get_single(m_mdb->pg_buf, column->cur_value_start));
+            return true;
+        case MDB_DOUBLE:
+        case MDB_DATETIME:
+            // The number itself: mdbtools' text of it depends on the locale and
+            // knows no dates before 1900.
+            *cell = mdb_get_double(m_mdb->pg_buf, column->cur_value_start);
+            return true;
+        case MDB_MONEY: {
+            bool ok = false;
+            const double value = QByteArray(text).toDouble(&ok);
+            *cell = ok ? QVariant(value) : QVariant(QString::fromUtf8(text));
+            return true;
+        }
+        case MDB_BINARY:
+            *cell = QByteArray(reinterpret_cast<const char*>(raw), column->cur_value_len);
+            return true;
+        case MDB_OLE: {
+            size_t size = 0;
+            void* data = mdb_ole_read_full(m_mdb, column, &size);
+            *cell = QByteArray(static_cast<const char*>(data), qsizetype(size));
+            std::free(data);
+            return true;
+        }
+        default: {
+            const size_t length = size_t(m_lengths[c]);
+            if (length + 1 >= kBindBytes) {
+                m_strError = QStringLiteral("table %1: a text of column %2 is longer than %3 bytes")
+                                 .arg(QString::fromUtf8(m_pTable->name), QString::fromUtf8(column->name))
+                                 .arg(kBindBytes - 1);
+                m_strFailedTable = QString::fromUtf8(m_pTable->name);
+                return false;
+            }
+            *cell = QString::fromUtf8(text, qsizetype(length));
+            return true;
+        }
+        }
+    }
+
+    void CloseTable()
+    {
+        if (m_pTable)
+            mdb_free_tabledef(m_pTable);
+        m_pTable = nullptr;
+    }
+
+    MdbHandle* m_mdb;
+    unsigned m_nEntry = 0;
+    MdbTableDef* m_pTable = nullptr;
+    std::vector<std::vector<char>> m_buffers;  // one binding per column
+    std::vector<int> m_lengths;
+    unsigned m_nRows = 0;
+    QString m_strError;
+    QString m_strFailedTable;
+};
+
+}  // namespace
+
+bool IsAccessFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(kMagicOffset + qint64(sizeof kJetMagic));
+    if (head.size() < kMagicOffset + qint64(sizeof kJetMagic) || head[0] != 0 || head[1] != 1)
+        return false;
+    const QByteArray magic = head.mid(kMagicOffset, sizeof kJetMagic);  // with its closing zero
+    return magic == QByteArray(kJetMagic, sizeof kJetMagic) || magic == QByteArray(kAceMagic, sizeof kAceMagic);
+}
+
+std::unique_ptr<Source> OpenAccessFile(const QString& path, QString* error)
+{
+    MdbHandle* mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
+    if (!mdb) {
+        *error = QStringLiteral("mdbtools cannot open it");
+        return nullptr;
+    }
+    auto source = std::make_unique<MdbSource>(mdb);
+    if (!source->ReadCatalog(error))
+        return nullptr;
+    return source;
+}
+
+QString DeclaredType(int type)
+{
+    switch (type) {
+    case kBoolean: return QStringLiteral("BOOLEAN");
+    case kByte:
+    case kInteger:
+    case kLong:
+    case kComplex: return QStringLiteral("INTEGER");
+    case kCurrency: return QStringLiteral("CURRENCY");
+    case kSingle: return QStringLiteral("SINGLE");
+    case kDouble: return QStringLiteral("DOUBLE");
+    case kDateTime: return QStringLiteral("DATETIME");
+    case kBinary:
+    case kOle: return QStringLiteral("BLOB");
+    case kText:
+    case kMemo: return QStringLiteral("TEXT COLLATE NOCASE");
+    case kGuid: return QStringLiteral("TEXT");
+    case kNumeric: return QStringLiteral("NUMERIC");
+    default: return QString();
+    }
+}
+
+QString DateText(double days)
+{
+    // About 3.65 million days reach the year 9999 either way.
+    if (!std::isfinite(days) || std::fabs(days) > 3e6)
+        return QString();
+    const double whole = std::trunc(days);
+    qint64 day = qint64(whole);
+    qint64 seconds = std::llround(std::fabs(days - whole) * 86400.0);
+    if (seconds >= 86400) {  // rounded up to the next midnight
+        seconds -= 86400;
+        day += 1;
+    }
+    const QDate date = kDayZero.addDays(day);
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999)
+        return QString();
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(), date.day(),
+                             int(seconds / 3600), int(seconds / 60 % 60), int(seconds % 60));
+}
+
+bool CopyTable(sqlite3* db, const Table& table, const std::function<bool(Row*)>& next, QString* error)
+{
+    QStringList columns;
+    QStringList marks;
+    for (const Column& column : table.columns) {
+        const QString type = DeclaredType(column.type);
+        columns << (type.isEmpty() ? Quoted(column.name) : Quoted(column.name) + QLatin1Char(' ') + type);
+        marks << QStringLiteral("?");
+    }
+    const QByteArray create =
+        QStringLiteral("CREATE TABLE %1 (%2)").arg(Quoted(table.name), columns.join(QStringLiteral(", "))).toUtf8();
+    if (!Exec(db, create.constData(), error))
+        return false;
+    if (table.columns.isEmpty()) {
+        Row ignored;
+        while (next(&ignored)) {
+        }
+        return true;
+    }
+
+    const QByteArray insert =
+        QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(Quoted(table.name), marks.join(QLatin1Char(','))).toUtf8();
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, insert.constData(), int(insert.size()), &statement, nullptr) != SQLITE_OK) {
+        *error = QString::fromUtf8(sqlite3_errmsg(db));
+        return false;
+    }
+    bool ok = true;
+    Row row;
+    while (ok && next(&row)) {
+        for (int c = 0; c < table.columns.size() && ok; ++c)
+            ok = Bind(statement, c + 1, table.columns[c].type, row.value(c)) == SQLITE_OK;
+        ok = ok && sqlite3_step(statement) == SQLITE_DONE;
+        if (!ok)
+            *error = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+    }
+    sqlite3_finalize(statement);
+    return ok;
+}
+
+ImportResult Import(Source& source, const QString& targetPath)
+{
+    ImportResult result;
+    result.status = ImportResult::Status::CannotWrite;
+    if (QFileInfo::exists(targetPath)) {
+        result.detail = QStringLiteral("%1 exists already").arg(targetPath);
+        return result;
+    }
+    // Written beside the target and renamed at the end: a failed import
+    // leaves no half database under the target's name.
+    const QString partial = targetPath + QStringLiteral(".part");
+    QFile::remove(partial);
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(partial).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr)
+        != SQLITE_OK) {
+        result.detail = QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
+        sqlite3_close(db);
+        QFile::remove(partial);
+        return result;
+    }
+
+    QString error;
+    bool ok = Exec(db, "BEGIN", &error);
+    Table table;
+    while (ok && source.NextTable(&table)) {
+        qint64 rows = 0;
+        const auto next = [&source, &rows](Row* row) {
+            if (!source.NextRow(row))
+                return false;
+            ++rows;
+            return true;
+        };
+        if (!CopyTable(db, table, next, &error)) {
+            ok = false;
+            result.detail = QStringLiteral("table %1: %2").arg(table.name, error);
+            break;
+        }
+        if (!source.Error().isEmpty())
+            break;
+        result.tables << table.name;
+        result.rows << rows;
+        qCDebug(lcDb) << "imported" << table.name << rows << "rows";
+    }
+    if (ok && !source.Error().isEmpty()) {
+        ok = false;
+        result.status = ImportResult::Status::TableUnreadable;
+        result.table = source.FailedTable();
+        result.detail = source.Error();
+    }
+    ok = ok && Exec(db, "COMMIT", &error);
+    if (!ok && result.detail.isEmpty())
+        result.detail = error;
+    if (sqlite3_close(db) != SQLITE_OK)
+        ok = false;
+    if (ok && !QFile::rename(partial, targetPath)) {
+        ok = false;
+        result.detail = QStringLiteral("%1 cannot be renamed to %2").arg(partial, targetPath);
+    }
+    if (!ok) {
+        QFile::remove(partial);
+        result.tables.clear();
+        result.rows.clear();
+        return result;
+    }
+    result.status = ImportResult::Status::Imported;
+    return result;
+}
+
+ImportResult Import(const QString& accessPath, const QString& targetPath)
+{
+    QString error;
+    const std::unique_ptr<Source> source = OpenAccessFile(accessPath, &error);
+    if (!source) {
+        ImportResult result;
+        result.status = ImportResult::Status::Unreadable;
+        result.detail = error;
+        return result;
+    }
+    return Import(*source, targetPath);
+}
+
+QString NewImportPath(const QString& accessPath)
+{
+    const QFileInfo info(accessPath);
+    const QString stem = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral("-imported");
+    QString path = stem + QStringLiteral(".mdb");
+    for (int n = 2; QFileInfo::exists(path) || QFileInfo::exists(path + QStringLiteral(".part")); ++n)
+        path = stem + QStringLiteral("-%1.mdb").arg(n);
+    return path;
+}
+
+}  // namespace accessdb
