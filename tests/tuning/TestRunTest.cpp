@@ -19,6 +19,7 @@
 #include "tuning/UsabilityJog.h"
 #include "tuning/UsabilityJogButton.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -93,19 +94,25 @@ public:
         m_nNowMs += ms;
         m_changed.notify_all();
     }
-    // Waits (in real time) until the loop of that thread waits on this clock
-    // for a time still to come.
-    bool WaitForBlocked(const char* thread, int timeoutMs)
+    // Whether the loop of that thread waits on this clock for a time still to come.
+    bool IsBlocked(const char* thread)
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-            const auto [first, last] = m_blocked.equal_range(QString::fromLatin1(thread));
-            for (auto it = first; it != last; ++it) {
-                if (it->second > m_nNowMs)
-                    return true;
-            }
-            return false;
-        });
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto [first, last] = m_blocked.equal_range(QString::fromLatin1(thread));
+        for (auto it = first; it != last; ++it) {
+            if (it->second > m_nNowMs)
+                return true;
+        }
+        return false;
+    }
+    // Waits (in real time, turning the event loop: a job of the window may
+    // wait for a box or a queued call) until the loop of that thread waits on
+    // this clock for a time still to come. Gives up at once when gone() says
+    // the loop has ended: then it will never wait again.
+    bool WaitForBlocked(const char* thread, int timeoutMs, const std::function<bool()>& gone = {})
+    {
+        QTest::qWaitFor([&] { return IsBlocked(thread) || (gone && gone()); }, timeoutMs);
+        return IsBlocked(thread);
     }
 
 private:
@@ -280,14 +287,16 @@ TEST_F(TestRun, TheKeepAliveComesEvery800MsFromServoOn)
     };
     collect();
     ASSERT_EQ(keepAlives.size(), 1u) << "the servo on's own";
+    const auto keepAliveEnded = [&] { return !dialog.Controller().IsKeepAliveRunning(); };
     EXPECT_EQ(servoAt - keepAlives.front(), 10);
     // Ten milliseconds at a time, each once the keep-alive waits again: it writes when it is due.
     for (int step = 0; step < 4 * 800 / 10 + 10 && keepAlives.size() < 5; ++step) {
-        ASSERT_TRUE(m_testRunClock.WaitForBlocked("test run keep-alive", kSettleBoundMs)) << "step " << step;
+        ASSERT_TRUE(m_testRunClock.WaitForBlocked("test run keep-alive", kSettleBoundMs, keepAliveEnded))
+            << "step " << step;
         collect();
         Advance(10);
     }
-    ASSERT_TRUE(m_testRunClock.WaitForBlocked("test run keep-alive", kSettleBoundMs));
+    ASSERT_TRUE(m_testRunClock.WaitForBlocked("test run keep-alive", kSettleBoundMs, keepAliveEnded));
     collect();
     ASSERT_EQ(keepAlives.size(), 5u);
     EXPECT_EQ(keepAlives[1] - servoAt, 800) << "the first period begins once the servo is on";
@@ -474,7 +483,9 @@ TEST_F(TestRun, TheKeepAliveHoldsTheTestRunAndItsAbsenceEndsItWithTheStatusMessa
     ServoOn(dialog);
     for (int i = 0; i < 5; ++i) {
         Requests();
-        ASSERT_TRUE(m_testRunClock.WaitForBlocked("test run keep-alive", kSettleBoundMs));
+        ASSERT_TRUE(m_testRunClock.WaitForBlocked("test run keep-alive", kSettleBoundMs,
+                                                  [&] { return !dialog.Controller().IsKeepAliveRunning(); }))
+            << "keep-alive " << i << " ended";
         Advance(800);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
@@ -885,6 +896,9 @@ TEST_F(TestRunRealTime, WithoutLimitsTheRunsAreNotCheckedAndTheGaugeSpansOneMove
     Do(dialog, [&] { dialog.OnRunForward(); });
     ASSERT_EQ(dialog.Controller().GetPhase(), Phase::Run);
     dialog.Controller().RunPoll().Stop();  // the test reports the position itself
+    // A position the poll reported before its stop is still queued: it goes first.
+    QCoreApplication::sendPostedEvents();
+    Settle(dialog.Controller().Jobs());
     Do(dialog, [&] { dialog.Controller().OnReceiveJogData(900000); });  // far beyond anything taken
     EXPECT_EQ(dialog.Controller().GetPhase(), Phase::Run) << "the position handler never stops such a run";
     EXPECT_EQ(dialog.m_editCurrentPos->text(), QStringLiteral("900000"));
@@ -908,7 +922,7 @@ TEST_F(TestRun, ThePollGivesUpAfterTwelveFailedRoundsAndTheRunIsStopped)
     Do(dialog, [&] { dialog.OnRunForward(); });
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            if (m_testRunClock.WaitForBlocked("RECEIVEJOGDATA", 0))
+            if (m_testRunClock.IsBlocked("RECEIVEJOGDATA"))
                 Advance(50);  // the pause between two rounds
             Settle(dialog.Controller().Jobs());
             return dialog.Controller().GetPhase() == Phase::Positioning;

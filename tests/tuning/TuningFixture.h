@@ -43,8 +43,9 @@ protected:
     // ended, or its closing writes once it closes.
     static void Settle(CDriveJobQueue& jobs);
     // The longest a window's jobs take here: a hundred tries and more of a
-    // silent drive at the link's own time-out, on a loaded machine.
-    static constexpr int kSettleBoundMs = 60000;
+    // silent drive at the link's own time-out, on a loaded machine. Half the
+    // test's own CTest time-out, so that a wait that fails says so by name.
+    static constexpr int kSettleBoundMs = 30000;
     // Stops a window's own timers: the test gives their ticks itself.
     static void TickByHand(QObject* window);
 
