@@ -492,7 +492,14 @@ TEST_F(TestRun, TheKeepAliveHoldsTheTestRunAndItsAbsenceEndsItWithTheStatusMessa
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 const std::vector<std::string> r = Requests();
-                return std::find(r.begin(), r.end(), "W2F00=60") != r.end();
+                if (std::find(r.begin(), r.end(), "W2F00=60") != r.end())
+                    return true;
+                // A reply late on a busy machine: the link resyncs in place
+                // of the write, and the keep-alive's next try waits for its
+                // pause on this clock.
+                if (m_testRunClock.IsBlocked("test run keep-alive"))
+                    Advance(10);
+                return false;
             },
             kSettleBoundMs))
             << "keep-alive " << i;
