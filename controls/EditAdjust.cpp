@@ -1,6 +1,5 @@
 #include "controls/EditAdjust.h"
 
-#include "controls/ValueCheck.h"
 
 #include <QMouseEvent>
 
@@ -21,11 +20,12 @@ bool CEditAdjust::ReadRegister()
 
 bool CEditAdjust::WriteRegister()
 {
-    const QString typed = text();
-    if (!ValidateText(typed))
-        return false;
     int value = 0;
-    valuecheck::TextValue(typed, &value);
+    const valuecheck::TextFault fault = CheckTypedText(&value);
+    if (fault != valuecheck::TextFault::None) {
+        ReportTextFault(fault);
+        return false;
+    }
     if (WriteDriveValue(static_cast<uint32_t>(value))) {
         ShowDriveValue(value);
         return true;
@@ -42,17 +42,43 @@ bool CEditAdjust::WriteRegister()
 
 bool CEditAdjust::ValidateText(QString text)
 {
+    const valuecheck::TextFault fault = valuecheck::CheckRegisterText(text, m_nLower, m_nUpper);
+    ReportTextFault(fault);
+    return fault == valuecheck::TextFault::None;
+}
+
+valuecheck::TextFault CEditAdjust::CheckTypedText(int* value) const
+{
+    const QString typed = text();
+    const valuecheck::TextFault fault = valuecheck::CheckRegisterText(typed, m_nLower, m_nUpper);
+    if (fault == valuecheck::TextFault::None)
+        valuecheck::TextValue(typed, value);
+    return fault;
+}
+
+void CEditAdjust::ReportTextFault(valuecheck::TextFault fault)
+{
     using valuecheck::TextFault;
-    const TextFault fault = valuecheck::CheckRegisterText(text, m_nLower, m_nUpper);
+    const QString typed = text();
     valuecheck::ReportTextFault(fault, m_nLower, m_nUpper, {"IDS_EditAdjust_7", "IDS_EditAdjust_8"}, this);
     if (fault == TextFault::DecimalPoint) {
         int whole = 0;
-        valuecheck::TextValue(text, &whole);
+        valuecheck::TextValue(typed, &whole);
         setText(QString::number(whole));
     } else if (fault == TextFault::OutOfRange) {
         setText(QString::number(m_nLower));
     }
-    return fault == TextFault::None;
+}
+
+void CEditAdjust::ShowHeldValue(std::optional<uint32_t> readBack)
+{
+    uint32_t held = 0;
+    if (readBack)
+        ShowDriveValue(static_cast<int>(*readBack));
+    else if (KnownDriveValue(&held))
+        ShowDriveValue(static_cast<int>(held));
+    else
+        setText(QString());
 }
 
 void CEditAdjust::mousePressEvent(QMouseEvent* event)

@@ -42,6 +42,13 @@ CEditUsability::CEditUsability(const QString& name, int address, int lowLimit, i
     , m_address(address)
     , m_width(width)
 {
+    connect(&m_worker, &CDriveWorker::Finished, this, [this] {
+        const auto done = std::move(m_done);
+        m_requests = nullptr;
+        m_done = nullptr;
+        if (done)
+            done(m_outcome);
+    });
 }
 
 bool CEditUsability::ReadDataFromRegister()
@@ -88,6 +95,8 @@ void CEditUsability::UpdateRegisterValue()
         return;
     }
 
+    if (m_bWriting)
+        return;  // the last Enter's write has not ended yet
     const QString before = m_currentValue;
     int value = 0;
     valuecheck::TextValue(typed, &value);
@@ -96,24 +105,52 @@ void CEditUsability::UpdateRegisterValue()
     setText(m_currentValue);
     hide();
 
-    bool written = false;
-    for (int attempt = 0; attempt < kEnterTries && !written; ++attempt) {
-        g_TraceLog.Write("CEditUsability::UpdateRegisterValue ADDRESS: %X, Value: %s", static_cast<unsigned>(m_address),
-                         qUtf8Printable(typed));
-        const RegResult write = WriteOnce(m_address, IsDoubleRegister(), static_cast<uint32_t>(value));
-        written = write.ok;
-        if (!written)
-            m_nLastError = write.error;
-        if (written)
-            g_TraceLog.Write("CEditUsability::UpdateRegisterValue Success!");
+    const unsigned address = static_cast<unsigned>(m_address);
+    const bool pair = IsDoubleRegister();
+    const auto requests = [address, pair, value, typed]() {
+        WriteOutcome outcome;
+        for (int attempt = 0; attempt < kEnterTries && !outcome.written; ++attempt) {
+            g_TraceLog.Write("CEditUsability::UpdateRegisterValue ADDRESS: %X, Value: %s", address, qUtf8Printable(typed));
+            const RegResult write = WriteOnce(address, pair, static_cast<uint32_t>(value));
+            outcome.written = write.ok;
+            if (!outcome.written)
+                outcome.error = write.error;
+            if (outcome.written)
+                g_TraceLog.Write("CEditUsability::UpdateRegisterValue Success!");
+        }
+        if (!outcome.written) {
+            if (const RegResult held = ReadOnce(address, pair)) {
+                outcome.heldRead = true;
+                outcome.held = static_cast<int>(held.value);
+            }
+        }
+        return outcome;
+    };
+    const auto done = [this, typed, before](const WriteOutcome& outcome) { EndWrite(outcome, typed, before); };
+    m_bWriting = true;
+    if (m_writeRunner) {
+        m_writeRunner(requests, done);
+        return;
     }
+    m_requests = requests;
+    m_done = done;
+    m_outcome = {};
+    m_worker.Start(
+        [this] {
+            m_outcome = m_requests();
+            return m_outcome.written;
+        },
+        QStringLiteral("USABILITYEDIT"));
+}
 
+void CEditUsability::EndWrite(const WriteOutcome& outcome, const QString& typed, const QString& before)
+{
+    m_bWriting = false;
+    const bool written = outcome.written;
     if (!written) {
+        m_nLastError = outcome.error;
         // Never leave the unwritten value on show as if the drive held it.
-        if (const RegResult held = ReadOnce(m_address, IsDoubleRegister()))
-            m_currentValue = QString::number(static_cast<int>(held.value));
-        else
-            m_currentValue = before;
+        m_currentValue = outcome.heldRead ? QString::number(outcome.held) : before;
         setText(m_currentValue);
         prompt::MessageBox(LangFormat("IDS_EditUsability_7", qUtf8Printable(m_name), qUtf8Printable(typed),
                                       static_cast<int>(m_nLastError), qUtf8Printable(m_currentValue)),

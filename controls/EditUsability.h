@@ -2,6 +2,10 @@
 #include <QLineEdit>
 #include <QString>
 
+#include "shell/core/DriveWorker.h"
+
+#include <functional>
+
 // The editor of one row of a CUsabilityListCtrl, bound to one drive register
 // (width 1) or a 32-bit pair in the drive's word order (any other width). It
 // opens over the row's value cell; Enter checks the text and writes it, Esc
@@ -12,6 +16,22 @@ public:
     // An Enter writes at once; a few tries ride out a line glitch without
     // holding the window long on a dead link.
     static constexpr int kEnterTries = 5;
+
+    // What an Enter's requests found: the write went through, or the value
+    // the drive still holds (read back) and the link's error.
+    struct WriteOutcome {
+        bool written = false;
+        bool heldRead = false;  // the read back succeeded
+        int held = 0;
+        unsigned long error = 0;
+    };
+    // Runs an Enter's requests (safe on any thread) and then done with their
+    // outcome on this editor's thread. Without one they run on the editor's
+    // own worker; a window that keeps its requests in one order on its own
+    // worker gives its runner instead.
+    using WriteRunner =
+        std::function<void(std::function<WriteOutcome()> requests, std::function<void(const WriteOutcome&)> done)>;
+    void SetWriteRunner(WriteRunner runner) { m_writeRunner = std::move(runner); }
 
     CEditUsability(const QString& name, int address, int lowLimit, int highLimit, int width,
                    QWidget* parent = nullptr);
@@ -27,10 +47,14 @@ public:
     bool CheckValue(QString text);
     // Enter: a refused text goes back to m_currentValue and the editor stays
     // open. Else the editor closes and the value is written with up to five
-    // tries. When all fail, the editor and m_currentValue show the value the
-    // drive still holds (read back once, else the value before the edit) and
-    // a box says so. Either way UsabilityEditDone(written) follows.
+    // tries off the GUI thread (the write runner, else the editor's worker).
+    // When all fail, the editor and m_currentValue show the value the drive
+    // still holds (read back once, else the value before the edit) and a box
+    // says so. Either way UsabilityEditDone(written) follows once the write
+    // has ended.
     void UpdateRegisterValue();
+    // An Enter's write has not ended yet.
+    bool IsWriting() const { return m_bWriting; }
 
     bool IsDoubleRegister() const { return m_width != 1; }
     // The link error of the last failed request (0 before any).
@@ -54,6 +78,16 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    // The end of an Enter on this thread: what to show and say.
+    void EndWrite(const WriteOutcome& outcome, const QString& typed, const QString& before);
+
     bool m_bShowingBox = false;  // our own message box has the focus; the edit stays open
     unsigned long m_nLastError = 0;
+    WriteRunner m_writeRunner;
+    bool m_bWriting = false;
+    // The default runner's job and its outcome, read once it has ended.
+    std::function<WriteOutcome()> m_requests;
+    std::function<void(const WriteOutcome&)> m_done;
+    WriteOutcome m_outcome;
+    CDriveWorker m_worker;  // last: stops before the fields its job writes go
 };

@@ -37,6 +37,11 @@ bool CRegisterBinding::HeldDriveValue(uint32_t* value)
         *value = held.value;
         return true;
     }
+    return KnownDriveValue(value);
+}
+
+bool CRegisterBinding::KnownDriveValue(uint32_t* value) const
+{
     if (!m_bDriveValueKnown)
         return false;
     *value = m_nDriveValue;

@@ -12,6 +12,8 @@ public:
 
     // The link error of the last failed request (0 before any).
     unsigned long LastErrorCode() const { return m_nLastError; }
+    // The last value read from or written to the drive; false when none is known.
+    bool KnownDriveValue(uint32_t* value) const;
 
     int m_nRegister = 0;
     int m_nControlId = 0;

@@ -20,15 +20,33 @@ bool CRegisterComboBox::ReadRegister()
     return true;
 }
 
-bool CRegisterComboBox::WriteRegister()
+std::optional<uint32_t> CRegisterComboBox::ValueToWrite() const
 {
     const int index = currentIndex();
-    if (index < 0 && !m_unknownValue) {
-        // Would write -1 (0xFFFF); owners read the register before they write.
+    if (index >= 0)
+        return static_cast<uint32_t>(index);
+    return m_unknownValue;  // none: it would write -1 (0xFFFF); owners read the register before they write
+}
+
+void CRegisterComboBox::ShowHeldValue(std::optional<uint32_t> readBack)
+{
+    uint32_t held = 0;
+    if (readBack)
+        ShowDriveValue(*readBack);
+    else if (KnownDriveValue(&held))
+        ShowDriveValue(held);
+    else
+        setCurrentIndex(-1);
+}
+
+bool CRegisterComboBox::WriteRegister()
+{
+    const std::optional<uint32_t> toWrite = ValueToWrite();
+    if (!toWrite) {
         m_nLastError = drivelink::kInvalidArgument;
         return false;
     }
-    const uint32_t value = index < 0 ? *m_unknownValue : static_cast<uint32_t>(index);
+    const uint32_t value = *toWrite;
     if (WriteDriveValue(value)) {
         RememberDriveValue(value);
         return true;

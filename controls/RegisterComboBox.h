@@ -26,11 +26,17 @@ public:
     // never looks written.
     bool WriteRegister();
 
+    // The steps of an owner that runs the requests on a worker: the value a
+    // write sends (nothing when there is neither a selection nor an unknown
+    // value read), a value from the drive to show, and what to show after a
+    // failed write (the value read back, else the last known, else none).
+    std::optional<uint32_t> ValueToWrite() const;
+    void ShowDriveValue(uint32_t value);
+    void ShowHeldValue(std::optional<uint32_t> readBack);
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    void ShowDriveValue(uint32_t value);
-
     std::optional<uint32_t> m_unknownValue;  // a value read that no entry stands for
 };

@@ -2,6 +2,7 @@
 
 #include "shell/core/ControlId.h"
 #include "controls/EditUsability.h"
+#include "controls/ValueCheck.h"
 #include "shell/core/LangText.h"
 
 #include <QMouseEvent>
@@ -36,6 +37,7 @@ void CUsabilityListCtrl::AddRow(const QString& name, int value, int address, int
     editor->m_currentValue = QString::number(value);
     editor->setText(editor->m_currentValue);
     editor->hide();
+    editor->SetWriteRunner(m_writeRunner);
     connect(editor, &CEditUsability::UsabilityEditDone, this,
             [this, row](bool written) { OnUsabilityEditDone(row, written); });
     m_arrEditors.append(editor);
@@ -64,6 +66,36 @@ bool CUsabilityListCtrl::WriteAll()
             return false;
     }
     return true;
+}
+
+QList<CUsabilityListCtrl::RegisterRow> CUsabilityListCtrl::RegisterRows() const
+{
+    QList<RegisterRow> rows;
+    for (const CEditUsability* editor : m_arrEditors) {
+        RegisterRow row;
+        row.address = editor->m_address;
+        row.pair = editor->IsDoubleRegister();
+        valuecheck::TextValue(editor->m_currentValue, &row.value);
+        rows.append(row);
+    }
+    return rows;
+}
+
+void CUsabilityListCtrl::SetRowValue(int row, int value)
+{
+    CEditUsability* editor = Editor(row);
+    if (!editor)
+        return;
+    editor->m_currentValue = QString::number(value);
+    editor->setText(editor->m_currentValue);
+    SetItemText(row, kValueColumn, editor->m_currentValue);
+}
+
+void CUsabilityListCtrl::SetWriteRunner(CEditUsability::WriteRunner runner)
+{
+    m_writeRunner = std::move(runner);
+    for (CEditUsability* editor : std::as_const(m_arrEditors))
+        editor->SetWriteRunner(m_writeRunner);
 }
 
 CEditUsability* CUsabilityListCtrl::Editor(int row) const

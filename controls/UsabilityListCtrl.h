@@ -1,4 +1,5 @@
 #pragma once
+#include "controls/EditUsability.h"
 #include "controls/ListCells.h"
 
 #include <QList>
@@ -30,6 +31,20 @@ public:
     // Writes every row's value in order. False at the first failure (the later
     // rows are not written).
     bool WriteAll();
+
+    // What a worker needs to read or write the rows itself: each row's
+    // register, whether it is a 32-bit pair, and the value its editor holds.
+    struct RegisterRow {
+        int address = 0;
+        bool pair = false;
+        int value = 0;
+    };
+    QList<RegisterRow> RegisterRows() const;
+    // A value read from the drive for row: its editor and its cell, as ReadAll shows it.
+    void SetRowValue(int row, int value);
+    // Where the rows' Enter writes run (CEditUsability::SetWriteRunner), for
+    // the rows there are and those added later.
+    void SetWriteRunner(CEditUsability::WriteRunner runner);
     // Whether a double-click may open an editor; an open editor stays open.
     void EnableEditing(bool editable) { m_bEditable = editable; }
     bool IsEditingEnabled() const { return m_bEditable; }
@@ -50,6 +65,7 @@ public:
     QList<CEditUsability*> m_arrEditors;  // one per row, in row order; the list owns them
     QString m_strEditText;    // text of the double-clicked value cell
     bool m_bEditable = true;
+    CEditUsability::WriteRunner m_writeRunner;
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;

@@ -209,6 +209,10 @@ void C50PinDIDODlg::OnPinRead(PinKind kind, int index, int function, int logic)
 void C50PinDIDODlg::OnEnded(CPinAssignController::Operation operation, CPinAssignController::Result result)
 {
     using R = CPinAssignController::Result;
+    if (m_bClosing) {
+        QDialog::reject();  // the opening read has stopped: nothing was changed
+        return;
+    }
     SetBusy(false);
     const bool input = m_controller.FailedKind() == PinKind::Input;
     const int failed = m_controller.FailedIndex();
@@ -295,7 +299,11 @@ void C50PinDIDODlg::reject()
     if (m_controller.IsBusy()) {
         if (m_bReadComplete)
             return;  // a write runs: it ends within seconds, with its message
-        m_controller.Stop();  // the opening read: nothing was changed yet
+        // The opening read: nothing was changed yet. It ends after its request
+        // in progress, and the dialog with it.
+        m_bClosing = true;
+        m_controller.RequestStop();
+        return;
     }
     QDialog::reject();
 }

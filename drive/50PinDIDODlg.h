@@ -82,4 +82,5 @@ private:
     QList<bool> m_arrOutputKnown;
     bool m_bReadComplete = false;
     bool m_bInitDone = false;
+    bool m_bClosing = false;  // a close waits for the opening read to stop
 };

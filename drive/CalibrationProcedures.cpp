@@ -18,8 +18,11 @@ PendingFaultCheck CheckPendingFault(CDriveIo& io)
         check.error = code.error;
         return check;
     }
-    check.code = code.value & kFaultCodeMask;
-    check.result = check.code == 0 ? PendingFaultCheck::Clear : PendingFaultCheck::Pending;
+    // Any value but 0 is a fault, in the class bits above the code too. The
+    // messages name a fault by its low 12 bits, as the fault history does,
+    // unless only the bits above them are set.
+    check.result = code.value == 0 ? PendingFaultCheck::Clear : PendingFaultCheck::Pending;
+    check.code = (code.value & kFaultCodeMask) != 0 ? code.value & kFaultCodeMask : code.value;
     return check;
 }
 

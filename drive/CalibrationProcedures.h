@@ -9,12 +9,12 @@ class CDriveIo;
 class CSysParam;
 
 // The fault code a new drive presents in 0x0B22 before an electrical-angle
-// initialisation: the initialisation may start only on Clear. A code that
-// cannot be read stops it like a pending fault does.
+// initialisation: the initialisation may start only on Clear, a value of 0.
+// A code that cannot be read stops it like a pending fault does.
 struct PendingFaultCheck {
     enum Result { Clear, Pending, Unreadable };
     Result result = Unreadable;
-    unsigned code = 0;        // Pending: the low 12 bits
+    unsigned code = 0;        // Pending: the code as the messages show it (the low 12 bits, or the whole value when those are 0)
     unsigned long error = 0;  // Unreadable: the link's code
     bool MayStart() const { return result == Clear; }
 };

@@ -69,12 +69,10 @@ CDlgSoftWarning::CDlgSoftWarning(QWidget* parent)
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     connect(&m_controller, &CFaultHistoryController::HistoryRead, this, &CDlgSoftWarning::ReadFaultHistory);
     connect(&m_controller, &CFaultHistoryController::ResetDone, this, &CDlgSoftWarning::OnResetDone);
+    connect(&m_controller, &CFaultHistoryController::Closed, this, [this] { QDialog::done(m_nCloseResult); });
 }
 
-CDlgSoftWarning::~CDlgSoftWarning()
-{
-    OnDestroy();
-}
+CDlgSoftWarning::~CDlgSoftWarning() = default;
 
 void CDlgSoftWarning::showEvent(QShowEvent* event)
 {
@@ -139,24 +137,20 @@ void CDlgSoftWarning::OnResetDone(bool ok, unsigned long error)
 {
     const QString result = ok ? Text("IDS_DlgSoftWarning_8") : LangFormat("IDS_DlgSoftWarning_9", error);
     m_sys.AppendLog(result);
-    if (m_bDestroyed)
-        return;
+    if (m_bClosing)
+        return;  // the user has gone; the log keeps the result
     m_btnReset->setEnabled(true);
     prompt::MessageBox(result, QString(), prompt::MB_OK, this);
 }
 
 void CDlgSoftWarning::done(int result)
 {
-    if (m_controller.IsResetting())
-        return;  // the pulse ends within a second, with its message
-    OnDestroy();
-    QDialog::done(result);
-}
-
-void CDlgSoftWarning::OnDestroy()
-{
-    if (m_bDestroyed)
-        return;
-    m_bDestroyed = true;
+    if (m_bClosing)
+        return;  // already on its way
+    // The window goes once the drive's index is back: a read stops, a reset
+    // pulse ends with its 0, and the index is written on the worker.
+    m_bClosing = true;
+    m_nCloseResult = result;
+    m_btnReset->setEnabled(false);
     m_controller.Close();
 }

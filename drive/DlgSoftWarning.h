@@ -48,11 +48,12 @@ protected:
 
 private:
     void OnResetDone(bool ok, unsigned long error);
-    // Puts the drive's index back once, however the dialog ends.
-    void OnDestroy();
 
     CSysParam& m_sys;
     CFaultHistoryController m_controller;
     bool m_bInitDone = false;
-    bool m_bDestroyed = false;
+    // The dialog is ending: the drive's index goes back first (on the
+    // controller's worker), then the dialog ends with m_nCloseResult.
+    bool m_bClosing = false;
+    int m_nCloseResult = 0;
 };

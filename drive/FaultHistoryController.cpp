@@ -41,7 +41,7 @@ bool CFaultHistoryController::ReadFaultHistory(CDriveIo& io, FaultHistory& histo
 
 bool CFaultHistoryController::ReadAtOpening()
 {
-    if (m_worker.IsRunning())
+    if (m_worker.IsRunning() || m_bClosing)
         return false;
     m_job = Job::Read;
     m_readIndex.reset();
@@ -59,7 +59,7 @@ bool CFaultHistoryController::ReadAtOpening()
 
 bool CFaultHistoryController::FaultReset()
 {
-    if (m_worker.IsRunning())
+    if (m_worker.IsRunning() || m_bClosing)
         return false;
     m_job = Job::Reset;
     m_worker.Start(
@@ -91,15 +91,41 @@ void CFaultHistoryController::OnJobEnded(bool complete)
             qCWarning(lcDrive) << "fault reset not written, link error" << m_nResetError;
         emit ResetDone(m_bResetOk, m_nResetError);
     }
+    if (!m_bClosing)
+        return;
+    if (job == Job::Restore)
+        emit Closed();
+    else
+        RestoreIndex();
 }
 
 void CFaultHistoryController::Close()
 {
-    m_worker.Stop();
-    if (m_job == Job::Read)
-        OnJobEnded(false);  // the index was read before the records, if at all
-    if (m_savedIndex) {
-        CDriveIo(m_sys).Write(kFaultIndex, *m_savedIndex);  // result not examined
-        m_savedIndex.reset();
+    if (m_bClosing)
+        return;
+    m_bClosing = true;
+    if (m_worker.IsRunning()) {
+        // A read stops after its request in progress; the pulse ends with its 0 first.
+        if (m_job == Job::Read)
+            m_worker.RequestStop();
+        return;  // OnJobEnded goes on
     }
+    RestoreIndex();
+}
+
+void CFaultHistoryController::RestoreIndex()
+{
+    if (!m_savedIndex) {
+        emit Closed();
+        return;
+    }
+    const uint16_t index = *m_savedIndex;
+    m_savedIndex.reset();
+    m_job = Job::Restore;
+    m_worker.Start(
+        [this, index] {
+            CDriveIo(m_sys).Write(kFaultIndex, index);  // one try, result not examined
+            return true;
+        },
+        QStringLiteral("FAULTINDEX"));
 }

@@ -32,8 +32,10 @@ public:
     bool IsBusy() const { return m_worker.IsRunning(); }
     bool IsResetting() const { return m_job == Job::Reset; }
     // Stops a read (the reset pulse always ends with its 0), then writes the
-    // saved index back, one try, when the opening read it.
+    // saved index back on the worker, one try, when the opening read it.
+    // Closed() follows once that is done, at once when nothing is left.
     void Close();
+    bool IsClosing() const { return m_bClosing; }
 
     // The index found at opening; empty when its read failed or none was made.
     std::optional<uint16_t> SavedIndex() const { return m_savedIndex; }
@@ -48,13 +50,17 @@ signals:
     void HistoryRead();
     // The pulse has ended: ok tells whether its 1 was written, error is the link's code when not.
     void ResetDone(bool ok, unsigned long error);
+    // Close has ended: the index is back (or could not be put back).
+    void Closed();
 
 private:
-    enum class Job { None, Read, Reset };
+    enum class Job { None, Read, Reset, Restore };
     void OnJobEnded(bool complete);
+    void RestoreIndex();
 
     CSysParam& m_sys;
     Job m_job = Job::None;
+    bool m_bClosing = false;
     // Written by the job, read on the owner's thread once it has ended.
     std::optional<uint16_t> m_readIndex;
     FaultHistory m_readHistory{};

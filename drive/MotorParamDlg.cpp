@@ -42,6 +42,7 @@ CMotorParamDlg::CMotorParamDlg(int idd, const Keys& keys, std::span<const MotorP
     , m_keys(keys)
     , m_rowDefs(rows)
     , m_tools(tools)
+    , m_bNewDrive(newDrive)
     , m_controller(theApp.m_SysParam, newDrive)
 {
     setWindowTitle(QStringLiteral("Bus-type motor parameters"));
@@ -376,8 +377,19 @@ bool CMotorParamDlg::LoadTextFile(const QString& path)
         fileMessage(m_keys.fileUnreadable);
         return false;
     }
-    const motorfile::ImportResult result = motorfile::Apply(content, m_arrRows, m_nMotorModel);
+    const motorfile::ImportResult result = motorfile::Apply(content, Generation(), m_arrRows, m_nMotorModel);
+    if (result.otherGeneration) {
+        fileMessage(m_keys.otherGeneration);
+        return false;
+    }
     qCDebug(lcDrive) << "motor parameters imported from" << path << result.rowsSet << "values";
+    if (!result.misnamed.isEmpty()) {
+        QStringList lines;
+        for (const motorfile::Entry& entry : result.misnamed)
+            lines << QStringLiteral("%1  %2").arg(entry.tag, entry.code);
+        prompt::MessageBox(LangFormat(Key(m_keys.misnamed).constData(), qUtf8Printable(lines.join(QLatin1Char('\n')))),
+                           Text(m_keys.misnamed + 1), prompt::MB_OK, this);
+    }
     if (!result.modelTaken) {
         prompt::MessageBox(LangFormat(Key(m_keys.headerRejected).constData(), m_nMotorModel),
                            Text(m_keys.headerRejected + 1), prompt::MB_OK, this);
@@ -395,12 +407,18 @@ bool CMotorParamDlg::LoadTextFile(const QString& path)
     return true;
 }
 
+motorfile::Generation CMotorParamDlg::Generation() const
+{
+    return m_bNewDrive ? motorfile::Generation::New : motorfile::Generation::Old;
+}
+
 bool CMotorParamDlg::SaveTextFile(const QString& path)
 {
     // A failed write leaves an existing file as it was.
     QSaveFile file(path);
     const bool saved = file.open(QIODevice::WriteOnly)
-                       && motorfile::Write(file, Text(m_keys.headerLabel), m_nMotorModel, m_arrRows) && file.commit();
+                       && motorfile::Write(file, Text(m_keys.headerLabel), m_nMotorModel, Generation(), m_arrRows)
+                       && file.commit();
     if (!saved) {
         prompt::MessageBox(LangFormat(Key(m_keys.fileUnwritable).constData(), qUtf8Printable(path)),
                            Text(m_keys.fileUnwritable + 1), prompt::MB_OK, this);

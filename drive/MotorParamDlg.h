@@ -1,5 +1,6 @@
 #pragma once
 #include "drive/MotorParamController.h"
+#include "drive/MotorParamFile.h"
 #include "drive/MotorParamRows.h"
 
 #include <QDialog>
@@ -54,6 +55,8 @@ public:
         int unlockFailed;    // the opening unlock's message (text only); 0: no opening unlock
         int missingCode;     // a row's code missing from the parameter table (text only); 0: not shown
         int fileUnreadable, fileUnwritable, valuesRejected, headerRejected, optionCell;
+        int otherGeneration;  // a file the other dialog wrote (text with the path)
+        int misnamed;         // lines whose tag names another code (text with the lines)
     };
     // One toolbar button: command, icon, text key (0: "JOG").
     struct ToolButton {
@@ -119,6 +122,7 @@ protected:
     CSysParam& m_sys;
 
 private:
+    motorfile::Generation Generation() const;
     void CreateToolBar();
     void InitList();
     void OnRowRead(int row, int value);
@@ -130,6 +134,7 @@ private:
     const Keys m_keys;
     const std::span<const MotorParamRowDef> m_rowDefs;
     const std::span<const ToolButton> m_tools;
+    const bool m_bNewDrive;  // the generation the rows and the files are for
     CMotorParamController m_controller;
     bool m_bInitDone = false;
 };

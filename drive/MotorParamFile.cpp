@@ -19,6 +19,10 @@ constexpr int kHeaderIndent = 8;    // blanks before the model's code
 constexpr int kCodeGap = 3;         // blanks between a tag and its code
 constexpr int kHeaderWords = 3;
 constexpr int kEntryWords = 4;
+// The record of the generation, written as a row no dialog has.
+const QString kGenerationTag = QStringLiteral("Drive");
+const QString kGenerationCode = QStringLiteral("-----");
+const QString kGenerationLabel = QStringLiteral("Generation");
 
 // The words of a text, split at white space.
 QStringList Words(const QString& text)
@@ -27,6 +31,18 @@ QStringList Words(const QString& text)
 }
 
 }  // namespace
+
+QString GenerationWord(Generation generation)
+{
+    return generation == Generation::Old ? QStringLiteral("old") : QStringLiteral("new");
+}
+
+QString GenerationLine(Generation generation)
+{
+    return kGenerationTag + QString(kCodeGap, QLatin1Char(' ')) + kGenerationCode + QLatin1Char(' ')
+           + kGenerationLabel.rightJustified(kLabelWidth) + QLatin1Char(' ')
+           + GenerationWord(generation).rightJustified(kValueWidth);
+}
 
 QString LabelWord(const QString& label)
 {
@@ -55,9 +71,10 @@ QString RowLine(const MotorParamRow& row)
            + shown.rightJustified(kValueWidth);
 }
 
-bool Write(QIODevice& out, const QString& headerLabel, int model, const QList<MotorParamRow>& rows)
+bool Write(QIODevice& out, const QString& headerLabel, int model, Generation generation,
+           const QList<MotorParamRow>& rows)
 {
-    QString text = HeaderLine(headerLabel, model) + kLineEnd;
+    QString text = HeaderLine(headerLabel, model) + kLineEnd + GenerationLine(generation) + kLineEnd;
     for (const MotorParamRow& row : rows)
         text += RowLine(row) + kLineEnd;
     const QByteArray bytes = text.toUtf8();
@@ -77,8 +94,17 @@ Content Read(QIODevice& in)
     int model = 0;
     content.headerOk = words.size() >= kHeaderWords && word(0) == kModelCode && textnum::ParseInt(word(2), &model);
     content.model = content.headerOk ? model : 0;
-    for (qsizetype i = kHeaderWords; i < words.size(); i += kEntryWords)
-        content.entries.append({word(i), word(i + 1), word(i + 2), word(i + 3)});
+    for (qsizetype i = kHeaderWords; i < words.size(); i += kEntryWords) {
+        const Entry entry{word(i), word(i + 1), word(i + 2), word(i + 3)};
+        if (entry.tag == kGenerationTag && entry.label == kGenerationLabel) {
+            for (Generation g : {Generation::Old, Generation::New}) {
+                if (entry.value == GenerationWord(g))
+                    content.generation = g;
+            }
+            continue;
+        }
+        content.entries.append(entry);
+    }
     return content;
 }
 
@@ -97,9 +123,13 @@ std::optional<int> ValueOf(const QString& tag, const QString& text)
     return motorparam::LeadingNumber(text);
 }
 
-ImportResult Apply(const Content& content, QList<MotorParamRow>& rows, int& model)
+ImportResult Apply(const Content& content, Generation generation, QList<MotorParamRow>& rows, int& model)
 {
     ImportResult result;
+    if (content.generation && *content.generation != generation) {
+        result.otherGeneration = true;
+        return result;
+    }
     if (content.headerOk) {
         model = content.model;
         result.modelTaken = true;
@@ -114,6 +144,11 @@ ImportResult Apply(const Content& content, QList<MotorParamRow>& rows, int& mode
         }
         if (!target)
             continue;
+        // Without the generation the tags alone may name another parameter.
+        if (!content.generation && entry.code != target->code) {
+            result.misnamed.append(entry);
+            continue;
+        }
         const std::optional<int> value = ValueOf(entry.tag, entry.value);
         if (!value || !motorparam::FitsRecord(target->record, *value)) {
             result.rejected.append({entry.tag, entry.value, value.has_value()});

@@ -33,6 +33,8 @@ const CMotorParamDlg::Keys kKeys = [] {
     k.fileUnwritable = 70;
     k.valuesRejected = 72;
     k.headerRejected = 74;
+    k.otherGeneration = 78;
+    k.misnamed = 80;
     k.optionCell = 76;
     return k;
 }();

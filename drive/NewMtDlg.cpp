@@ -38,6 +38,8 @@ const CMotorParamDlg::Keys kKeys = [] {
     k.fileUnwritable = 86;
     k.valuesRejected = 88;
     k.headerRejected = 90;
+    k.otherGeneration = 94;
+    k.misnamed = 96;
     k.optionCell = 92;
     return k;
 }();

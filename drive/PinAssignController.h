@@ -31,6 +31,8 @@ public:
 
     bool IsBusy() const { return m_worker.IsRunning(); }
     void Stop() { m_worker.Stop(); }
+    // Asks the job to end after its request in progress; Ended follows.
+    void RequestStop() { m_worker.RequestStop(); }
 
     // Inputs first, then outputs, in table order. False while a job runs.
     bool StartRead(const QList<CPinAssignRow>& inputs, const QList<CPinAssignRow>& outputs);

@@ -39,7 +39,9 @@ CSoftResetController::Result CSoftResetController::Run()
     m_runState = ReadDriveRunState(io);
     if (m_worker.StopRequested())
         return Result::Stopped;
-    if (m_runState != DriveRunState::Ready)
+    // A reset is refused only while the drive runs (or when that cannot be
+    // told): a faulted drive is what a reset is for.
+    if (m_runState == DriveRunState::State2 || m_runState == DriveRunState::Unreadable)
         return Result::RunStateRefused;
     const RegResult reset = io.Write(kSoftwareReset, kCommandStart);
     if (reset.stopped)

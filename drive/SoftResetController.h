@@ -6,7 +6,8 @@
 
 class CSysParam;
 
-// The drive side of the software reset: the run-state check, then 1 into
+// The drive side of the software reset: the run-state check (refused while
+// the drive runs, state 2, or when its state cannot be read), then 1 into
 // 0x0D00 (one try). The drive then restarts and answers nothing for a few
 // seconds; the dialog counts them. Runs on a worker; the end reaches the
 // owner's thread.

@@ -73,6 +73,12 @@ void CCamCurveCtrl::AutoScale()
     ScheduleRepaint();
 }
 
+void CCamCurveCtrl::FitToCurve()
+{
+    if (!camplot::HoldsCurve(m_arrCurve, m_dYMin, m_dYMax))
+        AutoScale();
+}
+
 void CCamCurveCtrl::RefreshFromCurve()
 {
     if (!m_pModel)
@@ -297,7 +303,6 @@ void CCamCurveCtrl::DrawChart(QPainter& painter, const QRect& client, Target /*t
     const int w = client.width();
     const int h = client.height();
     const int plotW = g.PlotWidth();
-    const int plotH = g.PlotHeight();
     painter.fillRect(client, Qt::white);
     painter.setBackgroundMode(Qt::TransparentMode);
 
@@ -345,13 +350,14 @@ void CCamCurveCtrl::DrawChart(QPainter& painter, const QRect& client, Target /*t
         painter.drawText(QRect(QPoint(x - half, h - 15), QPoint(x + half, h - 2)), Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextDontClip,
                          QString::asprintf("%.0f", i * (xmax * 0.1)));
     }
-    for (int i = 0; i <= kGridLines; ++i) {
-        const int y = camplot::kMargin + i * (plotH / kGridLines);
+    // Values at the multiples of a 1-2-5 step, with the decimals the step needs.
+    for (const camplot::AxisLabel& label : camplot::ValueLabels(m_dYMin, m_dYMax)) {
+        const int y = g.ToPixel(0.0, label.value).y();
         painter.setPen(gridPen);
         painter.drawLine(camplot::kLeft, y, w - camplot::kMargin, y);
         painter.setPen(Qt::black);
         painter.drawText(QRect(QPoint(0, y - 6), QPoint(kValueLabelRight, y + 6)), Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip,
-                         QString::asprintf("%f", m_dYMax - i * (m_dYMax - m_dYMin) * 0.1));
+                         label.text);
     }
 
     // Frame.

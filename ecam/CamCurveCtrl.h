@@ -41,6 +41,9 @@ public:
     void SetCurveData(const std::vector<PlotPoint>& markers, const std::vector<PlotPoint>& curve, int kind);
     // New vertical limits from the curve (camplot::AutoScale), repaints.
     void AutoScale();
+    // AutoScale when part of the curve lies beyond the vertical limits (an
+    // edit took it there); limits that hold the curve stay as they are.
+    void FitToCurve();
     // Inserts a quintic key point (slope 0) at a client point; after a line
     // the new point is linear too.
     void AddPointAt(const QPoint& client);

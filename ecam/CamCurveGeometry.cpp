@@ -1,6 +1,7 @@
 #include "ecam/CamCurveGeometry.h"
 
 #include "controls/chart/AxisMap.h"
+#include "controls/chart/ChartTicks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,7 @@ constexpr double kHalfRangeFactor = 0.12 * 5;       // the range spans 1.2 times
 constexpr double kSymmetricLow = -1.2;              // max / min in this open interval: centre on 0
 constexpr double kSymmetricHigh = -0.8;
 constexpr double kFlatHalfRange = 1.0;
+constexpr int kValueIntervals = 10;                 // as many as the grid's ten divisions
 
 }  // namespace
 
@@ -63,6 +65,27 @@ void AutoScale(const std::vector<PlotPoint>& curve, double* ymin, double* ymax)
         half = kFlatHalfRange;
     *ymax = centre + half;
     *ymin = centre - half;
+}
+
+bool HoldsCurve(const std::vector<PlotPoint>& curve, double ymin, double ymax)
+{
+    return std::all_of(curve.begin(), curve.end(), [ymin, ymax](const PlotPoint& p) {
+        return !std::isfinite(p.second) || (p.second >= ymin && p.second <= ymax);
+    });
+}
+
+std::vector<AxisLabel> ValueLabels(double ymin, double ymax)
+{
+    double step = 0.0;
+    const std::vector<double> ticks = chart::LinearTicks(ymin, ymax, kValueIntervals, &step);
+    const int decimals = chart::StepDecimals(step);
+    std::vector<AxisLabel> labels;
+    labels.reserve(ticks.size());
+    for (double tick : ticks) {
+        const double value = tick == 0.0 ? 0.0 : tick;  // -0 prints as 0
+        labels.push_back({value, QString::number(value, 'f', decimals)});
+    }
+    return labels;
 }
 
 bool IsAxisText(const QString& text)

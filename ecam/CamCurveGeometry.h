@@ -52,6 +52,18 @@ struct Geometry {
 // An empty curve gives the limits back unchanged.
 void AutoScale(const std::vector<PlotPoint>& curve, double* ymin, double* ymax);
 
+// True when every finite value of the curve lies within [ymin, ymax].
+bool HoldsCurve(const std::vector<PlotPoint>& curve, double ymin, double ymax);
+
+// The value labels of the vertical axis: the multiples of a 1-2-5 step inside
+// [ymin, ymax] (at most ten intervals), each with as many decimals as the step
+// needs and never a minus sign before a zero.
+struct AxisLabel {
+    double value;
+    QString text;
+};
+std::vector<AxisLabel> ValueLabels(double ymin, double ymax);
+
 // A typed axis limit: only digits, '.' and '-' (an empty text passes).
 bool IsAxisText(const QString& text);
 

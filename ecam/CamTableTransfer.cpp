@@ -3,6 +3,7 @@
 #include "ecam/EcamLog.h"
 #include "platform/UserPrompt.h"
 #include "shell/core/DriveIo.h"
+#include "shell/core/DriveRunState.h"
 #include "shell/core/LangText.h"
 #include "shell/core/SysParam.h"
 
@@ -19,6 +20,10 @@ bool Take(const RegResult& result, uint32_t* value)
 
 const int kPointsMetaType = qRegisterMetaType<std::vector<camtable::CamDrivePoint>>();
 const int kPuuMetaType = qRegisterMetaType<puu::Values>();
+const int kWrittenMetaType = qRegisterMetaType<CCamTableTransfer::Written>();
+
+// The run-state refusals of the universal cam: IDS_UniECamView_53 and on.
+constexpr RunStateMessages kRunStateMessages{"UniECamView", 53};
 
 }  // namespace
 
@@ -53,6 +58,7 @@ CCamTableTransfer::CCamTableTransfer(CSysParam& sys, QWidget* owner)
 {
     (void)kPointsMetaType;
     (void)kPuuMetaType;
+    (void)kWrittenMetaType;
     connect(&m_worker, &CDriveWorker::Finished, this, &CCamTableTransfer::Finished);
 }
 
@@ -70,6 +76,7 @@ bool CCamTableTransfer::StartWrite(const puu::Values& settings, std::vector<camt
 {
     if (m_worker.IsRunning())
         return false;
+    m_bWriting = true;
     return m_worker.Start([this, settings, points = std::move(points)] { return RunWrite(settings, points); },
                           QStringLiteral("ECAM_WRITEPOINTS"));
 }
@@ -78,6 +85,7 @@ bool CCamTableTransfer::StartRead()
 {
     if (m_worker.IsRunning())
         return false;
+    m_bWriting = false;
     return m_worker.Start([this] { return RunRead(); }, QStringLiteral("ECAM_READPOINTS"));
 }
 
@@ -97,27 +105,39 @@ bool CCamTableTransfer::RunWrite(const puu::Values& settings, const std::vector<
 {
     CCamDriveRegisters io(m_sys, m_worker.StopCheck());
     qCDebug(lcEcam) << "writing" << points.size() << "cam points";
-    const auto end = [this](int result) {
-        qCDebug(lcEcam) << "cam table write ended with" << result;
-        emit WriteDone(result);
+    Written written;
+    written.total = int(points.size());
+    const auto end = [this, &written](int result) {
+        qCDebug(lcEcam) << "cam table write ended with" << result << "after" << written.puuSettings << "PUU settings,"
+                        << (written.count ? "the count," : "no count,") << written.points << "points";
+        emit WriteDone(result, written);
         return result == kDone;
     };
     if (points.size() > size_t(camtable::kMaxPoints))
         return end(kTooManyPoints);
 
+    // The drive's run state before anything is written.
+    if (!CheckDriveRunState(io.Io(), m_worker, kRunStateMessages, m_owner))
+        return end(io.StopRequested() ? kStopped : kRefused);
+
     // The PUU settings first: the drive scales the table by them.
-    const bool puuWritten = io.Write16(puu::kRegMasterUnits, settings.masterUnits)
-                            && io.Write32(puu::kRegMasterPulses, settings.masterPulses)
-                            && io.Write16(puu::kRegSlaveUnits, settings.slaveUnits)
-                            && io.Write32(puu::kRegSlavePulses, settings.slavePulses);
-    if (io.StopRequested())
+    const auto puu = [&written](bool ok) {
+        written.puuSettings += ok ? 1 : 0;
+        return ok;
+    };
+    const bool puuWritten = puu(io.Write16(puu::kRegMasterUnits, settings.masterUnits))
+                            && puu(io.Write32(puu::kRegMasterPulses, settings.masterPulses))
+                            && puu(io.Write16(puu::kRegSlaveUnits, settings.slaveUnits))
+                            && puu(io.Write32(puu::kRegSlavePulses, settings.slavePulses));
+    if (io.StopRequested() && !puuWritten)
         return end(kStopped);
     if (!puuWritten) {
         m_worker.MessageBox(Text(9), QString(), prompt::MB_OK, m_owner);
         return end(kRefused);
     }
 
-    if (!io.Write16(camtable::kRegPointCount, uint32_t(points.size()))) {
+    written.count = io.Write16(camtable::kRegPointCount, uint32_t(points.size()));
+    if (!written.count) {
         if (io.StopRequested())
             return end(kStopped);
         // Points under a count the drive did not take would run a table that is neither old nor new.
@@ -125,8 +145,10 @@ bool CCamTableTransfer::RunWrite(const puu::Values& settings, const std::vector<
         return end(kRefused);
     }
 
-    const camseq::Outcome outcome =
-        camseq::WritePoints(io, points, [this](int index) { emit WriteProgress(index); });
+    const camseq::Outcome outcome = camseq::WritePoints(io, points, [this, &written](int index) {
+        written.points = index + 1;
+        emit WriteProgress(index);
+    });
     return end(int(outcome));
 }
 

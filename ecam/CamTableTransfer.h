@@ -23,6 +23,8 @@ public:
     bool Write16(unsigned address, uint32_t value) override;
     bool Write32(unsigned address, uint32_t value) override;
     bool StopRequested() const override { return m_stop(); }
+    // The requests' own access, for the run-state check before them.
+    CDriveIo& Io() { return m_io; }
 
 private:
     CDriveIo m_io;
@@ -51,10 +53,21 @@ public:
         kRefused = 4,       // ended before the points, after its own message
     };
 
+    // What a write had put into the drive when it ended: the PUU settings
+    // (0 to 4, in the order of their writes), the point count, and the points
+    // from the first on.
+    struct Written {
+        int puuSettings = 0;
+        bool count = false;
+        int points = 0;
+        int total = 0;  // the points to write
+    };
+
     explicit CCamTableTransfer(CSysParam& sys, QWidget* owner);
     ~CCamTableTransfer() override;
 
-    // Writes the PUU settings (0x1B00, 0x1B01, 0x1B03, 0x1B04), the number of
+    // Checks the drive's run state (a refusal shows the view's message), then
+    // writes the PUU settings (0x1B00, 0x1B01, 0x1B03, 0x1B04), the number of
     // points (0x1B08) and the points; a failed count write ends it before the
     // points. False when a transfer already runs.
     bool StartWrite(const puu::Values& settings, std::vector<camtable::CamDrivePoint> points);
@@ -65,10 +78,12 @@ public:
     // Ends it and waits (message boxes it asks meanwhile still get shown).
     void Stop();
     bool IsRunning() const { return m_worker.IsRunning(); }
+    // A write (not a read) is under way.
+    bool IsWriting() const { return IsRunning() && m_bWriting; }
 
 signals:
     void WriteProgress(int index);
-    void WriteDone(int result);
+    void WriteDone(int result, CCamTableTransfer::Written written);
     void PuuRead(puu::Values settings);
     void ReadCount(int count);
     void ReadProgress(int index);
@@ -83,5 +98,6 @@ private:
 
     CSysParam& m_sys;
     QWidget* m_owner = nullptr;  // the message boxes' owner (outlives the transfer); only passed on to the GUI thread
+    bool m_bWriting = false;     // the GUI thread's: what the running transfer is
     CDriveWorker m_worker;
 };

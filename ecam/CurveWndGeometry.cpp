@@ -4,7 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
+#include <cstdio>
+#include <limits>
 #include <tuple>
 
 namespace curvewnd {
@@ -19,17 +20,33 @@ constexpr int kReadoutTop = 20;
 constexpr int kReadoutBottom = 66;
 constexpr int kReadoutCharWidth = 6;
 constexpr int kReadoutFlip = 10;  // the box moves left by its width and this
+// The widest span (in tenths) the rule is applied to: 1e300 leaves room for
+// its ten steps and the labels' sums without overflowing to infinity.
+constexpr double kWidestTenths = 1e300;
 
-// The smallest and largest y of the points.
+// The smallest and largest finite y of the points; (0, 0) when none is finite.
 std::pair<double, double> YRange(const std::vector<PlotPoint>& points)
 {
-    double lo = points.front().second;
-    double hi = lo;
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -lo;
     for (const PlotPoint& p : points) {
+        if (!std::isfinite(p.second))
+            continue;
         lo = std::min(lo, p.second);
         hi = std::max(hi, p.second);
     }
-    return {lo, hi};
+    return lo <= hi ? std::make_pair(lo, hi) : std::make_pair(0.0, 0.0);
+}
+
+// The first and last finite master position; (0, 0) when none is finite.
+std::pair<double, double> XRange(const std::vector<PlotPoint>& points)
+{
+    const auto finite = [](const PlotPoint& p) { return std::isfinite(p.first); };
+    const auto first = std::find_if(points.begin(), points.end(), finite);
+    const auto last = std::find_if(points.rbegin(), points.rend(), finite);
+    if (first == points.end())
+        return {0.0, 0.0};
+    return {first->first, last->first};
 }
 
 }  // namespace
@@ -38,17 +55,23 @@ double NiceRange(double* min, double* max)
 {
     const double lo = *min;
     const double hi = *max;
-    // Tenths of the span as a whole number; a span beyond what an int holds
-    // keeps its digits in a 64-bit one.
-    const long long a = static_cast<long long>(std::trunc((hi - lo) * 10.0));
-    if (a == 0) {
+    // Tenths of the span as a whole number, written out in decimal as the
+    // rule counts its digits. A range that is no finite number (or one so
+    // wide that a step would not be) gets the flat range around 0.
+    const double a = std::trunc((hi - lo) * 10.0);
+    if (!std::isfinite(a) || std::fabs(a) > kWidestTenths) {
+        *max = kFlatHalfRange;
+        *min = -kFlatHalfRange;
+        return kFlatStep;
+    }
+    if (a == 0.0) {
         *max = hi + kFlatHalfRange;
         *min = lo - kFlatHalfRange;
         return kFlatStep;
     }
-    const std::string digits = std::to_string(a);
-    const int n = int(digits.size());
-    const int first = digits.front() - '0';
+    char digits[64];
+    const int n = std::snprintf(digits, sizeof digits, "%.0f", a);
+    const int first = digits[0] - '0';
     const double d = first < 2 ? 2.0 : first < 5 ? 5.0 : 10.0;
     const double step = std::pow(10.0, n - 2) * d * 0.1;
     const double k = std::trunc((lo + hi) * 0.5 / step + 0.5);
@@ -75,8 +98,7 @@ double NiceRange(double* min, double* max)
 Scales ComputeScales(const std::vector<PlotPoint>& position, const std::vector<PlotPoint>& velocity)
 {
     Scales s;
-    s.xmin = position.front().first;
-    s.xmax = position.back().first;
+    std::tie(s.xmin, s.xmax) = XRange(position);
     std::tie(s.pmin, s.pmax) = YRange(position);
     s.pstep = NiceRange(&s.pmin, &s.pmax);
     std::tie(s.vmin, s.vmax) = YRange(velocity);

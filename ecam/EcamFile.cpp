@@ -9,6 +9,11 @@
 #include <QBuffer>
 #include <QIODevice>
 
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <locale.h>
+
 namespace ecamfile {
 
 namespace {
@@ -68,6 +73,16 @@ QString Field(const QString& line, int index)
     return CCommaList(line).GetItem(index);
 }
 
+// A field that begins with a number as the conversions read it: a sign, then
+// a digit (or a point and a digit, for a decimal).
+bool BeginsWithNumber(const QString& field, bool decimal)
+{
+    qsizetype i = field.startsWith(u'-') || field.startsWith(u'+') ? 1 : 0;
+    if (decimal && i < field.size() && field.at(i) == u'.')
+        ++i;
+    return i < field.size() && field.at(i).isDigit() && field.at(i).unicode() < 128;
+}
+
 }  // namespace
 
 HeaderFormats LanguageFormats()
@@ -98,7 +113,16 @@ int MaxPoints()
 
 QByteArray PointRow(const CamKeyPoint& point)
 {
-    return QString::asprintf(kPointRow, point.x, point.y, point.slope, point.type).toLatin1();
+    // The C library's printf in the C locale: a decimal point whatever the
+    // user's locale, and -0.0 keeps its sign ("-0.000000"), which Qt's own
+    // formatting drops.
+    static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
+    const locale_t previous = uselocale(cLocale);
+    const int length = std::snprintf(nullptr, 0, kPointRow, point.x, point.y, point.slope, point.type);
+    QByteArray row(std::max(length, 0), '\0');
+    std::snprintf(row.data(), size_t(row.size()) + 1, kPointRow, point.x, point.y, point.slope, point.type);
+    uselocale(previous);
+    return row;
 }
 
 bool Write(QIODevice& out, const HeaderFormats& formats, const QString& version, const QString& dateText,
@@ -125,33 +149,62 @@ ReadResult Read(QIODevice& file)
     in.setData(textenc::ToUtf8(file.read(kMaxFileBytes)));
     in.open(QIODevice::ReadOnly);
     ReadResult result;
-    ReadLine(in);  // version
-    ReadLine(in);  // date
+    int lineNumber = 0;
+    // The next line, or false when the file ends before it or it holds a NUL (binary).
+    const auto next = [&](QString* line) {
+        ++lineNumber;
+        if (in.atEnd())
+            return false;
+        *line = ReadLine(in);
+        return !line->contains(QChar(0));
+    };
+    const auto damaged = [&result, &lineNumber] {
+        result = ReadResult();
+        result.status = ReadResult::Status::Damaged;
+        result.damagedLine = lineNumber;
+        return result;
+    };
+    QString header[8];
+    for (QString& line : header)
+        if (!next(&line))
+            return damaged();
     EcamDocument& doc = result.document;
-    doc.masterLength = QString::number(textnum::AtoI(Field(ReadLine(in), 1)));
-    doc.unit = Field(ReadLine(in), 1);
+    doc.masterLength = QString::number(textnum::AtoI(Field(header[2], 1)));
+    doc.unit = Field(header[3], 1);
     const auto split = [](const QString& field, QString* pulses, QString* units) {
         const qsizetype slash = field.indexOf(u'/');
         *pulses = slash < 0 ? QString() : field.left(slash);
         *units = slash < 0 ? field : field.mid(slash + 1);
     };
-    split(Field(ReadLine(in), 1), &doc.slavePulses, &doc.slaveUnits);
-    split(Field(ReadLine(in), 1), &doc.masterPulses, &doc.masterUnits);
-    result.declaredCount = textnum::AtoI(Field(ReadLine(in), 1));
+    split(Field(header[4], 1), &doc.slavePulses, &doc.slaveUnits);
+    split(Field(header[5], 1), &doc.masterPulses, &doc.masterUnits);
+    const QString count = Field(header[6], 1);
+    if (!BeginsWithNumber(count, false)) {
+        lineNumber = 7;
+        return damaged();
+    }
+    result.declaredCount = textnum::AtoI(count);
     if (result.declaredCount < 0 || result.declaredCount > MaxPoints()) {
         result.status = ReadResult::Status::CountRefused;
         result.document = EcamDocument();
         return result;
     }
-    ReadLine(in);  // column header
     doc.points.reserve(size_t(result.declaredCount));
     for (int i = 0; i < result.declaredCount; ++i) {
-        const QString line = ReadLine(in);
+        QString line;
+        if (!next(&line))
+            return damaged();
+        QString fields[4];
+        for (int f = 0; f < 4; ++f) {
+            fields[f] = Field(line, f);
+            if (!BeginsWithNumber(fields[f], f < 3))
+                return damaged();
+        }
         CamKeyPoint p;
-        p.x = textnum::AtoF(Field(line, 0));
-        p.y = textnum::AtoF(Field(line, 1));
-        p.slope = textnum::AtoF(Field(line, 2));
-        const int type = textnum::AtoI(Field(line, 3));
+        p.x = textnum::AtoF(fields[0]);
+        p.y = textnum::AtoF(fields[1]);
+        p.slope = textnum::AtoF(fields[2]);
+        const int type = textnum::AtoI(fields[3]);
         p.type = (type == kCamLinear || type == kCamQuintic) ? type : kCamLinear;
         doc.points.push_back(p);
     }

@@ -68,15 +68,20 @@ struct ReadResult {
     enum class Status {
         Ok,
         CountRefused,  // line 7 names more points than MaxPoints(), or fewer than 0
+        Damaged,       // no cam file, or not a whole one: see Read
     };
     Status status = Status::Ok;
     int declaredCount = 0;  // the number line 7 names
+    int damagedLine = 0;    // Damaged: the line (from 1) that is missing or holds no cam data
     EcamDocument document;  // Ok: everything the file holds; else nothing
 };
 
-// Reads a file. Never fails on its content otherwise: a missing line reads as
-// empty, so missing point rows become (0, 0, 0, linear); a type other than 0
-// and 1 reads as linear; a field without a number reads as 0.
+// Reads a file. A file is damaged (and nothing of it is taken) when it ends
+// before its column header or before the last point row its count names, when
+// the count or a field of a point row does not begin with a number, or when a
+// line holds a NUL character (a binary file). Otherwise the labels are
+// ignored, a type other than 0 and 1 reads as linear, and the header's texts
+// are taken as they stand.
 ReadResult Read(QIODevice& in);
 
 // One point row as the writer formats it, line end included.

@@ -205,8 +205,21 @@ void CFJIOputDlg::TakeControlValues()
         ioassign::Take(&m_lists, ioassign::Rows()[size_t(i)], m_combos[i]->currentIndex(), m_high[i]->isChecked());
 }
 
+QStringList CFJIOputDlg::StoredCodes() const
+{
+    QStringList codes;
+    if (!m_bStored)
+        return codes;
+    for (const std::vector<sheario::Slot>* list : {&m_lists.diFunc, &m_lists.diLogic, &m_lists.doFunc, &m_lists.doLogic})
+        for (const sheario::Slot& slot : *list)
+            if (slot.present)
+                codes.append(slot.record.m_strNum);
+    return codes;
+}
+
 void CFJIOputDlg::StoreToParameterTable()
 {
+    m_bStored = true;
     ioassign::StoreToTable(m_lists, &theApp.m_SysParam.m_arrParams);
 }
 
@@ -299,14 +312,15 @@ void CFJIOputDlg::OnOK()
         Message(kWriteNotConnected);
         return;
     }
-    if (!CheckDriveRunState(sys, kRunStateMessages, this))
-        return;
     SetBusy(true);
     const sheario::IoLists lists = m_lists;
     m_worker.Start(
         [this, lists] {
             CDriveIo io(theApp.m_SysParam);
             io.SetStopCheck(m_worker.StopCheck());
+            // The drive's run state first; a refusal has shown its message and writes nothing.
+            if (!CheckDriveRunState(io, m_worker, kRunStateMessages, this))
+                return !m_worker.StopRequested();
             sheario::IoLists copy = lists;
             for (int n = 0; n < kLists; ++n) {
                 for (const sheario::Slot& slot : List(copy, n)) {

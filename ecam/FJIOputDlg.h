@@ -3,6 +3,7 @@
 #include "shell/core/DriveWorker.h"
 
 #include <QDialog>
+#include <QStringList>
 
 class QComboBox;
 class QPushButton;
@@ -43,6 +44,8 @@ public:
     void OnLevelRadio(int row, bool high);
 
     bool IsBusy() const { return m_worker.IsRunning(); }
+    // The codes this dialog has put into the parameter table (Apply or Write); empty before.
+    QStringList StoredCodes() const;
     QComboBox* Combo(int row) const { return m_combos[row]; }
     QRadioButton* HighButton(int row) const { return m_high[row]; }
     QRadioButton* LowButton(int row) const { return m_low[row]; }
@@ -73,5 +76,6 @@ private:
     QPushButton* m_btnWrite = nullptr;
     QPushButton* m_btnApply = nullptr;
     QPushButton* m_btnExit = nullptr;
+    bool m_bStored = false;  // Apply or Write has put the lists into the parameter table
     CDriveWorker m_worker;  // last: stopped before the lists it copies go
 };

@@ -72,29 +72,27 @@ bool CFeiJianView::OpenSettings(int id)
     switch (id) {
     case kOrderSpot: {
         CFJOrderDlg dialog(this);
-        connect(&dialog, &CShearSettingsDlg::SettingsApplied, this, &CFeiJianView::OnSettingsApplied);
-        dialog.DoModal();
+        RunSettingsDialog(dialog);
         return true;
     }
     case kIoSpot: {
         CFJIOputDlg dialog(nullptr);
-        dialog.DoModal();
+        RunSettingsDialog(dialog);
         return true;
     }
     case kWheelSpot: {
         CFJcclsetDlg dialog(nullptr);
-        dialog.DoModal();
+        RunSettingsDialog(dialog);
         return true;
     }
     case kMarkSpot: {
         CFJsbjsetDlg dialog(nullptr);
-        dialog.DoModal();
+        RunSettingsDialog(dialog);
         return true;
     }
     case kCutterSpot: {
         CFJcdsetDlg dialog(this);
-        connect(&dialog, &CShearSettingsDlg::SettingsApplied, this, &CFeiJianView::OnSettingsApplied);
-        dialog.DoModal();
+        RunSettingsDialog(dialog);
         return true;
     }
     default: return false;
@@ -132,7 +130,10 @@ shearcam::FlyingShear CFeiJianView::Shear() const
 
 bool CFeiJianView::CheckCamFeasible()
 {
-    switch (shearcam::Check(Shear())) {
+    double numerator = 1.0;
+    double denominator = 1.0;
+    ReadGearRatio(numerator, denominator);
+    switch (shearcam::Check(Shear(), numerator, denominator)) {
     case shearcam::FlyingCheck::Feasible: return true;
     case shearcam::FlyingCheck::Infeasible: Message(kInfeasibleKey); return false;
     default: Message(Traits().camUndefinedKey); return false;

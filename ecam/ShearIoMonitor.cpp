@@ -9,6 +9,16 @@ namespace {
 
 const int kValuesMetaType = qRegisterMetaType<sheario::IoValues>();
 
+// A copy of the values with lists of their own: the worker goes on writing its
+// own lists while the GUI thread reads what was sent.
+sheario::IoValues Fresh(const sheario::IoValues& values)
+{
+    sheario::IoValues out = values;
+    for (QList<int>* list : {&out.diFunc, &out.diLogic, &out.doFunc, &out.doLogic})
+        *list = QList<int>(list->cbegin(), list->cend());
+    return out;
+}
+
 // Each present record's register, read once with the user's tries; the first
 // failure ends the list (the later values stay). False when not connected or
 // a read failed.
@@ -65,7 +75,7 @@ bool CShearIoMonitor::Run(const CDriveWorker& worker)
             ReadIoStates(m_sys, io, &m_values);
             if (worker.StopRequested())
                 break;
-            emit IoState(m_values);
+            emit IoState(Fresh(m_values));
         } else {
             emit IoOff(m_values.generation);
         }

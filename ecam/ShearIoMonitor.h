@@ -31,7 +31,8 @@ public:
     bool Run(const CDriveWorker& worker);
 
 signals:
-    // Fresh values (connected queued): values of every terminal and both state words.
+    // Fresh values (connected queued): values of every terminal and both state
+    // words, in lists of their own each cycle (nothing shared with the worker).
     void IoState(const sheario::IoValues& values);
     // Monitoring is off (connected queued).
     void IoOff(quint64 generation);

@@ -185,7 +185,7 @@ bool CShearSettingsDlg::LoadCodes()
     return true;
 }
 
-void CShearSettingsDlg::ShowValue(int entry, int value)
+void CShearSettingsDlg::ShowValue(int entry, int value, bool keepUnmatched)
 {
     QWidget* control = m_controls.value(entry);
     if (auto* edit = qobject_cast<QLineEdit*>(control)) {
@@ -207,7 +207,8 @@ void CShearSettingsDlg::ShowValue(int entry, int value)
         }
         break;
     }
-    combo->setCurrentIndex(-1);
+    if (!keepUnmatched)
+        combo->setCurrentIndex(-1);
 }
 
 void CShearSettingsDlg::ShowValues()
@@ -218,7 +219,7 @@ void CShearSettingsDlg::ShowValues()
             for (const CParamOption& option : m_arrEntries[i].m_arrOptions)
                 combo->addItem(option.m_strText);
         }
-        ShowValue(i, m_arrEntries[i].m_nCurValue);
+        ShowValue(i, m_arrEntries[i].m_nCurValue, false);
     }
 }
 
@@ -236,8 +237,18 @@ void CShearSettingsDlg::TakeControlValues()
     }
 }
 
+QStringList CShearSettingsDlg::StoredCodes() const
+{
+    QStringList codes;
+    if (m_bStored)
+        for (const CParamRecord& entry : m_arrEntries)
+            codes.append(entry.m_strNum);
+    return codes;
+}
+
 void CShearSettingsDlg::StoreToParameterTable()
 {
+    m_bStored = true;
     QList<CParamRecord>& table = theApp.m_SysParam.m_arrParams;
     for (const CParamRecord& entry : m_arrEntries) {
         for (CParamRecord& record : table) {
@@ -287,8 +298,9 @@ void CShearSettingsDlg::OnReadEnded(const shearparams::Outcome& outcome)
     switch (outcome.kind) {
     case shearparams::Outcome::Done:
         Message(kReadDone);
+        // A value that matches no option leaves the list's selection as it was.
         for (int i = 0; i < m_arrEntries.size(); ++i)
-            ShowValue(i, m_arrEntries[i].m_nDefaultValue);
+            ShowValue(i, m_arrEntries[i].m_nDefaultValue, true);
         break;
     case shearparams::Outcome::ReadFailed: Message(kReadFailed); break;
     default: break;  // stopped: the dialog is closing
@@ -305,14 +317,16 @@ void CShearSettingsDlg::OnOK()
         Message(kWriteNotConnected);
         return;
     }
-    if (!CheckDriveRunState(sys, {m_layout.keyOwner, m_layout.runStateKey}, this))
-        return;
     SetBusy(true);
     const QList<CParamRecord> entries = m_arrEntries;
+    const RunStateMessages refusals{m_layout.keyOwner, m_layout.runStateKey};
     m_worker.Start(
-        [this, entries, &sys] {
+        [this, entries, refusals, &sys] {
             CDriveIo io(sys);
             io.SetStopCheck(m_worker.StopCheck());
+            // The drive's run state first; a refusal has shown its message and writes nothing.
+            if (!CheckDriveRunState(io, m_worker, refusals, this))
+                return !m_worker.StopRequested();
             const shearparams::Outcome outcome = shearparams::Write(io, entries, shearparams::Access::ByWidth, true);
             emit WriteEnded(outcome);
             return outcome.kind != shearparams::Outcome::Stopped;

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QStringList>
 #include <vector>
 
 class QPushButton;
@@ -63,6 +64,8 @@ public:
     void OnOK();
 
     bool IsBusy() const { return m_worker.IsRunning(); }
+    // The codes this dialog has put into the parameter table (Apply or Write); empty before.
+    QStringList StoredCodes() const;
     QWidget* Control(int entry) const { return m_controls.value(entry); }
     const ShearSettingsTemplate& Layout() const { return m_layout; }
 
@@ -86,8 +89,9 @@ private:
     void OnReadEnded(const shearparams::Outcome& outcome);
     void OnWriteEnded(const shearparams::Outcome& outcome);
     void SetBusy(bool busy);
-    // Puts a value into a control: the number, or the matching option selected.
-    void ShowValue(int entry, int value);
+    // Puts a value into a control: the number, or the matching option
+    // selected; a value without an option clears the selection unless keepUnmatched.
+    void ShowValue(int entry, int value, bool keepUnmatched);
 
     ShearSettingsTemplate m_layout;
     QList<QWidget*> m_controls;  // one per row
@@ -97,6 +101,7 @@ private:
     QPushButton* m_btnWrite = nullptr;
     QPushButton* m_btnApply = nullptr;
     QPushButton* m_btnExit = nullptr;
+    bool m_bStored = false;  // Apply or Write has put the entries into the parameter table
     CDriveWorker m_worker;  // last: stopped before the entries it copies go
 };
 

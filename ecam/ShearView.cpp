@@ -7,6 +7,8 @@
 #include "controls/ImageButton.h"
 #include "ecam/CurveWnd.h"
 #include "ecam/EcamLog.h"
+#include "ecam/FJIOputDlg.h"
+#include "ecam/ShearSettingsDlg.h"
 #include "ecam/ShearIoMonitor.h"
 #include "platform/HotSpotImage.h"
 #include "platform/ProgramDir.h"
@@ -220,11 +222,15 @@ void CShearView::OnInputsRead(const QList<int>& indexes, const shearparams::Outc
     // without a message) go into the table; the values as they came from the drive.
     QList<CParamRecord>& table = theApp.m_SysParam.m_arrParams;
     const QStringList codes = DriveInputCodes();
+    QStringList read;
     for (int i = 0; i < outcome.values.size() && i < indexes.size(); ++i) {
         const int index = indexes[i];
-        if (index >= 0 && index < table.size() && codes.contains(table[index].m_strNum))
+        if (index >= 0 && index < table.size() && codes.contains(table[index].m_strNum)) {
             table[index].m_nCurValue = outcome.values[i];
+            read.append(table[index].m_strNum);
+        }
     }
+    HoldTableValues(read);
     if (outcome.kind == shearparams::Outcome::ReadFailed)
         qCDebug(lcEcam) << "shear inputs: the drive did not answer for record" << outcome.index << "of" << indexes.size();
     if (outcome.kind != shearparams::Outcome::Stopped)
@@ -282,8 +288,45 @@ void CShearView::Message(int key, const QString& text)
     prompt::MessageBox(text.isEmpty() ? KeyText(key) : text, KeyText(key + 1), prompt::MB_OK, this);
 }
 
+void CShearView::HoldTableValues(const QStringList& codes)
+{
+    for (const QString& code : codes) {
+        for (const CParamRecord& record : theApp.m_SysParam.m_arrParams) {
+            if (record.m_strNum == code) {
+                m_heldValues.insert(code, record.m_nCurValue);
+                break;
+            }
+        }
+    }
+}
+
+void CShearView::RestoreHeldValues()
+{
+    for (CParamRecord& record : theApp.m_SysParam.m_arrParams) {
+        const auto held = m_heldValues.constFind(record.m_strNum);
+        if (held != m_heldValues.constEnd())
+            record.m_nCurValue = held.value();
+    }
+}
+
+void CShearView::RunSettingsDialog(CShearSettingsDlg& dialog)
+{
+    if (dialog.Layout().notifiesOwner)
+        connect(&dialog, &CShearSettingsDlg::SettingsApplied, this, &CShearView::OnSettingsApplied);
+    dialog.DoModal();
+    HoldTableValues(dialog.StoredCodes());
+}
+
+void CShearView::RunSettingsDialog(CFJIOputDlg& dialog)
+{
+    dialog.DoModal();
+    HoldTableValues(dialog.StoredCodes());
+}
+
 void CShearView::Relabel()
 {
+    // The switch has loaded the new language's table: the drive's values go back in first.
+    RestoreHeldValues();
     TranslateView(this, m_traits.formId);
     SetPictureByLanguage(theApp.m_strLanguage);
     RelabelIo();
@@ -317,6 +360,10 @@ void CShearView::OnDriveJobEnded()
 void CShearView::StopDriveWork()
 {
     m_pendingJobs.clear();
+    // Both workers wind down together: the GUI thread waits for the longer of
+    // their requests in progress, not for one after the other.
+    m_ioWorker.RequestStop();
+    m_jobWorker.RequestStop();
     StopIoMonitor();
     m_jobWorker.Stop();
 }

@@ -5,6 +5,7 @@
 #include "shell/core/DriveRunState.h"
 #include "shell/core/DriveWorker.h"
 
+#include <QHash>
 #include <QPoint>
 #include <QRect>
 #include <QWidget>
@@ -16,6 +17,8 @@
 
 class CCurveWnd;
 class CEnterEdit;
+class CFJIOputDlg;
+class CShearSettingsDlg;
 class CHotSpotImage;
 class CImageButton;
 class CShearIoMonitor;
@@ -174,6 +177,11 @@ protected:
     // The codes read from the drive before a computation.
     virtual QStringList DriveInputCodes() const = 0;
 
+    // Runs a settings dialog of a hot spot modally; what it put into the
+    // parameter table is kept for the language switch.
+    void RunSettingsDialog(CShearSettingsDlg& dialog);
+    void RunSettingsDialog(CFJIOputDlg& dialog);
+
     // The view's message: text key n, caption n + 1; text replaces key n's text.
     void Message(int key, const QString& text = QString());
     QString KeyText(int key) const;
@@ -192,6 +200,10 @@ private:
     void OnInputsRead(const QList<int>& indexes, const shearparams::Outcome& outcome);
     void OnSimulationWritten(bool ok, int state);
     void LoadAndCompute();
+    // The table's current values of these codes are the ones to keep.
+    void HoldTableValues(const QStringList& codes);
+    // A reloaded table (the language switch) takes the kept values back.
+    void RestoreHeldValues();
     void SetLamp(int lamp, int icon);
     // Queues a drive job: it runs when the ones before it have ended.
     void RunDriveJob(std::function<bool(CDriveIo&)> job, const QString& name);
@@ -202,6 +214,10 @@ private:
     bool m_bInitialised = false;
     quint64 m_nIoGeneration = 0;  // counts the list builds: late values of an older build are dropped
     bool m_bIoMonitor = false;    // the monitor switch
+    // The values this designer read from the drive or its dialogs put into the
+    // parameter table, by code: the language switch reloads the table from the
+    // database, and these go back into it, so the dialogs show and write them.
+    QHash<QString, int> m_heldValues;
     std::deque<std::pair<std::function<bool(CDriveIo&)>, QString>> m_pendingJobs;
     std::unique_ptr<CShearIoMonitor> m_pIoMonitor;
     CDriveWorker m_ioWorker;   // after the monitor it runs: stopped before it goes

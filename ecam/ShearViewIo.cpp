@@ -7,6 +7,7 @@
 #include "ecam/EcamLog.h"
 #include "ecam/ShearIoMonitor.h"
 #include "shell/core/DriveIo.h"
+#include "shell/core/DriveRunState.h"
 #include "shell/core/LangText.h"
 #include "shell/core/TextNumber.h"
 #include "shell/core/VelmoraApp.h"
@@ -184,16 +185,19 @@ void CShearView::OnSimulateSwitch()
     const int wanted = m_btnSimulate->GetCheck();
     const int old = wanted ? 0 : 1;
     m_btnSimulate->SetCheck(old, true);
-    CSysParam& sys = theApp.m_SysParam;
-    if (!sys.m_bConnected) {
+    if (!theApp.m_SysParam.m_bConnected) {
         Message(m_traits.simNotConnectedKey);
         return;
     }
-    if (!CheckDriveRunState(sys, {m_traits.keyOwner, m_traits.runStateKey}, this))
-        return;
     m_btnSimulate->setEnabled(false);
+    const RunStateMessages refusals{m_traits.keyOwner, m_traits.runStateKey};
     RunDriveJob(
-        [this, wanted](CDriveIo& io) {
+        [this, wanted, refusals](CDriveIo& io) {
+            // The drive's run state first; a refusal has shown its message and leaves the state.
+            if (!CheckDriveRunState(io, m_jobWorker, refusals, this)) {
+                emit SimulationWritten(false, wanted);
+                return !m_jobWorker.StopRequested();
+            }
             const RegResult r = io.Write(kRegSimulation, uint32_t(wanted), kUserTries);
             emit SimulationWritten(r.ok, wanted);
             return !r.stopped;
@@ -203,9 +207,9 @@ void CShearView::OnSimulateSwitch()
 
 void CShearView::OnSimulationWritten(bool ok, int state)
 {
-    // A failed write leaves the state as it was, without a message.
+    // A failed write (or a refusal, which showed its message) leaves the state as it was.
     if (!ok)
-        qCDebug(lcEcam) << "shear simulation: the drive did not take" << state;
+        qCDebug(lcEcam) << "shear simulation: not switched to" << state;
     if (ok)
         m_btnSimulate->SetCheck(state, true);
     m_btnSimulate->setEnabled(true);
@@ -248,7 +252,8 @@ int CShearView::OnLineSpeedChanged()
                                      .constData(),
                                  kMaxLineSpeed));
     m_dLineSpeed = value;
-    shearinputs::StoreLineSpeed(&theApp.m_SysParam.m_arrParams, value);
+    if (shearinputs::StoreLineSpeed(&theApp.m_SysParam.m_arrParams, value))
+        HoldTableValues({QStringLiteral("H1306")});
     WriteLineSpeed();
     if (CheckCamFeasible())
         ComputeCam();

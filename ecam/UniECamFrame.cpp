@@ -4,6 +4,7 @@
 #include "shell/core/LangText.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QStyle>
 #include <QToolBar>
 
@@ -38,6 +39,15 @@ CUniECamFrame::~CUniECamFrame()
 {
     m_pView->StopTransfer();
     emit UniECamClosed();
+}
+
+void CUniECamFrame::closeEvent(QCloseEvent* event)
+{
+    if (!m_pView->CanClose()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 QAction* CUniECamFrame::CommandAction(int id) const

@@ -31,6 +31,10 @@ public:
 signals:
     void UniECamClosed();
 
+protected:
+    // Closing while the cam table is being written asks the user first.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     CUniECamView* m_pView = nullptr;
 };

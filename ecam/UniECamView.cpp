@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 
 constexpr int kRed = 0x000000FF;  // COLORREF of all three curves
@@ -291,9 +293,28 @@ void CUniECamView::AutoScaleCurves()
         curve->AutoScale();
 }
 
+void CUniECamView::FitCurves()
+{
+    for (CCamCurveCtrl* curve : {m_wndPosCurve, m_wndVelCurve, m_wndAccCurve})
+        curve->FitToCurve();
+}
+
+void CUniECamView::ShowMasterLengthOfCam()
+{
+    if (m_cam.PointCount() == 0)
+        return;
+    // Only a length the edit takes: another would be refused the moment the edit is left.
+    const double end = std::round(m_cam.Points().back().x);
+    if (!(end >= double(kMinMasterLength) && end <= double(kMaxMasterLength)))
+        return;
+    m_nMasterLength = int(end);
+    m_editMasterLength->setText(QString::number(m_nMasterLength));
+}
+
 void CUniECamView::ApplyCamChange()
 {
     RecomputeCurves();
+    FitCurves();
     FillPointGrid();
 }
 
@@ -365,6 +386,7 @@ void CUniECamView::CommitCellEdit(int row, int column, const QString& text)
     campoints::CommitCell(m_cam, row, column, text);
     FillPointGrid();
     RecomputeCurves();
+    FitCurves();
 }
 
 // --- edits --------------------------------------------------------------------------------------------

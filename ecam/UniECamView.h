@@ -1,5 +1,6 @@
 #pragma once
 #include "ecam/CamCurveCtrl.h"
+#include "ecam/CamTableTransfer.h"
 #include "ecam/PuuSettings.h"
 #include "ecam/engine/CamCurve.h"
 #include "ecam/engine/CamDriveTable.h"
@@ -11,7 +12,6 @@
 #include <vector>
 
 class CCamPointGrid;
-class CCamTableTransfer;
 class CEnterNotifyEdit;
 class QGridLayout;
 class QGroupBox;
@@ -114,12 +114,16 @@ public:
     // Reads the PUU settings, the count and the points on the worker.
     void OnReadPoints();
     void OnWriteProgress(int index);
-    void OnWriteDone(int result);
+    void OnWriteDone(int result, const CCamTableTransfer::Written& written);
     void OnReadProgress(int index);
     void OnReadDone(int result, const std::vector<camtable::CamDrivePoint>& points);
     void LoadDrivePoints(const std::vector<camtable::CamDrivePoint>& points);
     // Ends a running transfer and waits for it (the window closes).
     void StopTransfer();
+    // The window is about to close: while the cam table is being written the
+    // user is asked first; Yes stops the write and says what the drive holds
+    // now. A read just stops. False when the user keeps the window open.
+    bool CanClose();
     // The Stop button: the transfer ends after its current request.
     void OnStopTransfer();
     bool IsTransferring() const;
@@ -171,6 +175,11 @@ private:
     void ShowTransferPanel(const QString& caption, int count);
     void HideTransferPanel();
     void AutoScaleCurves();
+    // A curve that an edit took beyond its vertical range is scaled anew.
+    void FitCurves();
+    // The master length edit shows where the cam ends, rounded (after a read
+    // from the drive), when that is a length it takes.
+    void ShowMasterLengthOfCam();
     void FocusEdit(QLineEdit* edit, bool select);
     QLineEdit* PuuEdit(int field) const;
     void ApplyCamChange();

@@ -7,10 +7,10 @@
 #include "ecam/EnterNotifyEdit.h"
 #include "ecam/PuuSettings.h"
 #include "platform/UserPrompt.h"
-#include "shell/core/DriveRunState.h"
 #include "shell/core/LangText.h"
 #include "shell/core/VelmoraApp.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -27,9 +27,6 @@ void Message(QWidget* owner, const QString& text)
 {
     prompt::MessageBox(text, QString(), prompt::MB_OK, owner);
 }
-
-// The run-state refusals of this view: IDS_UniECamView_53 and on.
-constexpr RunStateMessages kRunStateMessages{"UniECamView", 53};
 
 // The name of a drive point's field in the messages: the table's column titles.
 int FieldKey(camtable::ConversionError::Field field)
@@ -129,6 +126,21 @@ void CUniECamView::StopTransfer()
         m_pTransfer->Stop();
 }
 
+bool CUniECamView::CanClose()
+{
+    if (!IsTransferring())
+        return true;
+    if (m_pTransfer->IsWriting()
+        && prompt::MessageBox(ViewText(65), QString(), prompt::MB_YESNO | prompt::MB_ICONQUESTION, this) != prompt::IDYES)
+        return false;
+    const bool writing = m_pTransfer->IsWriting();
+    m_pTransfer->Stop();
+    // The write's last reports before the window goes: its end says what the drive holds.
+    if (writing)
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    return true;
+}
+
 void CUniECamView::OnStopTransfer()
 {
     if (m_pTransfer)
@@ -154,6 +166,10 @@ void CUniECamView::OnWritePoints()
         Message(this, ViewText(37));
         return;
     }
+    if (const int bad = FirstPointNotIncreasing(points); bad >= 0) {
+        Message(this, LangFormat("IDS_UniECamView_62", bad + 1, points[size_t(bad)].x, bad, points[size_t(bad - 1)].x));
+        return;
+    }
     std::vector<camtable::CamDrivePoint> drivePoints;
     camtable::ConversionError error;
     if (!camtable::ToDrive(points, &drivePoints, &error)) {
@@ -161,8 +177,6 @@ void CUniECamView::OnWritePoints()
                                  error.value, error.min, error.max));
         return;
     }
-    if (!CheckDriveRunState(sys, kRunStateMessages, this))
-        return;
     ConnectTransfer();
     ShowTransferPanel(ViewText(49), int(drivePoints.size()));
     if (!m_pTransfer->StartWrite(settings, std::move(drivePoints)))
@@ -216,14 +230,20 @@ void CUniECamView::OnReadProgress(int index)
     m_progressBar->setValue(index + 1);
 }
 
-void CUniECamView::OnWriteDone(int result)
+void CUniECamView::OnWriteDone(int result, const CCamTableTransfer::Written& written)
 {
     m_wndProgress->hide();
     switch (result) {
     case CCamTableTransfer::kDone: Message(this, ViewText(39)); break;
     case CCamTableTransfer::kCommFailure: Message(this, ViewText(38)); break;
     case CCamTableTransfer::kTooManyPoints: Message(this, ViewText(37)); break;
-    case CCamTableTransfer::kStopped: Message(this, ViewText(51)); break;
+    case CCamTableTransfer::kStopped:
+        // What the drive holds now: its old table untouched, or the new count over part of the new points.
+        if (written.count)
+            Message(this, LangFormat("IDS_UniECamView_51", written.points, written.total, written.total));
+        else
+            Message(this, LangFormat("IDS_UniECamView_61", written.puuSettings));
+        break;
     default: break;  // the transfer showed its own message
     }
 }
@@ -244,8 +264,8 @@ void CUniECamView::OnReadDone(int result, const std::vector<camtable::CamDrivePo
 
 void CUniECamView::LoadDrivePoints(const std::vector<camtable::CamDrivePoint>& points)
 {
-    // The master length and its edit stay as they are.
     m_cam.SetPoints(camtable::FromDrive(points));
+    ShowMasterLengthOfCam();
     RecomputeCurves();
     FillPointGrid();
     AutoScaleCurves();

@@ -90,24 +90,29 @@ void CUniECamView::OnOpenEcam()
     const qsizetype dot = path.lastIndexOf(u'.');
     if (dot < 0 || path.mid(dot).toLower() != kExtension)
         return;
-    if (!LoadEcamFile(path))
-        prompt::MessageBox(ViewText(17), QString(), prompt::MB_OK, this);
+    LoadEcamFile(path);  // a refusal has shown its one message
 }
 
 bool CUniECamView::LoadEcamFile(const QString& path)
 {
+    // Every refusal comes before anything is taken: the view keeps its cam and edits.
+    const auto refuse = [this](const QString& text) {
+        prompt::MessageBox(text, QString(), prompt::MB_OK, this);
+        return false;
+    };
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        prompt::MessageBox(file.errorString(), QString(), prompt::MB_OK, this);
-        return false;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(ViewText(17) + QStringLiteral("\n") + file.errorString());
     const ecamfile::ReadResult read = ecamfile::Read(file);
-    if (read.status == ecamfile::ReadResult::Status::CountRefused) {
-        // Checked before anything is taken: the view keeps what it had.
-        prompt::MessageBox(LangFormat("IDS_UniECamView_44", read.declaredCount), QString(), prompt::MB_OK, this);
-        return false;
+    switch (read.status) {
+    case ecamfile::ReadResult::Status::CountRefused: return refuse(LangFormat("IDS_UniECamView_44", read.declaredCount));
+    case ecamfile::ReadResult::Status::Damaged: return refuse(LangFormat("IDS_UniECamView_64", read.damagedLine));
+    default: break;
     }
     const ecamfile::EcamDocument& doc = read.document;
+    if (const int bad = FirstPointNotIncreasing(doc.points); bad >= 0)
+        return refuse(LangFormat("IDS_UniECamView_63", bad + 1, doc.points[size_t(bad)].x, bad,
+                                 doc.points[size_t(bad - 1)].x));
     m_nMasterLength = doc.masterLength.toInt();
     m_editMasterLength->setText(doc.masterLength);
     m_editUnit->setText(doc.unit);

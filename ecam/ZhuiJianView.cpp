@@ -70,24 +70,22 @@ bool CZhuiJianView::OpenSettings(int id)
     switch (id) {
     case kOrderSpot: {
         CFJOrderDlg dialog(this);
-        connect(&dialog, &CShearSettingsDlg::SettingsApplied, this, &CZhuiJianView::OnSettingsApplied);
-        dialog.DoModal();
+        RunSettingsDialog(dialog);
         return true;
     }
     case kWheelSpot: {
         CFJcclsetDlg dialog(nullptr);
-        dialog.DoModal();
+        RunSettingsDialog(dialog);
         return true;
     }
     case kMarkSpot: {
         CFJsbjsetDlg dialog(nullptr);
-        dialog.DoModal();
+        RunSettingsDialog(dialog);
         return true;
     }
     case kMachineSpot: {
         CZhuiJianMacSet dialog(this);
-        connect(&dialog, &CShearSettingsDlg::SettingsApplied, this, &CZhuiJianView::OnSettingsApplied);
-        dialog.DoModal();
+        RunSettingsDialog(dialog);
         return true;
     }
     default: return false;

@@ -50,6 +50,7 @@ void CDlgParamCompare::ReadDriveValues()
     m_pJob = std::make_unique<CParamCompare>(sys);
     // The job reports from the worker's thread; the rows change on this one.
     connect(m_pJob.get(), &CParamCompare::ResultRead, this, &CDlgParamCompare::OnResultRead, Qt::QueuedConnection);
+    connect(&m_worker, &CDriveWorker::Finished, this, &CDlgParamCompare::OnReadsEnded);
     m_worker.Start([this] { return m_pJob->Run(m_worker.StopCheck()); }, QStringLiteral("compare"));
 }
 
@@ -63,8 +64,24 @@ void CDlgParamCompare::OnResultRead(int row, const CParamReadResult& result)
 
 void CDlgParamCompare::done(int result)
 {
-    m_worker.Stop();
-    QDialog::done(result);
+    if (!m_worker.IsRunning()) {
+        QDialog::done(result);
+        return;
+    }
+    // Waiting here for the request in progress would hold the window (up to a
+    // time-out on a silent drive): the dialog ends once the reads have.
+    m_nPendingResult = result;
+    m_listCompare->setEnabled(false);
+    m_worker.RequestStop();
+}
+
+void CDlgParamCompare::OnReadsEnded()
+{
+    if (m_nPendingResult) {
+        const int result = *m_nPendingResult;
+        m_nPendingResult.reset();
+        QDialog::done(result);
+    }
 }
 
 void CDlgParamCompare::SetupList()

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include <memory>
+#include <optional>
 
 class CParamCompare;
 class QTableWidget;
@@ -35,7 +36,8 @@ public:
 
     // True while the reads run; once false, every row read has its value.
     bool IsReading() const { return m_worker.IsRunning(); }
-    // Stops the reads after the request in progress and ends the dialog.
+    // Stops the reads; the dialog ends as soon as the request in progress
+    // has, without holding the GUI thread meanwhile.
     void done(int result) override;
 
 protected:
@@ -51,7 +53,9 @@ private:
     // A read's result, on the GUI thread: into m_arrReadResults and the row.
     void OnResultRead(int row, const CParamReadResult& result);
     void SetRowTexts(int row, const CParamReadResult* result);
+    void OnReadsEnded();
 
+    std::optional<int> m_nPendingResult;  // a close asked for while the reads ran
     std::unique_ptr<CParamCompare> m_pJob;
     CDriveWorker m_worker;  // after the job: it stops before the job goes
 };

@@ -172,9 +172,9 @@ CNewScopeView::~CNewScopeView()
     SaveBitSelections();
     CSysParam& sys = theApp.m_SysParam;
     if (m_bSetBusy)
-        sys.m_bBusy = 0;
+        sys.ReleaseBusy(CSysSharedFlags::kBusyScopeStream);
     if (m_bSetExclusive)
-        sys.m_nExclusiveMode = 0;
+        sys.ReleaseExclusiveMode(CSysSharedFlags::kExclusiveScopeStream);
     if (m_bSetScopeSampling)
         sys.m_bScopeSampling = 0;
 }

@@ -180,7 +180,7 @@ void CNewScopeView::OnContinuousSampling()
         return;
     }
     m_bSetExclusive = true;
-    sys.m_bBusy = 1;  // the status poll stays off the line
+    sys.ClaimBusy(CSysSharedFlags::kBusyScopeStream);  // the status poll stays off the line
     m_bSetBusy = true;
 
     m_nInterval = m_editInterval->text().toInt();
@@ -329,11 +329,11 @@ void CNewScopeView::EndContinuous(const CContinuousJob* job)
     m_Scope->Redraw();
     CSysParam& sys = theApp.m_SysParam;
     if (m_bSetBusy) {
-        sys.m_bBusy = 0;
+        sys.ReleaseBusy(CSysSharedFlags::kBusyScopeStream);
         m_bSetBusy = false;
     }
     if (m_bSetExclusive) {
-        sys.m_nExclusiveMode = 0;
+        sys.ReleaseExclusiveMode(CSysSharedFlags::kExclusiveScopeStream);
         m_bSetExclusive = false;
     }
     m_nCapture = Capture::Idle;

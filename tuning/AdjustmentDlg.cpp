@@ -9,6 +9,7 @@
 #include "shell/core/DriveIo.h"
 #include "shell/core/LangText.h"
 #include "shell/core/SysParam.h"
+#include "shell/core/TextNumber.h"
 #include "shell/core/TraceLog.h"
 #include "shell/core/VelmoraApp.h"
 #include "tuning/TuningLog.h"
@@ -97,6 +98,8 @@ CAdjustmentDlg::CAdjustmentDlg(CSysParam& sys, QWidget* parent)
     : QDialog(parent)
     , m_sys(sys)
     , m_pJob(std::make_unique<CFourParamJob>(sys))
+    , m_commandJob(sys, kUserTries, true)
+    , m_refreshJob(sys, kOneTry, false)
 {
     BuildControls();
     m_pRefresh = new QTimer(this);
@@ -105,14 +108,22 @@ CAdjustmentDlg::CAdjustmentDlg(CSysParam& sys, QWidget* parent)
     // Queued: the job runs on the worker's thread and hands over values.
     connect(m_pJob.get(), &CFourParamJob::RowRead, this, &CAdjustmentDlg::OnShowFourData, Qt::QueuedConnection);
     connect(m_pJob.get(), &CFourParamJob::TestRunEnded, this, &CAdjustmentDlg::StopMonitor, Qt::QueuedConnection);
+    connect(m_pJob.get(), &CFourParamJob::Started, this, &CAdjustmentDlg::OnMonitorStarted, Qt::QueuedConnection);
+    connect(m_pJob.get(), &CFourParamJob::StartRefused, this, &CAdjustmentDlg::OnMonitorRefused,
+            Qt::QueuedConnection);
+    connect(&m_worker, &CDriveWorker::Finished, this, &CAdjustmentDlg::OnMonitorJobEnded);
+    connect(&m_commandWorker, &CDriveWorker::Finished, this, &CAdjustmentDlg::OnCommandEnded);
+    connect(&m_refreshWorker, &CDriveWorker::Finished, this, &CAdjustmentDlg::OnRefreshEnded);
     OnInitDialog();
 }
 
 CAdjustmentDlg::~CAdjustmentDlg()
 {
     m_worker.Stop();
+    m_commandWorker.Stop();
+    m_refreshWorker.Stop();
     if (!m_bMonitorStopped)
-        m_sys.m_bBusy = 0;
+        m_sys.ReleaseBusy(CSysSharedFlags::kBusyGainMonitor);
 }
 
 void CAdjustmentDlg::BuildControls()
@@ -292,6 +303,14 @@ void CAdjustmentDlg::BuildControls()
     connect(m_btnMonitor, &QPushButton::clicked, this, &CAdjustmentDlg::OnBntMonitorStar);
     connect(m_editRigidity, &CEditAdjust::RigidityChanged, this, &CAdjustmentDlg::OnRigidityChanged);
     connect(m_spinRigidity, &QScrollBar::valueChanged, this, &CAdjustmentDlg::OnDeltaposRigiditySpin);
+
+    m_commandControls = {readTuning, writeTuning, readRigidity, writeRigidity, readLoad, writeLoad,
+                         m_btnReadVibration, writeVibration, m_comboTuningMode, m_editRigidity, m_spinRigidity,
+                         m_comboOnlineMode, m_editInertia, m_comboAdaptiveMode};
+    for (int n = 0; n < 2; ++n) {
+        for (int k = 0; k < 3; ++k)
+            m_commandControls.push_back(m_editNotch[n][k]);
+    }
 }
 
 void CAdjustmentDlg::FillCombos()
@@ -364,114 +383,157 @@ void CAdjustmentDlg::Relabel()
     m_btnMonitor->setText(Text(m_bMonitorStopped ? "IDS_AdjustmentDlg_61" : "IDS_AdjustmentDlg_60"));
 }
 
-bool CAdjustmentDlg::ReadControl(QWidget* control, const char* failureKey)
+void CAdjustmentDlg::SetCommandBusy(bool busy)
 {
-    bool ok;
-    if (auto* edit = qobject_cast<CEditAdjust*>(control))
-        ok = edit->ReadRegister();
-    else
-        ok = static_cast<CRegisterComboBox*>(control)->ReadRegister();
-    if (!ok)
-        Message(this, Text(failureKey));
-    return ok;
+    for (QWidget* control : m_commandControls)
+        control->setEnabled(!busy);
 }
 
-bool CAdjustmentDlg::WriteControl(QWidget* control, const char* failureKey)
+void CAdjustmentDlg::RunCommand(const std::vector<ControlStep>& steps, bool write)
 {
-    bool ok;
-    if (auto* edit = qobject_cast<CEditAdjust*>(control))
-        ok = edit->WriteRegister();
-    else
-        ok = static_cast<CRegisterComboBox*>(control)->WriteRegister();
-    if (!ok)
-        Message(this, Text(failureKey));
-    return ok;
-}
-
-bool CAdjustmentDlg::ReadAllParameters()
-{
-    const struct {
-        QWidget* control;
-        const char* key;
-    } reads[] = {
-        {m_editRigidity, "IDS_AdjustmentDlg_22"},     {m_comboTuningMode, "IDS_AdjustmentDlg_23"},
-        {m_comboOnlineMode, "IDS_AdjustmentDlg_24"},  {m_editInertia, "IDS_AdjustmentDlg_25"},
-        {m_comboAdaptiveMode, "IDS_AdjustmentDlg_26"}, {m_editNotch[0][1], "IDS_AdjustmentDlg_27"},
-        {m_editNotch[0][0], "IDS_AdjustmentDlg_28"},  {m_editNotch[0][2], "IDS_AdjustmentDlg_29"},
-        {m_editNotch[1][1], "IDS_AdjustmentDlg_30"},  {m_editNotch[1][0], "IDS_AdjustmentDlg_31"},
-        {m_editNotch[1][2], "IDS_AdjustmentDlg_32"},
-    };
-    for (const auto& r : reads) {
-        if (!ReadControl(r.control, r.key))
-            return false;
+    if (m_commandWorker.IsRunning())
+        return;  // the controls are locked meanwhile; a hold-off read may still arrive
+    m_command.clear();
+    m_bCommandWrites = write;
+    m_pRefusedControl = nullptr;
+    m_refusedFault = valuecheck::TextFault::None;
+    std::vector<CRegisterStepsJob::Step> requests;
+    for (const ControlStep& step : steps) {
+        auto* edit = qobject_cast<CEditAdjust*>(step.control);
+        auto* combo = qobject_cast<CRegisterComboBox*>(step.control);
+        const int address = edit ? edit->m_nRegister : combo->m_nRegister;
+        CRegisterStepsJob::Step request{static_cast<unsigned>(address), write, 0, false};
+        if (write && edit) {
+            int value = 0;
+            const valuecheck::TextFault fault = edit->CheckTypedText(&value);
+            if (fault != valuecheck::TextFault::None) {
+                // The writes before it go out; this text's own message follows them.
+                m_pRefusedControl = edit;
+                m_refusedFault = fault;
+                break;
+            }
+            request.value = static_cast<uint32_t>(value);
+        } else if (write) {
+            const std::optional<uint32_t> value = combo->ValueToWrite();
+            if (!value) {
+                // Neither a choice nor a value read: nothing to send, as a failed write.
+                m_command.push_back(step);
+                break;
+            }
+            request.value = *value;
+        }
+        m_command.push_back(step);
+        requests.push_back(request);
     }
-    return true;
+    m_commandJob.SetSteps(std::move(requests));
+    SetCommandBusy(true);
+    m_commandWorker.Start([this] { return m_commandJob.Run(m_commandWorker); }, QStringLiteral("ADJUSTCOMMAND"));
+}
+
+void CAdjustmentDlg::OnCommandEnded()
+{
+    SetCommandBusy(false);
+    const std::vector<CRegisterStepsJob::Result>& results = m_commandJob.Results();
+    const size_t sent = m_commandJob.Steps().size();
+    const bool shown = isVisible();  // a window closed meanwhile shows no box
+    bool complete = true;
+    for (size_t i = 0; i < m_command.size(); ++i) {
+        QWidget* control = m_command[i].control;
+        auto* edit = qobject_cast<CEditAdjust*>(control);
+        auto* combo = qobject_cast<CRegisterComboBox*>(control);
+        if (i < results.size() && results[i].ok) {
+            if (edit)
+                edit->ShowDriveValue(static_cast<int>(results[i].value));
+            else
+                combo->ShowDriveValue(results[i].value);
+            continue;
+        }
+        complete = false;
+        if (i >= results.size() && i < sent)
+            break;  // stopped before it: the window is going
+        if (i < results.size() && m_bCommandWrites) {
+            if (edit)
+                edit->ShowHeldValue(results[i].readBack);
+            else
+                combo->ShowHeldValue(results[i].readBack);
+        }
+        if (shown)
+            Message(this, Text(m_command[i].failureKey));
+        break;
+    }
+    if (complete && m_pRefusedControl && shown)
+        static_cast<CEditAdjust*>(m_pRefusedControl)->ReportTextFault(m_refusedFault);
+    emit CommandEnded();
+}
+
+void CAdjustmentDlg::ReadAllParameters()
+{
+    RunCommand({{m_editRigidity, "IDS_AdjustmentDlg_22"},
+                {m_comboTuningMode, "IDS_AdjustmentDlg_23"},
+                {m_comboOnlineMode, "IDS_AdjustmentDlg_24"},
+                {m_editInertia, "IDS_AdjustmentDlg_25"},
+                {m_comboAdaptiveMode, "IDS_AdjustmentDlg_26"},
+                {m_editNotch[0][1], "IDS_AdjustmentDlg_27"},
+                {m_editNotch[0][0], "IDS_AdjustmentDlg_28"},
+                {m_editNotch[0][2], "IDS_AdjustmentDlg_29"},
+                {m_editNotch[1][1], "IDS_AdjustmentDlg_30"},
+                {m_editNotch[1][0], "IDS_AdjustmentDlg_31"},
+                {m_editNotch[1][2], "IDS_AdjustmentDlg_32"}},
+               false);
 }
 
 void CAdjustmentDlg::OnReadTuningMode()
 {
-    ReadControl(m_comboTuningMode, "IDS_AdjustmentDlg_37");
+    RunCommand({{m_comboTuningMode, "IDS_AdjustmentDlg_37"}}, false);
 }
 
 void CAdjustmentDlg::OnWriteTuningMode()
 {
-    WriteControl(m_comboTuningMode, "IDS_AdjustmentDlg_38");
+    RunCommand({{m_comboTuningMode, "IDS_AdjustmentDlg_38"}}, true);
 }
 
 void CAdjustmentDlg::OnReadRigidity()
 {
-    ReadControl(m_editRigidity, "IDS_AdjustmentDlg_39");
+    RunCommand({{m_editRigidity, "IDS_AdjustmentDlg_39"}}, false);
 }
 
 void CAdjustmentDlg::OnWriteRigidity()
 {
-    WriteControl(m_editRigidity, "IDS_AdjustmentDlg_40");
+    RunCommand({{m_editRigidity, "IDS_AdjustmentDlg_40"}}, true);
 }
 
 void CAdjustmentDlg::OnReadLoadParams()
 {
-    if (ReadControl(m_comboOnlineMode, "IDS_AdjustmentDlg_33"))
-        ReadControl(m_editInertia, "IDS_AdjustmentDlg_34");
+    RunCommand({{m_comboOnlineMode, "IDS_AdjustmentDlg_33"}, {m_editInertia, "IDS_AdjustmentDlg_34"}}, false);
 }
 
 void CAdjustmentDlg::OnWriteLoadParams()
 {
-    if (WriteControl(m_editInertia, "IDS_AdjustmentDlg_35"))
-        WriteControl(m_comboOnlineMode, "IDS_AdjustmentDlg_36");
+    RunCommand({{m_editInertia, "IDS_AdjustmentDlg_35"}, {m_comboOnlineMode, "IDS_AdjustmentDlg_36"}}, true);
 }
 
 void CAdjustmentDlg::OnReadVibrationParams()
 {
-    const struct {
-        QWidget* control;
-        const char* key;
-    } reads[] = {
-        {m_comboAdaptiveMode, "IDS_AdjustmentDlg_41"}, {m_editNotch[0][1], "IDS_AdjustmentDlg_42"},
-        {m_editNotch[0][0], "IDS_AdjustmentDlg_43"},   {m_editNotch[0][2], "IDS_AdjustmentDlg_44"},
-        {m_editNotch[1][1], "IDS_AdjustmentDlg_45"},   {m_editNotch[1][0], "IDS_AdjustmentDlg_46"},
-        {m_editNotch[1][2], "IDS_AdjustmentDlg_47"},
-    };
-    for (const auto& r : reads) {
-        if (!ReadControl(r.control, r.key))
-            return;
-    }
+    RunCommand({{m_comboAdaptiveMode, "IDS_AdjustmentDlg_41"},
+                {m_editNotch[0][1], "IDS_AdjustmentDlg_42"},
+                {m_editNotch[0][0], "IDS_AdjustmentDlg_43"},
+                {m_editNotch[0][2], "IDS_AdjustmentDlg_44"},
+                {m_editNotch[1][1], "IDS_AdjustmentDlg_45"},
+                {m_editNotch[1][0], "IDS_AdjustmentDlg_46"},
+                {m_editNotch[1][2], "IDS_AdjustmentDlg_47"}},
+               false);
 }
 
 void CAdjustmentDlg::OnWriteVibrationParams()
 {
-    const struct {
-        QWidget* control;
-        const char* key;
-    } writes[] = {
-        {m_comboAdaptiveMode, "IDS_AdjustmentDlg_48"}, {m_editNotch[0][0], "IDS_AdjustmentDlg_50"},
-        {m_editNotch[0][1], "IDS_AdjustmentDlg_49"},   {m_editNotch[0][2], "IDS_AdjustmentDlg_51"},
-        {m_editNotch[1][0], "IDS_AdjustmentDlg_53"},   {m_editNotch[1][1], "IDS_AdjustmentDlg_52"},
-        {m_editNotch[1][2], "IDS_AdjustmentDlg_54"},
-    };
-    for (const auto& w : writes) {
-        if (!WriteControl(w.control, w.key))
-            return;
-    }
+    RunCommand({{m_comboAdaptiveMode, "IDS_AdjustmentDlg_48"},
+                {m_editNotch[0][0], "IDS_AdjustmentDlg_50"},
+                {m_editNotch[0][1], "IDS_AdjustmentDlg_49"},
+                {m_editNotch[0][2], "IDS_AdjustmentDlg_51"},
+                {m_editNotch[1][0], "IDS_AdjustmentDlg_53"},
+                {m_editNotch[1][1], "IDS_AdjustmentDlg_52"},
+                {m_editNotch[1][2], "IDS_AdjustmentDlg_54"}},
+               true);
 }
 
 void CAdjustmentDlg::OnRigidityChanged()
@@ -492,13 +554,29 @@ void CAdjustmentDlg::OnDeltaposRigiditySpin(int position)
 
 void CAdjustmentDlg::OnTimer()
 {
-    CDriveIo io(m_sys);
+    if (m_refreshWorker.IsRunning())
+        return;  // the last refresh still waits for a slow drive
+    std::vector<CRegisterStepsJob::Step> reads;
+    m_refreshEdits.clear();
     for (const DisplayRow& row : kDisplayRows) {
         if (row.address == kNoRegister)
             continue;
-        if (const RegResult r = io.Read(row.address))
-            SetWindowText(GetDlgItem(this, row.edit), QString::number(static_cast<int>(r.value)));
+        reads.push_back({row.address, false, 0, false});
+        m_refreshEdits.push_back(row.edit);
     }
+    m_refreshJob.SetSteps(std::move(reads));
+    m_refreshWorker.Start([this] { return m_refreshJob.Run(m_refreshWorker); }, QStringLiteral("ADJUSTREFRESH"));
+}
+
+void CAdjustmentDlg::OnRefreshEnded()
+{
+    const std::vector<CRegisterStepsJob::Result>& results = m_refreshJob.Results();
+    for (size_t i = 0; i < results.size() && i < m_refreshEdits.size(); ++i) {
+        // A failed read leaves its edit unchanged.
+        if (results[i].ok)
+            SetWindowText(GetDlgItem(this, m_refreshEdits[i]), QString::number(static_cast<int>(results[i].value)));
+    }
+    emit Refreshed();
 }
 
 bool CAdjustmentDlg::IsRefreshing() const
@@ -512,41 +590,63 @@ void CAdjustmentDlg::OnBntMonitorStar()
         StopMonitor();
         return;
     }
-    m_runNum = m_editRunCount->text().toInt();
+    m_runNum = textnum::AtoI(m_editRunCount->text());
     if (m_runNum <= 0) {
         Message(this, Text("IDS_AdjustmentDlg_55"));
         return;
     }
-    CDriveIo io(m_sys);
-    const RegResult direction = io.Read(0x2F17, kUserTries);
-    if (!direction) {
-        Message(this, Text("IDS_AdjustmentDlg_56"));
-        return;  // nothing is known of the test run: no start
-    }
-    const RegResult mode = io.Read(0x2F16, kUserTries);
-    if (!mode) {
-        Message(this, Text("IDS_AdjustmentDlg_57"));
+    // The start's reads run on the monitor's worker; the button waits for them.
+    m_btnMonitor->setEnabled(false);
+    m_editRunCount->setEnabled(false);
+    if (m_worker.IsRunning()) {
+        m_bMonitorStartPending = true;  // the thread of the last run ends after its request
+        m_worker.RequestStop();
         return;
     }
-    if (direction.value == 0 || mode.value == 0) {
-        Message(this, Text("IDS_AdjustmentDlg_59"));
-        return;
-    }
-    if (io.Write(0x2F23, static_cast<uint32_t>(m_runNum), kUserTries))
-        g_TraceLog.Write(" CAdjustmentDlg::OnBntMonitorStar() m_runNum:%d", m_runNum);
+    StartMonitorJob();
+}
 
+void CAdjustmentDlg::StartMonitorJob()
+{
+    m_bMonitorStartPending = false;
+    CFourParamJob* job = m_pJob.get();
+    const int runNum = m_runNum;
+    m_worker.Start([job, runNum, this] { return job->StartAndRun(runNum, m_worker.StopCheck()); },
+                   QStringLiteral("READFOURPARAMTER"));
+}
+
+void CAdjustmentDlg::OnMonitorStarted()
+{
+    m_btnMonitor->setEnabled(true);
     m_listMonitor->setRowCount(0);
     m_editRunCount->setEnabled(false);
     m_btnMonitor->setText(Text("IDS_AdjustmentDlg_60"));
     m_bMonitorStopped = false;
-    m_sys.m_bBusy = 1;  // the status poll pauses
-    m_worker.Stop();  // a thread of the last run that has not ended yet
-    m_pJob->Reset();
-    CFourParamJob* job = m_pJob.get();
-    m_worker.Start([job, this] { return job->Run(m_worker.StopCheck()); }, QStringLiteral("READFOURPARAMTER"));
+    m_sys.ClaimBusy(CSysSharedFlags::kBusyGainMonitor);  // the status poll pauses
     qCInfo(lcTuning) << "gain monitor started for" << m_runNum << "cycles";
     g_TraceLog.Write("CAdjustmentDlg::OnBntMonitorStar Create READFOURPARAMTER ");
     g_TraceLog.Write("CAdjustmentDlg::StartMonitorData !");
+}
+
+void CAdjustmentDlg::OnMonitorRefused(const QString& key)
+{
+    m_btnMonitor->setEnabled(true);
+    m_editRunCount->setEnabled(true);
+    if (isVisible())
+        Message(this, GetLangString(key));
+}
+
+void CAdjustmentDlg::OnMonitorJobEnded()
+{
+    if (m_bMonitorStartPending) {
+        StartMonitorJob();
+        return;
+    }
+    // A start stopped before its answer: the controls take input again.
+    if (m_bMonitorStopped) {
+        m_btnMonitor->setEnabled(true);
+        m_editRunCount->setEnabled(true);
+    }
 }
 
 void CAdjustmentDlg::StopMonitor()
@@ -557,7 +657,7 @@ void CAdjustmentDlg::StopMonitor()
     m_btnMonitor->setText(Text("IDS_AdjustmentDlg_61"));
     m_bMonitorStopped = true;
     m_worker.RequestStop();
-    m_sys.m_bBusy = 0;
+    m_sys.ReleaseBusy(CSysSharedFlags::kBusyGainMonitor);
     g_TraceLog.Write("CAdjustmentDlg::StopMonitorData !");
 }
 
@@ -598,6 +698,9 @@ void CAdjustmentDlg::closeEvent(QCloseEvent* event)
         return;  // the estimates go on refreshing
     }
     m_pRefresh->stop();
-    m_worker.Stop();
+    // Each job ends after its request in progress; nothing is left to write.
+    m_worker.RequestStop();
+    m_commandWorker.RequestStop();
+    m_refreshWorker.RequestStop();
     QDialog::closeEvent(event);
 }

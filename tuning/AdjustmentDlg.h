@@ -1,10 +1,13 @@
 #pragma once
+#include "controls/ValueCheck.h"
 #include "shell/core/DriveWorker.h"
 #include "tuning/FourParamJob.h"
+#include "tuning/RegisterStepsJob.h"
 
 #include <QDialog>
 
 #include <memory>
+#include <vector>
 
 class CEditAdjust;
 class CGradientProgressCtrl;
@@ -21,8 +24,11 @@ class QTimer;
 // rigidity, load inertia settings, adaptive vibration suppression with two
 // editable and two automatic notches, estimates the drive refreshes every two
 // seconds, and the monitor of the drive's test run, one row per cycle
-// (READFOURPARAMTER on a CDriveWorker). Enter and Esc do not close it; a close
-// while monitoring is refused. The main frame keeps one instance.
+// (READFOURPARAMTER on a CDriveWorker). Every request runs on a worker: the
+// read and write buttons (and the opening read) on one, with the buttons and
+// the bound controls locked meanwhile; the refresh on another; the monitor
+// on a third. Enter and Esc do not close it; a close while monitoring is
+// refused. The main frame keeps one instance.
 class CAdjustmentDlg : public QDialog {
     Q_OBJECT
 public:
@@ -88,14 +94,23 @@ public:
     // The two-second refresh of the estimates.
     void OnTimer();
     // Reads every bound control, stopping at the first failure with its message.
-    bool ReadAllParameters();
+    void ReadAllParameters();
     // Re-labels the window after a language switch.
     void Relabel();
 
     bool IsMonitoring() const { return !m_bMonitorStopped; }
     bool IsRefreshing() const;
+    // A read or write command (or the opening read) runs on the worker.
+    bool IsCommandRunning() const { return m_commandWorker.IsRunning(); }
     CDriveWorker& Worker() { return m_worker; }
 
+signals:
+    // A read or write command has ended and its results are shown.
+    void CommandEnded();
+    // A refresh has shown what it read.
+    void Refreshed();
+
+public:
     int m_runNum = 0;
     bool m_bMonitorStopped = true;
     CRegisterComboBox* m_comboTuningMode = nullptr;
@@ -120,15 +135,47 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // One control of a command: read or written, and the message of its failure.
+    struct ControlStep {
+        QWidget* control;
+        const char* failureKey;
+    };
+
     void BuildControls();
     void FillCombos();
     void StopMonitor();
-    // Reads or writes one control; a failure shows the message of key (no caption).
-    bool ReadControl(QWidget* control, const char* failureKey);
-    bool WriteControl(QWidget* control, const char* failureKey);
+    void OnMonitorStarted();
+    void OnMonitorRefused(const QString& key);
+    void OnMonitorJobEnded();
+    void StartMonitorJob();
+    // Reads or writes the controls in order on the command worker, stopping
+    // at the first failure (its message, no caption). A write takes each
+    // control's value first: a typed text that is refused ends the command
+    // there, with the text's own message once the controls before it are
+    // written (no message of a failed write: nothing was sent for it).
+    void RunCommand(const std::vector<ControlStep>& steps, bool write);
+    void OnCommandEnded();
+    void OnRefreshEnded();
+    void SetCommandBusy(bool busy);
 
     CSysParam& m_sys;
     QTimer* m_pRefresh = nullptr;
+    std::vector<QWidget*> m_commandControls;  // locked while a command runs
+
+    // The command under way, for its end: the controls sent, read or written,
+    // and a refused text that ended the list.
+    std::vector<ControlStep> m_command;
+    bool m_bCommandWrites = false;
+    QWidget* m_pRefusedControl = nullptr;
+    valuecheck::TextFault m_refusedFault = valuecheck::TextFault::None;
+    bool m_bMonitorStartPending = false;  // a start waits for the last run's thread to end
+
     std::unique_ptr<CFourParamJob> m_pJob;
-    CDriveWorker m_worker;  // after m_pJob: stops before the job goes
+    CRegisterStepsJob m_commandJob;
+    CRegisterStepsJob m_refreshJob;
+    std::vector<int> m_refreshEdits;  // the edit of each refresh step
+    // After the jobs: each stops before the job it runs goes.
+    CDriveWorker m_worker;
+    CDriveWorker m_commandWorker;
+    CDriveWorker m_refreshWorker;
 };

@@ -283,8 +283,11 @@ void CCurveChart::DrawCurves(QPainter& painter)
             point.px = g.MapX(point.x);
             point.py = g.MapY(point.y, s->m_fYMin, s->m_fYStep);
             const bool inside = plot.ContainsStrictly(point.px, point.py);
-            if (i == 0 || !inside) {
-                // The first point and every point outside the plot only move the pen.
+            const bool wrapped = i > 0 && s->m_fWrapSpan > 0 &&
+                                 std::fabs(point.y - s->m_points[i - 1].y) > s->m_fWrapSpan / 2;
+            if (i == 0 || !inside || wrapped) {
+                // The first point, every point outside the plot and a point
+                // past a wrap of the value only move the pen.
                 path.moveTo(Clamped(plot, point.px, point.py));
             } else {
                 path.lineTo(point.px, point.py);

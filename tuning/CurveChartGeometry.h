@@ -51,6 +51,10 @@ public:
     int m_nPointSize = 0;        // a marked point is a disc of radius m_nPointSize + 4
     float m_fYMin = 0;           // value at the bottom of the value axis
     float m_fYStep = 1;          // value per horizontal grid division
+    // A value that wraps (a phase in degrees: 360): two neighbours further
+    // apart than half of it lie either side of a wrap and are not joined.
+    // 0: every neighbour inside the plot is joined.
+    float m_fWrapSpan = 0;
     std::vector<CurvePoint> m_points;
 };
 

@@ -74,6 +74,37 @@ CFourParamJob::Pass CFourParamJob::RunPass(const CStopCheck& stop)
     return Pass::Failed;
 }
 
+bool CFourParamJob::StartAndRun(int runNum, const CStopCheck& stop)
+{
+    CDriveIo io(m_sys);
+    io.SetStopCheck(stop);
+    const RegResult direction = io.Read(kTestRunCommand, kUserTries);
+    if (direction.stopped)
+        return false;
+    if (!direction) {
+        emit StartRefused(QStringLiteral("IDS_AdjustmentDlg_56"));
+        return false;  // nothing is known of the test run: no start
+    }
+    const RegResult mode = io.Read(kTestRunMode, kUserTries);
+    if (mode.stopped)
+        return false;
+    if (!mode) {
+        emit StartRefused(QStringLiteral("IDS_AdjustmentDlg_57"));
+        return false;
+    }
+    if (direction.value == 0 || mode.value == 0) {
+        emit StartRefused(QStringLiteral("IDS_AdjustmentDlg_59"));
+        return false;
+    }
+    const RegResult count = io.Write(kMonitorCycleCount, static_cast<uint32_t>(runNum), kUserTries);
+    if (count.stopped)
+        return false;
+    if (count)
+        g_TraceLog.Write(" CAdjustmentDlg::OnBntMonitorStar() m_runNum:%d", runNum);
+    emit Started();
+    return Run(stop);
+}
+
 bool CFourParamJob::Run(const CStopCheck& stop)
 {
     g_TraceLog.Write("static BOOL WINAPI READFOURPARAMTER: start ");

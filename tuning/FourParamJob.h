@@ -47,8 +47,16 @@ public:
     // The thread: passes with their pause until stop or the end. Returns true
     // when it ended by itself (test run ended, or the fifth failure).
     bool Run(const CStopCheck& stop);
+    // The monitor's start, then the thread: 0x2F17 and 0x2F16 with the user's
+    // tries must both read non-zero (the test run runs continuously), then the
+    // cycle count goes into 0x2F23 (a failure there is not reported) and
+    // Started() follows; otherwise StartRefused() with the message's key and
+    // nothing is written.
+    bool StartAndRun(int runNum, const CStopCheck& stop);
 
 signals:
+    void Started();
+    void StartRefused(const QString& key);  // IDS_AdjustmentDlg_56, _57 or _59
     void RowRead(const FourParamRecord& record);  // WM_SHOW_FOUR_DATA
     void TestRunEnded();                          // the monitor stop of the thread itself
 

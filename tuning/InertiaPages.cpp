@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <optional>
+
 using namespace tuningui;
 
 namespace {
@@ -80,6 +82,11 @@ CParaCheckPage::CParaCheckPage(int dialogId, const Keys& keys, CSysParam& sys, Q
     connect(m_btnClose, &QPushButton::clicked, this, &CWizardPage::CancelAction);
 }
 
+CParaCheckPage::~CParaCheckPage()
+{
+    Jobs().Finish();  // its jobs fill the members below
+}
+
 QLineEdit* CParaCheckPage::Field(int id) const
 {
     return static_cast<QLineEdit*>(GetDlgItem(this, id));
@@ -95,9 +102,9 @@ void CParaCheckPage::MessageOf(int n)
     Message(this, GetLangString(Key(n)), GetLangString(Key(n + 1)));
 }
 
-void CParaCheckPage::ErrorMessageOf(int n, unsigned long error)
+void CParaCheckPage::ErrorBoxOf(const CDriveWorker& worker, int n, unsigned long error)
 {
-    Message(this, ErrorText(qPrintable(Key(n)), error), GetLangString(Key(n + 1)));
+    Box(worker, ErrorText(qPrintable(Key(n)), error), GetLangString(Key(n + 1)));
 }
 
 bool CParaCheckPage::CheckChars(const QString& text, const QString& allowed)
@@ -107,18 +114,34 @@ bool CParaCheckPage::CheckChars(const QString& text, const QString& allowed)
 
 void CParaCheckPage::OnReadParams()
 {
-    unsigned* members[] = {&m_nMotorModel, &m_nMotorPower, &m_nMotorInertia,
-                           &m_nDriveModel, &m_nDrivePower, &m_nTorqueCoef};
+    RunCommand([this](const CDriveWorker& worker) { ReadParams(worker); });
+}
+
+void CParaCheckPage::ReadParams(const CDriveWorker& worker)
+{
     CDriveIo io(m_sys);
+    io.SetStopCheck(worker.StopCheck());
+    std::optional<unsigned> values[6];
     for (int i = 0; i < 6; ++i) {
         const RegResult r = io.Read(kCheckFields[i].address);
+        if (r.stopped)
+            return;
         if (r)
-            *members[i] = r.value;
+            values[i] = r.value;
         else
-            ErrorMessageOf(m_keys.read[i], r.error);
+            ErrorBoxOf(worker, m_keys.read[i], r.error);
     }
-    for (int i = 0; i < 6; ++i)
-        Field(kCheckFields[i].id)->setText(QString::number(*members[i]));
+    Jobs().OnGui([this, values0 = values[0], values1 = values[1], values2 = values[2], values3 = values[3],
+                   values4 = values[4], values5 = values[5]] {
+        const std::optional<unsigned> read[] = {values0, values1, values2, values3, values4, values5};
+        unsigned* members[] = {&m_nMotorModel, &m_nMotorPower, &m_nMotorInertia,
+                               &m_nDriveModel, &m_nDrivePower, &m_nTorqueCoef};
+        for (int i = 0; i < 6; ++i) {
+            if (read[i])
+                *members[i] = *read[i];  // a failed read leaves the member as it was
+            Field(kCheckFields[i].id)->setText(QString::number(*members[i]));
+        }
+    });
 }
 
 bool CParaCheckPage::ValidateInputs()
@@ -153,18 +176,26 @@ void CParaCheckPage::OnWriteParams()
         return;
     }
     unsigned* members[] = {&m_nMotorModel, &m_nMotorInertia, &m_nDriveModel, &m_nTorqueCoef};
-    CDriveIo io(m_sys);
-    bool all = true;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 4; ++i)
         *members[i] = *values[i];
-        const RegResult r = io.Write(kCheckFields[kWriteOrder[i]].address, *values[i]);
-        if (!r) {
-            all = false;
-            ErrorMessageOf(m_keys.write[i], r.error);
+    const unsigned written[] = {*values[0], *values[1], *values[2], *values[3]};
+    RunCommand([this, w0 = written[0], w1 = written[1], w2 = written[2], w3 = written[3]](const CDriveWorker& worker) {
+        const unsigned toWrite[] = {w0, w1, w2, w3};
+        CDriveIo io(m_sys);
+        io.SetStopCheck(worker.StopCheck());
+        bool all = true;
+        for (int i = 0; i < 4; ++i) {
+            const RegResult r = io.Write(kCheckFields[kWriteOrder[i]].address, toWrite[i]);
+            if (r.stopped)
+                return;
+            if (!r) {
+                all = false;
+                ErrorBoxOf(worker, m_keys.write[i], r.error);
+            }
         }
-    }
-    if (all)
-        MessageOf(m_keys.written);
+        if (all)
+            Box(worker, GetLangString(Key(m_keys.written)), GetLangString(Key(m_keys.written + 1)));
+    });
 }
 
 bool CParaCheckPage::NextAllowed()

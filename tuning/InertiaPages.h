@@ -38,7 +38,9 @@ public:
     };
 
     CParaCheckPage(int dialogId, const Keys& keys, CSysParam& sys, QWidget* parent);
+    ~CParaCheckPage() override;
 
+    // Buttons 1060 and 1061: their requests run on the page's worker.
     void OnReadParams();
     void OnWriteParams();
     // Digits only in the four edits that are written; the first that fails gets the focus.
@@ -56,8 +58,11 @@ protected:
     QLineEdit* Field(int id) const;
     QString Key(int n) const;
     void MessageOf(int n);                       // text n, caption n + 1
-    void ErrorMessageOf(int n, unsigned long error);  // text n formatted with the error code, caption n + 1
+    // For a job: text n formatted with the error code, caption n + 1.
+    void ErrorBoxOf(const CDriveWorker& worker, int n, unsigned long error);
     bool NextAllowed();                          // ValidateInputs, with the refusal's message
+    // For a job: the six reads in order, each failure with its box; the page shows what came.
+    void ReadParams(const CDriveWorker& worker);
 
     CSysParam& m_sys;
     Keys m_keys;

@@ -1,9 +1,14 @@
 #include "tuning/InertiaWizard.h"
 
+#include "controls/HoldButton.h"
+#include "shell/core/ControlId.h"
 #include "tuning/NewInertiaPages.h"
 #include "tuning/OldInertiaPages.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -11,7 +16,50 @@
 CWizardPage::CWizardPage(int dialogId, QWidget* parent)
     : QWidget(parent)
     , m_nDialogId(dialogId)
+    , m_jobs(QStringLiteral("inertia identification %1").arg(dialogId), this)
 {
+    connect(&m_jobs, &CDriveJobQueue::Idle, this, [this] { Lock(false); });
+    connect(&m_jobs, &CDriveJobQueue::Closed, this, [this] { emit Finished(m_exit); });
+}
+
+CWizardPage::~CWizardPage()
+{
+    m_jobs.Finish();
+}
+
+void CWizardPage::RunCommand(CDriveJobQueue::Job job)
+{
+    if (m_jobs.Post(std::move(job)))
+        Lock(true);
+}
+
+void CWizardPage::EndPage(PageExit exit, CDriveJobQueue::Job closing)
+{
+    if (m_bEnding)
+        return;
+    m_bEnding = true;
+    m_exit = exit;
+    Lock(true);
+    m_jobs.Close(std::move(closing));
+}
+
+int CWizardPage::Box(const CDriveWorker& worker, const QString& text, const QString& caption) const
+{
+    return m_jobs.Box(worker, text, caption);
+}
+
+void CWizardPage::Lock(bool locked)
+{
+    for (QWidget* w : findChildren<QWidget*>()) {
+        const bool command = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                             qobject_cast<QComboBox*>(w);
+        // The hold buttons stay live (a held one must report its release), and so does Close or Exit.
+        if (!command || qobject_cast<CHoldButton*>(w) || GetDlgCtrlID(w) == 2)
+            continue;
+        w->setEnabled(!locked && !m_bEnding);
+    }
+    if (!locked && !m_bEnding)
+        UpdateControls();
 }
 
 CInertiaWizard::CInertiaWizard(Factory factory, std::vector<Step> steps, int firstPage, QWidget* parent)

@@ -1,4 +1,6 @@
 #pragma once
+#include "tuning/DriveJobQueue.h"
+
 #include <QDialog>
 #include <QWidget>
 
@@ -14,10 +16,18 @@ enum class PageExit { Next, Back, Close };
 // template (its id and texts), shown inside the wizard's one window. The page
 // reads and starts its timers in OnEnter, and ends every drive state it began
 // before it reports Finished.
+//
+// Its drive sequences run one after the other on the page's worker (Jobs());
+// the page's commands are locked while one runs, apart from Close or Exit
+// (control 2) and the hold buttons. Ending the page stops the job that runs,
+// makes the page's closing writes on the worker and then reports Finished.
+// A page whose jobs use members of its own calls Jobs().Finish() first in its
+// destructor.
 class CWizardPage : public QWidget {
     Q_OBJECT
 public:
     explicit CWizardPage(int dialogId, QWidget* parent = nullptr);
+    ~CWizardPage() override;
     int DialogId() const { return m_nDialogId; }
 
     // The page has been shown: its opening (reads, timers).
@@ -27,11 +37,31 @@ public:
     // Esc or the close box: the page's Close or Exit.
     virtual void CancelAction() = 0;
 
+    CDriveJobQueue& Jobs() { return m_jobs; }
+    // EndPage was called: the page is on its way out.
+    bool IsEnding() const { return m_bEnding; }
+
 signals:
     void Finished(PageExit exit);
 
+protected:
+    // Posts a command's job; the commands stay locked until the jobs have ended.
+    void RunCommand(CDriveJobQueue::Job job);
+    // Ends the page (once): the running job is stopped, closing runs on the
+    // worker (may be empty), then Finished(exit).
+    void EndPage(PageExit exit, CDriveJobQueue::Job closing = {});
+    // The page's own enabling (servo state, modes), applied when the lock is lifted.
+    virtual void UpdateControls() {}
+    // For a job: a box over the page, while the job waits; text n with caption n + 1 of a key prefix.
+    int Box(const CDriveWorker& worker, const QString& text, const QString& caption) const;
+
 private:
+    void Lock(bool locked);
+
     int m_nDialogId;
+    bool m_bEnding = false;
+    PageExit m_exit = PageExit::Close;
+    CDriveJobQueue m_jobs;
 };
 
 // The wizard: one modal window, one state machine. Each step ends the page on

@@ -5,6 +5,8 @@
 #include "tuning/TuningLog.h"
 #include "tuning/TuningRegisters.h"
 
+#include <algorithm>
+
 using namespace tuningreg;
 
 bool IsJogSpeedText(const QString& text)
@@ -14,6 +16,28 @@ bool IsJogSpeedText(const QString& text)
             return false;
     }
     return true;
+}
+
+JogSpeedRange JogSpeedRangeOf(const CSysParam& sys, const QString& code)
+{
+    JogSpeedRange range;
+    CParamRecord record;
+    if (sys.FindParameterByCode(code, record) && record.m_nMin <= record.m_nMax) {
+        range.lower = std::max(record.m_nMin, 0);
+        range.upper = std::min(record.m_nMax, 0xFFFF);
+    }
+    return range;
+}
+
+std::optional<unsigned> JogSpeedFromText(const QString& text, const JogSpeedRange& range)
+{
+    if (text.isEmpty() || !IsJogSpeedText(text))
+        return std::nullopt;
+    bool ok = false;
+    const qulonglong value = text.toULongLong(&ok);  // a text too long even for this fails
+    if (!ok || value < qulonglong(std::max(range.lower, 0)) || value > qulonglong(std::max(range.upper, 0)))
+        return std::nullopt;
+    return static_cast<unsigned>(value);
 }
 
 CJogController::CJogController(CSysParam& sys)
@@ -44,14 +68,18 @@ RegResult CJogController::Open()
 
 RegResult CJogController::ServoOn()
 {
-    return m_io.Write(kOldJogCommand, kOldJogServoOn);
+    const RegResult r = m_io.Write(kOldJogCommand, kOldJogServoOn);
+    m_bServoOn = true;  // a lost reply may hide a command the drive took
+    return r;
 }
 
 RegResult CJogController::ServoOff()
 {
     const RegResult r = m_io.Write(kOldJogCommand, kOldJogServoOff);
-    if (r)
+    if (r) {
         m_bJogging = false;  // without the servo nothing turns
+        m_bServoOn = false;
+    }
     return r;
 }
 
@@ -74,12 +102,23 @@ JogStopResult CJogController::Release()
 
 JogStopResult CJogController::StopForLostLink()
 {
-    if (!m_bJogging)
-        return {};
-    return Stop();
+    if (m_bJogging)
+        return Stop();
+    JogStopResult result;
+    if (!m_bServoOn)
+        return result;
+    const RegResult r = m_io.Write(kOldJogCommand, kOldJogServoOff, kUserTries);
+    if (r) {
+        m_bServoOn = false;
+        result.outcome = JogStopResult::StoppedByServoOff;
+    } else {
+        result.outcome = JogStopResult::NotStopped;
+        result.error = r.error;
+    }
+    return result;
 }
 
-JogStopResult CJogController::Stop()
+JogStopResult CJogController::Stop(DriveWrites* failed)
 {
     // The release repeats the command of the last press (a release without a
     // press stops with the left command, which with speed 0 moves nothing).
@@ -89,6 +128,10 @@ JogStopResult CJogController::Stop()
     if (r) {
         waitclock::Sleep(kSpeedSettleMs);
         r = m_io.Write(kOldJogCommand, command, kUserTries);
+        if (!r && failed)
+            failed->push_back({kOldJogCommand, command});
+    } else if (failed) {
+        failed->push_back({kOldJogSpeed, 0});
     }
     if (r) {
         m_bJogging = false;
@@ -99,25 +142,34 @@ JogStopResult CJogController::Stop()
         return result;  // nothing was turning (the press never reached the drive)
     if (m_io.Write(kOldJogCommand, kOldJogServoOff, kUserTries)) {
         m_bJogging = false;
+        m_bServoOn = false;
         result.outcome = JogStopResult::StoppedByServoOff;
         qCWarning(lcTuning) << "JOG stop failed with link error" << result.error << "- the servo was switched off";
         return result;
     }
     result.outcome = JogStopResult::NotStopped;
+    if (failed)
+        failed->push_back({kOldJogCommand, kOldJogServoOff});
     qCWarning(lcTuning) << "JOG stop and servo off failed with link error" << result.error;
     return result;
 }
 
-JogStopResult CJogController::Close()
+DriveWrites CJogController::Close()
 {
-    JogStopResult stop;
+    DriveWrites failed;
     if (m_bJogging)
-        stop = Stop();
-    m_io.Write(kOldJogCommand, kOldJogLeave);
+        Stop(&failed);
+    // One try each, as the dialog's rules have it; the user hears which failed.
+    const auto write = [&](unsigned address, uint32_t value) {
+        if (!m_io.Write(address, value))
+            failed.push_back({address, value});
+    };
+    write(kOldJogCommand, kOldJogLeave);
     if (m_bSaved0600)
-        m_io.Write(kOldJogSaved0600, m_nSaved0600);
+        write(kOldJogSaved0600, m_nSaved0600);
     if (m_bSaved0C0D)
-        m_io.Write(kOldJogSaved0C0D, m_nSaved0C0D);
+        write(kOldJogSaved0C0D, m_nSaved0C0D);
     m_bOpen = false;
-    return stop;
+    m_bServoOn = false;
+    return failed;
 }

@@ -1,13 +1,28 @@
 #pragma once
 #include "shell/core/DriveIo.h"
+#include "tuning/DriveWrites.h"
 
 #include <QString>
+
+#include <optional>
 
 class CSysParam;
 
 // True when every character of text is a decimal digit (an empty text passes).
 // The JOG speed edits of both JOG dialogs take only such texts.
 bool IsJogSpeedText(const QString& text);
+
+// The speeds a JOG dialog may write: the range of the speed parameter's record
+// when the parameter table has it, else what its 16-bit register holds.
+struct JogSpeedRange {
+    int lower = 0;
+    int upper = 0xFFFF;
+};
+JogSpeedRange JogSpeedRangeOf(const CSysParam& sys, const QString& code);
+// The speed a text gives: digits only, not empty, a number within range.
+// Nothing for any other text (a number too long for an int among them), so
+// that no speed is ever cut to 16 bits or taken from before.
+std::optional<unsigned> JogSpeedFromText(const QString& text, const JogSpeedRange& range);
 
 // What became of a request to stop a JOG.
 struct JogStopResult {
@@ -48,6 +63,8 @@ public:
     RegResult ServoOn();
     // Switching the servo off also ends a running JOG.
     RegResult ServoOff();
+    // The servo was switched on here and not off since (as far as the drive confirmed).
+    bool IsServoOn() const { return m_bServoOn; }
 
     // Writes the speed (one try) and, after it succeeded, the direction's
     // command. False when the speed did not reach the drive (nothing moves).
@@ -56,22 +73,25 @@ public:
     bool Press(Direction direction, int speed);
     // Speed 0, then the direction's command again, each retried; see the class.
     JogStopResult Release();
-    // The connection was lost: stops a JOG that may be running.
+    // The connection was lost: stops a JOG that may be running and switches
+    // a servo that may be on off. Stopped when nothing was on.
     JogStopResult StopForLostLink();
     bool IsJogging() const { return m_bJogging; }
 
     // Stops a running JOG, leaves JOG operation (0x7001 = 32) and writes back
-    // the registers saved at opening. Results of the last three are not
-    // looked at. Returns the stop's result (Stopped when none ran).
-    JogStopResult Close();
+    // the registers saved at opening. Returns the writes the drive did not
+    // confirm, in order (the stop's among them).
+    DriveWrites Close();
 
 private:
-    JogStopResult Stop();
+    // stopWrites: where the failed writes of the stop go.
+    JogStopResult Stop(DriveWrites* failed = nullptr);
 
     CSysParam& m_sys;
     CDriveIo m_io;
     bool m_bOpen = false;
     bool m_bJogging = false;
+    bool m_bServoOn = false;
     uint32_t m_nCommand = 0;  // the direction's command value of the running JOG
     bool m_bSaved0600 = false;
     bool m_bSaved0C0D = false;

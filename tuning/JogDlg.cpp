@@ -7,6 +7,7 @@
 #include "shell/core/VelmoraApp.h"
 #include "tuning/TuningUi.h"
 
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -86,6 +87,7 @@ CJogDlg::CJogDlg(CSysParam& sys, QWidget* parent)
     : QDialog(parent)
     , m_sys(sys)
     , m_controller(sys)
+    , m_jobs(QStringLiteral("JOG"), this)
 {
     m_controls = JogControls::Build(this, "JOG");
     m_btnJogLeft = m_controls.left;
@@ -100,6 +102,8 @@ CJogDlg::CJogDlg(CSysParam& sys, QWidget* parent)
         connect(b, &CHoldButton::HoldCommand, this, &CJogDlg::OnCommand);
     connect(m_controls.ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_controls.cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(&m_jobs, &CDriveJobQueue::Idle, this, [this] { Lock(false); });
+    connect(&m_jobs, &CDriveJobQueue::Closed, this, &CJogDlg::OnClosed);
     OnInitDialog();
 }
 
@@ -108,7 +112,12 @@ CJogDlg::~CJogDlg()
     // The buttons report their release when they go; this window is no longer there to hear it.
     for (CHoldButton* b : {m_btnJogLeft, m_btnJogRight})
         disconnect(b, nullptr, this, nullptr);
-    OnDestroy();
+    // A window that goes without having closed (the program ends) still leaves JOG operation.
+    if (!m_bClosing) {
+        m_bClosing = true;
+        m_jobs.Close([this](const CDriveWorker&) { m_closingFailures = m_controller.Close(); });
+    }
+    m_jobs.Finish();
 }
 
 bool CJogDlg::OnInitDialog()
@@ -119,95 +128,167 @@ bool CJogDlg::OnInitDialog()
     m_btnJogRight->SetIcons(kForwardIcon);
     m_btnJogRight->ShiftColor(CImageButton::kColorBackHot, kHotColourShift, true);
 
-    if (!m_controller.Open()) {
-        // The dialog stays, without the watchdog: closing writes only the leave command.
-        Message(this, Text("IDS_JogDlg_7"), kJogCaption);
-        return true;
-    }
-    m_controls.off->setChecked(true);
-    m_pWatchdog->start();
+    RunCommand([this](const CDriveWorker& worker) {
+        if (!m_controller.Open()) {
+            // The dialog stays, without the watchdog: closing writes only the leave command.
+            m_jobs.Box(worker, Text("IDS_JogDlg_7"), kJogCaption);
+            return;
+        }
+        m_jobs.OnGui([this] {
+            ShowServo(false);
+            if (!m_bClosing)
+                m_pWatchdog->start();
+        });
+    });
     return true;
+}
+
+void CJogDlg::RunCommand(CDriveJobQueue::Job job)
+{
+    if (m_jobs.Post(std::move(job)))
+        Lock(true);
+}
+
+void CJogDlg::Lock(bool locked)
+{
+    // The hold buttons stay live: a held one must be able to report its release.
+    const bool enable = !locked && !m_bClosing;
+    for (QWidget* w : {static_cast<QWidget*>(m_controls.speed), static_cast<QWidget*>(m_controls.on),
+                       static_cast<QWidget*>(m_controls.off)})
+        w->setEnabled(enable);
+}
+
+void CJogDlg::ShowServo(bool on)
+{
+    for (QRadioButton* r : {m_controls.on, m_controls.off})
+        r->setAutoExclusive(true);
+    (on ? m_controls.on : m_controls.off)->setChecked(true);
+}
+
+void CJogDlg::ShowServoUnknown()
+{
+    for (QRadioButton* r : {m_controls.on, m_controls.off}) {
+        r->setAutoExclusive(false);
+        r->setChecked(false);
+        r->setAutoExclusive(true);
+    }
 }
 
 void CJogDlg::OnServoOn()
 {
-    const RegResult r = m_controller.ServoOn();
-    if (r) {
-        m_controls.on->setChecked(true);
-        return;
-    }
-    Message(this, ErrorText("IDS_JogDlg_3", r.error), Text("IDS_JogDlg_4"));
-    m_controls.off->setChecked(true);
+    RunCommand([this](const CDriveWorker& worker) {
+        const RegResult r = m_controller.ServoOn();
+        m_jobs.OnGui([this, ok = r.ok] { ShowServo(ok); });
+        if (!r)
+            m_jobs.Box(worker, ErrorText("IDS_JogDlg_3", r.error), Text("IDS_JogDlg_4"));
+    });
 }
 
 void CJogDlg::OnServoOff()
 {
-    const RegResult r = m_controller.ServoOff();
-    if (r) {
-        m_controls.off->setChecked(true);
-        return;
-    }
-    Message(this, ErrorText("IDS_JogDlg_1", r.error), Text("IDS_JogDlg_2"));
+    // The radios stay as the click left them when the drive did not take it.
+    RunCommand([this](const CDriveWorker& worker) {
+        const RegResult r = m_controller.ServoOff();
+        if (!r)
+            m_jobs.Box(worker, ErrorText("IDS_JogDlg_1", r.error), Text("IDS_JogDlg_2"));
+    });
 }
 
 void CJogDlg::OnCommand(int controlId, int code)
 {
-    if (m_bDestroyed)
-        return;  // a release from a button hidden with its window, after the end
+    if (m_bClosing)
+        return;  // the closing writes stop a running JOG
     const bool left = controlId == JogControls::IDC_LEFT;
     if (code == HBN_PRESSED) {
-        if (!IsJogSpeedText(m_controls.speed->text())) {
-            Message(this, Text(left ? "IDS_JogDlg_5" : "IDS_JogDlg_6"), kJogCaption);
+        const QString text = m_controls.speed->text();
+        const JogSpeedRange range = JogSpeedRangeOf(m_sys, QStringLiteral("H0604"));
+        const std::optional<unsigned> speed = JogSpeedFromText(text, range);
+        if (!speed) {
+            // Digits first, then the range; a number is never cut to 16 bits
+            // and an empty or too long text never takes the speed from before.
+            Message(this,
+                    IsJogSpeedText(text) ? LangFormat("IDS_JogDlg_11", range.lower, range.upper)
+                                         : Text(left ? "IDS_JogDlg_5" : "IDS_JogDlg_6"),
+                    kJogCaption);
             m_controls.speed->setFocus();
             m_controls.speed->selectAll();
             return;
         }
-        bool ok = false;
-        const int speed = m_controls.speed->text().toInt(&ok);
-        if (ok)
-            m_nJogSpeed = speed;
+        m_nJogSpeed = int(*speed);
         // A failed speed write is silent: nothing moves.
-        m_controller.Press(left ? CJogController::Direction::Left : CJogController::Direction::Right, m_nJogSpeed);
+        const int speedValue = m_nJogSpeed;
+        const auto direction = left ? CJogController::Direction::Left : CJogController::Direction::Right;
+        m_jobs.Post([this, direction, speedValue](const CDriveWorker&) { m_controller.Press(direction, speedValue); });
     } else if (code == HBN_RELEASED) {
-        ReportStop(m_controller.Release());
+        m_jobs.Post([this](const CDriveWorker& worker) { ReportStop(worker, m_controller.Release()); });
     }
 }
 
 void CJogDlg::OnTimer()
 {
-    if (m_sys.m_bConnected)
+    if (m_sys.m_bConnected || m_bClosing)
         return;
     m_pWatchdog->stop();
-    const JogStopResult stop = m_controller.StopForLostLink();
-    Message(this, Text("IDS_JogDlg_8"));
-    ReportStop(stop);
+    RunCommand([this](const CDriveWorker& worker) {
+        const bool wasOn = m_controller.IsServoOn() || m_controller.IsJogging();
+        const JogStopResult stop = m_controller.StopForLostLink();
+        if (!wasOn) {
+            m_jobs.Box(worker, Text("IDS_JogDlg_8"), QString());
+            return;
+        }
+        // One box with what is known; the old drive has no emergency stop to point to.
+        if (stop.outcome == JogStopResult::NotStopped) {
+            m_jobs.OnGui([this] { ShowServoUnknown(); });
+            m_jobs.Box(worker, ErrorText("IDS_JogDlg_13", stop.error), kJogCaption);
+        } else {
+            m_jobs.OnGui([this] { ShowServo(false); });
+            m_jobs.Box(worker, Text("IDS_JogDlg_12"), kJogCaption);
+        }
+    });
 }
 
-void CJogDlg::ReportStop(const JogStopResult& result)
+void CJogDlg::ReportStop(const CDriveWorker& worker, const JogStopResult& result)
 {
     switch (result.outcome) {
     case JogStopResult::Stopped: return;
     case JogStopResult::StoppedByServoOff:
-        m_controls.off->setChecked(true);
-        Message(this, ErrorText("IDS_JogDlg_9", result.error), kJogCaption);
+        m_jobs.OnGui([this] { ShowServo(false); });
+        m_jobs.Box(worker, ErrorText("IDS_JogDlg_9", result.error), kJogCaption);
         return;
-    case JogStopResult::NotStopped: Message(this, ErrorText("IDS_JogDlg_10", result.error), kJogCaption); return;
+    case JogStopResult::NotStopped: m_jobs.Box(worker, ErrorText("IDS_JogDlg_10", result.error), kJogCaption); return;
     }
 }
 
 void CJogDlg::done(int result)
 {
-    OnDestroy();
-    QDialog::done(result);
+    BeginClosing(result);
 }
 
-void CJogDlg::OnDestroy()
+void CJogDlg::closeEvent(QCloseEvent* event)
 {
-    if (m_bDestroyed)
+    // The close box: the window goes once the closing writes have ended.
+    event->ignore();
+    BeginClosing(Rejected);
+}
+
+void CJogDlg::BeginClosing(int result)
+{
+    if (m_bClosing)
         return;
-    m_bDestroyed = true;
+    m_bClosing = true;
+    m_nResult = result;
     m_pWatchdog->stop();
-    ReportStop(m_controller.Close());
+    Lock(true);
+    m_controls.ok->setEnabled(false);
+    m_controls.cancel->setEnabled(false);
+    m_jobs.Close([this](const CDriveWorker&) { m_closingFailures = m_controller.Close(); });
+}
+
+void CJogDlg::OnClosed()
+{
+    if (!m_closingFailures.empty())
+        Message(this, LangFormat("IDS_JogDlg_14", qUtf8Printable(DriveWritesText(m_closingFailures))), kJogCaption);
+    QDialog::done(m_nResult);
 }
 
 void CJogDlg::keyPressEvent(QKeyEvent* event)

@@ -1,4 +1,5 @@
 #pragma once
+#include "tuning/DriveJobQueue.h"
 #include "tuning/JogController.h"
 
 #include <QDialog>
@@ -43,10 +44,13 @@ struct JogControls {
 
 // The modal JOG dialog for old-generation drives (template 134): servo on and
 // off, and the motor turning at the set speed while a direction button is held
-// (drive sequences in CJogController). Opening enters the drive's JOG
-// operation and closing leaves it and puts back what it changed. Enter and Esc
-// do not close it. Built on the stack and run with exec() by the main frame
-// and by the motor-parameter dialog of old drives.
+// (drive sequences in CJogController, run one after the other on the
+// dialog's worker; the speed and servo controls are locked while one runs).
+// Opening enters the drive's JOG operation and closing leaves it and puts back
+// what it changed: the window closes once those writes have ended, and one box
+// names those the drive did not confirm. Enter and Esc do not close it. Built
+// on the stack and run with exec() by the main frame and by the
+// motor-parameter dialog of old drives.
 class CJogDlg : public QDialog {
     Q_OBJECT
 public:
@@ -64,7 +68,9 @@ public:
     // The connection watchdog.
     void OnTimer();
 
+    // The controller belongs to the worker while a job runs: look at it when Jobs() is idle.
     CJogController& Controller() { return m_controller; }
+    CDriveJobQueue& Jobs() { return m_jobs; }
 
     CHoldButton* m_btnJogLeft = nullptr;
     CHoldButton* m_btnJogRight = nullptr;
@@ -75,16 +81,27 @@ public:
 
 protected:
     bool OnInitDialog();
+    void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // Leaves JOG operation; once only, whichever way the dialog ends.
-    void OnDestroy();
-    // Tells the user that a stop did not reach the drive (nothing for a stop that did).
-    void ReportStop(const JogStopResult& result);
+    // Posts a job of a command: the speed and servo controls stay locked until the jobs have ended.
+    void RunCommand(CDriveJobQueue::Job job);
+    void Lock(bool locked);
+    // From a job: tells the user that a stop did not reach the drive (nothing for a stop that did).
+    void ReportStop(const CDriveWorker& worker, const JogStopResult& result);
+    // Leaves JOG operation on the worker, then ends the dialog with result.
+    void BeginClosing(int result);
+    void OnClosed();
+    // The servo radios: neither checked when the drive's state is not known.
+    void ShowServo(bool on);
+    void ShowServoUnknown();
 
     CSysParam& m_sys;
     CJogController m_controller;
     QTimer* m_pWatchdog = nullptr;
-    bool m_bDestroyed = false;
+    bool m_bClosing = false;
+    int m_nResult = 0;
+    DriveWrites m_closingFailures;  // written by the closing job, read after Closed
+    CDriveJobQueue m_jobs;          // after everything its jobs use
 };

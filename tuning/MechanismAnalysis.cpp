@@ -5,9 +5,12 @@
 #include "platform/clock/WaitClock.h"
 #include "platform/tessal/Tessal.h"
 #include "shell/core/DriveIo.h"
+#include "shell/core/DriveWorker.h"
 #include "shell/core/LangText.h"
 #include "shell/core/SysParam.h"
 #include "shell/core/TextNumber.h"
+#include "shell/core/TraceLog.h"
+#include "tuning/AnalysisCapture.h"
 #include "tuning/AnalysisRegisters.h"
 #include "tuning/AnalysisSettings.h"
 
@@ -30,14 +33,34 @@ CMechanismAnalysis::CMechanismAnalysis(CSysParam& sys, QWidget* owner) : m_sys(s
 
 CMechanismAnalysis::~CMechanismAnalysis() = default;
 
+CDriveIo CMechanismAnalysis::Io() const
+{
+    CDriveIo io(m_sys);
+    if (m_pWorker)
+        io.SetStopCheck(m_pWorker->StopCheck());
+    return io;
+}
+
+bool CMechanismAnalysis::Stopped() const
+{
+    return m_pWorker && m_pWorker->StopRequested();
+}
+
 bool CMechanismAnalysis::Write(uint16_t address, uint16_t value, Tries tries)
 {
-    return CDriveIo(m_sys).Write(address, value, tries).ok;
+    return Io().Write(address, value, tries).ok;
+}
+
+int CMechanismAnalysis::MessageBox(const QString& text, const QString& caption, unsigned type)
+{
+    if (m_pWorker)
+        return m_pWorker->MessageBox(text, caption, type, m_pOwner);
+    return prompt::MessageBox(text, caption, type, m_pOwner);
 }
 
 void CMechanismAnalysis::Box(int n, unsigned type)
 {
-    prompt::MessageBox(GetLangString(Key(n)), GetLangString(Key(n + 1)), type, m_pOwner);
+    MessageBox(GetLangString(Key(n)), GetLangString(Key(n + 1)), type);
 }
 
 bool CMechanismAnalysis::FailStart(int n)
@@ -49,7 +72,7 @@ bool CMechanismAnalysis::FailStart(int n)
 
 bool CMechanismAnalysis::CheckTestReady()
 {
-    const RegResult status = CDriveIo(m_sys).Read(kTestStatus, kUserTries);
+    const RegResult status = Io().Read(kTestStatus, kUserTries);
     if (!status) {
         Box(176);
         return false;
@@ -65,6 +88,8 @@ bool CMechanismAnalysis::CheckTestReady()
 
 bool CMechanismAnalysis::ValidateAmplitudeOffset(const QString& text, int lower, int upper)
 {
+    if (Stopped())
+        return false;  // the window is closing: no box
     const valuecheck::TextFault fault = valuecheck::CheckRegisterText(text, lower, upper);
     return valuecheck::ReportTextFault(fault, lower, upper,
                                        {"IDS_MechanismAnalysisDlg_8", "IDS_MechanismAnalysisDlg_9"}, m_pOwner);
@@ -77,8 +102,10 @@ void CMechanismAnalysis::DisableServo()
 
 bool CMechanismAnalysis::RestoreNormalMode()
 {
-    if (Write(kTestFunction, kTestFunctionNormal))
+    if (Write(kTestFunction, kTestFunctionNormal)) {
+        m_bMayBeInTest = false;
         return true;
+    }
     Box(184);
     return false;
 }
@@ -97,7 +124,7 @@ bool CMechanismAnalysis::StartTest(const QString& amplitudeText, const QString& 
     setup = Write(kCaptureSetupB, 0, RetryTries()) && setup;
     if (!setup)
         return FailStart(14);
-    const RegResult rate = CDriveIo(m_sys).Read(kSampleRate, kUserTries);
+    const RegResult rate = Io().Read(kSampleRate, kUserTries);
     if (!rate)
         return FailStart(16);
     m_nSampleRate = static_cast<int>(rate.value);
@@ -130,6 +157,7 @@ bool CMechanismAnalysis::StartTest(const QString& amplitudeText, const QString& 
         return FailStart(26);
     if (!Write(kAnalysisRun, 0))
         return FailStart(28);
+    m_bMayBeInTest = true;
     Write(kTestFunction, kTestFunctionTest);
     StartKeepAlive();
 
@@ -138,7 +166,8 @@ bool CMechanismAnalysis::StartTest(const QString& amplitudeText, const QString& 
     if (failure != 0) {
         DisableServo();
         StopKeepAlive();
-        Write(kTestFunction, kTestFunctionNormal);
+        if (Write(kTestFunction, kTestFunctionNormal))
+            m_bMayBeInTest = false;
         Box(failure);
         return false;
     }
@@ -163,6 +192,84 @@ bool CMechanismAnalysis::EndTest()
     StopKeepAlive();
     m_state = State::Idle;
     return true;
+}
+
+bool CMechanismAnalysis::RunTest(const CDriveWorker& worker, const QString& amplitudeText, const QString& offsetText)
+{
+    m_pWorker = &worker;
+    const bool started = StartTest(amplitudeText, offsetText);
+    m_pWorker = nullptr;
+    if (!started)
+        return false;
+    emit TestStarted();
+
+    CAnalysisCaptureJob capture(m_sys, KeptAliveAtMs(), m_pOwner);
+    // Both run on this (the worker's) thread.
+    connect(&capture, &CAnalysisCaptureJob::KeepAliveEnded, this, &CMechanismAnalysis::StopKeepAlive,
+            Qt::DirectConnection);
+    connect(&capture, &CAnalysisCaptureJob::Progress, this, &CMechanismAnalysis::Progress, Qt::DirectConnection);
+    int aborted = 0;
+    connect(&capture, &CAnalysisCaptureJob::Aborted, this, [&aborted](int reason) { aborted = reason; },
+            Qt::DirectConnection);
+    QVector<double> samples;
+    connect(&capture, &CAnalysisCaptureJob::SamplesReady, this,
+            [&samples](QVector<double> s) { samples = std::move(s); }, Qt::DirectConnection);
+    const bool captured = capture.Run(worker);
+
+    m_pWorker = &worker;
+    bool handedOver = false;
+    if (aborted == analysiscapture::kStatusUnreadable || aborted == analysiscapture::kDriveFault) {
+        // The drive ended the test or cannot be heard: end it, then say why.
+        EndTest();
+        MessageBox(GetLangString(Key(aborted == analysiscapture::kStatusUnreadable ? 34 : 35)),
+                   GetLangString(Key(169)), prompt::MB_OK);
+    } else if (captured && !Stopped()) {
+        if (!RestoreNormalMode()) {
+            Box(36);
+        } else {
+            StopKeepAlive();
+            m_state = State::Idle;
+            emit SamplesReady(samples);
+            handedOver = true;
+        }
+    }
+    m_pWorker = nullptr;
+    return handedOver;
+}
+
+bool CMechanismAnalysis::RunEnd(const CDriveWorker& worker)
+{
+    m_pWorker = &worker;
+    const bool ended = EndTest();
+    m_pWorker = nullptr;
+    return ended;
+}
+
+QStringList CMechanismAnalysis::RunClosingWrites()
+{
+    // The window is going: no box here and no stop check; each write is
+    // tried whatever the others gave.
+    QStringList failed;
+    const struct {
+        uint16_t address;
+        uint16_t value;
+        const char* name;
+    } writes[] = {
+        {kServoEnable, 0, "H2F08 = 0"},
+        {kAnalysisRun, 0, "H2F54 = 0"},
+        {kTestFunction, kTestFunctionNormal, "H2F00 = 40"},
+    };
+    CDriveIo io(m_sys);
+    for (const auto& w : writes) {
+        if (!io.Write(w.address, w.value, RetryTries()))
+            failed << QString::fromLatin1(w.name);
+    }
+    if (failed.isEmpty()) {
+        StopKeepAlive();
+        m_bMayBeInTest = false;
+        m_state = State::Idle;
+    }
+    return failed;
 }
 
 void CMechanismAnalysis::StartKeepAlive()

@@ -1,22 +1,27 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
+#include <atomic>
 #include <cstdint>
 
 #include "shell/core/DriveIo.h"
 #include "tuning/BodeMeasurement.h"
 
+class CDriveWorker;
 class CSysParam;
 class QWidget;
 
 // The drive sequences of the mechanical analysis, without a window: the
 // readiness and value checks, the start and end sequences, the keep-alive and
 // the Bode computation of a capture. Message boxes go through the prompt
-// layer (owner: the analysis window); every request goes through CDriveIo
-// on the caller's (GUI) thread. State: idle or running (the excitation test
-// runs: keep-alive on, the capture job waiting or reading).
+// layer (owner: the analysis window); every request goes through CDriveIo on
+// the caller's thread. The window runs the sequences on its CDriveWorker
+// (RunTest, RunEnd, RunClosingWrites); the Bode computation stays on the
+// window's thread. State: idle or running (the excitation test runs:
+// keep-alive on, the capture waiting or reading).
 class CMechanismAnalysis : public QObject {
     Q_OBJECT
 public:
@@ -30,6 +35,27 @@ public:
 
     State GetState() const { return m_state; }
     void SetState(State state) { m_state = state; }
+    // True from the start's first write of test mode (0x2F00 = 50) until the
+    // drive is known to be back in normal operation: closing the window then
+    // ends the test first (RunClosingWrites).
+    bool MayBeInTest() const { return m_bMayBeInTest; }
+
+    // The sequences as the window's worker runs them: every request stops at
+    // the worker's stop, and a box asked for after a stop is not shown.
+    // RunTest: the start sequence; once the test runs, TestStarted, then the
+    // capture (Progress) until the samples are ready and the drive is back in
+    // normal operation (SamplesReady). A capture that the drive aborts ends
+    // the test (the end sequence with its boxes) and shows why. False when it
+    // stopped or failed; the state says whether the test still runs.
+    bool RunTest(const CDriveWorker& worker, const QString& amplitudeText, const QString& offsetText);
+    // The end sequence (EndTest) on the worker.
+    bool RunEnd(const CDriveWorker& worker);
+    // What a closing window leaves behind, run on its worker: servo off,
+    // excitation off and normal operation, each with its tries and each tried
+    // whatever the others gave. Returns the requests the drive did not
+    // confirm, as "H2F08 = 0"; empty when the drive is back in normal
+    // operation (the state is then idle).
+    QStringList RunClosingWrites();
 
     // Bit 15 of 0x2F1C clear and bit 14 set; otherwise the box that says why.
     bool CheckTestReady();
@@ -68,6 +94,13 @@ public:
     // box _186 and leaves m as it was (false).
     bool ComputeBode(const QVector<double>& samples, CBodeMeasurement& m);
 
+signals:
+    // Emitted on the worker's thread; the window connects them queued.
+    void TestStarted();                      // the excitation runs: the window clears its curves
+    void Progress(int block);                // the capture's progress, as CAnalysisCaptureJob::Progress
+    void SamplesReady(QVector<double> samples);  // the drive is back in normal operation
+
+public:
     // What the last start read and checked.
     int m_nRetryCount = 10;  // tries of each start request and of servo off
     int m_nSampleRate = 0;   // 0x2F33 at the start, Hz
@@ -75,8 +108,12 @@ public:
     int m_nOffset = 0;       // rpm
 
 private:
+    // A box through the worker while one runs the sequence, else the prompt layer.
+    int MessageBox(const QString& text, const QString& caption, unsigned type);
     // The box with text key "IDS_MechanismAnalysisDlg_<n>" and caption key n + 1.
     void Box(int n, unsigned type = 0);
+    bool Stopped() const;
+    CDriveIo Io() const;
     // Servo off, then the box n: the start sequence's failure.
     bool FailStart(int n);
 
@@ -86,7 +123,10 @@ private:
 
     CSysParam& m_sys;
     QWidget* m_pOwner;
-    State m_state = State::Idle;
-    bool m_bKeepAlive = false;
-    int64_t m_nKeptAliveAtMs = 0;
+    const CDriveWorker* m_pWorker = nullptr;  // set while a worker runs a sequence
+    // Written by the worker's sequences, read by the window.
+    std::atomic<State> m_state{State::Idle};
+    std::atomic<bool> m_bMayBeInTest{false};
+    std::atomic<bool> m_bKeepAlive{false};
+    std::atomic<int64_t> m_nKeptAliveAtMs{0};
 };

@@ -29,6 +29,15 @@ long long Whole(double v)
     return static_cast<long long>(std::clamp(v, -1e12, 1e12));
 }
 
+// Phases run from -180 to 180 degrees: a step across the end is a wrap, not a change.
+constexpr float kPhaseWrapDegrees = 360.0f;
+
+void BreakAtWraps(CCurveSeries* phase)
+{
+    if (phase)
+        phase->m_fWrapSpan = kPhaseWrapDegrees;
+}
+
 }  // namespace
 
 void CMechanismAnalysisDlg::AxisScale(double minimum, double maximum, int n, float* axisMin, float* step)
@@ -48,8 +57,10 @@ void CMechanismAnalysisDlg::DrawBodeCurves(bool compare)
 
     if (!compare) {
         m_chart->AddSeries(kPhaseSeries, kFrequencyLabel, kPhaseLabel, m_crPhase, 1, phaseMin, phaseStep);
-        if (CCurveSeries* phase = m_chart->FindSeries(kPhaseSeries))
+        if (CCurveSeries* phase = m_chart->FindSeries(kPhaseSeries)) {
             phase->m_bDrawXAxis = 0;
+            BreakAtWraps(phase);
+        }
         m_chart->AddSeries(kGainSeries, kFrequencyLabel, kGainLabel, m_crGain, 1, gainMin, gainStep);
         const int count = m_main->Count();
         const int cut = m_main->FindCutoff(m_main->m_dGain.data());
@@ -66,6 +77,7 @@ void CMechanismAnalysisDlg::DrawBodeCurves(bool compare)
         const CCurveSeries* mainPhase = m_chart->FindSeries(kPhaseSeries);
         const CCurveSeries* mainGain = m_chart->FindSeries(kGainSeries);
         m_chart->AddSeries(kPhaseCompare, kFrequencyLabel, kPhaseLabel, kCompareColour, 1, phaseMin, phaseStep);
+        BreakAtWraps(m_chart->FindSeries(kPhaseCompare));
         m_chart->AddSeries(kGainCompare, kFrequencyLabel, kGainLabel, kCompareColour, 1, gainMin, gainStep);
         for (const auto& [name, main] : {std::pair{kPhaseCompare, mainPhase}, std::pair{kGainCompare, mainGain}}) {
             CCurveSeries* s = m_chart->FindSeries(name);
@@ -101,6 +113,7 @@ void CMechanismAnalysisDlg::SmoothAndRedraw(int window)
         AxisScale(m.m_dPhaseMin, m.m_dPhaseMax, n, &axisMin, &step);
         m_chart->AddSeries(kPhaseSeries, kFrequencyLabel, kPhaseLabel, m_crPhase, 1, axisMin, step);
         m_chart->FindSeries(kPhaseSeries)->m_bDrawXAxis = drawX;
+        BreakAtWraps(m_chart->FindSeries(kPhaseSeries));
         for (int i = 0; i < count; ++i)
             m_chart->AddPoint(kPhaseSeries, m.m_dFrequency[i], smoothed ? m.m_dSmoothPhase[i] : m.m_dPhase[i], 0);
     }
@@ -143,6 +156,7 @@ void CMechanismAnalysisDlg::SmoothCompareCurves(int window)
     if (m_chart->FindSeries(kPhaseCompare)->m_bVisible) {
         m_chart->RemoveSeries(kPhaseCompare);
         m_chart->AddSeries(kPhaseCompare, kFrequencyLabel, kPhaseLabel, kCompareColour, 1, phaseMin, phaseStep);
+        BreakAtWraps(m_chart->FindSeries(kPhaseCompare));
         for (int i = 0; i < count; ++i)
             m_chart->AddPoint(kPhaseCompare, c.m_dFrequency[i], smoothed ? c.m_dSmoothPhase[i] : c.m_dPhase[i], 0);
     }

@@ -8,7 +8,6 @@
 #include "shell/core/TextNumber.h"
 #include "shell/core/TraceLog.h"
 #include "shell/core/VelmoraApp.h"
-#include "tuning/AnalysisCapture.h"
 #include "tuning/AnalysisSettings.h"
 #include "tuning/CurveChart.h"
 #include "tuning/MechanismAnalysis.h"
@@ -79,6 +78,15 @@ CMechanismAnalysisDlg::CMechanismAnalysisDlg(QWidget* parent)
     setWindowTitle(QStringLiteral("Mechanical characteristic analysis"));
     resize(kInitialWidth, kInitialHeight);
     BuildControls();
+    // The sequences report from the worker's thread; each report is queued to
+    // this window's thread and carries its values.
+    connect(m_pAnalysis.get(), &CMechanismAnalysis::TestStarted, this, &CMechanismAnalysisDlg::OnTestStarted,
+            Qt::QueuedConnection);
+    connect(m_pAnalysis.get(), &CMechanismAnalysis::Progress, this, &CMechanismAnalysisDlg::OnUpdateProgress,
+            Qt::QueuedConnection);
+    connect(m_pAnalysis.get(), &CMechanismAnalysis::SamplesReady, this, &CMechanismAnalysisDlg::OnSamplesReady,
+            Qt::QueuedConnection);
+    connect(&m_worker, &CDriveWorker::Finished, this, &CMechanismAnalysisDlg::OnJobEnded);
     OnInitDialog();
 }
 
@@ -254,11 +262,6 @@ int CMechanismAnalysisDlg::RunFlag() const
     return m_worker.StopRequested() ? 0 : 1;
 }
 
-bool CMechanismAnalysisDlg::Running() const
-{
-    return !m_btnStart->isEnabled();
-}
-
 void CMechanismAnalysisDlg::SetRunningButtons(bool running)
 {
     m_btnEnd->setEnabled(running);
@@ -269,7 +272,7 @@ void CMechanismAnalysisDlg::ClearFlags()
 {
     m_worker.RequestStop();
     CSysParam& sys = theApp.m_SysParam;
-    sys.m_bBusy = 0;
+    sys.ReleaseBusy(CSysSharedFlags::kBusyAnalysis);
     sys.m_bKeepAliveWriting = 0;
 }
 
@@ -291,53 +294,112 @@ bool CMechanismAnalysisDlg::eventFilter(QObject* watched, QEvent* event)
 
 // --- the test ---------------------------------------------------------------------------
 
+void CMechanismAnalysisDlg::StartJob(Job job)
+{
+    m_job = job;
+    CMechanismAnalysis* analysis = m_pAnalysis.get();
+    const QString amplitude = m_strAmplitude, offset = m_strOffset;
+    switch (job) {
+    case Job::Test:
+        m_worker.Start([this, analysis, amplitude, offset] { return analysis->RunTest(m_worker, amplitude, offset); },
+                       QStringLiteral("MA_SINGLESAMPRECVDATA"));
+        break;
+    case Job::End: m_worker.Start([this, analysis] { return analysis->RunEnd(m_worker); }, QStringLiteral("MA_END")); break;
+    case Job::Closing:
+        m_worker.Start(
+            [this, analysis] {
+                m_closingFailed = analysis->RunClosingWrites();
+                return true;
+            },
+            QStringLiteral("MA_CLOSE"));
+        break;
+    case Job::None: break;
+    }
+}
+
 void CMechanismAnalysisDlg::OnBntStartTest()
 {
-    CSysParam& sys = theApp.m_SysParam;
+    if (m_worker.IsRunning() || m_bClosing)
+        return;
     g_TraceLog.Write("CMechanismAnalysisDlg::OnBntStartTest start");
-    m_worker.Stop();  // a job ended by the end command may still finish its request
-    sys.m_bBusy = 0;
-    g_TraceLog.Write("CMechanismAnalysisDlg::OnBntStartTest  s_bMASingleSampRecvData:%d !", RunFlag());
+    theApp.m_SysParam.ReleaseBusy(CSysSharedFlags::kBusyAnalysis);
+    g_TraceLog.Write("CMechanismAnalysisDlg::OnBntStartTest  s_bMASingleSampRecvData:%d !", 0);
+    m_strAmplitude = m_editAmplitude->text();
+    m_strOffset = m_editOffset->text();
+    // The start sequence runs on the worker; the curves stay until the test runs.
+    m_btnStart->setEnabled(false);
+    StartJob(Job::Test);
+}
+
+void CMechanismAnalysisDlg::OnTestStarted()
+{
+    if (m_bClosing)
+        return;
+    CSysParam& sys = theApp.m_SysParam;
+    g_TraceLog.Write("CMechanismAnalysisDlg::OnBntStartTest start MA_SINGLESAMPRECVDATA");
     m_chart->RemoveAllSeries();
     m_chart->ResetZoom();
     m_chart->ScheduleRepaint();
-
-    m_strAmplitude = m_editAmplitude->text();
-    m_strOffset = m_editOffset->text();
-    if (!m_pAnalysis->StartTest(m_strAmplitude, m_strOffset))
-        return;
-
-    g_TraceLog.Write("CMechanismAnalysisDlg::OnBntStartTest start MA_SINGLESAMPRECVDATA");
-    m_pJob = std::make_unique<CAnalysisCaptureJob>(sys, m_pAnalysis->KeptAliveAtMs(), this);
-    // The job reports from the worker's thread; each report is queued to this
-    // window's thread and carries its values.
-    connect(m_pJob.get(), &CAnalysisCaptureJob::KeepAliveEnded, m_pAnalysis.get(), &CMechanismAnalysis::StopKeepAlive,
-            Qt::QueuedConnection);
-    connect(m_pJob.get(), &CAnalysisCaptureJob::Progress, this, &CMechanismAnalysisDlg::OnUpdateProgress,
-            Qt::QueuedConnection);
-    connect(m_pJob.get(), &CAnalysisCaptureJob::Aborted, this, &CMechanismAnalysisDlg::OnTestAborted,
-            Qt::QueuedConnection);
-    connect(m_pJob.get(), &CAnalysisCaptureJob::SamplesReady, this, &CMechanismAnalysisDlg::OnSamplesReady,
-            Qt::QueuedConnection);
-    m_worker.Start([this] { return m_pJob->Run(m_worker); }, QStringLiteral("MA_SINGLESAMPRECVDATA"));
-    sys.m_bBusy = 1;
+    sys.ClaimBusy(CSysSharedFlags::kBusyAnalysis);
     SetRunningButtons(true);
     g_TraceLog.Write("CMechanismAnalysisDlg::OnBntStartTest end, s_bMASingleSampRecvData:%d", RunFlag());
 }
 
 void CMechanismAnalysisDlg::OnBntEndTest()
 {
-    g_TraceLog.Write("CMechanismAnalysisDlg::OnBntEndTest start !!!");
-    m_worker.RequestStop();
-    theApp.m_SysParam.m_bBusy = 0;
-    g_TraceLog.Write("CMechanismAnalysisDlg::OnBntEndTest s_bMASingleSampRecvData:%d !", RunFlag());
-    if (!m_pAnalysis->EndTest())
+    if (m_bClosing)
         return;
-    m_progress->hide();
-    SetRunningButtons(false);
-    m_spinSmooth->blockSignals(true);  // the curves are not redrawn
-    m_spinSmooth->setValue(kDefaultSmoothWindow);
-    m_spinSmooth->blockSignals(false);
+    g_TraceLog.Write("CMechanismAnalysisDlg::OnBntEndTest start !!!");
+    theApp.m_SysParam.ReleaseBusy(CSysSharedFlags::kBusyAnalysis);
+    m_btnEnd->setEnabled(false);
+    if (m_worker.IsRunning()) {
+        // The test job stops after its request in progress; the end follows.
+        m_bEndPending = true;
+        m_worker.RequestStop();
+        g_TraceLog.Write("CMechanismAnalysisDlg::OnBntEndTest s_bMASingleSampRecvData:%d !", RunFlag());
+        return;
+    }
+    g_TraceLog.Write("CMechanismAnalysisDlg::OnBntEndTest s_bMASingleSampRecvData:%d !", 0);
+    StartEnd();
+}
+
+void CMechanismAnalysisDlg::StartEnd()
+{
+    m_bEndPending = false;
+    StartJob(Job::End);
+}
+
+void CMechanismAnalysisDlg::OnJobEnded()
+{
+    const Job ended = m_job;
+    m_job = Job::None;
+    if (ended == Job::Closing) {
+        EndClosing(m_closingFailed);
+        return;
+    }
+    if (m_bClosing) {
+        // The user closed the window meanwhile: end the test first if the drive may be in it.
+        if (m_pAnalysis->MayBeInTest() || m_pAnalysis->GetState() == CMechanismAnalysis::State::Running)
+            StartJob(Job::Closing);
+        else
+            EndClosing({});
+        return;
+    }
+    if (m_bEndPending) {
+        StartEnd();
+        return;
+    }
+    const bool running = m_pAnalysis->GetState() == CMechanismAnalysis::State::Running;
+    if (!running) {
+        m_progress->hide();
+        ClearFlags();
+    }
+    if (ended == Job::End && !running) {
+        m_spinSmooth->blockSignals(true);  // the curves are not redrawn
+        m_spinSmooth->setValue(kDefaultSmoothWindow);
+        m_spinSmooth->blockSignals(false);
+    }
+    SetRunningButtons(running);
 }
 
 void CMechanismAnalysisDlg::OnUpdateProgress(int block)
@@ -353,30 +415,13 @@ void CMechanismAnalysisDlg::OnUpdateProgress(int block)
     g_TraceLog.Write("CMechanismAnalysisDlg::OnUpdateProgress pos:%d !", block);
 }
 
-void CMechanismAnalysisDlg::OnTestAborted(int reason)
-{
-    if (reason != 1 && reason != 2)
-        return;
-    if (m_pAnalysis->GetState() != CMechanismAnalysis::State::Running)
-        return;  // ended meanwhile
-    const QString text = Text(reason == 1 ? 34 : 35);
-    OnBntEndTest();
-    prompt::MessageBox(text, Text(169), prompt::MB_OK, this);
-}
-
 void CMechanismAnalysisDlg::OnSamplesReady(QVector<double> samples)
 {
-    if (m_pAnalysis->GetState() != CMechanismAnalysis::State::Running || !RunFlag())
-        return;  // ended meanwhile
-    if (!m_pAnalysis->RestoreNormalMode()) {
-        prompt::MessageBox(Text(36), Text(37), prompt::MB_OK, this);
+    if (m_bClosing)
         return;
-    }
-    m_pAnalysis->StopKeepAlive();
     m_progress->hide();
     // The measurement is over: the status poll may resume.
     ClearFlags();
-    m_pAnalysis->SetState(CMechanismAnalysis::State::Idle);
     SetRunningButtons(false);
     if (!m_pAnalysis->ComputeBode(samples, *m_main))
         return;
@@ -402,13 +447,32 @@ void CMechanismAnalysisDlg::OnSetNotchFilter()
 
 void CMechanismAnalysisDlg::closeEvent(QCloseEvent* event)
 {
-    // While a test runs the window stays: the end command stops it first.
-    if (Running()) {
-        event->ignore();
-        return;
+    event->ignore();
+    if (m_bClosing)
+        return;  // already on its way
+    // The window always goes; a drive sequence in progress stops first, and a
+    // test the drive may still run is ended on the worker before it goes.
+    m_bClosing = true;
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child != m_chart)
+            child->setEnabled(false);
     }
+    if (m_worker.IsRunning()) {
+        m_worker.RequestStop();
+        return;  // OnJobEnded goes on
+    }
+    if (m_pAnalysis->MayBeInTest() || m_pAnalysis->GetState() == CMechanismAnalysis::State::Running)
+        StartJob(Job::Closing);
+    else
+        EndClosing({});
+}
+
+void CMechanismAnalysisDlg::EndClosing(const QStringList& failed)
+{
+    if (!failed.isEmpty())
+        prompt::MessageBox(LangFormat("IDS_MechanismAnalysisDlg_188", qUtf8Printable(failed.join(QStringLiteral(", ")))),
+                           Text(189), prompt::MB_OK | prompt::MB_ICONWARNING, this);
     ClearFlags();
-    event->accept();
     done(QDialog::Rejected);
 }
 

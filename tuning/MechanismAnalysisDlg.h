@@ -27,8 +27,10 @@ class QSpinBox;
 // and phase over frequency in the Bode chart with the -3 dB cut-off;
 // measurements are smoothed, saved, reloaded and compared as .msf files, and
 // the chart is exported as a .bmp picture. Modal; the drive sequences live in
-// CMechanismAnalysis, the capture in CAnalysisCaptureJob on the window's
-// CDriveWorker.
+// CMechanismAnalysis and run on the window's CDriveWorker (start and capture,
+// end, and the closing writes). The window always closes: a test that runs
+// is ended first, and when the drive does not confirm that, one box says the
+// drive may still be in the test.
 class CMechanismAnalysisDlg : public QDialog {
     Q_OBJECT
 public:
@@ -79,9 +81,11 @@ public:
     void OnCancelCompare();
 
     // --- worker reports ---
+    void OnTestStarted();
     void OnUpdateProgress(int block);
-    void OnTestAborted(int reason);
     void OnSamplesReady(QVector<double> samples);
+    // True while a drive sequence of the window runs on its worker.
+    bool IsBusy() const { return m_worker.IsRunning(); }
 
     // --- curves ---
     void DrawBodeCurves(bool compare);
@@ -112,13 +116,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What the worker runs: the test (start and capture), the end sequence,
+    // or the closing writes.
+    enum class Job { None, Test, End, Closing };
+
     void OnInitDialog();
+    void StartJob(Job job);
+    void OnJobEnded();
+    void StartEnd();
+    void EndClosing(const QStringList& failed);
     void BuildControls();
     void LoadSettings();
     // Reads a .msf chosen by the user into m; false when cancelled or unreadable (m unchanged).
     bool LoadMsfFile(CBodeMeasurement& m);
     int SmoothWindowText() const;
-    bool Running() const;
     // The capture's run flag (s_bMASingleSampRecvData in the traces): 1 from
     // the worker's start until a stop is asked.
     int RunFlag() const;
@@ -127,8 +138,11 @@ private:
     void CenterProgress();
 
     std::unique_ptr<CMechanismAnalysis> m_pAnalysis;
-    std::unique_ptr<CAnalysisCaptureJob> m_pJob;
-    CDriveWorker m_worker;  // after m_pJob: it stops before the job goes
+    Job m_job = Job::None;
+    bool m_bEndPending = false;  // the end command waits for the test job to stop
+    bool m_bClosing = false;     // a close waits for the drive sequences
+    QStringList m_closingFailed;  // written by the closing job, read once it has ended
+    CDriveWorker m_worker;  // after what its jobs use: it stops before they go
     QPointer<QWidget> m_pNotchDlg;
 
     QPushButton *m_btnLoad, *m_btnSave, *m_btnCompare, *m_btnEndCompare, *m_btnCoordinates, *m_btnNotch;

@@ -65,10 +65,17 @@ bool CMechanismAnalysisDlg::LoadMsfFile(CBodeMeasurement& m)
     if (path.isEmpty())
         return false;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !msf::Read(file, &m)) {
+    msf::ReadResult read;
+    if (file.open(QIODevice::ReadOnly))
+        read = msf::Read(file, &m);
+    if (!read) {
         prompt::MessageBox(Text(116), QString(), prompt::MB_OK, this);
         return false;
     }
+    // A damaged file opens as far as it goes, and says so once.
+    if (read.Damaged())
+        prompt::MessageBox(LangFormat("IDS_MechanismAnalysisDlg_190", read.points, read.announced), Text(191),
+                           prompt::MB_OK | prompt::MB_ICONWARNING, this);
     return true;
 }
 

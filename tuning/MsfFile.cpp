@@ -44,9 +44,37 @@ public:
         return true;
     }
 
-    bool Double(double* value)
+    bool Double(double* value) { return DoubleOf(true, value); }
+
+    // The rest of the line (after the value last read) is passed by.
+    void SkipLine()
     {
-        SkipBlanks();
+        while (m_pos < m_text.size() && m_text[m_pos] != '\n')
+            ++m_pos;
+        if (m_pos < m_text.size())
+            ++m_pos;
+    }
+    // False at the end of the text; otherwise *blank tells whether the line
+    // under way holds nothing but blanks.
+    bool NextLine(bool* blank)
+    {
+        if (m_pos >= m_text.size())
+            return false;
+        int at = m_pos;
+        while (at < m_text.size() && (m_text[at] == ' ' || m_text[at] == '\t' || m_text[at] == '\r'))
+            ++at;
+        *blank = at >= m_text.size() || m_text[at] == '\n';
+        return true;
+    }
+    // A number on the line under way only.
+    bool DoubleOnLine(double* value) { return DoubleOf(false, value); }
+
+private:
+    bool DoubleOf(bool acrossLines, double* value)
+    {
+        SkipBlanks(acrossLines);
+        if (!acrossLines && (m_pos >= m_text.size() || m_text[m_pos] == '\n'))
+            return false;  // strtod would go on to the next line
         const char* start = m_text.constData() + m_pos;
         char* end = nullptr;
         const double v = strtod_l(start, &end, m_locale);
@@ -57,11 +85,10 @@ public:
         return true;
     }
 
-private:
-    void SkipBlanks()
+    void SkipBlanks(bool acrossLines = true)
     {
         while (m_pos < m_text.size() && (m_text[m_pos] == ' ' || m_text[m_pos] == '\t' || m_text[m_pos] == '\r' ||
-                                         m_text[m_pos] == '\n'))
+                                         (acrossLines && m_text[m_pos] == '\n')))
             ++m_pos;
     }
 
@@ -105,37 +132,64 @@ bool Write(QIODevice& out, const CBodeMeasurement& m)
     return out.write(text) == text.size();
 }
 
-bool Read(QIODevice& in, CBodeMeasurement* m)
+bool ReadResult::Damaged() const
 {
-    // A .msf of 4096 points is about 150 kB; a file far beyond that is not one.
+    return read && points < std::clamp(announced, 0, CBodeMeasurement::kMaxPoints);
+}
+
+ReadResult Read(QIODevice& in, CBodeMeasurement* m)
+{
+    // A .msf of 4096 points is about 150 kB; a file far beyond that is not
+    // one. Read in pieces, so that the memory taken follows the file.
     constexpr qint64 kMaxBytes = 16 * 1024 * 1024;
-    NumberScanner scan(in.read(kMaxBytes));
+    constexpr qint64 kPieceBytes = 64 * 1024;
+    QByteArray text;
+    for (;;) {
+        const QByteArray piece = in.read(kPieceBytes);
+        if (piece.isEmpty())
+            break;
+        text += piece;
+        if (text.size() > kMaxBytes)
+            return {};
+    }
+    NumberScanner scan(std::move(text));
     // Read into a copy (on the heap: five arrays of 4096 points), so that a
     // file that is not one leaves the caller's measurement as it was.
     auto copy = std::make_unique<CBodeMeasurement>(*m);
     CBodeMeasurement& read = *copy;
-    int declared = 0;
+    ReadResult result;
     if (!scan.Int(&read.m_nSampleRate) || !scan.Int(&read.m_nAmplitude) || !scan.Int(&read.m_nOffset) ||
-        !scan.Int(&declared) || !scan.Double(&read.m_dGainMax) || !scan.Double(&read.m_dGainMin) ||
+        !scan.Int(&result.announced) || !scan.Double(&read.m_dGainMax) || !scan.Double(&read.m_dGainMin) ||
         !scan.Double(&read.m_dPhaseMax) || !scan.Double(&read.m_dPhaseMin) || !scan.Double(&read.m_dCutoffGain) ||
         !scan.Double(&read.m_dCutoffFreq))
-        return false;
+        return {};
+    scan.SkipLine();
 
     read.ClearPoints();
-    const int wanted = std::clamp(declared, 0, CBodeMeasurement::kMaxPoints);
-    int count = 0;
-    while (count < wanted) {
+    const int wanted = std::clamp(result.announced, 0, CBodeMeasurement::kMaxPoints);
+    int lines = 0;  // the point lines passed, taken or not
+    bool blank = false;
+    while (result.points < wanted && lines < result.announced && scan.NextLine(&blank)) {
+        if (blank) {
+            scan.SkipLine();  // an empty line is no point line
+            continue;
+        }
+        ++lines;
         double f = 0, p = 0, g = 0;
-        if (!scan.Double(&f) || !scan.Double(&p) || !scan.Double(&g))
-            break;
-        read.m_dFrequency[count] = f;
-        read.m_dPhase[count] = p;
-        read.m_dGain[count] = g;
-        ++count;
+        if (scan.DoubleOnLine(&f) && scan.DoubleOnLine(&p) && scan.DoubleOnLine(&g)) {
+            read.m_dFrequency[result.points] = f;
+            read.m_dPhase[result.points] = p;
+            read.m_dGain[result.points] = g;
+            ++result.points;
+        }
+        scan.SkipLine();
     }
-    read.m_nPointCount = count;
+    if (result.announced > 0 && result.points == 0)
+        return {};  // points announced, none usable: nothing to show
+    read.m_nPointCount = result.points;
     *m = read;
-    return true;
+    result.read = true;
+    return result;
 }
 
 }  // namespace msf

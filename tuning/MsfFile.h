@@ -24,12 +24,26 @@ namespace msf {
 // first line. Returns false when the stream did not take every byte.
 bool Write(QIODevice& out, const CBodeMeasurement& m);
 
+// What a read found.
+struct ReadResult {
+    bool read = false;  // false: not a frequency-response file, m unchanged
+    int announced = 0;  // the point count the file declares
+    int points = 0;     // the points taken
+    explicit operator bool() const { return read; }
+    // Fewer points than the file announces (up to the kMaxPoints the arrays
+    // hold): lines missing or not three numbers. The file opens as far as it goes.
+    bool Damaged() const;
+};
+
 // Reads a file into m. Every header value must read as a number, else the
-// file is not a frequency-response file: false, and m keeps everything it
-// held. Then point lines are read while they hold three finite numbers, up to
-// the declared count and never past CBodeMeasurement::kMaxPoints; the point
-// count becomes the number of points read, the frequency, phase and gain
-// arrays hold them with zeros after, and the smoothed arrays stay as they were.
-bool Read(QIODevice& in, CBodeMeasurement* m);
+// file is not a frequency-response file and m keeps everything it held. Then
+// the point lines follow, one point a line, up to the declared count and
+// never past CBodeMeasurement::kMaxPoints; a line that does not hold three
+// finite numbers is left out and the reading goes on. The point count becomes
+// the number of points taken, the frequency, phase and gain arrays hold them
+// with zeros after, and the smoothed arrays stay as they were. A file that
+// announces points of which none can be taken is not read either. The file
+// is read up to its end, a file beyond a few megabytes is none.
+ReadResult Read(QIODevice& in, CBodeMeasurement* m);
 
 }  // namespace msf

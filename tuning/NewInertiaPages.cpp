@@ -17,6 +17,10 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 using namespace tuningui;
 
 namespace {
@@ -131,7 +135,6 @@ void CNewInertiaParaSetDlg::Relabel()
 void CNewInertiaParaSetDlg::OnEnter()
 {
     OnReadParams();
-    UpdateTuningModeControls();
 }
 
 void CNewInertiaParaSetDlg::OnTuningModeChange()
@@ -151,37 +154,52 @@ void CNewInertiaParaSetDlg::UpdateTuningModeControls()
 
 void CNewInertiaParaSetDlg::OnReadParams()
 {
-    const struct {
+    struct Read {
         unsigned address;
         int control;  // edit or combo
         int textKey;
         int captionKey;
-    } reads[] = {
+    };
+    static constexpr Read kReads[] = {
         {kTuningMode, IDC_TUNING_MODE, 39, 6},     {kRigidity, IDC_RIGIDITY, 40, 6},
         {kSpeedGain, IDC_SPEED_GAIN, 5, 6},        {kSpeedIntegral, IDC_SPEED_INTEGRAL, 7, 8},
         {reg::kInertiaRatio, IDC_INERTIA_RATIO, 9, 10}, {kIdentifyMode, IDC_IDENTIFY_MODE, 43, 12},
         {kMaxSpeed, IDC_MAX_SPEED, 11, 12},        {kAccelTime, IDC_ACCEL_TIME, 13, 14},
         {kWaitTime, IDC_WAIT_TIME, 15, 16},
     };
-    CDriveIo io(m_sys);
-    for (const auto& r : reads) {
-        const RegResult result = io.Read(r.address);
-        QWidget* control = GetDlgItem(this, r.control);
-        if (!result) {
-            // No value of the drive: a combo shows no choice, an edit keeps its text.
-            Message(this, ErrorText(qPrintable(Key(r.textKey)), result.error), GetLangString(Key(r.captionKey)));
-            if (auto* combo = qobject_cast<QComboBox*>(control))
-                combo->setCurrentIndex(-1);
-            continue;
+    RunCommand([this](const CDriveWorker& worker) {
+        CDriveIo io(m_sys);
+        io.SetStopCheck(worker.StopCheck());
+        std::vector<std::pair<int, std::optional<uint32_t>>> results;  // control and value (none: the read failed)
+        for (const Read& r : kReads) {
+            const RegResult result = io.Read(r.address);
+            if (result.stopped)
+                return;
+            if (!result)
+                Box(worker, ErrorText(qPrintable(Key(r.textKey)), result.error), GetLangString(Key(r.captionKey)));
+            results.emplace_back(r.control, result ? std::optional<uint32_t>(result.value) : std::nullopt);
         }
-        if (auto* combo = qobject_cast<QComboBox*>(control))
-            inertia::ShowChoice(combo, result.value, LangFormat("IDS_NewInertiaParaSetDlg_45", int(result.value)));
-        else if (r.control == IDC_INERTIA_RATIO)
-            SetWindowText(control, StrFormat("%.2f", result.value * 0.01));
-        else
-            SetWindowText(control, QString::number(result.value));
-    }
-    ShowProfile();
+        Jobs().OnGui([this, results] {
+            for (const auto& [id, value] : results) {
+                QWidget* control = GetDlgItem(this, id);
+                auto* combo = qobject_cast<QComboBox*>(control);
+                if (!value) {
+                    // No value of the drive: a combo shows no choice, an edit keeps its text.
+                    if (combo)
+                        combo->setCurrentIndex(-1);
+                    continue;
+                }
+                if (combo)
+                    inertia::ShowChoice(combo, *value, LangFormat("IDS_NewInertiaParaSetDlg_45", int(*value)));
+                else if (id == IDC_INERTIA_RATIO)
+                    SetWindowText(control, StrFormat("%.2f", *value * 0.01));
+                else
+                    SetWindowText(control, QString::number(*value));
+            }
+            ShowProfile();
+            UpdateTuningModeControls();
+        });
+    });
 }
 
 void CNewInertiaParaSetDlg::ShowProfile()
@@ -219,59 +237,80 @@ void CNewInertiaParaSetDlg::OnWriteParams()
         return;
     }
     const auto number = [this](int id) { return GetWindowText(GetDlgItem(this, id)).toUInt(); };
-    CDriveIo io(m_sys);
-    bool all = true;
-    const auto write = [&](unsigned address, unsigned value, int textKey, int captionKey) {
-        const RegResult r = io.Write(address, value);
-        if (!r) {
-            all = false;
-            Message(this, ErrorText(qPrintable(Key(textKey)), r.error), GetLangString(Key(captionKey)));
-        }
+    // What to write, in order: register, value, text key and caption key of its failure.
+    struct Write {
+        unsigned address;
+        unsigned value;
+        int textKey;
+        int captionKey;
     };
+    std::vector<Write> writes;
+    bool all = true;
     const std::optional<unsigned> mode = inertia::ChoiceValue(m_comboTuningMode);
     if (mode) {
-        write(kTuningMode, *mode, 41, 22);
+        writes.push_back({kTuningMode, *mode, 41, 22});
         if (*mode == 1) {
-            write(kRigidity, number(IDC_RIGIDITY), 42, 22);
+            writes.push_back({kRigidity, number(IDC_RIGIDITY), 42, 22});
         } else if (*mode == 0) {
-            write(kSpeedGain, number(IDC_SPEED_GAIN), 21, 22);
-            write(kSpeedIntegral, number(IDC_SPEED_INTEGRAL), 23, 24);
+            writes.push_back({kSpeedGain, number(IDC_SPEED_GAIN), 21, 22});
+            writes.push_back({kSpeedIntegral, number(IDC_SPEED_INTEGRAL), 23, 24});
         }
     } else {
         all = false;  // no choice: nothing to write, never 0xFFFF
     }
     const double ratio = QLocale::c().toDouble(GetWindowText(GetDlgItem(this, IDC_INERTIA_RATIO)));
-    write(reg::kInertiaRatio, *inertia::RatioToRegister(ratio), 25, 26);
+    writes.push_back({reg::kInertiaRatio, *inertia::RatioToRegister(ratio), 25, 26});
     if (const std::optional<unsigned> identify = inertia::ChoiceValue(m_comboIdentifyMode))
-        write(kIdentifyMode, *identify, 44, 28);
+        writes.push_back({kIdentifyMode, *identify, 44, 28});
     else
         all = false;
-    write(kMaxSpeed, number(IDC_MAX_SPEED), 27, 28);
-    write(kAccelTime, number(IDC_ACCEL_TIME), 29, 30);
-    write(kWaitTime, number(IDC_WAIT_TIME), 31, 32);
+    writes.push_back({kMaxSpeed, number(IDC_MAX_SPEED), 27, 28});
+    writes.push_back({kAccelTime, number(IDC_ACCEL_TIME), 29, 30});
+    writes.push_back({kWaitTime, number(IDC_WAIT_TIME), 31, 32});
     ShowProfile();
-    if (all)
-        Message(this, GetLangString(Key(33)), GetLangString(Key(34)));
+    RunCommand([this, writes, all](const CDriveWorker& worker) {
+        CDriveIo io(m_sys);
+        io.SetStopCheck(worker.StopCheck());
+        bool written = all;
+        for (const Write& w : writes) {
+            const RegResult r = io.Write(w.address, w.value);
+            if (r.stopped)
+                return;
+            if (!r) {
+                written = false;
+                Box(worker, ErrorText(qPrintable(Key(w.textKey)), r.error), GetLangString(Key(w.captionKey)));
+            }
+        }
+        if (written)
+            Box(worker, GetLangString(Key(33)), GetLangString(Key(34)));
+    });
 }
 
 void CNewInertiaParaSetDlg::DefaultAction()
 {
+    if (IsEnding() || Jobs().IsBusy())
+        return;
     const int v = ValidateInputs();
     if (v != 0) {
         Message(this, GetLangString(Key(v == 1 ? 1 : 3)), GetLangString(Key(v == 1 ? 2 : 4)));
         return;
     }
-    emit Finished(PageExit::Next);
+    EndPage(PageExit::Next);
 }
 
 void CNewInertiaParaSetDlg::CancelAction()
 {
-    emit Finished(PageExit::Close);
+    EndPage(PageExit::Close);
 }
 
 void CNewInertiaParaSetDlg::OnBack()
 {
-    emit Finished(PageExit::Back);
+    EndPage(PageExit::Back);
+}
+
+void CNewInertiaParaSetDlg::UpdateControls()
+{
+    UpdateTuningModeControls();
 }
 
 // --- parameter-check page ----------------------------------------------------------------
@@ -289,7 +328,10 @@ CNewInertiaParaCheckDlg::CNewInertiaParaCheckDlg(CSysParam& sys, QWidget* parent
 
 CNewInertiaParaCheckDlg::~CNewInertiaParaCheckDlg()
 {
-    RestoreAccessRegister();
+    // Every way out puts the protection back, this one too.
+    if (!IsEnding())
+        EndPage(PageExit::Close, [this](const CDriveWorker& worker) { RestoreAccessRegister(worker); });
+    Jobs().Finish();
 }
 
 void CNewInertiaParaCheckDlg::OnEnter()
@@ -298,44 +340,54 @@ void CNewInertiaParaCheckDlg::OnEnter()
         MessageOf(29);
         return;
     }
-    CDriveIo io(m_sys);
-    const RegResult access = io.Read(reg::kParamUnlock);
-    if (access) {
-        m_bSavedAccess = true;
-        m_nSavedAccess = access.value;
-    }
-    if (!access || access.value != reg::kParamUnlockGuard) {
-        const RegResult unlock = io.Write(reg::kParamUnlock, reg::kParamUnlockGuard);
-        if (!unlock) {
-            ErrorMessageOf(31, unlock.error);
+    RunCommand([this](const CDriveWorker& worker) {
+        CDriveIo io(m_sys);
+        io.SetStopCheck(worker.StopCheck());
+        const RegResult access = io.Read(reg::kParamUnlock);
+        if (access.stopped)
+            return;
+        if (!access) {
+            // Without the value there is nothing to put back: the drive stays locked, and the page says so.
+            ErrorBoxOf(worker, 33, access.error);
             return;
         }
-    }
-    OnReadParams();
+        m_nSavedAccess = access.value;
+        m_bSavedAccess = true;
+        if (access.value != reg::kParamUnlockGuard) {
+            // From the write on, every way out puts the value back: a lost reply may hide an unlock the drive took.
+            m_bUnlocked = true;
+            const RegResult unlock = io.Write(reg::kParamUnlock, reg::kParamUnlockGuard);
+            if (!unlock) {
+                if (!unlock.stopped)
+                    ErrorBoxOf(worker, 31, unlock.error);
+                return;
+            }
+        }
+        ReadParams(worker);
+    });
 }
 
-void CNewInertiaParaCheckDlg::RestoreAccessRegister()
+void CNewInertiaParaCheckDlg::RestoreAccessRegister(const CDriveWorker& worker)
 {
-    // Only a value read from the drive goes back: without one there is no
-    // protection state to put back, and none is invented.
-    if (!m_bSavedAccess || m_nSavedAccess == reg::kParamUnlockGuard)
+    // Only a value read from the drive goes back, and only after this page unlocked it.
+    if (!m_bUnlocked)
         return;
-    CDriveIo(m_sys).Write(reg::kParamUnlock, m_nSavedAccess);
-    m_bSavedAccess = false;
+    m_bUnlocked = false;
+    if (!CDriveIo(m_sys).Write(reg::kParamUnlock, m_nSavedAccess))
+        Box(worker, LangFormat("IDS_NewInertiaParaCheckDlg_35", int(m_nSavedAccess)),
+            GetLangString(Key(36)));
 }
 
 void CNewInertiaParaCheckDlg::DefaultAction()
 {
-    if (!NextAllowed())
+    if (IsEnding() || Jobs().IsBusy() || !NextAllowed())
         return;
-    RestoreAccessRegister();
-    emit Finished(PageExit::Next);
+    EndPage(PageExit::Next, [this](const CDriveWorker& worker) { RestoreAccessRegister(worker); });
 }
 
 void CNewInertiaParaCheckDlg::CancelAction()
 {
-    RestoreAccessRegister();
-    emit Finished(PageExit::Close);
+    EndPage(PageExit::Close, [this](const CDriveWorker& worker) { RestoreAccessRegister(worker); });
 }
 
 // --- identification page -----------------------------------------------------------------
@@ -368,7 +420,7 @@ CNewInertiaIdentifyDlg::CNewInertiaIdentifyDlg(CSysParam& sys, QWidget* parent)
     connect(m_controls.finish, &QPushButton::clicked, this, &CWizardPage::DefaultAction);
     connect(m_controls.exit, &QPushButton::clicked, this, &CWizardPage::CancelAction);
     TranslateDialog(this, IDD);
-    ShowServo();
+    ShowServo(false);
 }
 
 CNewInertiaIdentifyDlg::~CNewInertiaIdentifyDlg()
@@ -376,113 +428,143 @@ CNewInertiaIdentifyDlg::~CNewInertiaIdentifyDlg()
     // The buttons report their release when they go; this window is no longer there to hear it.
     for (CHoldButton* b : {m_btnReverse, m_btnForward})
         disconnect(b, nullptr, this, nullptr);
-    if (!m_bEnded)
-        m_controller.End();
+    if (!IsEnding())
+        EndPage(PageExit::Close, [this](const CDriveWorker&) { m_controller.End(); });
+    Jobs().Finish();
 }
 
 void CNewInertiaIdentifyDlg::OnEnter()
 {
-    // The ratio the drive holds, as the ratio to store; no value when it cannot be read.
-    if (const RegResult r = CDriveIo(m_sys).Read(reg::kInertiaRatio)) {
-        m_fFinalRatio = float(r.value * 0.01);
-        m_controls.finalRatio->setText(StrFormat("%.2f", r.value * 0.01));
-    }
     m_btnForward->SetIcons(404);
     m_btnReverse->SetIcons(405);
     m_btnReverse->SetAlignment(CImageButton::kImageRight, true);
     for (CHoldButton* b : {m_btnForward, m_btnReverse})
         b->SetColor(CImageButton::kColorBackHot, kHeldColour, true);
+    // The ratio the drive holds, as the ratio to store; no value when it cannot be read.
+    RunCommand([this](const CDriveWorker&) {
+        if (const RegResult r = CDriveIo(m_sys).Read(reg::kInertiaRatio)) {
+            Jobs().OnGui([this, value = r.value] {
+                m_fFinalRatio = float(value * 0.01);
+                m_controls.finalRatio->setText(StrFormat("%.2f", value * 0.01));
+            });
+        }
+    });
 }
 
-void CNewInertiaIdentifyDlg::ShowServo()
+void CNewInertiaIdentifyDlg::ShowServo(bool on)
 {
-    m_controls.servo->setText(Text(m_controller.IsServoOn() ? "IDS_NewInertiaIdentifyDlg_26"
-                                                            : "IDS_NewInertiaIdentifyDlg_25"));
+    m_bServoShown = on;
+    m_controls.servo->setText(Text(on ? "IDS_NewInertiaIdentifyDlg_26" : "IDS_NewInertiaIdentifyDlg_25"));
+    UpdateControls();
+}
+
+void CNewInertiaIdentifyDlg::UpdateControls()
+{
+    m_controls.store->setEnabled(!m_bServoShown && !IsEnding());
+    m_controls.finalRatio->setEnabled(!m_bServoShown && !IsEnding());
 }
 
 void CNewInertiaIdentifyDlg::OnServoOnOff()
 {
-    if (!m_controller.IsServoOn()) {
-        const CNewInertiaRunController::ServoOnResult r = m_controller.ServoOn();
-        if (r.state != DriveRunState::Ready) {
-            // n for a status word that cannot be read, n + 2, 4, 6 for states 0, 2, 3.
-            const int n = r.state == DriveRunState::Unreadable ? 17
-                          : r.state == DriveRunState::State0   ? 19
-                          : r.state == DriveRunState::State2   ? 21
-                                                               : 23;
-            Message(this, GetLangString(QStringLiteral("IDS_NewInertiaIdentifyDlg_%1").arg(n)),
+    RunCommand([this](const CDriveWorker& worker) {
+        if (!m_controller.IsServoOn()) {
+            const CNewInertiaRunController::ServoOnResult r = m_controller.ServoOn();
+            if (r.state != DriveRunState::Ready) {
+                // n for a status word that cannot be read, n + 2, 4, 6 for states 0, 2, 3.
+                const int n = r.state == DriveRunState::Unreadable ? 17
+                              : r.state == DriveRunState::State0   ? 19
+                              : r.state == DriveRunState::State2   ? 21
+                                                                   : 23;
+                Box(worker, GetLangString(QStringLiteral("IDS_NewInertiaIdentifyDlg_%1").arg(n)),
                     GetLangString(QStringLiteral("IDS_NewInertiaIdentifyDlg_%1").arg(n + 1)));
-            return;
+                return;
+            }
+            if (!r.write) {
+                Box(worker, ErrorText("IDS_NewInertiaIdentifyDlg_7", r.write.error), Text("IDS_NewInertiaIdentifyDlg_8"));
+                return;
+            }
+            Jobs().OnGui([this] {
+                if (IsEnding())
+                    return;
+                m_pPoll->start();
+                m_pWord->start();
+                ShowServo(true);
+            });
+        } else {
+            const RegResult r = m_controller.ServoOff();
+            if (!r) {
+                Box(worker, ErrorText("IDS_NewInertiaIdentifyDlg_9", r.error), Text("IDS_NewInertiaIdentifyDlg_10"));
+                return;
+            }
+            Jobs().OnGui([this] {
+                m_pPoll->stop();  // the word timer goes on as the connection watchdog
+                ShowServo(false);
+            });
         }
-        if (!r.write) {
-            Message(this, ErrorText("IDS_NewInertiaIdentifyDlg_7", r.write.error), Text("IDS_NewInertiaIdentifyDlg_8"));
-            return;
-        }
-        m_pPoll->start();
-        m_pWord->start();
-        m_controls.store->setEnabled(false);
-        m_controls.finalRatio->setEnabled(false);
-    } else {
-        const RegResult r = m_controller.ServoOff();
-        if (!r) {
-            Message(this, ErrorText("IDS_NewInertiaIdentifyDlg_9", r.error), Text("IDS_NewInertiaIdentifyDlg_10"));
-            return;
-        }
-        m_pPoll->stop();  // the word timer goes on as the connection watchdog
-        m_controls.store->setEnabled(true);
-        m_controls.finalRatio->setEnabled(true);
-    }
-    ShowServo();
+    });
 }
 
 void CNewInertiaIdentifyDlg::OnCommand(int controlId, int code)
 {
-    if (m_bEnded)
-        return;  // a release from a button hidden with its window, after the end
+    if (IsEnding())
+        return;  // the page's end switches the servo off
     const bool forward = controlId == IdentifyControls::IDC_FORWARD;
-    if (!m_controller.IsServoOn()) {
+    if (!m_bServoShown) {
         if (code == HBN_PRESSED)
             Message(this, Text(forward ? "IDS_NewInertiaIdentifyDlg_13" : "IDS_NewInertiaIdentifyDlg_11"),
                     Text(forward ? "IDS_NewInertiaIdentifyDlg_14" : "IDS_NewInertiaIdentifyDlg_12"));
         return;
     }
     if (code == HBN_PRESSED)
-        m_controller.Press(forward);
+        Jobs().Post([this, forward](const CDriveWorker&) { m_controller.Press(forward); });
     else if (code == HBN_RELEASED)
-        ReportStop(m_controller.Release());
+        Jobs().Post([this](const CDriveWorker& worker) { ReportStop(worker, m_controller.Release()); });
 }
 
-void CNewInertiaIdentifyDlg::ReportStop(const JogStopResult& stop)
+void CNewInertiaIdentifyDlg::ReportStop(const CDriveWorker& worker, const JogStopResult& stop)
 {
     if (stop.outcome == JogStopResult::StoppedByServoOff) {
-        m_pPoll->stop();
-        m_controls.store->setEnabled(true);
-        m_controls.finalRatio->setEnabled(true);
-        ShowServo();
-        Message(this, ErrorText("IDS_NewInertiaIdentifyDlg_27", stop.error), Text("IDS_NewInertiaIdentifyDlg_28"));
+        Jobs().OnGui([this] {
+            m_pPoll->stop();
+            ShowServo(false);
+        });
+        Box(worker, ErrorText("IDS_NewInertiaIdentifyDlg_27", stop.error), Text("IDS_NewInertiaIdentifyDlg_28"));
     } else if (stop.outcome == JogStopResult::NotStopped) {
-        Message(this, ErrorText("IDS_NewInertiaIdentifyDlg_29", stop.error), Text("IDS_NewInertiaIdentifyDlg_28"));
+        Box(worker, ErrorText("IDS_NewInertiaIdentifyDlg_29", stop.error), Text("IDS_NewInertiaIdentifyDlg_28"));
     }
 }
 
 void CNewInertiaIdentifyDlg::OnWordTimer()
 {
-    if (m_controller.Tick())
-        return;
-    m_pWord->stop();
-    Message(this, Text("IDS_NewInertiaIdentifyDlg_15"), Text("IDS_NewInertiaIdentifyDlg_16"));
-    ReportStop(m_controller.LostLinkStop());
+    if (IsEnding() || Jobs().IsBusy())
+        return;  // the next tick writes the held word
+    Jobs().Post([this](const CDriveWorker& worker) {
+        if (m_controller.Tick())
+            return;
+        const JogStopResult stop = m_controller.LostLinkStop();
+        Jobs().OnGui([this] { m_pWord->stop(); });
+        Box(worker, Text("IDS_NewInertiaIdentifyDlg_15"), Text("IDS_NewInertiaIdentifyDlg_16"));
+        ReportStop(worker, stop);
+    });
 }
 
 void CNewInertiaIdentifyDlg::OnPoll()
 {
-    // A failed read is no result: the fields keep what they showed.
-    if (const std::optional<double> ratio = m_controller.ReadResult()) {
-        m_fFinalRatio = float(*ratio);
-        const QString text = StrFormat("%.2f", *ratio);
-        m_controls.current->setText(text);
-        m_controls.finalRatio->setText(text);
-    }
+    if (IsEnding() || Jobs().IsBusy())
+        return;  // the next tick reads again
+    Jobs().Post([this](const CDriveWorker&) {
+        // A failed read is no result: the fields keep what they showed.
+        if (const std::optional<double> ratio = m_controller.ReadResult()) {
+            Jobs().OnGui([this, value = *ratio] {
+                if (!m_bServoShown)
+                    return;  // switched off meanwhile: the ratio to store is the engineer's now
+                m_fFinalRatio = float(value);
+                const QString text = StrFormat("%.2f", value);
+                m_controls.current->setText(text);
+                m_controls.finalRatio->setText(text);
+            });
+        }
+    });
 }
 
 void CNewInertiaIdentifyDlg::OnSetInertiaRatio()
@@ -496,26 +578,30 @@ void CNewInertiaIdentifyDlg::OnSetInertiaRatio()
         return;
     }
     m_fFinalRatio = float(ratio);
-    const RegResult r = m_controller.StoreRatio(ratio);
-    if (r)
-        Message(this, Text("IDS_NewInertiaIdentifyDlg_5"), Text("IDS_NewInertiaIdentifyDlg_6"));
-    else
-        Message(this, ErrorText("IDS_NewInertiaIdentifyDlg_3", r.error), Text("IDS_NewInertiaIdentifyDlg_4"));
+    RunCommand([this, ratio](const CDriveWorker& worker) {
+        const RegResult r = m_controller.StoreRatio(ratio);
+        if (r)
+            Box(worker, Text("IDS_NewInertiaIdentifyDlg_5"), Text("IDS_NewInertiaIdentifyDlg_6"));
+        else
+            Box(worker, ErrorText("IDS_NewInertiaIdentifyDlg_3", r.error), Text("IDS_NewInertiaIdentifyDlg_4"));
+    });
 }
 
 void CNewInertiaIdentifyDlg::End(PageExit exit)
 {
-    if (m_bEnded)
+    if (IsEnding())
         return;
-    JogStopResult stop;
-    const RegResult r = m_controller.End(&stop);
-    m_bEnded = true;
-    if (!r)
-        Message(this, ErrorText("IDS_NewInertiaIdentifyDlg_1", r.error), Text("IDS_NewInertiaIdentifyDlg_2"));
-    ReportStop(stop);
     m_pPoll->stop();
     m_pWord->stop();
-    emit Finished(exit);
+    EndPage(exit, [this](const CDriveWorker& worker) {
+        JogStopResult stop;
+        const RegResult r = m_controller.End(&stop);
+        // One box: a run that may still move says so; else a servo off that failed.
+        if (stop.outcome == JogStopResult::NotStopped)
+            Box(worker, ErrorText("IDS_NewInertiaIdentifyDlg_29", stop.error), Text("IDS_NewInertiaIdentifyDlg_28"));
+        else if (!r)
+            Box(worker, ErrorText("IDS_NewInertiaIdentifyDlg_1", r.error), Text("IDS_NewInertiaIdentifyDlg_2"));
+    });
 }
 
 void CNewInertiaIdentifyDlg::DefaultAction()

@@ -49,6 +49,9 @@ public:
     QComboBox* m_comboIdentifyMode = nullptr;
     QComboBox* m_comboTuningMode = nullptr;
 
+protected:
+    void UpdateControls() override;
+
 private:
     QString Key(int n) const;
     void ShowProfile();
@@ -59,7 +62,9 @@ private:
 
 // The parameter-check page of the new-drive wizard (template 198): motor and
 // drive data. While it is open the drive's parameter protection (0x0229) is
-// unlocked; every way out puts back the value read at opening.
+// unlocked; every way out puts back the value read at opening. A protection
+// that cannot be read is not unlocked (there would be nothing to put back):
+// the page says so and stays.
 class CNewInertiaParaCheckDlg : public CParaCheckPage {
     Q_OBJECT
 public:
@@ -72,16 +77,20 @@ public:
     void OnEnter() override;
     void DefaultAction() override;  // Next (restores, then the settings page)
     void CancelAction() override;   // Close (restores)
-    void RestoreAccessRegister();
+    // For a job: puts the value read at opening back when this page unlocked
+    // the drive (one try; a failure is told).
+    void RestoreAccessRegister(const CDriveWorker& worker);
 
     bool m_bSavedAccess = false;  // 0x0229 was read at opening
     unsigned m_nSavedAccess = 0;
+    bool m_bUnlocked = false;     // this page wrote the guard value and has not put the protection back
 };
 
 // The identification page of the new-drive wizard (template 200): the servo
 // needs the drive's run state; a held button's command is repeated every
 // 500 ms; the identified ratio (0x2F31) follows every 200 ms and is the ratio
-// to store until the servo goes off. Every way out sends servo off first.
+// to store until the servo goes off. Every way out sends servo off first. All
+// requests run on the page's worker; a tick is skipped while another job runs.
 class CNewInertiaIdentifyDlg : public CWizardPage {
     Q_OBJECT
 public:
@@ -101,20 +110,26 @@ public:
     void OnWordTimer();  // timer 1
     void OnPoll();       // timer 16
 
+    // The controller belongs to the worker while a job runs: look at it when Jobs() is idle.
     CNewInertiaRunController& Controller() { return m_controller; }
     IdentifyControls m_controls;
     CHoldButton* m_btnForward = nullptr;
     CHoldButton* m_btnReverse = nullptr;
     float m_fFinalRatio = 0;
 
+protected:
+    void UpdateControls() override;
+
 private:
     void End(PageExit exit);
-    void ReportStop(const JogStopResult& stop);
-    void ShowServo();
+    // From a job: the box of a stop that did not reach the drive as it should.
+    void ReportStop(const CDriveWorker& worker, const JogStopResult& stop);
+    // On the GUI thread: the servo as the last job found it.
+    void ShowServo(bool on);
 
     CSysParam& m_sys;
     CNewInertiaRunController m_controller;
     QTimer* m_pWord = nullptr;
     QTimer* m_pPoll = nullptr;
-    bool m_bEnded = false;
+    bool m_bServoShown = false;  // the GUI thread's copy of the servo state
 };

@@ -7,16 +7,11 @@
 
 using namespace tuningreg;
 
-CNewJogController::CNewJogController(CSysParam& sys, QObject* parent)
-    : QObject(parent)
-    , m_sys(sys)
+CNewJogController::CNewJogController(CSysParam& sys)
+    : m_sys(sys)
     , m_io(sys)
 {
-    m_timer.setInterval(kWordPeriodMs);
-    connect(&m_timer, &QTimer::timeout, this, &CNewJogController::OnTimer);
 }
-
-CNewJogController::~CNewJogController() = default;
 
 uint32_t CNewJogController::WordOf(int runState)
 {
@@ -41,7 +36,7 @@ DriveRunState CNewJogController::ServoOn()
     if (state != DriveRunState::Ready)
         return state;
     m_nRunState = kServoOn;
-    m_timer.start();
+    m_bTicking = true;
     return state;
 }
 
@@ -93,8 +88,10 @@ JogStopResult CNewJogController::Release()
 
 bool CNewJogController::Tick()
 {
+    if (!m_bTicking)
+        return true;
     if (!m_sys.m_bConnected) {
-        m_timer.stop();
+        m_bTicking = false;
         const bool moving = m_nRunState == kFirstHeld || m_nRunState == kSecondHeld || m_bStopPending;
         m_nRunState = kServoOff;
         m_lostStop = JogStopResult();
@@ -116,22 +113,13 @@ bool CNewJogController::Tick()
     return true;
 }
 
-void CNewJogController::OnTimer()
+DriveWrites CNewJogController::Close()
 {
-    if (!Tick())
-        emit LinkLost();
-}
-
-JogStopResult CNewJogController::Close()
-{
-    m_timer.stop();
-    const bool moving = m_nRunState == kFirstHeld || m_nRunState == kSecondHeld || m_bStopPending;
-    JogStopResult result;
-    const RegResult r = m_io.Write(kNewJogCommand, kNewWordServoOff, kUserTries);
-    if (!r && moving) {
-        result.outcome = JogStopResult::NotStopped;
-        result.error = r.error;
-    }
+    m_bTicking = false;
+    DriveWrites failed;
+    if (!m_io.Write(kNewJogCommand, kNewWordServoOff, kUserTries))
+        failed.push_back({kNewJogCommand, kNewWordServoOff});
     m_nRunState = kServoOff;
-    return result;
+    m_bStopPending = false;
+    return failed;
 }

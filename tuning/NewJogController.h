@@ -3,14 +3,11 @@
 #include "shell/core/DriveRunState.h"
 #include "tuning/JogController.h"
 
-#include <QObject>
-#include <QTimer>
-
 class CSysParam;
 
 // The drive sequences of the JOG dialog for new-generation drives. The drive
-// follows one command word in 0x0D0B that this controller writes every
-// kWordPeriodMs once the servo was switched on: 0x41 servo off, 0x01 servo on,
+// follows one command word in 0x0D0B that the dialog has this controller write
+// (Tick) every kWordPeriodMs once the servo was switched on: 0x41 servo off, 0x01 servo on,
 // 0x11 and 0x21 while the first or the second JOG button is held; the speed
 // goes into 0x4604 at the press and 0 at the release.
 //
@@ -20,9 +17,9 @@ class CSysParam;
 // too the release reports it, and every tick keeps sending 0x01 until the
 // drive takes it. Switching off writes 0x41 at once as well. A connection that
 // is lost ends the ticks and switches the state to servo off, so nothing moves
-// again without a new servo on.
-class CNewJogController : public QObject {
-    Q_OBJECT
+// again without a new servo on. Not bound to a thread: the dialog runs it on
+// its worker, one sequence at a time.
+class CNewJogController {
 public:
     enum RunState { kServoOff = 0, kServoOn = 1, kFirstHeld = 2, kSecondHeld = 3 };
     enum class Button { First, Second };  // controls 1058 and 1059
@@ -30,14 +27,13 @@ public:
     static constexpr int kOpenSettleMs = 20;
     static constexpr int kSpeedSettleMs = 30;
 
-    explicit CNewJogController(CSysParam& sys, QObject* parent = nullptr);
-    ~CNewJogController() override;
+    explicit CNewJogController(CSysParam& sys);
 
     // 0x0D0B = 0x80 with up to ten tries (failures ignored), then a short pause.
     void Open();
 
     // The run-state check (0x3000, bits 12-13 must be 1). Ready switches the
-    // state to servo on and starts the ticks; any other state changes nothing.
+    // state to servo on and lets the ticks write; any other state changes nothing.
     DriveRunState ServoOn();
     // State servo off, and 0x41 written at once; the ticks go on writing it.
     void ServoOff();
@@ -47,31 +43,26 @@ public:
     bool Press(Button button, unsigned speed);
     JogStopResult Release();
 
-    // One tick of the command word. False when the connection was found lost:
-    // the ticks stop, the state is servo off, and a JOG that may have been
-    // running is told to stop (its result in LostLinkStop()).
+    // One tick of the command word; nothing before the first accepted servo
+    // on. False when the connection was found lost (once): the ticks stop
+    // writing, the state is servo off, and a JOG that may have been running is
+    // told to stop (its result in LostLinkStop()).
     bool Tick();
     const JogStopResult& LostLinkStop() const { return m_lostStop; }
 
-    // Stops the ticks and writes 0x41 (up to ten tries). The result says
-    // whether the drive took it when a JOG may have been running.
-    JogStopResult Close();
+    // Stops the ticks and writes 0x41 (up to ten tries). Returns the write
+    // when the drive did not confirm it.
+    DriveWrites Close();
 
     int RunState() const { return m_nRunState; }
-    bool IsTicking() const { return m_timer.isActive(); }
+    bool IsTicking() const { return m_bTicking; }
     bool IsStopPending() const { return m_bStopPending; }
     static uint32_t WordOf(int runState);
 
-signals:
-    // The connection was lost while ticking (after Tick returned false).
-    void LinkLost();
-
 private:
-    void OnTimer();
-
     CSysParam& m_sys;
     CDriveIo m_io;
-    QTimer m_timer;
+    bool m_bTicking = false;  // from an accepted servo on until the link is lost or the dialog closes
     int m_nRunState = kServoOff;
     bool m_bStopPending = false;  // a release the drive has not confirmed yet
     JogStopResult m_lostStop;

@@ -6,10 +6,12 @@
 #include "shell/core/VelmoraApp.h"
 #include "tuning/TuningUi.h"
 
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 using namespace tuningui;
 
@@ -31,18 +33,23 @@ CNewJogDlg::CNewJogDlg(CSysParam& sys, QWidget* parent)
     : QDialog(parent)
     , m_sys(sys)
     , m_controller(sys)
+    , m_jobs(QStringLiteral("new JOG"), this)
 {
     m_controls = JogControls::Build(this, "JOG");
     m_btnJogLeft = m_controls.left;
     m_btnJogRight = m_controls.right;
     m_controls.ok->hide();
     m_controls.cancel->hide();
+    m_pTimer = new QTimer(this);
+    m_pTimer->setInterval(CNewJogController::kWordPeriodMs);
 
+    connect(m_pTimer, &QTimer::timeout, this, &CNewJogDlg::OnTimer);
     connect(m_controls.on, &QRadioButton::clicked, this, &CNewJogDlg::OnServoOn);
     connect(m_controls.off, &QRadioButton::clicked, this, &CNewJogDlg::OnServoOff);
     for (CHoldButton* b : {m_btnJogLeft, m_btnJogRight})
         connect(b, &CHoldButton::HoldCommand, this, &CNewJogDlg::OnCommand);
-    connect(&m_controller, &CNewJogController::LinkLost, this, &CNewJogDlg::OnLinkLost);
+    connect(&m_jobs, &CDriveJobQueue::Idle, this, [this] { Lock(false); });
+    connect(&m_jobs, &CDriveJobQueue::Closed, this, &CNewJogDlg::OnClosed);
     OnInitDialog();
 }
 
@@ -51,7 +58,11 @@ CNewJogDlg::~CNewJogDlg()
     // The buttons report their release when they go; this window is no longer there to hear it.
     for (CHoldButton* b : {m_btnJogLeft, m_btnJogRight})
         disconnect(b, nullptr, this, nullptr);
-    OnDestroy();
+    if (!m_bClosing) {
+        m_bClosing = true;
+        m_jobs.Close([this](const CDriveWorker&) { m_closingFailures = m_controller.Close(); });
+    }
+    m_jobs.Finish();
 }
 
 bool CNewJogDlg::OnInitDialog()
@@ -65,41 +76,78 @@ bool CNewJogDlg::OnInitDialog()
     m_btnJogRight->SetIcons(kSecondIcon);
     for (CHoldButton* b : {m_btnJogLeft, m_btnJogRight})
         b->SetColor(CImageButton::kColorBackHot, kHeldColour, true);
-    m_controller.Open();
+    RunCommand([this](const CDriveWorker&) { m_controller.Open(); });
     return true;
+}
+
+void CNewJogDlg::RunCommand(CDriveJobQueue::Job job)
+{
+    if (m_jobs.Post(std::move(job)))
+        Lock(true);
+}
+
+void CNewJogDlg::Lock(bool locked)
+{
+    // The hold buttons stay live: a held one must be able to report its release.
+    const bool enable = !locked && !m_bClosing;
+    for (QWidget* w : {static_cast<QWidget*>(m_controls.speed), static_cast<QWidget*>(m_controls.on),
+                       static_cast<QWidget*>(m_controls.off)})
+        w->setEnabled(enable);
+}
+
+void CNewJogDlg::ShowOff()
+{
+    m_controls.off->setChecked(true);
+    m_controls.on->setChecked(false);
+}
+
+bool CNewJogDlg::IsTimerRunning() const
+{
+    return m_pTimer->isActive();
 }
 
 void CNewJogDlg::OnServoOn()
 {
     if (!m_controls.on->isChecked())
         return;
-    const DriveRunState state = m_controller.ServoOn();
-    if (state == DriveRunState::Ready)
-        return;
-    const char* key = state == DriveRunState::Unreadable ? "IDS_NewJogDlg_7"
-                      : state == DriveRunState::State0   ? "IDS_NewJogDlg_8"
-                      : state == DriveRunState::State2   ? "IDS_NewJogDlg_9"
-                                                         : "IDS_NewJogDlg_10";
-    Message(this, Text(key), kJogCaption);
-    m_controls.off->setChecked(true);
+    RunCommand([this](const CDriveWorker& worker) {
+        const DriveRunState state = m_controller.ServoOn();
+        if (state == DriveRunState::Ready) {
+            m_jobs.OnGui([this] {
+                if (!m_bClosing)
+                    m_pTimer->start();  // again on every accepted ON
+            });
+            return;
+        }
+        const char* key = state == DriveRunState::Unreadable ? "IDS_NewJogDlg_7"
+                          : state == DriveRunState::State0   ? "IDS_NewJogDlg_8"
+                          : state == DriveRunState::State2   ? "IDS_NewJogDlg_9"
+                                                             : "IDS_NewJogDlg_10";
+        m_jobs.OnGui([this] { ShowOff(); });
+        m_jobs.Box(worker, Text(key), kJogCaption);
+    });
 }
 
 void CNewJogDlg::OnServoOff()
 {
-    m_controller.ServoOff();
+    RunCommand([this](const CDriveWorker&) { m_controller.ServoOff(); });
 }
 
 void CNewJogDlg::OnCommand(int controlId, int code)
 {
-    if (m_bDestroyed)
-        return;  // a release from a button hidden with its window, after the end
+    if (m_bClosing)
+        return;  // the closing word stops a running JOG
     const bool first = controlId == JogControls::IDC_LEFT;
     if (!m_controls.on->isChecked()) {
         // A release still reaches the drive: a JOG may be running from before a lost link.
-        if (code == HBN_RELEASED && m_controller.IsStopPending())
-            ReportStop(m_controller.Release());
-        else if (code == HBN_PRESSED)
+        if (code == HBN_RELEASED) {
+            m_jobs.Post([this](const CDriveWorker& worker) {
+                if (m_controller.IsStopPending())
+                    ReportStop(worker, m_controller.Release());
+            });
+        } else if (code == HBN_PRESSED) {
             Message(this, Text(first ? "IDS_NewJogDlg_1" : "IDS_NewJogDlg_3"), kJogCaption);
+        }
         return;
     }
     if (code == HBN_PRESSED) {
@@ -110,53 +158,92 @@ void CNewJogDlg::OnCommand(int controlId, int code)
             m_controls.speed->selectAll();
             return;
         }
-        bool ok = false;
-        const unsigned speed = text.toUInt(&ok);
-        if (!ok) {
+        if (text.isEmpty()) {
             // An empty text passes the digit test; the previous speed stays.
             Message(this, Text("IDS_NewJogDlg_11"), kJogCaption);
             m_controls.speed->setText(QString::number(m_nJogSpeed));
             return;
         }
-        m_nJogSpeed = speed;
-        m_controller.Press(first ? CNewJogController::Button::First : CNewJogController::Button::Second, m_nJogSpeed);
+        const JogSpeedRange range = JogSpeedRangeOf(m_sys, QStringLiteral("H4604"));
+        const std::optional<unsigned> speed = JogSpeedFromText(text, range);
+        if (!speed) {
+            // Never cut to 16 bits, never the speed from before.
+            Message(this, LangFormat("IDS_NewJogDlg_14", range.lower, range.upper), kJogCaption);
+            m_controls.speed->setFocus();
+            m_controls.speed->selectAll();
+            return;
+        }
+        m_nJogSpeed = *speed;
+        const auto button = first ? CNewJogController::Button::First : CNewJogController::Button::Second;
+        m_jobs.Post([this, button, value = *speed](const CDriveWorker&) { m_controller.Press(button, value); });
     } else if (code == HBN_RELEASED) {
-        ReportStop(m_controller.Release());
+        m_jobs.Post([this](const CDriveWorker& worker) { ReportStop(worker, m_controller.Release()); });
     }
 }
 
-void CNewJogDlg::OnLinkLost()
+void CNewJogDlg::OnTimer()
 {
-    m_controls.off->setChecked(true);
-    m_controls.on->setChecked(false);
-    Message(this, Text("IDS_NewJogDlg_6"), kJogCaption);
-    ReportStop(m_controller.LostLinkStop());
+    if (m_bClosing || m_jobs.IsBusy())
+        return;  // the next tick writes the word of the state then
+    m_jobs.Post([this](const CDriveWorker& worker) {
+        if (m_controller.Tick())
+            return;
+        // One box for the lost connection, with what is known of a JOG that may have been running.
+        const JogStopResult stop = m_controller.LostLinkStop();
+        m_jobs.OnGui([this] {
+            m_pTimer->stop();
+            ShowOff();
+        });
+        if (stop.outcome == JogStopResult::NotStopped)
+            m_jobs.Box(worker, ErrorText("IDS_NewJogDlg_15", stop.error), kJogCaption);
+        else
+            m_jobs.Box(worker, Text("IDS_NewJogDlg_6"), kJogCaption);
+    });
 }
 
-void CNewJogDlg::ReportStop(const JogStopResult& result)
+void CNewJogDlg::ReportStop(const CDriveWorker& worker, const JogStopResult& result)
 {
     switch (result.outcome) {
     case JogStopResult::Stopped: return;
     case JogStopResult::StoppedByServoOff:
-        m_controls.off->setChecked(true);
-        Message(this, ErrorText("IDS_NewJogDlg_12", result.error), kJogCaption);
+        m_jobs.OnGui([this] { m_controls.off->setChecked(true); });
+        m_jobs.Box(worker, ErrorText("IDS_NewJogDlg_12", result.error), kJogCaption);
         return;
-    case JogStopResult::NotStopped: Message(this, ErrorText("IDS_NewJogDlg_13", result.error), kJogCaption); return;
+    case JogStopResult::NotStopped:
+        m_jobs.Box(worker, ErrorText("IDS_NewJogDlg_13", result.error), kJogCaption);
+        return;
     }
 }
 
 void CNewJogDlg::done(int result)
 {
-    OnDestroy();
-    QDialog::done(result);
+    BeginClosing(result);
 }
 
-void CNewJogDlg::OnDestroy()
+void CNewJogDlg::closeEvent(QCloseEvent* event)
 {
-    if (m_bDestroyed)
+    // The close box: the window goes once the servo-off word has been written.
+    event->ignore();
+    BeginClosing(Rejected);
+}
+
+void CNewJogDlg::BeginClosing(int result)
+{
+    if (m_bClosing)
         return;
-    m_bDestroyed = true;
-    ReportStop(m_controller.Close());
+    m_bClosing = true;
+    m_nResult = result;
+    m_pTimer->stop();
+    Lock(true);
+    m_jobs.Close([this](const CDriveWorker&) { m_closingFailures = m_controller.Close(); });
+}
+
+void CNewJogDlg::OnClosed()
+{
+    if (!m_closingFailures.empty())
+        Message(this, LangFormat("IDS_NewJogDlg_16", qUtf8Printable(DriveWritesText(m_closingFailures))),
+                kJogCaption);
+    QDialog::done(m_nResult);
 }
 
 void CNewJogDlg::keyPressEvent(QKeyEvent* event)

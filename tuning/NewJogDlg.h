@@ -1,18 +1,23 @@
 #pragma once
+#include "tuning/DriveJobQueue.h"
 #include "tuning/JogDlg.h"
 #include "tuning/NewJogController.h"
 
 #include <QDialog>
 
 class CSysParam;
+class QTimer;
 
 // The modal JOG dialog for new-generation drives (template 197): the drive
 // follows a command word that the dialog repeats every 500 ms once the servo
-// was switched on (drive sequences in CNewJogController). Servo on needs the
-// drive's run state; a JOG button works only while ON is checked. Enter and
-// Esc do not close it, OK does nothing and its OK and Cancel buttons are
-// hidden: the close box ends it. Built on the stack and run with exec() by the
-// main frame and by the motor-parameter dialog of new drives.
+// was switched on (drive sequences in CNewJogController, run one after the
+// other on the dialog's worker; a tick is skipped while a sequence runs).
+// Servo on needs the drive's run state; a JOG button works only while ON is
+// checked. Enter and Esc do not close it, OK does nothing and its OK and
+// Cancel buttons are hidden: the close box ends it, once the servo-off word
+// has been written (one box when the drive did not confirm it). Built on the
+// stack and run with exec() by the main frame and by the motor-parameter
+// dialog of new drives.
 class CNewJogDlg : public QDialog {
     Q_OBJECT
 public:
@@ -26,7 +31,12 @@ public:
     void OnServoOn();
     void OnServoOff();
 
+    // The controller belongs to the worker while a job runs: look at it when Jobs() is idle.
     CNewJogController& Controller() { return m_controller; }
+    CDriveJobQueue& Jobs() { return m_jobs; }
+    // The 500 ms tick: the command word, on the worker (skipped while a job runs).
+    void OnTimer();
+    bool IsTimerRunning() const;
 
     CHoldButton* m_btnJogLeft = nullptr;
     CHoldButton* m_btnJogRight = nullptr;
@@ -39,13 +49,22 @@ public:
 protected:
     bool OnInitDialog();
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
-    void OnLinkLost();
-    void ReportStop(const JogStopResult& result);
-    void OnDestroy();
+    void RunCommand(CDriveJobQueue::Job job);
+    void Lock(bool locked);
+    void ShowOff();
+    // From a job: the box of a stop that did not reach the drive as it should.
+    void ReportStop(const CDriveWorker& worker, const JogStopResult& result);
+    void BeginClosing(int result);
+    void OnClosed();
 
     CSysParam& m_sys;
     CNewJogController m_controller;
-    bool m_bDestroyed = false;
+    QTimer* m_pTimer = nullptr;  // timer 1
+    bool m_bClosing = false;
+    int m_nResult = 0;
+    DriveWrites m_closingFailures;  // written by the closing job, read after Closed
+    CDriveJobQueue m_jobs;          // after everything its jobs use
 };

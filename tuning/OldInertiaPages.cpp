@@ -16,6 +16,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <utility>
+#include <vector>
+
 using namespace tuningui;
 
 namespace {
@@ -64,16 +67,16 @@ void CInertiaParaCheckDlg::OnEnter()
 
 void CInertiaParaCheckDlg::DefaultAction()
 {
-    if (!NextAllowed())
+    if (IsEnding() || Jobs().IsBusy() || !NextAllowed())
         return;
     m_pWatchdog->stop();
-    emit Finished(PageExit::Next);
+    EndPage(PageExit::Next);
 }
 
 void CInertiaParaCheckDlg::CancelAction()
 {
     m_pWatchdog->stop();
-    emit Finished(PageExit::Close);
+    EndPage(PageExit::Close);
 }
 
 void CInertiaParaCheckDlg::OnTimer()
@@ -170,6 +173,11 @@ CInertiaParaSetDlg::CInertiaParaSetDlg(CSysParam& sys, QWidget* parent)
     TranslateDialog(this, IDD);
 }
 
+CInertiaParaSetDlg::~CInertiaParaSetDlg()
+{
+    Jobs().Finish();  // its jobs fill the members below
+}
+
 void CInertiaParaSetDlg::OnEnter()
 {
     OnReadParams();
@@ -178,24 +186,35 @@ void CInertiaParaSetDlg::OnEnter()
 
 void CInertiaParaSetDlg::OnReadParams()
 {
-    CDriveIo io(m_sys);
-    for (int i = 0; i < 6; ++i) {
-        const SetField& f = kSetFields[i];
-        const RegResult r = io.Read(f.address);
-        if (!r) {
-            // A failed read leaves the field as it was: it is no value of the drive.
-            Message(this, ErrorText(qPrintable(SetKey(1 + 2 * i)), r.error), GetLangString(SetKey(2 + 2 * i)));
-            continue;
+    RunCommand([this](const CDriveWorker& worker) {
+        CDriveIo io(m_sys);
+        io.SetStopCheck(worker.StopCheck());
+        std::vector<std::pair<int, uint32_t>> read;  // control and value of each read that succeeded
+        for (int i = 0; i < 6; ++i) {
+            const SetField& f = kSetFields[i];
+            const RegResult r = io.Read(f.address);
+            if (r.stopped)
+                return;
+            if (!r) {
+                // A failed read leaves the field as it was: it is no value of the drive.
+                Box(worker, ErrorText(qPrintable(SetKey(1 + 2 * i)), r.error), GetLangString(SetKey(2 + 2 * i)));
+                continue;
+            }
+            read.emplace_back(f.id, r.value);
         }
-        QLineEdit* edit = static_cast<QLineEdit*>(GetDlgItem(this, f.id));
-        if (f.id == IDC_INERTIA_RATIO) {
-            m_fInertiaRatio = float(r.value * 0.01);
-            edit->setText(StrFormat("%.2f", r.value * 0.01));
-        } else {
-            edit->setText(QString::number(r.value));
-        }
-    }
-    ShowProfile();
+        Jobs().OnGui([this, read] {
+            for (const auto& [id, value] : read) {
+                QLineEdit* edit = static_cast<QLineEdit*>(GetDlgItem(this, id));
+                if (id == IDC_INERTIA_RATIO) {
+                    m_fInertiaRatio = float(value * 0.01);
+                    edit->setText(StrFormat("%.2f", value * 0.01));
+                } else {
+                    edit->setText(QString::number(value));
+                }
+            }
+            ShowProfile();
+        });
+    });
 }
 
 void CInertiaParaSetDlg::ShowProfile()
@@ -232,24 +251,31 @@ void CInertiaParaSetDlg::OnWriteParams()
     m_nMaxSpeed = text(IDC_MAX_SPEED).toUInt();
     m_nAccelTime = text(IDC_ACCEL_TIME).toUInt();
     m_nWaitTime = text(IDC_WAIT_TIME).toUInt();
-    const unsigned values[] = {m_nSpeedGain, m_nSpeedIntegral, *inertia::RatioToRegister(m_fInertiaRatio),
-                               m_nMaxSpeed,  m_nAccelTime,     m_nWaitTime};
-    CDriveIo io(m_sys);
-    bool all = true;
-    for (int i = 0; i < 6; ++i) {
-        const RegResult r = io.Write(kSetFields[i].address, values[i]);
-        if (!r) {
-            all = false;
-            Message(this, ErrorText(qPrintable(SetKey(17 + 2 * i)), r.error), GetLangString(SetKey(18 + 2 * i)));
-        }
-    }
+    const std::vector<unsigned> values = {m_nSpeedGain, m_nSpeedIntegral, *inertia::RatioToRegister(m_fInertiaRatio),
+                                          m_nMaxSpeed,  m_nAccelTime,     m_nWaitTime};
     ShowProfile();
-    if (all)
-        Message(this, GetLangString(SetKey(29)), GetLangString(SetKey(30)));
+    RunCommand([this, values](const CDriveWorker& worker) {
+        CDriveIo io(m_sys);
+        io.SetStopCheck(worker.StopCheck());
+        bool all = true;
+        for (int i = 0; i < 6; ++i) {
+            const RegResult r = io.Write(kSetFields[i].address, values[size_t(i)]);
+            if (r.stopped)
+                return;
+            if (!r) {
+                all = false;
+                Box(worker, ErrorText(qPrintable(SetKey(17 + 2 * i)), r.error), GetLangString(SetKey(18 + 2 * i)));
+            }
+        }
+        if (all)
+            Box(worker, GetLangString(SetKey(29)), GetLangString(SetKey(30)));
+    });
 }
 
 void CInertiaParaSetDlg::DefaultAction()
 {
+    if (IsEnding() || Jobs().IsBusy())
+        return;
     const int v = ValidateInputs();
     if (v != 0) {
         Message(this, GetLangString(SetKey(v == 1 ? 31 : 33)), GetLangString(SetKey(v == 1 ? 32 : 34)));
@@ -271,7 +297,7 @@ void CInertiaParaSetDlg::OnBack()
 void CInertiaParaSetDlg::End(PageExit exit)
 {
     m_pWatchdog->stop();
-    emit Finished(exit);
+    EndPage(exit);
 }
 
 void CInertiaParaSetDlg::OnTimer()
@@ -312,7 +338,7 @@ CInertiaIdentifyDlg::CInertiaIdentifyDlg(CSysParam& sys, QWidget* parent)
     connect(m_controls.finish, &QPushButton::clicked, this, &CWizardPage::DefaultAction);
     connect(m_controls.exit, &QPushButton::clicked, this, &CWizardPage::CancelAction);
     TranslateDialog(this, IDD);
-    ShowServo();
+    ShowServo(false);
 }
 
 CInertiaIdentifyDlg::~CInertiaIdentifyDlg()
@@ -320,8 +346,10 @@ CInertiaIdentifyDlg::~CInertiaIdentifyDlg()
     // The buttons report their release when they go; this window is no longer there to hear it.
     for (CHoldButton* b : {m_btnReverse, m_btnForward})
         disconnect(b, nullptr, this, nullptr);
-    if (!m_bEnded)
-        m_controller.End();  // the servo is never left on behind a page that is gone
+    // The servo is never left on behind a page that is gone.
+    if (!IsEnding())
+        EndPage(PageExit::Close, [this](const CDriveWorker&) { m_controller.End(); });
+    Jobs().Finish();
 }
 
 void CInertiaIdentifyDlg::OnEnter()
@@ -331,74 +359,93 @@ void CInertiaIdentifyDlg::OnEnter()
     m_pWatchdog->start();
 }
 
-void CInertiaIdentifyDlg::ShowServo()
+void CInertiaIdentifyDlg::ShowServo(bool on)
 {
     // The caption shows what a click does; the state, not the caption, decides.
-    m_controls.servo->setText(GetLangString(IdentifyKey(m_controller.IsServoOn() ? 23 : 22)));
+    m_bServoShown = on;
+    m_controls.servo->setText(GetLangString(IdentifyKey(on ? 23 : 22)));
+    if (on)
+        m_pPoll->start();
+    else
+        m_pPoll->stop();
+    UpdateControls();
+}
+
+void CInertiaIdentifyDlg::UpdateControls()
+{
+    // The ratio is stored while the servo is off; while it is on the poll fills it.
+    m_controls.store->setEnabled(!m_bServoShown && !IsEnding());
+    m_controls.finalRatio->setEnabled(!m_bServoShown && !IsEnding());
 }
 
 void CInertiaIdentifyDlg::OnServoOnOff()
 {
-    if (!m_controller.IsServoOn()) {
-        const RegResult r = m_controller.ServoOn();
-        if (!r)
-            Message(this, ErrorText("IDS_InertiaIdentifyDlg_1", r.error), Text("IDS_InertiaIdentifyDlg_2"));
-        m_pPoll->start();
-        m_controls.store->setEnabled(false);
-        m_controls.finalRatio->setEnabled(false);
-    } else {
-        const RegResult r = m_controller.ServoOff();
-        if (!r)
-            Message(this, ErrorText("IDS_InertiaIdentifyDlg_3", r.error), Text("IDS_InertiaIdentifyDlg_4"));
-        m_pPoll->stop();
-        m_controls.store->setEnabled(true);
-        m_controls.finalRatio->setEnabled(true);
-    }
-    ShowServo();
+    RunCommand([this](const CDriveWorker& worker) {
+        if (!m_controller.IsServoOn()) {
+            const RegResult r = m_controller.ServoOn();
+            Jobs().OnGui([this] { ShowServo(true); });
+            if (!r)
+                Box(worker, ErrorText("IDS_InertiaIdentifyDlg_1", r.error), Text("IDS_InertiaIdentifyDlg_2"));
+        } else {
+            const RegResult r = m_controller.ServoOff();
+            Jobs().OnGui([this] { ShowServo(false); });
+            if (!r)
+                Box(worker, ErrorText("IDS_InertiaIdentifyDlg_3", r.error), Text("IDS_InertiaIdentifyDlg_4"));
+        }
+    });
 }
 
 void CInertiaIdentifyDlg::OnCommand(int controlId, int code)
 {
-    if (m_bEnded)
-        return;  // a release from a button hidden with its window, after the end
+    if (IsEnding())
+        return;  // the page's end switches the servo off
     const bool forward = controlId == IdentifyControls::IDC_FORWARD;
     if (code == HBN_PRESSED) {
-        const RegResult r = m_controller.Press(forward);
-        if (!r)
-            Message(this, ErrorText(qPrintable(IdentifyKey(forward ? 17 : 13)), r.error),
+        Jobs().Post([this, forward](const CDriveWorker& worker) {
+            const RegResult r = m_controller.Press(forward);
+            if (!r)
+                Box(worker, ErrorText(qPrintable(IdentifyKey(forward ? 17 : 13)), r.error),
                     GetLangString(IdentifyKey(forward ? 18 : 14)));
+        });
     } else if (code == HBN_RELEASED) {
-        const JogStopResult stop = m_controller.Release();
-        if (stop.outcome == JogStopResult::Stopped && stop.error != 0)
-            Message(this, ErrorText(qPrintable(IdentifyKey(forward ? 19 : 15)), stop.error),
+        Jobs().Post([this, forward](const CDriveWorker& worker) {
+            const JogStopResult stop = m_controller.Release();
+            if (stop.outcome == JogStopResult::Stopped && stop.error != 0)
+                Box(worker, ErrorText(qPrintable(IdentifyKey(forward ? 19 : 15)), stop.error),
                     GetLangString(IdentifyKey(forward ? 20 : 16)));
-        ReportStop(stop);
+            ReportStop(worker, stop);
+        });
     }
 }
 
-void CInertiaIdentifyDlg::ReportStop(const JogStopResult& stop)
+void CInertiaIdentifyDlg::ReportStop(const CDriveWorker& worker, const JogStopResult& stop)
 {
     if (stop.outcome == JogStopResult::StoppedByServoOff) {
-        m_pPoll->stop();
-        m_controls.store->setEnabled(true);
-        m_controls.finalRatio->setEnabled(true);
-        ShowServo();
-        Message(this, ErrorText("IDS_InertiaIdentifyDlg_24", stop.error), Text("IDS_InertiaIdentifyDlg_26"));
+        Jobs().OnGui([this] { ShowServo(false); });
+        Box(worker, ErrorText("IDS_InertiaIdentifyDlg_24", stop.error), Text("IDS_InertiaIdentifyDlg_26"));
     } else if (stop.outcome == JogStopResult::NotStopped) {
-        Message(this, ErrorText("IDS_InertiaIdentifyDlg_25", stop.error), Text("IDS_InertiaIdentifyDlg_26"));
+        Box(worker, ErrorText("IDS_InertiaIdentifyDlg_25", stop.error), Text("IDS_InertiaIdentifyDlg_26"));
     }
 }
 
 void CInertiaIdentifyDlg::OnPoll()
 {
-    // A failed read is no result: the fields keep what they showed.
-    const CInertiaRunController::Poll poll = m_controller.ReadResults();
-    if (poll.finalRatio) {
-        m_fFinalRatio = float(*poll.finalRatio);
-        m_controls.finalRatio->setText(StrFormat("%.2f", *poll.finalRatio));
-    }
-    if (poll.currentRatio)
-        m_controls.current->setText(StrFormat("%f", *poll.currentRatio));
+    if (IsEnding() || Jobs().IsBusy())
+        return;  // the next tick reads again
+    Jobs().Post([this](const CDriveWorker&) {
+        // A failed read is no result: the fields keep what they showed.
+        const CInertiaRunController::Poll poll = m_controller.ReadResults();
+        Jobs().OnGui([this, poll] {
+            if (!m_bServoShown)
+                return;  // switched off meanwhile: the ratio to store is the engineer's now
+            if (poll.finalRatio) {
+                m_fFinalRatio = float(*poll.finalRatio);
+                m_controls.finalRatio->setText(StrFormat("%.2f", *poll.finalRatio));
+            }
+            if (poll.currentRatio)
+                m_controls.current->setText(StrFormat("%f", *poll.currentRatio));
+        });
+    });
 }
 
 void CInertiaIdentifyDlg::OnSetInertiaRatio()
@@ -412,37 +459,43 @@ void CInertiaIdentifyDlg::OnSetInertiaRatio()
         return;
     }
     m_fFinalRatio = float(ratio);
-    const RegResult r = m_controller.StoreRatio(ratio);
-    if (r)
-        Message(this, Text("IDS_InertiaIdentifyDlg_7"), Text("IDS_InertiaIdentifyDlg_8"));
-    else
-        Message(this, ErrorText("IDS_InertiaIdentifyDlg_5", r.error), Text("IDS_InertiaIdentifyDlg_6"));
+    RunCommand([this, ratio](const CDriveWorker& worker) {
+        const RegResult r = m_controller.StoreRatio(ratio);
+        if (r)
+            Box(worker, Text("IDS_InertiaIdentifyDlg_7"), Text("IDS_InertiaIdentifyDlg_8"));
+        else
+            Box(worker, ErrorText("IDS_InertiaIdentifyDlg_5", r.error), Text("IDS_InertiaIdentifyDlg_6"));
+    });
 }
 
 void CInertiaIdentifyDlg::OnWatchdog()
 {
-    if (m_sys.m_bConnected)
+    if (m_sys.m_bConnected || IsEnding())
         return;
     m_pWatchdog->stop();
-    const JogStopResult stop = m_controller.StopForLostLink();
-    Message(this, Text("IDS_InertiaIdentifyDlg_21"));
-    ReportStop(stop);
+    RunCommand([this](const CDriveWorker& worker) {
+        const JogStopResult stop = m_controller.StopForLostLink();
+        Box(worker, Text("IDS_InertiaIdentifyDlg_21"), QString());
+        ReportStop(worker, stop);
+    });
 }
 
 void CInertiaIdentifyDlg::End(PageExit exit, int failureKey)
 {
-    if (m_bEnded)
+    if (IsEnding())
         return;
-    JogStopResult stop;
-    const RegResult r = m_controller.End(&stop);
-    m_bEnded = true;
-    if (!r)
-        Message(this, ErrorText(qPrintable(IdentifyKey(failureKey)), r.error),
-                GetLangString(IdentifyKey(failureKey + 1)));
-    ReportStop(stop);
     m_pPoll->stop();
     m_pWatchdog->stop();
-    emit Finished(exit);
+    EndPage(exit, [this, failureKey](const CDriveWorker& worker) {
+        JogStopResult stop;
+        const RegResult r = m_controller.End(&stop);
+        // One box: a run that may still move says so; else a servo off that failed.
+        if (stop.outcome == JogStopResult::NotStopped)
+            Box(worker, ErrorText("IDS_InertiaIdentifyDlg_25", stop.error), Text("IDS_InertiaIdentifyDlg_26"));
+        else if (!r)
+            Box(worker, ErrorText(qPrintable(IdentifyKey(failureKey)), r.error),
+                GetLangString(IdentifyKey(failureKey + 1)));
+    });
 }
 
 void CInertiaIdentifyDlg::DefaultAction()

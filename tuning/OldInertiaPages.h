@@ -49,6 +49,7 @@ public:
 
     explicit CInertiaParaSetDlg(QWidget* parent = nullptr);
     CInertiaParaSetDlg(CSysParam& sys, QWidget* parent);
+    ~CInertiaParaSetDlg() override;
 
     void OnEnter() override;
     void DefaultAction() override;  // Next
@@ -78,7 +79,9 @@ private:
 
 // Page 3 of the old-drive wizard (template 137): servo on, the motor moving
 // back and forth while a direction button is held, the identified ratio live,
-// and the ratio to store. Every way out switches the servo off first.
+// and the ratio to store. Every way out switches the servo off first (on the
+// page's worker, like every request of the page; a poll is skipped while
+// another job runs).
 class CInertiaIdentifyDlg : public CWizardPage {
     Q_OBJECT
 public:
@@ -100,20 +103,26 @@ public:
     void OnPoll();      // timer 16
     void OnWatchdog();  // timer 1
 
+    // The controller belongs to the worker while a job runs: look at it when Jobs() is idle.
     CInertiaRunController& Controller() { return m_controller; }
     IdentifyControls m_controls;
     CHoldButton* m_btnReverse = nullptr;
     CHoldButton* m_btnForward = nullptr;
     float m_fFinalRatio = 0;
 
+protected:
+    void UpdateControls() override;
+
 private:
     void End(PageExit exit, int failureKey);
-    void ReportStop(const JogStopResult& stop);
-    void ShowServo();
+    // From a job: the box of a stop that did not reach the drive as it should.
+    void ReportStop(const CDriveWorker& worker, const JogStopResult& stop);
+    // On the GUI thread: the servo as the last job found it.
+    void ShowServo(bool on);
 
     CSysParam& m_sys;
     CInertiaRunController m_controller;
     QTimer* m_pPoll = nullptr;
     QTimer* m_pWatchdog = nullptr;
-    bool m_bEnded = false;
+    bool m_bServoShown = false;  // the GUI thread's copy of the servo state
 };

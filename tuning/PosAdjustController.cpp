@@ -193,6 +193,7 @@ void CPosAdjustController::ServoOn(const PosTestSettings& settings)
     CDriveIo io(m_sys);
     io.Write(kServoOnFlag, 1);
     waitclock::Sleep(kServoOnSettleMs);
+    m_bServoSwitchedOn = true;  // a lost reply may hide a command the drive took
     io.Write(kPosCommand, kPosServoOn);
 }
 
@@ -214,19 +215,26 @@ void CPosAdjustController::StopTest()
     m_bTestRunning = false;
 }
 
-void CPosAdjustController::Restore()
+DriveWrites CPosAdjustController::Restore()
 {
-    if (m_bTestRunning)
-        StopTest();
+    DriveWrites failed;
     CDriveIo io(m_sys);
-    for (const Saved& saved : m_arrSaved) {
-        if (!saved.read)
-            continue;  // never put a value into the drive that was not read from it
-        if (saved.width == 32)
-            io.Write32(saved.address, saved.value);
-        else
-            io.Write(saved.address, saved.value);
+    if (m_bTestRunning) {
+        if (!io.Write(kPosCommand, kPosStop))
+            failed.push_back({kPosCommand, kPosStop});
+        m_bTestRunning = false;
     }
+    for (const Saved& saved : m_arrSaved) {
+        uint32_t value = saved.value;
+        if (saved.address == kPosCommand && m_bServoSwitchedOn)
+            value = kPosServoOff;  // the servo this window switched on goes off, whatever was read
+        else if (!saved.read)
+            continue;  // never put a value into the drive that was not read from it
+        const RegResult r = saved.width == 32 ? io.Write32(saved.address, value) : io.Write(saved.address, value);
+        if (!r)
+            failed.push_back({saved.address, value});
+    }
+    return failed;
 }
 
 namespace {

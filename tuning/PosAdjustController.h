@@ -1,5 +1,6 @@
 #pragma once
 #include "shell/core/DriveIo.h"
+#include "tuning/DriveWrites.h"
 
 #include <QString>
 #include <QVector>
@@ -39,7 +40,9 @@ struct PosFieldFault {
 // the move times to milliseconds, the preparation of the drive, the loop and
 // move settings, and the command word 0x3100 (servo on, start, stop, servo off).
 //
-// Only the registers whose read at opening succeeded are written back. Time
+// Only the registers whose read at opening succeeded are written back, with
+// one exception: a servo this window switched on is switched off (0x3100 = 0
+// in its place), whatever was read at opening. Time
 // values that a conversion to milliseconds would push past 16 bits refuse the
 // whole conversion: the drive keeps its time unit and the test move is not
 // offered. Every request is made once and the results of writes are not
@@ -81,12 +84,15 @@ public:
     void WriteTestParams(const PosTestSettings& settings);
     // The move settings, 0x1710 = 1, a pause, servo on.
     void ServoOn(const PosTestSettings& settings);
+    bool HasSwitchedServoOn() const { return m_bServoSwitchedOn; }
     void ServoOff();
     void StartTest();
     void StopTest();
     bool IsTestRunning() const { return m_bTestRunning; }
-    // Stops a running test move, then writes back every saved register that was read.
-    void Restore();
+    // Stops a running test move, then writes back every saved register that
+    // was read (0x3100 = 0 when this window switched the servo on). Returns the
+    // writes the drive did not confirm, in order.
+    DriveWrites Restore();
 
     const QVector<Saved>& SavedRegisters() const { return m_arrSaved; }
 
@@ -100,4 +106,5 @@ private:
     CSysParam& m_sys;
     QVector<Saved> m_arrSaved;
     bool m_bTestRunning = false;
+    bool m_bServoSwitchedOn = false;  // this window wrote servo on (whatever the drive answered)
 };

@@ -7,6 +7,7 @@
 #include "shell/core/VelmoraApp.h"
 #include "tuning/TuningUi.h"
 
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <cmath>
 #include <QGroupBox>
@@ -63,15 +64,23 @@ CPosAdjustDlg::CPosAdjustDlg(CSysParam& sys, QWidget* parent)
     : QDialog(parent)
     , m_sys(sys)
     , m_controller(sys)
+    , m_jobs(QStringLiteral("positioning adjustment"), this)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     BuildControls();
+    connect(&m_jobs, &CDriveJobQueue::Idle, this, [this] { Lock(false); });
+    connect(&m_jobs, &CDriveJobQueue::Closed, this, &CPosAdjustDlg::OnClosed);
     OnInitDialog();
 }
 
 CPosAdjustDlg::~CPosAdjustDlg()
 {
-    Restore();
+    // A window that goes without having closed (the program ends) still puts the drive back.
+    if (!m_bClosing) {
+        m_bClosing = true;
+        m_jobs.Close([this](const CDriveWorker&) { m_closingFailures = m_controller.Restore(); });
+    }
+    m_jobs.Finish();
 }
 
 void CPosAdjustDlg::BuildControls()
@@ -151,37 +160,25 @@ bool CPosAdjustDlg::OnInitDialog()
     m_btnStartStop->setText(Text("IDS_PosAdjustDlg_1"));
     m_picture->SetImagePath(CSysParam::GetExeDir() + QStringLiteral("Adjust.gif"));
     // Locked until the drive has been read and prepared.
-    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        const int id = GetDlgCtrlID(w);
-        if (id != 1 && id != 2 && id != IDC_PICTURE)
-            w->setEnabled(false);
-    }
-    CPosAdjustController* controller = &m_controller;
-    m_worker.Start(
-        [this, controller] {
-            const CPosAdjustController::Opening opening = controller->Open(m_worker.StopCheck());
-            // Queued: the result goes to the GUI thread by value.
-            QMetaObject::invokeMethod(this, [this, opening] { OnOpened(opening); }, Qt::QueuedConnection);
-            return opening.completed;
-        },
-        QStringLiteral("positioning adjustment"));
+    Lock(true);
+    RunCommand([this](const CDriveWorker& worker) {
+        const CPosAdjustController::Opening opening = m_controller.Open(worker.StopCheck());
+        m_jobs.OnGui([this, opening] { OnOpened(opening); });
+    });
     return true;
 }
 
 void CPosAdjustDlg::OnOpened(const CPosAdjustController::Opening& opening)
 {
-    if (m_bRestored || !opening.completed)
+    if (m_bClosing || !opening.completed)
         return;
     m_bOpened = true;
-    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        w->setEnabled(true);
     ShowSettings(opening.settings);
     ShowGains(opening.gains);
-    EnableControls(true);
+    m_bEditable = true;
     using Conversion = CPosAdjustController::Conversion;
     if (opening.conversion == Conversion::Refused || opening.conversion == Conversion::Unreadable) {
         m_bMoveOffered = false;
-        GetDlgItem(this, IDC_SERVO_ON)->setEnabled(false);
         Message(this,
                 opening.conversion == Conversion::Refused ? LangFormat("IDS_PosAdjustDlg_5", opening.refusedValue)
                                                           : Text("IDS_PosAdjustDlg_6"),
@@ -290,16 +287,25 @@ bool CPosAdjustDlg::TakeSettings(PosTestSettings* s)
     return false;
 }
 
+void CPosAdjustDlg::RunCommand(CDriveJobQueue::Job job)
+{
+    if (m_jobs.Post(std::move(job)))
+        Lock(true);
+}
+
 void CPosAdjustDlg::OnReadGains()
 {
-    ShowGains(m_controller.ReadGains());
+    RunCommand([this](const CDriveWorker&) {
+        const PosGains gains = m_controller.ReadGains();
+        m_jobs.OnGui([this, gains] { ShowGains(gains); });
+    });
 }
 
 void CPosAdjustDlg::OnWriteGains()
 {
     PosGains gains;
     if (TakeGains(&gains))
-        m_controller.WriteGains(gains);
+        RunCommand([this, gains](const CDriveWorker&) { m_controller.WriteGains(gains); });
 }
 
 void CPosAdjustDlg::OnServoOn()
@@ -307,27 +313,28 @@ void CPosAdjustDlg::OnServoOn()
     PosTestSettings settings;
     if (!TakeSettings(&settings))
         return;
-    m_controller.ServoOn(settings);
-    EnableControls(false);
+    m_bEditable = false;  // the settings are locked from the click on
+    RunCommand([this, settings](const CDriveWorker&) { m_controller.ServoOn(settings); });
 }
 
 void CPosAdjustDlg::OnServoOff()
 {
-    m_controller.ServoOff();
     m_btnStartStop->setText(Text("IDS_PosAdjustDlg_3"));
-    EnableControls(true);
+    m_bEditable = true;
+    RunCommand([this](const CDriveWorker&) { m_controller.ServoOff(); });
 }
 
 void CPosAdjustDlg::OnStartStopTest()
 {
     // The drive's state decides, not the caption (a translated caption may differ).
-    if (!m_controller.IsTestRunning()) {
-        m_controller.StartTest();
-        m_btnStartStop->setText(Text("IDS_PosAdjustDlg_2"));
-    } else {
-        m_controller.StopTest();
-        m_btnStartStop->setText(Text("IDS_PosAdjustDlg_3"));
-    }
+    RunCommand([this](const CDriveWorker&) {
+        const bool start = !m_controller.IsTestRunning();
+        if (start)
+            m_controller.StartTest();
+        else
+            m_controller.StopTest();
+        m_jobs.OnGui([this, start] { m_btnStartStop->setText(Text(start ? "IDS_PosAdjustDlg_2" : "IDS_PosAdjustDlg_3")); });
+    });
 }
 
 void CPosAdjustDlg::EnableControls(bool enable)
@@ -339,20 +346,53 @@ void CPosAdjustDlg::EnableControls(bool enable)
         GetDlgItem(this, id)->setEnabled(enable);
     GetDlgItem(this, IDC_SERVO_ON)->setEnabled(enable && m_bMoveOffered);
     GetDlgItem(this, IDC_SERVO_OFF)->setEnabled(!enable);
+    m_btnStartStop->setEnabled(true);
 }
 
-void CPosAdjustDlg::Restore()
+void CPosAdjustDlg::Lock(bool locked)
 {
-    if (m_bRestored)
+    if (!locked && m_bOpened && !m_bClosing) {
+        EnableControls(m_bEditable);
         return;
-    m_bRestored = true;
-    m_worker.Stop();  // an opening still at work ends first
-    m_controller.Restore();
+    }
+    // Before the opening has ended, while a job runs and while closing: only OK and Cancel (closing) stay.
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const int id = GetDlgCtrlID(w);
+        if (id != 1 && id != 2 && id != IDC_PICTURE && qobject_cast<QGroupBox*>(w) == nullptr &&
+            qobject_cast<QLabel*>(w) == nullptr)
+            w->setEnabled(false);
+    }
 }
 
 void CPosAdjustDlg::done(int result)
 {
     // OK and Enter end the dialog the same way as Cancel: stop, put back, close.
-    Restore();
-    QDialog::done(result);  // deletes the dialog (WA_DeleteOnClose)
+    BeginClosing(result);
+}
+
+void CPosAdjustDlg::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    BeginClosing(Rejected);
+}
+
+void CPosAdjustDlg::BeginClosing(int result)
+{
+    if (m_bClosing)
+        return;
+    m_bClosing = true;
+    m_nResult = result;
+    Lock(true);
+    for (int id : {1, 2})
+        GetDlgItem(this, id)->setEnabled(false);
+    // An opening still at work ends first; a move is stopped before the registers go back.
+    m_jobs.Close([this](const CDriveWorker&) { m_closingFailures = m_controller.Restore(); });
+}
+
+void CPosAdjustDlg::OnClosed()
+{
+    if (!m_closingFailures.empty())
+        Message(this, LangFormat("IDS_PosAdjustDlg_8", qUtf8Printable(DriveWritesText(m_closingFailures))),
+                Text("IDS_PosAdjustDlg_7"));
+    QDialog::done(m_nResult);  // deletes the dialog (WA_DeleteOnClose)
 }

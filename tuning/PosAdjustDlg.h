@@ -1,5 +1,5 @@
 #pragma once
-#include "shell/core/DriveWorker.h"
+#include "tuning/DriveJobQueue.h"
 #include "tuning/PosAdjustController.h"
 
 #include <QDialog>
@@ -12,11 +12,13 @@ class QRadioButton;
 
 // The modeless positioning adjustment for old drives (template 147): the loop
 // settings and a test move the drive runs by itself (out by the displacement
-// and back), with servo on and off and start and stop. Everything it changes
-// in the drive is put back when it ends, whichever way (OK, Enter, Cancel,
-// Esc, the close box), after a running move was stopped. The opening reads and
-// prepares the drive on a worker (it waits a second on the drive); the
-// controls are locked until it has ended. Deletes itself when closed.
+// and back), with servo on and off and start and stop. Every sequence runs on
+// the dialog's worker, one after the other (the opening waits a second on the
+// drive); the controls are locked while one runs. Everything it changes in the
+// drive is put back when it ends, whichever way (OK, Enter, Cancel, Esc, the
+// close box), after a running move was stopped and a servo it switched on was
+// switched off; the window goes once those writes have ended, and one box
+// names those the drive did not confirm. Deletes itself when closed.
 class CPosAdjustDlg : public QDialog {
     Q_OBJECT
 public:
@@ -54,8 +56,9 @@ public:
 
     // True once the opening sequence has ended and the controls are live.
     bool IsOpened() const { return m_bOpened; }
+    // The controller belongs to the worker while a job runs: look at it when Jobs() is idle.
     CPosAdjustController& Controller() { return m_controller; }
-    CDriveWorker& Worker() { return m_worker; }
+    CDriveJobQueue& Jobs() { return m_jobs; }
 
     void done(int result) override;
 
@@ -73,6 +76,7 @@ public:
 
 protected:
     bool OnInitDialog();
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void BuildControls();
@@ -82,17 +86,25 @@ private:
     // The typed values, checked; false after the message of the first bad one.
     bool TakeGains(PosGains* gains);
     bool TakeSettings(PosTestSettings* settings);
+    // The settings editable (servo off) or locked (servo on), as the rules have it.
     void EnableControls(bool enable);
-    // Stops a move, puts the drive back; once only.
-    void Restore();
+    // Every command and field off while a job runs; back to EnableControls after.
+    void Lock(bool locked);
+    void RunCommand(CDriveJobQueue::Job job);
+    // Stops a move, puts the drive back on the worker, then ends with result; once only.
+    void BeginClosing(int result);
+    void OnClosed();
 
     CSysParam& m_sys;
     CPosAdjustController m_controller;
-    CDriveWorker m_worker;
     bool m_bOpened = false;
-    bool m_bRestored = false;
+    bool m_bClosing = false;
+    int m_nResult = 0;
+    bool m_bEditable = true;     // EnableControls' last state
     bool m_bMoveOffered = true;  // false when the move times could not be taken to milliseconds
     QPushButton* m_btnStartStop = nullptr;
     QRadioButton* m_radioSingle = nullptr;
     QRadioButton* m_radioContinuous = nullptr;
+    DriveWrites m_closingFailures;  // written by the closing job, read after Closed
+    CDriveJobQueue m_jobs;          // after everything its jobs use
 };

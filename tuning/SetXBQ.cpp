@@ -1,8 +1,11 @@
 #include "tuning/SetXBQ.h"
 
+#include "controls/EditUsability.h"
 #include "controls/UsabilityListCtrl.h"
+#include "controls/ValueCheck.h"
 #include "shell/core/ControlId.h"
 #include "shell/core/LangText.h"
+#include "shell/core/VelmoraApp.h"
 #include "tuning/TuningUi.h"
 
 #include <QHBoxLayout>
@@ -34,14 +37,15 @@ constexpr int kSingleRegister = 1;
 
 CSetXBQ::CSetXBQ(QWidget* parent)
     : QDialog(parent)
+    , m_job(theApp.m_SysParam, kOneTry, true)
 {
     setWindowTitle(QStringLiteral("Notch filters"));
     m_listNotch = new CUsabilityListCtrl(this);
     SetDlgCtrlID(m_listNotch, IDC_LIST);
     m_listNotch->setShowGrid(true);
     m_listNotch->setMinimumSize(500, 200);
-    QPushButton* read = Button(this, IDC_READ, "Read");
-    QPushButton* write = Button(this, IDC_WRITE, "Write");
+    QPushButton* read = m_btnRead = Button(this, IDC_READ, "Read");
+    QPushButton* write = m_btnWrite = Button(this, IDC_WRITE, "Write");
     QPushButton* close = Button(this, 2, "Close");
 
     auto* layout = new QVBoxLayout(this);
@@ -56,10 +60,57 @@ CSetXBQ::CSetXBQ(QWidget* parent)
     connect(read, &QPushButton::clicked, this, &CSetXBQ::OnReadParams);
     connect(write, &QPushButton::clicked, this, &CSetXBQ::OnWriteParams);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(&m_worker, &CDriveWorker::Finished, this, &CSetXBQ::OnTransferEnded);
     OnInitDialog();
 }
 
 CSetXBQ::~CSetXBQ() = default;
+
+void CSetXBQ::Transfer(bool write, const char* failureKey)
+{
+    if (m_worker.IsRunning())
+        return;
+    std::vector<CRegisterStepsJob::Step> steps;
+    for (int row = 0; row < m_listNotch->GetItemCount(); ++row) {
+        const CEditUsability* editor = m_listNotch->Editor(row);
+        int value = 0;
+        valuecheck::TextValue(editor->m_currentValue, &value);
+        steps.push_back({static_cast<unsigned>(editor->m_address), write, static_cast<uint32_t>(value),
+                         editor->IsDoubleRegister()});
+    }
+    m_job.SetSteps(std::move(steps));
+    m_bWriting = write;
+    m_failureKey = failureKey;
+    m_btnRead->setEnabled(false);
+    m_btnWrite->setEnabled(false);
+    m_listNotch->EnableEditing(false);
+    m_worker.Start([this] { return m_job.Run(m_worker); }, QStringLiteral("NOTCH"));
+}
+
+void CSetXBQ::OnTransferEnded()
+{
+    m_btnRead->setEnabled(true);
+    m_btnWrite->setEnabled(true);
+    m_listNotch->EnableEditing(true);
+    const std::vector<CRegisterStepsJob::Result>& results = m_job.Results();
+    bool failed = results.size() < m_job.Steps().size();
+    for (size_t row = 0; row < results.size(); ++row) {
+        if (!results[row].ok) {
+            failed = true;
+            break;
+        }
+        if (m_bWriting)
+            continue;
+        // The rows before a failed one show fresh values; the rest keep theirs.
+        CEditUsability* editor = m_listNotch->Editor(static_cast<int>(row));
+        editor->m_currentValue = QString::number(static_cast<int>(results[row].value));
+        editor->setText(editor->m_currentValue);
+        m_listNotch->SetItemText(static_cast<int>(row), 1, editor->m_currentValue);
+    }
+    if (failed && m_failureKey)
+        Message(this, Text(m_failureKey));
+    emit TransferEnded();
+}
 
 bool CSetXBQ::OnInitDialog()
 {
@@ -70,20 +121,17 @@ bool CSetXBQ::OnInitDialog()
     for (const NotchRow& row : kRows)
         m_listNotch->AddRow(GetLangString(QString::fromLatin1(row.nameKey)), row.value, int(row.address), row.lower,
                             row.upper, QString::fromLatin1(row.unit), kSingleRegister);
-    if (!m_listNotch->ReadAll())
-        Message(this, Text("IDS_SetXBQ_13"));
+    Transfer(false, "IDS_SetXBQ_13");
     TranslateDialog(this, IDD);
     return true;
 }
 
 void CSetXBQ::OnWriteParams()
 {
-    if (!m_listNotch->WriteAll())
-        Message(this, Text("IDS_SetXBQ_15"));
+    Transfer(true, "IDS_SetXBQ_15");
 }
 
 void CSetXBQ::OnReadParams()
 {
-    if (!m_listNotch->ReadAll())
-        Message(this, Text("IDS_SetXBQ_16"));
+    Transfer(false, "IDS_SetXBQ_16");
 }

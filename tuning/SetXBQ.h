@@ -1,14 +1,20 @@
 #pragma once
+#include "shell/core/DriveWorker.h"
+#include "tuning/RegisterStepsJob.h"
+
 #include <QDialog>
 
 class CUsabilityListCtrl;
+class QPushButton;
 
 // The notch filter dialog (template 236): the six parameters of the drive's
 // two notch filters in a list with their values, ranges and units, read when
 // the dialog opens and by its read button, written row by row while editing
 // (double-click a value, Enter) or all at once. A plain dialog with a parent:
 // shown modeless beside the mechanical analysis or run with exec(); Enter and
-// Esc end it as any dialog (for a modeless one that hides it).
+// Esc end it as any dialog (for a modeless one that hides it). The reads and
+// writes of all rows run on the dialog's worker, one request per row, the
+// buttons and the editing locked meanwhile.
 class CSetXBQ : public QDialog {
     Q_OBJECT
 public:
@@ -19,9 +25,28 @@ public:
 
     void OnWriteParams();
     void OnReadParams();
+    // A read or write of the rows runs on the worker.
+    bool IsBusy() const { return m_worker.IsRunning(); }
 
     CUsabilityListCtrl* m_listNotch = nullptr;
 
+signals:
+    // A read or write of the rows has ended and its results are shown.
+    void TransferEnded();
+
 protected:
     bool OnInitDialog();
+
+private:
+    // Reads or writes every row in order on the worker; a failure ends it
+    // there with the message of failureKey.
+    void Transfer(bool write, const char* failureKey);
+    void OnTransferEnded();
+
+    QPushButton* m_btnRead = nullptr;
+    QPushButton* m_btnWrite = nullptr;
+    bool m_bWriting = false;
+    const char* m_failureKey = nullptr;
+    CRegisterStepsJob m_job;
+    CDriveWorker m_worker;  // after the job: stops before it goes
 };

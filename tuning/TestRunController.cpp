@@ -3,14 +3,16 @@
 #include "platform/UserPrompt.h"
 #include "platform/clock/WaitClock.h"
 #include "shell/core/SysParam.h"
+#include "shell/core/LangText.h"
 #include "shell/core/TraceLog.h"
-#include <QWidget>
 #include "tuning/TuningLog.h"
 #include "tuning/TuningRegisters.h"
 #include "tuning/TuningUi.h"
 
 #include <algorithm>
 #include <cstdlib>
+
+#include <QWidget>
 
 using namespace tuningreg;
 
@@ -109,114 +111,276 @@ CTestRunController::Controls CTestRunController::ControlsOf(Phase phase)
     return c;
 }
 
-CTestRunController::CTestRunController(CSysParam& sys, CTestRunRows& rows, QObject* parent)
-    : QObject(parent)
+// --- a loop on a worker of its own --------------------------------------------------------
+
+// The keep-alive and the two polls: started and stopped from the GUI thread
+// without waiting. A start while the last run is still ending begins once it
+// has ended; a start while it runs changes nothing.
+class CTestRunController::CLoopRunner {
+public:
+    CLoopRunner(const QString& name, std::function<bool(const CDriveWorker&)> loop)
+        : m_name(name)
+        , m_loop(std::move(loop))
+    {
+        QObject::connect(&m_worker, &CDriveWorker::Finished, &m_worker, [this] {
+            if (m_bRestart) {
+                m_bRestart = false;
+                Start();
+            }
+        });
+    }
+
+    void Start()
+    {
+        if (m_worker.IsRunning()) {
+            if (m_worker.StopRequested())
+                m_bRestart = true;
+            return;
+        }
+        m_worker.Start([this] { return m_loop(m_worker); }, m_name);
+    }
+    void Stop()
+    {
+        m_bRestart = false;
+        m_worker.RequestStop();
+    }
+    void Finish()
+    {
+        m_bRestart = false;
+        m_worker.Stop();
+    }
+    bool IsRunning() const { return m_worker.IsRunning() && !m_worker.StopRequested(); }
+    CDriveWorker& Worker() { return m_worker; }
+
+private:
+    const QString m_name;
+    std::function<bool(const CDriveWorker&)> m_loop;
+    bool m_bRestart = false;  // the GUI thread's
+    CDriveWorker m_worker;
+};
+
+// --- construction -------------------------------------------------------------------------
+
+CTestRunController::CTestRunController(CSysParam& sys, CTestRunRows& rows, QWidget* owner)
+    : QObject(owner)
     , m_sys(sys)
     , m_rows(rows)
+    , m_pOwner(owner)
     , m_io(sys)
     , m_pJogJob(std::make_unique<CJogDataJob>(sys))
     , m_pRunJob(std::make_unique<CJogDataJob>(sys))
+    , m_jobs(QStringLiteral("test run"), owner)
 {
-    m_keepAlive.setInterval(kTimerPeriodMs);
+    qRegisterMetaType<CTestRunController::View>();
+    m_io.SetStopCheck(m_jobs.Worker().StopCheck());
+    m_pKeepAlive = std::make_unique<CLoopRunner>(QStringLiteral("test run keep-alive"),
+                                                 [this](const CDriveWorker& worker) { return RunKeepAlive(worker); });
+    m_pJogPoll = std::make_unique<CLoopRunner>(QStringLiteral("SENDJOGDATA"), [this](const CDriveWorker& worker) {
+        m_pJogJob->Reset();
+        return m_pJogJob->RunSendJogData(m_bSendJogData, worker);
+    });
+    m_pRunPoll = std::make_unique<CLoopRunner>(QStringLiteral("RECEIVEJOGDATA"), [this](const CDriveWorker& worker) {
+        m_pRunJob->Reset();
+        return m_pRunJob->RunReceiveJogData(worker);
+    });
     m_status.setInterval(kTimerPeriodMs);
-    connect(&m_keepAlive, &QTimer::timeout, this, &CTestRunController::OnKeepAliveTimer);
     connect(&m_status, &QTimer::timeout, this, &CTestRunController::OnStatusTimer);
-    // The polls report from their workers' threads; the positions are handled on this one.
+    // The polls report from their workers' threads; the positions are queued for the jobs from this one.
     connect(m_pJogJob.get(), &CJogDataJob::ReceiveJogData, this, &CTestRunController::OnReceiveJogData,
             Qt::QueuedConnection);
     connect(m_pRunJob.get(), &CJogDataJob::ReceiveJogData, this, &CTestRunController::OnReceiveJogData,
             Qt::QueuedConnection);
-    // Queued as well: the run is stopped from this thread, never from the poll's.
-    connect(m_pRunJob.get(), &CJogDataJob::GaveUp, this, &CTestRunController::OnRunPollGaveUp,
+    // Queued as well: the run is stopped by a job, never from the poll's thread.
+    connect(m_pRunJob.get(), &CJogDataJob::GaveUp, this,
+            [this] {
+                if (!m_bClosing)
+                    m_jobs.Post([this](const CDriveWorker&) { OnRunPollGaveUp(); });
+            },
             Qt::QueuedConnection);
+    connect(&m_jobs, &CDriveJobQueue::Idle, this, [this] { emit CommandsLocked(false); });
+    connect(&m_jobs, &CDriveJobQueue::Closed, this, &CTestRunController::Closed);
 }
 
 CTestRunController::~CTestRunController()
 {
-    Close();
+    Finish();
+}
+
+CDriveWorker& CTestRunController::KeepAlive()
+{
+    return m_pKeepAlive->Worker();
+}
+
+CDriveWorker& CTestRunController::JogPoll()
+{
+    return m_pJogPoll->Worker();
+}
+
+CDriveWorker& CTestRunController::RunPoll()
+{
+    return m_pRunPoll->Worker();
+}
+
+bool CTestRunController::IsKeepAliveRunning() const
+{
+    return m_pKeepAlive->IsRunning();
+}
+
+void CTestRunController::Command(std::function<void()> step)
+{
+    if (m_bClosing)
+        return;
+    // The rows as the engineer sees them now go with the command (the commands
+    // are locked while the opening reads them).
+    const TestRunRowValues rows = m_rows.RowValues();
+    if (m_jobs.Post([this, rows, step = std::move(step)](const CDriveWorker&) {
+            m_rowValues = rows;
+            step();
+        }))
+        emit CommandsLocked(true);
+}
+
+void CTestRunController::Gui(std::function<void()> fn)
+{
+    // Queued: the job's thread hands the call to this object's.
+    QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
+}
+
+void CTestRunController::Publish()
+{
+    emit Changed(View{m_phase, m_display});
 }
 
 void CTestRunController::SetPhase(Phase phase)
 {
     m_phase = phase;
-    emit Changed();
+    Publish();
 }
 
 void CTestRunController::SetBusy()
 {
-    if (!m_bOwnBusy) {
-        m_bOwnBusy = true;
-        m_sys.m_bBusy = 1;
-    }
+    m_sys.ClaimBusy(CSysSharedFlags::kBusyTestRun);
 }
 
 void CTestRunController::ReleaseBusy()
 {
-    // Only the busy flag this window set: the oscilloscope's stream sets it too.
-    if (m_bOwnBusy) {
-        m_bOwnBusy = false;
-        m_sys.m_bBusy = 0;
-    }
-}
-
-void CTestRunController::ReleaseExclusiveMode()
-{
-    // Only the test run's own 1: a 2 belongs to the streaming oscilloscope.
-    int mine = 1;
-    m_sys.m_nExclusiveMode.compare_exchange_strong(mine, 0);
+    // Only the claim of this window: the oscilloscope's stream and the gain monitor hold their own.
+    m_sys.ReleaseBusy(CSysSharedFlags::kBusyTestRun);
 }
 
 void CTestRunController::Box(const char* textKey, const char* captionKey)
 {
-    prompt::MessageBox(tuningui::Text(textKey), captionKey ? tuningui::Text(captionKey) : QString(), prompt::MB_OK,
-                       m_pOwner);
+    BoxText(tuningui::Text(textKey), captionKey ? tuningui::Text(captionKey) : QString());
+}
+
+void CTestRunController::BoxText(const QString& text, const QString& caption)
+{
+    m_jobs.Box(m_jobs.Worker(), text, caption, prompt::MB_OK);
 }
 
 bool CTestRunController::AskYesNo(const char* textKey, const char* captionKey)
 {
-    return prompt::MessageBox(tuningui::Text(textKey), tuningui::Text(captionKey),
-                              prompt::MB_YESNO | prompt::MB_ICONWARNING, m_pOwner) == prompt::IDYES;
+    return m_jobs.Box(m_jobs.Worker(), tuningui::Text(textKey), tuningui::Text(captionKey),
+                      prompt::MB_YESNO | prompt::MB_ICONWARNING) == prompt::IDYES;
 }
 
 // --- opening and closing ------------------------------------------------------------------
 
 void CTestRunController::Open()
 {
-    StopRunPoll();
+    Command([this] { DoOpen(); });
+}
+
+void CTestRunController::DoOpen()
+{
+    m_bReceiveJogData = false;
     ReleaseBusy();
     ResetSlider();
     ResetPositionBoxes();
     UpdateRemainingTravel();
     SetPhase(Phase::ServoOff);
     // A drive that does not answer leaves the rows' first values; the window stays open.
-    if (!m_rows.ReadJogRows())
+    if (!ReadRows(m_rowValues.jog, true))
         Box("IDS_UsabilityJog_18");
-    else if (!m_rows.ReadPositioningRows())
+    else if (!ReadRows(m_rowValues.positioning, false))
         Box("IDS_UsabilityJog_19");
+}
+
+bool CTestRunController::ReadRows(const std::vector<TestRunRow>& rows, bool jogList)
+{
+    for (int i = 0; i < int(rows.size()); ++i) {
+        const TestRunRow& row = rows[size_t(i)];
+        const RegResult r = row.pair ? m_io.Read32(row.address) : m_io.Read(row.address);
+        if (!r)
+            return false;
+        const int value = static_cast<int>(r.value);
+        if (jogList)
+            m_rowValues.jog[size_t(i)].value = value;
+        else
+            m_rowValues.positioning[size_t(i)].value = value;
+        Gui([this, jogList, i, value] { m_rows.ShowRowValue(jogList, i, value); });
+    }
+    return true;
+}
+
+bool CTestRunController::WriteRows(const std::vector<TestRunRow>& rows)
+{
+    for (const TestRunRow& row : rows) {
+        const uint32_t value = static_cast<uint32_t>(row.value);
+        if (!(row.pair ? m_io.Write32(row.address, value) : m_io.Write(row.address, value)))
+            return false;
+    }
+    return true;
 }
 
 void CTestRunController::Close()
 {
-    if (m_bClosed)
+    if (m_bClosing)
         return;
-    m_bClosed = true;
-    ReleaseExclusiveMode();
-    m_bSendJogData = 0;
-    StopRunPoll();
-    // Failures are not looked at: the window goes either way, and a drive that
-    // heard nothing drops the servo once the keep-alive stays away.
-    m_io.Write(kTestFunction, kTestFunctionLeave, kUserTries);
-    m_io.Write(kTestServo, 0, kUserTries);
-    m_io.Write(kTestLimitsOff, 1, kUserTries);
-    ResetSlider();
-    m_keepAlive.stop();
+    m_bClosing = true;
     m_status.stop();
+    m_pKeepAlive->Stop();
+    m_bSendJogData = 0;
+    m_bRunPollWanted = false;
+    m_pJogPoll->Stop();
+    m_pRunPoll->Stop();
+    emit CommandsLocked(true);
+    // The job that runs stops; the closing writes make all their tries.
+    m_jobs.Close([this](const CDriveWorker&) { m_closingFailures = DoClose(); });
+}
+
+DriveWrites CTestRunController::DoClose()
+{
+    m_sys.ReleaseExclusiveMode(CSysSharedFlags::kExclusiveTestRun);
+    m_bReceiveJogData = false;
+    // Each step whatever the others answer: the window goes either way, and a
+    // drive that heard nothing drops the servo once the keep-alive stays away.
+    CDriveIo io(m_sys);
+    DriveWrites failed;
+    const DriveWrite steps[] = {{kTestFunction, kTestFunctionLeave}, {kTestServo, 0}, {kTestLimitsOff, 1}};
+    for (const DriveWrite& step : steps) {
+        if (!io.Write(step.address, step.value, kUserTries))
+            failed.push_back(step);
+    }
+    ResetSlider();
     m_bServoOn = false;
     ReleaseBusy();
-    m_sys.m_bKeepAliveWriting = 0;
-    m_jogWorker.Stop();
-    m_runWorker.Stop();
     SetPhase(Phase::ServoOff);
+    if (!failed.empty())
+        qCWarning(lcTuning) << "test run: closing writes not confirmed:" << DriveWritesText(failed);
+    return failed;
+}
+
+void CTestRunController::Finish()
+{
+    if (!m_bClosing)
+        Close();
+    m_jobs.Finish();
+    m_pKeepAlive->Finish();
+    m_pJogPoll->Finish();
+    m_pRunPoll->Finish();
+    m_sys.m_bKeepAliveWriting = 0;
+    ReleaseBusy();
 }
 
 // --- servo on and off ---------------------------------------------------------------------
@@ -251,7 +415,7 @@ bool CTestRunController::CheckDriveReady()
 
 void CTestRunController::EnableJogPhaseRows()
 {
-    if (!m_rows.WriteJogRows())
+    if (!WriteRows(m_rowValues.jog))
         Box("IDS_UsabilityJog_126", "IDS_UsabilityJog_127");
     m_bIsLimitMod = true;
 }
@@ -264,18 +428,32 @@ void CTestRunController::EnableLimitButtons()
 
 void CTestRunController::OnBtnEnableOn()
 {
-    if (m_sys.m_nExclusiveMode == 2) {
-        // The new oscilloscope streams; this pair has its caption first.
-        Box("IDS_UsabilityJog_98", "IDS_UsabilityJog_97");
+    Command([this] { DoServoOn(); });
+}
+
+void CTestRunController::DoServoOn()
+{
+    // Claimed before any request, so an oscilloscope stream cannot start in
+    // between; refused while the stream holds it.
+    if (!m_sys.ClaimExclusiveMode(CSysSharedFlags::kExclusiveTestRun)) {
+        Box("IDS_UsabilityJog_98", "IDS_UsabilityJog_97");  // this pair has its caption first
         return;
     }
-    if (!CheckConnected() || !CheckDriveReady())
+    bool on = false;
+    const auto release = [&] {
+        if (!on)
+            m_sys.ReleaseExclusiveMode(CSysSharedFlags::kExclusiveTestRun);
+    };
+    if (!CheckConnected() || !CheckDriveReady()) {
+        release();
         return;
+    }
     SetPhase(Phase::Jog);
     EnableJogPhaseRows();
     EnableLimitButtons();
-    if (!m_rows.WritePositioningRows()) {
+    if (!WriteRows(m_rowValues.positioning)) {
         Box("IDS_UsabilityJog_99");
+        release();
         return;
     }
     struct Step {
@@ -297,18 +475,20 @@ void CTestRunController::OnBtnEnableOn()
     for (const Step& step : steps) {
         if (!m_io.Write(step.address, step.value, kUserTries)) {
             Box(step.text, step.caption);
+            release();
             return;
         }
     }
-    waitclock::Sleep(kServoOnSettleMs);
+    waitclock::Sleep(kServoOnSettleMs, [this] { return m_jobs.Worker().StopRequested(); });
     if (!EnableServo()) {
         Box("IDS_UsabilityJog_118", "IDS_UsabilityJog_119");
+        release();
         return;
     }
-    m_sys.m_nExclusiveMode = 1;
+    on = true;
     m_bServoOn = true;
-    m_status.start();
-    m_keepAlive.start();
+    StartStatusTimer();
+    StartKeepAlive();
     qCInfo(lcTuning) << "test run: servo on";
 }
 
@@ -316,16 +496,20 @@ CTestRunController::ServoOffResult CTestRunController::ServoOffSteps()
 {
     StopRunPoll();
     ReleaseBusy();
-    ReleaseExclusiveMode();
+    m_sys.ReleaseExclusiveMode(CSysSharedFlags::kExclusiveTestRun);
     m_bSendJogData = 0;  // a JOG ends with the servo; its poll reads the last positions
-    ServoOffResult result;
+    ServoOffResult failed;
     // The servo first: the motor stops whatever the other steps do.
-    result.servo = m_io.Write(kTestServo, 0, kUserTries).ok;
+    if (!m_io.Write(kTestServo, 0, kUserTries))
+        failed.push_back({kTestServo, 0});
     g_TraceLog.Write("CUsabilityJog::OnBtnEnableOff: 0x2F29=:%d ", 1);
-    result.limits = m_io.Write(kTestLimitsOff, 1, kUserTries).ok;
-    g_TraceLog.Write("CUsabilityJog::OnBtnEnableOff: ret1=:%d ", int(result.limits));
-    m_keepAlive.stop();
-    result.leave = m_io.Write(kTestFunction, kTestFunctionLeave, kUserTries).ok;
+    const bool limits = m_io.Write(kTestLimitsOff, 1, kUserTries).ok;
+    if (!limits)
+        failed.push_back({kTestLimitsOff, 1});
+    g_TraceLog.Write("CUsabilityJog::OnBtnEnableOff: ret1=:%d ", int(limits));
+    StopKeepAlive();
+    if (!m_io.Write(kTestFunction, kTestFunctionLeave, kUserTries))
+        failed.push_back({kTestFunction, kTestFunctionLeave});
     m_bServoOn = false;
     ++m_nServoOffs;
     ResetSlider();
@@ -333,37 +517,90 @@ CTestRunController::ServoOffResult CTestRunController::ServoOffSteps()
     UpdateRemainingTravel();
     StopStatusTimer();
     SetPhase(Phase::ServoOff);
-    if (!result.servo || !result.limits || !result.leave)
-        qCWarning(lcTuning) << "test run: servo off steps failed: servo" << !result.servo << "limits"
-                            << !result.limits << "test function" << !result.leave;
-    return result;
+    if (!failed.empty())
+        qCWarning(lcTuning) << "test run: servo off not confirmed:" << DriveWritesText(failed);
+    return failed;
 }
 
-void CTestRunController::ReportServoOff(const ServoOffResult& result)
+void CTestRunController::ReportServoOff(OffCause cause, const ServoOffResult& result, unsigned long error)
 {
-    if (!result.servo)
-        Box("IDS_UsabilityJog_122", "IDS_UsabilityJog_123");
-    if (!result.limits)
-        Box("IDS_UsabilityJog_120", "IDS_UsabilityJog_121");
-    if (!result.leave)
-        Box("IDS_UsabilityJog_124", "IDS_UsabilityJog_125");
+    if (!result.empty()) {
+        // One box with what is known: the drive did not confirm servo off.
+        const QByteArray writes = DriveWritesText(result).toUtf8();
+        if (cause == OffCause::StatusUnreadable)
+            BoxText(LangFormat("IDS_UsabilityJog_154", int(error), writes.constData()),
+                    tuningui::Text("IDS_UsabilityJog_155"));
+        else
+            BoxText(LangFormat("IDS_UsabilityJog_156", writes.constData()), tuningui::Text("IDS_UsabilityJog_157"));
+        return;
+    }
+    switch (cause) {
+    case OffCause::Command: return;
+    case OffCause::StatusUnreadable:
+    case OffCause::LeftTestRun: Box("IDS_UsabilityJog_57", "IDS_UsabilityJog_58"); return;
+    case OffCause::Alarm: Box("IDS_UsabilityJog_59", "IDS_UsabilityJog_60"); return;
+    case OffCause::OutOfRange: Box("IDS_UsabilityJog_21"); return;
+    }
 }
 
 void CTestRunController::OnBtnEnableOff()
 {
-    ReportServoOff(ServoOffSteps());
+    Command([this] { DoServoOff(); });
 }
 
-void CTestRunController::OnKeepAliveTimer()
+void CTestRunController::DoServoOff()
 {
-    m_sys.m_bKeepAliveWriting = 1;
-    m_io.Write(kTestFunction, kTestFunctionRun, kUserTries);  // a failure waits for the next period
-    m_sys.m_bKeepAliveWriting = 0;
+    ReportServoOff(OffCause::Command, ServoOffSteps());
+}
+
+void CTestRunController::StartKeepAlive()
+{
+    Gui([this] {
+        if (!m_bClosing)
+            m_pKeepAlive->Start();
+    });
+}
+
+void CTestRunController::StopKeepAlive()
+{
+    // At once (the loop ends at its next look at the flag), and for a start still on its way.
+    m_pKeepAlive->Worker().RequestStop();
+    Gui([this] { m_pKeepAlive->Stop(); });
+}
+
+bool CTestRunController::RunKeepAlive(const CDriveWorker& worker)
+{
+    CDriveIo io(m_sys);
+    io.SetStopCheck(worker.StopCheck());
+    const waitclock::StopFn stop = [&worker] { return worker.StopRequested(); };
+    // The period on the wait clock, from servo on; a write that took longer than a period starts the next one.
+    int64_t next = waitclock::NowMs() + kTimerPeriodMs;
+    for (;;) {
+        if (!waitclock::Current().WaitUntil(next, stop))
+            return true;
+        m_sys.m_bKeepAliveWriting = 1;
+        io.Write(kTestFunction, kTestFunctionRun, kUserTries);  // a failure waits for the next period
+        m_sys.m_bKeepAliveWriting = 0;
+        if (worker.StopRequested())
+            return true;
+        next += kTimerPeriodMs;
+        const int64_t now = waitclock::NowMs();
+        if (next <= now)
+            next = now + kTimerPeriodMs;
+    }
 }
 
 // --- JOG ----------------------------------------------------------------------------------
 
 void CTestRunController::JogPress(unsigned address, uint32_t flag)
+{
+    // Not a locking command: the JOG buttons stay live for their release.
+    if (m_bClosing)
+        return;
+    m_jobs.Post([this, address, flag](const CDriveWorker&) { DoJogPress(address, flag); });
+}
+
+void CTestRunController::DoJogPress(unsigned address, uint32_t flag)
 {
     g_TraceLog.Write("CUsabilityJogButton::OnLButtonDown start m_flag:%u, s_bSendJogData= %d", flag,
                      m_bSendJogData.load());
@@ -374,16 +611,21 @@ void CTestRunController::JogPress(unsigned address, uint32_t flag)
     // The drive enforces the limits taken so far; the press goes on when this fails.
     for (int i = 0; i < kJogTries.count; ++i) {
         const RegResult r = m_io.Write(kTestLimitsOff, 0);
+        if (r.stopped)
+            return;
         if (r) {
             g_TraceLog.Write("CUsabilityJogButton::OnLButtonDown  success 0x2F1D i:%d ret:%u", i, 1u);
             break;
         }
         g_TraceLog.Write("CUsabilityJogButton::OnLButtonDown  error 0x2F1D i:%d ret:%u", i, 0u);
-        waitclock::Sleep(kJogTries.pauseMs);
+        waitclock::Sleep(kJogTries.pauseMs, [this] { return m_jobs.Worker().StopRequested(); });
     }
     bool written = false;
     for (int i = 0; i < kUserTries.count && !written; ++i) {
-        written = m_io.Write(address, flag).ok;
+        const RegResult r = m_io.Write(address, flag);
+        if (r.stopped)
+            return;
+        written = r.ok;
         if (!written)
             g_TraceLog.Write("CUsabilityJogButton::OnLButtonDown error m_flag:%u, s_bSendJogData: %d", flag,
                              m_bSendJogData.load());
@@ -391,10 +633,10 @@ void CTestRunController::JogPress(unsigned address, uint32_t flag)
     if (written) {
         m_bSendJogData = 1;
         SetBusy();
-        m_jogWorker.Stop();  // the poll of the last JOG, still reading where it stopped
-        m_pJogJob->Reset();
-        m_jogWorker.Start([this] { return m_pJogJob->RunSendJogData(m_bSendJogData, m_jogWorker); },
-                          QStringLiteral("SENDJOGDATA"));
+        Gui([this] {
+            if (!m_bClosing && m_bSendJogData)
+                m_pJogPoll->Start();
+        });
         g_TraceLog.Write("CUsabilityJogButton::OnLButtonDown success m_flag:%u, s_bSendJogData= %d", flag,
                          m_bSendJogData.load());
     } else {
@@ -406,6 +648,13 @@ void CTestRunController::JogPress(unsigned address, uint32_t flag)
 
 void CTestRunController::JogRelease(const char* who)
 {
+    if (m_bClosing)
+        return;  // closing ends the JOG with the servo
+    m_jobs.Post([this, who](const CDriveWorker&) { DoJogRelease(who); });
+}
+
+void CTestRunController::DoJogRelease(const char* who)
+{
     g_TraceLog.Write("CUsabilityJogButton::%s satrt m_flag:%u , s_bSendJogData:%d ", who, 0u, m_bSendJogData.load());
     if (!m_bSendJogData) {
         g_TraceLog.Write("CUsabilityJogButton::%s finish m_flag:%u, s_bSendJogData=%d ", who, 0u,
@@ -413,7 +662,10 @@ void CTestRunController::JogRelease(const char* who)
         return;  // no JOG runs: a press that failed is not answered by a stop
     }
     for (int i = 0; i < kJogTries.count; ++i) {
-        if (m_io.Write(kTestJogCommand, 0)) {
+        const RegResult r = m_io.Write(kTestJogCommand, 0);
+        if (r.stopped)
+            return;
+        if (r) {
             m_bSendJogData = 0;
             ReleaseBusy();
             g_TraceLog.Write("CUsabilityJogButton::%s success ret:%u, s_bSendJogData=%d", who, 1u,
@@ -424,7 +676,7 @@ void CTestRunController::JogRelease(const char* who)
         }
         g_TraceLog.Write("CUsabilityJogButton::%s  error i:%d ,ret:%u, s_bSendJogData=%d ", who, i, 0u,
                          m_bSendJogData.load());
-        waitclock::Sleep(kJogTries.pauseMs);
+        waitclock::Sleep(kJogTries.pauseMs, [this] { return m_jobs.Worker().StopRequested(); });
     }
     g_TraceLog.Write("CUsabilityJogButton::%s finish m_flag:%u, s_bSendJogData=%d ", who, 0u, m_bSendJogData.load());
     // The JOG counts as running: its poll goes on, and the next release, servo off or closing stops it.
@@ -463,18 +715,56 @@ void CTestRunController::UpdateSlider(int position)
 
 void CTestRunController::OnReceiveJogData(int position)
 {
-    g_TraceLog.Write("CUsabilityJog::OnReceiveJogData start");
-    if (m_bClosed)
+    if (m_bClosing)
         return;
+    bool post = false;
+    {
+        std::lock_guard<std::mutex> lock(m_positionsMutex);
+        m_positions.push_back(position);
+        post = !m_bPositionsQueued;
+        m_bPositionsQueued = true;
+    }
+    // One job takes every position that came meanwhile, in order.
+    if (post)
+        m_jobs.Post([this](const CDriveWorker&) { HandlePositions(); });
+}
+
+void CTestRunController::RunRowWrite(std::function<CEditUsability::WriteOutcome()> requests,
+                                     std::function<void(const CEditUsability::WriteOutcome&)> done)
+{
+    Command([this, requests = std::move(requests), done = std::move(done)] {
+        const CEditUsability::WriteOutcome outcome = requests();
+        Gui([done, outcome] { done(outcome); });
+    });
+}
+
+void CTestRunController::HandlePositions()
+{
+    for (;;) {
+        int position = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_positionsMutex);
+            if (m_positions.empty()) {
+                m_bPositionsQueued = false;
+                return;
+            }
+            position = m_positions.front();
+            m_positions.pop_front();
+        }
+        HandlePosition(position);
+    }
+}
+
+void CTestRunController::HandlePosition(int position)
+{
+    g_TraceLog.Write("CUsabilityJog::OnReceiveJogData start");
     if (position >= kPositionBound || position <= -kPositionBound) {
         StopRunPoll();
         ReleaseBusy();
         if (!m_bRangeWarned) {
             // Marked before the box: positions that arrive while it is open belong to this excursion.
             m_bRangeWarned = true;
-            const ServoOffResult off = ServoOffSteps();
-            Box("IDS_UsabilityJog_21");
-            ReportServoOff(off);
+            ReportServoOff(OffCause::OutOfRange, ServoOffSteps());
         }
         return;
     }
@@ -486,11 +776,16 @@ void CTestRunController::OnReceiveJogData(int position)
         g_TraceLog.Write("CUsabilityJog::OnReceiveJogData: m_bIsLimitMod=:%d ", int(m_bIsLimitMod));
         g_TraceLog.Write("CUsabilityJog::OnReceiveJogData: plus=:%d ", m_display.forwardLimit);
         g_TraceLog.Write("CUsabilityJog::OnReceiveJogData: negtive=:%d ", m_display.reverseLimit);
-        if (position > m_display.forwardLimit || position < m_display.reverseLimit) {
+        // A run that goes back inside from beyond a limit is let go on: only
+        // going further out on the side it heads for stops it.
+        const bool pastForward = position > m_display.forwardLimit && m_nRunCommand != kJogReverse;
+        const bool pastReverse = position < m_display.reverseLimit && m_nRunCommand != kJogForward;
+        if (pastForward || pastReverse) {
             StopRunPoll();
             ReleaseBusy();
             StopRun(false, QString());
             Box("IDS_UsabilityJog_22", "IDS_UsabilityJog_23");
+            return;  // the position after the stop is shown
         }
     }
 
@@ -502,7 +797,7 @@ void CTestRunController::OnReceiveJogData(int position)
         m_display.position = position;
         UpdateRemainingTravel();
         g_TraceLog.Write("CUsabilityJog::OnReceiveJogData end");
-        emit Changed();
+        Publish();
     }
 }
 
@@ -511,7 +806,7 @@ void CTestRunController::SetLimit(bool forward)
     if (const RegResult r = m_io.Read32(kTestPosition, kUserTries))
         m_display.position = static_cast<int32_t>(r.value);
     const int position = m_display.position;  // the one shown: just read, or the last one
-    emit Changed();
+    Publish();
     if (forward && m_bReverseLimitSet && position < m_display.reverseLimit) {
         Box("IDS_UsabilityJog_24", "IDS_UsabilityJog_25");
         return;
@@ -536,17 +831,17 @@ void CTestRunController::SetLimit(bool forward)
         m_display.gauge.SetMin(position);
     }
     UpdateSlider(position);
-    emit Changed();
+    Publish();
 }
 
 void CTestRunController::OnSetForwardLimit()
 {
-    SetLimit(true);
+    Command([this] { SetLimit(true); });
 }
 
 void CTestRunController::OnSetReverseLimit()
 {
-    SetLimit(false);
+    Command([this] { SetLimit(false); });
 }
 
 bool CTestRunController::CheckLimitOrder()
@@ -559,6 +854,11 @@ bool CTestRunController::CheckLimitOrder()
 
 void CTestRunController::OnLimitSetDone()
 {
+    Command([this] { DoLimitSetDone(); });
+}
+
+void CTestRunController::DoLimitSetDone()
+{
     if (!(m_bForwardLimitSet && m_bReverseLimitSet)) {
         if (!AskYesNo("IDS_UsabilityJog_49", "IDS_UsabilityJog_50"))
             return;
@@ -566,10 +866,10 @@ void CTestRunController::OnLimitSetDone()
         m_bIsLimitMod = false;
         m_display.gauge.Reset();
         ResetPositionBoxes();
-        const int distance = m_rows.MoveDistance();
+        const int distance = m_rowValues.MoveDistance();
         m_display.gauge.SetMin(-distance);
         m_display.gauge.SetMax(distance);
-        emit Changed();
+        Publish();
         m_io.Write(kTestLimitCommand, 0, kUserTries);
         m_io.Write(kTestLimitsOff, 1, kUserTries);
     }
@@ -585,12 +885,17 @@ void CTestRunController::OnLimitSetDone()
         return;
     UpdateRemainingTravel();
     SetPhase(Phase::Positioning);
-    if (!m_rows.WritePositioningRows())
+    if (!WriteRows(m_rowValues.positioning))
         Box("IDS_UsabilityJog_55", "IDS_UsabilityJog_56");
     m_io.Write(kTestPhase, 1, kUserTries);
 }
 
 void CTestRunController::OnResetLimits()
+{
+    Command([this] { DoResetLimits(); });
+}
+
+void CTestRunController::DoResetLimits()
 {
     if (m_phase == Phase::Run)
         StopRun(false, QString());
@@ -609,37 +914,45 @@ void CTestRunController::OnResetLimits()
 
 void CTestRunController::OnSingleMove()
 {
-    m_bContinuous = false;
-    m_io.Write(kTestRunMode, 0, kUserTries);
+    Command([this] {
+        m_bContinuous = false;
+        m_io.Write(kTestRunMode, 0, kUserTries);
+    });
 }
 
 void CTestRunController::OnContinuousMove()
 {
-    m_bContinuous = true;
-    m_io.Write(kTestRunMode, 1, kUserTries);
+    Command([this] {
+        m_bContinuous = true;
+        m_io.Write(kTestRunMode, 1, kUserTries);
+    });
 }
 
 void CTestRunController::StartRunPoll()
 {
     m_bReceiveJogData = true;
-    m_runWorker.Stop();  // the poll of the last run: told to stop, maybe not ended yet
-    m_pRunJob->Reset();
-    m_runWorker.Start([this] { return m_pRunJob->RunReceiveJogData(m_runWorker); }, QStringLiteral("RECEIVEJOGDATA"));
+    m_bRunPollWanted = true;
+    Gui([this] {
+        if (m_bRunPollWanted && !m_bClosing)
+            m_pRunPoll->Start();
+    });
 }
 
 void CTestRunController::StopRunPoll()
 {
     m_bReceiveJogData = false;
-    m_runWorker.RequestStop();
+    m_bRunPollWanted = false;
+    m_pRunPoll->Worker().RequestStop();  // at once; the GUI thread forgets a start on its way
+    Gui([this] { m_pRunPoll->Stop(); });
 }
 
 void CTestRunController::RunMove(bool forward)
 {
     if (m_bIsLimitMod) {
-        const int64_t distance = m_rows.MoveDistance();
+        const int64_t distance = m_rowValues.MoveDistance();
         const int64_t position = m_display.position;
         UpdateSlider(m_display.position);
-        emit Changed();
+        Publish();
         if (forward && position + distance > m_display.forwardLimit) {
             Box("IDS_UsabilityJog_35", "IDS_UsabilityJog_36");
             return;
@@ -655,34 +968,41 @@ void CTestRunController::RunMove(bool forward)
     }
     if (!forward)
         m_display.roomShown = false;
+    m_nRunCommand = forward ? kJogForward : kJogReverse;
     SetPhase(Phase::Run);
     SetBusy();
     StartRunPoll();
     if (!m_io.Write(kTestRunCommand, forward ? 1 : 2, kUserTries)) {
         Box(forward ? "IDS_UsabilityJog_39" : "IDS_UsabilityJog_47", forward ? "IDS_UsabilityJog_40" : "IDS_UsabilityJog_48");
-        OnBntStop();
+        DoBntStop();
     }
 }
 
 void CTestRunController::OnRunForward()
 {
-    RunMove(true);
+    Command([this] { RunMove(true); });
 }
 
 void CTestRunController::OnRunReverse()
 {
-    RunMove(false);
+    Command([this] { RunMove(false); });
 }
 
 void CTestRunController::OnBntStop()
 {
+    Command([this] { DoBntStop(); });
+}
+
+void CTestRunController::DoBntStop()
+{
     if (m_phase != Phase::Run)
         return;
     m_io.Write(kTestRunCommand, 0, kUserTries);
-    waitclock::Sleep(kPauseSettleMs);
+    waitclock::Sleep(kPauseSettleMs, [this] { return m_jobs.Worker().StopRequested(); });
     g_TraceLog.Write("CUsabilityJog::OnBntStop(): Sleep(100) ");
     StopRunPoll();
     ReleaseBusy();
+    m_nRunCommand = 0;
     SetPhase(Phase::Positioning);
     Updata_UnLimitedSlider();
 }
@@ -692,16 +1012,31 @@ void CTestRunController::StopRun(bool show, const QString& text)
     m_io.Write(kTestRunCommand, 0, kUserTries);
     StopRunPoll();
     ReleaseBusy();
+    m_nRunCommand = 0;
     if (!m_bForwardLimitSet && !m_bReverseLimitSet)
         m_display.gauge.SetCur(0);
     SetPhase(Phase::Positioning);
+    ReadPositionAfterStop();
     if (show)
-        prompt::MessageBox(text, tuningui::Text("IDS_UsabilityJog_130"), prompt::MB_OK, m_pOwner);
+        BoxText(text, tuningui::Text("IDS_UsabilityJog_130"));
+}
+
+void CTestRunController::ReadPositionAfterStop()
+{
+    // Where the motor came to rest, maybe past a limit: the runs are judged from it.
+    const RegResult r = m_io.Read32(kTestPosition, kUserTries);
+    if (!r)
+        return;
+    m_display.position = static_cast<int32_t>(r.value);
+    if (m_bForwardLimitSet || m_bReverseLimitSet)
+        UpdateSlider(m_display.position);
+    UpdateRemainingTravel();
+    Publish();
 }
 
 void CTestRunController::OnRunPollGaveUp()
 {
-    if (m_phase != Phase::Run || m_bClosed)
+    if (m_phase != Phase::Run)
         return;  // the run ended another way while the news was on its way
     qCWarning(lcTuning) << "test run: no position for twelve rounds, the run is stopped";
     StopRun(true, tuningui::Text("IDS_UsabilityJog_20"));
@@ -709,9 +1044,9 @@ void CTestRunController::OnRunPollGaveUp()
 
 void CTestRunController::Updata_UnLimitedSlider()
 {
-    waitclock::Sleep(kUnlimitedSettleMs);
+    waitclock::Sleep(kUnlimitedSettleMs, [this] { return m_jobs.Worker().StopRequested(); });
     RegResult r;
-    for (int i = 0; i < kUserTries.count && !r; ++i) {
+    for (int i = 0; i < kUserTries.count && !r && !r.stopped; ++i) {
         r = m_io.Read32(kTestPosition);
         g_TraceLog.Write("CUsabilityJog::Updata_UnLimitedSlider: retCurValue=:%d ", static_cast<int32_t>(r.value));
     }
@@ -719,27 +1054,31 @@ void CTestRunController::Updata_UnLimitedSlider()
         const int position = static_cast<int32_t>(r.value);
         m_display.position = position;
         if (!(m_bForwardLimitSet && m_bReverseLimitSet)) {
-            const int distance = m_rows.MoveDistance();
+            const int distance = m_rowValues.MoveDistance();
             g_TraceLog.Write("CUsabilityJog::Updata_UnLimitedSlider: leftPoint=:%d ", position + distance);
             g_TraceLog.Write("CUsabilityJog::Updata_UnLimitedSlider: rightPoint=:%d ", position - distance);
             m_display.gauge.SetMax(position + distance);
             m_display.gauge.SetMin(position - distance);
             m_display.gauge.SetCur(position);
         }
+        UpdateRemainingTravel();
     }
-    emit Changed();
+    Publish();
 }
 
 // --- status monitoring --------------------------------------------------------------------
 
 void CTestRunController::StartStatusTimer()
 {
-    m_status.start();
+    Gui([this] {
+        if (!m_bClosing && m_bServoOn)
+            m_status.start();
+    });
 }
 
 void CTestRunController::StopStatusTimer()
 {
-    m_status.stop();
+    Gui([this] { m_status.stop(); });
 }
 
 bool CTestRunController::ClearDriveError()
@@ -764,19 +1103,33 @@ bool CTestRunController::EnterPositioningMode()
 
 void CTestRunController::OnStatusTimer()
 {
+    if (m_bClosing || m_bStatusQueued.exchange(true))
+        return;  // one tick waits already
+    const TestRunRowValues rows = m_rows.RowValues();
+    m_jobs.Post([this, rows](const CDriveWorker&) {
+        m_bStatusQueued = false;
+        m_rowValues = rows;
+        StatusTick();
+    });
+}
+
+void CTestRunController::StatusTick()
+{
+    if (!m_bServoOn)
+        return;  // switched off since the tick was given
     const RegResult status = m_io.Read(kTestStatus, kUserTries);
+    if (status.stopped)
+        return;
     const uint32_t value = status ? status.value : 0;  // a word that cannot be read counts as 0
     const bool b15 = Bit15(value);
     const bool b14 = Bit14(value);
     if (b15 == b14) {
-        // Not in the test run any more (0, 0) or an alarm (1, 1): the servo goes off, then the engineer hears why.
+        // Not in the test run any more (0, 0, or no answer) or an alarm (1, 1):
+        // the servo goes off, then the engineer hears why, in one box.
         StopStatusTimer();
         const ServoOffResult off = ServoOffSteps();
-        if (b15)
-            Box("IDS_UsabilityJog_59", "IDS_UsabilityJog_60");
-        else
-            Box("IDS_UsabilityJog_57", "IDS_UsabilityJog_58");
-        ReportServoOff(off);
+        const OffCause cause = !status ? OffCause::StatusUnreadable : b15 ? OffCause::Alarm : OffCause::LeftTestRun;
+        ReportServoOff(cause, off, status.error);
         return;
     }
     const int error = static_cast<int>(value & kErrorBits);
@@ -804,7 +1157,7 @@ void CTestRunController::OnStatusTimer()
     if (branch == ErrorBranch::Run)
         g_TraceLog.Write("CUsabilityJog::OnTimer: begin  start");
     // Watching goes on while the servo is on, also after a failed write; servo off ended it.
-    if (m_bServoOn && !m_bClosed)
+    if (m_bServoOn)
         StartStatusTimer();
 }
 
@@ -813,17 +1166,17 @@ bool CTestRunController::HandleErrorBit(ErrorBranch branch, int bit, bool* servo
     const ErrorKeys& keys = branch == ErrorBranch::Jog ? kJogErrorKeys[bit] : kRunErrorKeys[bit];
     const int servoOffsBefore = m_nServoOffs;
     const bool yes = AskYesNo(keys.question, keys.questionCaption);
-    if (m_bClosed)
-        return false;
+    if (m_jobs.Worker().StopRequested())
+        return false;  // the window closes
     if (m_nServoOffs != servoOffsBefore)
-        *servoWentOff = true;  // switched off while the question was open (a position out of range)
+        *servoWentOff = true;  // switched off while the question was open
     if (!ClearDriveError()) {
         Box(keys.clearFailed, keys.clearFailedCaption);
         return false;
     }
     if (!yes) {
         if (!*servoWentOff) {
-            OnBtnEnableOff();
+            DoServoOff();
             *servoWentOff = true;
         }
         return true;  // the other bits are still answered
@@ -831,7 +1184,7 @@ bool CTestRunController::HandleErrorBit(ErrorBranch branch, int bit, bool* servo
     if (*servoWentOff)
         return true;  // once off in this round, no answer switches the servo back on
     if (branch == ErrorBranch::Run)
-        OnBntStop();
+        DoBntStop();
     if (!(branch == ErrorBranch::Jog ? LeavePositioningMode() : EnterPositioningMode())) {
         Box(keys.modeFailed);
         return false;

@@ -1,31 +1,48 @@
 #pragma once
+#include "controls/EditUsability.h"
 #include "shell/core/DriveIo.h"
 #include "shell/core/DriveWorker.h"
+#include "tuning/DriveJobQueue.h"
+#include "tuning/DriveWrites.h"
 #include "tuning/JogDataJob.h"
 
+#include <QMetaType>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
 
 #include <atomic>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 class CSysParam;
 
-// What the test run needs of its window's two register lists (JOG rows and
-// positioning rows). Each transfer goes row by row and stops at the first
-// failure.
+// One row of the test run's register lists: where it lives and the value the
+// list holds for it.
+struct TestRunRow {
+    unsigned address = 0;
+    bool pair = false;  // a 32-bit pair; else one register
+    int value = 0;
+};
+// Both lists as they stand when a command is given; the positioning list's
+// first row is the distance of one move.
+struct TestRunRowValues {
+    std::vector<TestRunRow> jog;
+    std::vector<TestRunRow> positioning;
+    int MoveDistance() const { return positioning.empty() ? 0 : positioning.front().value; }
+};
+
+// What the test run needs of its window's two register lists, on the window's
+// thread: the rows as they stand, and a value read from the drive into a row.
 class CTestRunRows {
 public:
     virtual ~CTestRunRows() = default;
-    virtual bool ReadJogRows() = 0;
-    virtual bool ReadPositioningRows() = 0;
-    virtual bool WriteJogRows() = 0;
-    virtual bool WritePositioningRows() = 0;
-    // The distance of one move: the value cell of the positioning list's first row, as a number.
-    virtual int MoveDistance() const = 0;
+    virtual TestRunRowValues RowValues() const = 0;
+    virtual void ShowRowValue(bool jogList, int row, int value) = 0;
 };
 
 // The numbers of the position gauge, with the gauge's own rule (CMySlider):
@@ -58,16 +75,25 @@ struct TestRunDisplay {
 // under the drive's test function with its keep-alive, JOG on press and
 // release with its position poll (SENDJOGDATA), the travel limits, single and
 // continuous positioning runs with their position poll (RECEIVEJOGDATA), and
-// the status word watched every 800 ms. Every box goes through the prompt
-// seam with the window as owner; the window shows Phase() and Display() after
-// each Changed().
+// the status word watched every 800 ms. The window shows each View that
+// Changed hands over.
+//
+// Threads: every sequence runs on the controller's worker (Jobs()), one after
+// the other in the order the window gave them, so the GUI thread never waits
+// for the drive; the boxes are asked from there and shown over the window.
+// The keep-alive (0x2F00 = 60 every kTimerPeriodMs on the wait clock) and the
+// two position polls run on workers of their own. The public commands are
+// called on the window's thread and return at once; the state behind the
+// accessors belongs to the worker while a job runs (look when Jobs() is idle).
 //
 // Safe ways out: servo off writes the servo's 0 first and goes on through
 // every step when one fails, stops the keep-alive (the drive drops the servo
-// by itself once it stops coming) and then names each failed step; closing
-// writes its three steps whatever each answers. While the servo is on,
-// m_nExclusiveMode is 1, so the new oscilloscope does not stream, and a servo
-// on while it streams (2) is refused before any request.
+// by itself once it stops coming) and then names the steps the drive did not
+// confirm, in one box; closing stops the job that runs and writes its three
+// steps whatever each answers, and the window names those that failed. While
+// the servo is on, this window holds m_nExclusiveMode, so the new
+// oscilloscope does not stream; a servo on while the oscilloscope holds it is
+// refused before any request.
 class CTestRunController : public QObject {
     Q_OBJECT
 public:
@@ -88,6 +114,11 @@ public:
         bool pause = false;        // 1582
     };
     static Controls ControlsOf(Phase phase);
+    // What the window shows: handed over by value.
+    struct View {
+        Phase phase = Phase::ServoOff;
+        TestRunDisplay display;
+    };
 
     static constexpr int kTimerPeriodMs = 800;       // keep-alive (timer 1) and status (timer 2)
     static constexpr int kPositionBound = 1 << 20;   // positions at or beyond +-2^20 are out of range
@@ -98,20 +129,25 @@ public:
     static constexpr uint32_t kJogForward = 1;
     static constexpr uint32_t kJogReverse = 2;
 
-    CTestRunController(CSysParam& sys, CTestRunRows& rows, QObject* parent = nullptr);
+    // owner: the window the boxes are shown over; it outlives the controller.
+    CTestRunController(CSysParam& sys, CTestRunRows& rows, QWidget* owner);
+    // Finish.
     ~CTestRunController() override;
-
-    // The window boxes are shown over (may stay null).
-    void SetOwner(QWidget* owner) { m_pOwner = owner; }
 
     // Opening: the poll flags and the busy flag cleared, then the JOG rows
     // read from the drive and, when they could be, the positioning rows.
     void Open();
-    // WM_CLOSE: leaves the test run (0x2F00 = 40, 0x2F08 = 0, 0x2F1D = 1,
-    // failures ignored), stops both timers and both polls. Once; also from
-    // the destructor.
+    // WM_CLOSE: stops the job that runs, both timers and both polls, then
+    // leaves the test run on the worker (0x2F00 = 40, 0x2F08 = 0, 0x2F1D = 1,
+    // each with its tries, whatever the others answer). Closed follows;
+    // ClosingFailures() then names the writes the drive did not confirm. Once.
     void Close();
-    bool IsClosed() const { return m_bClosed; }
+    bool IsClosing() const { return m_bClosing; }
+    bool IsClosed() const { return m_jobs.IsClosed(); }
+    const DriveWrites& ClosingFailures() const { return m_closingFailures; }
+    // Blocks until everything has ended, closing first when Close was not
+    // called (a window deleted as the program ends).
+    void Finish();
 
     void OnBtnEnableOn();
     void OnBtnEnableOff();
@@ -131,15 +167,18 @@ public:
     void OnRunForward();
     void OnRunReverse();
     void OnBntStop();
-    void StopRun(bool show, const QString& text);
 
-    // WM_RECEIVE_JOG_DATA: a position from either poll.
+    // WM_RECEIVE_JOG_DATA: a position from either poll (handled in order on the worker).
     void OnReceiveJogData(int position);
 
-    // Timer 1 and timer 2, for the timers and for tests.
-    void OnKeepAliveTimer();
+    // A row's Enter write (the lists' editors): a command like the others,
+    // its requests on the worker and its end back on this thread.
+    void RunRowWrite(std::function<CEditUsability::WriteOutcome()> requests,
+                     std::function<void(const CEditUsability::WriteOutcome&)> done);
+
+    // Timer 2: one status tick on the worker (none while one is waiting).
     void OnStatusTimer();
-    bool IsKeepAliveRunning() const { return m_keepAlive.isActive(); }
+    bool IsKeepAliveRunning() const;
     bool IsStatusTimerRunning() const { return m_status.isActive(); }
 
     Phase GetPhase() const { return m_phase; }
@@ -152,31 +191,50 @@ public:
     bool m_bIsLimitMod = true;  // runs are checked against the two limits
     bool m_bContinuous = false;  // radio 1578 (else 1577, single move)
 
-    // The poll workers (tests wait for them).
-    CDriveWorker& JogPoll() { return m_jogWorker; }
-    CDriveWorker& RunPoll() { return m_runWorker; }
+    CDriveJobQueue& Jobs() { return m_jobs; }
+    // The workers of the keep-alive and the polls (tests wait for them).
+    CDriveWorker& KeepAlive();
+    CDriveWorker& JogPoll();
+    CDriveWorker& RunPoll();
 
 signals:
-    // The phase or the display changed: the window shows them again.
-    void Changed();
+    // The phase or the display changed: the window shows the view.
+    void Changed(CTestRunController::View view);
+    // A command was given (true) / every job has ended (false): the window's commands follow.
+    void CommandsLocked(bool locked);
+    // The closing writes have ended.
+    void Closed();
 
 private:
+    class CLoopRunner;
     enum class ErrorBranch { Jog, Run };
-    // Which steps of a servo off reached the drive.
-    struct ServoOffResult {
-        bool servo = true;   // 0x2F08 = 0
-        bool limits = true;  // 0x2F1D = 1
-        bool leave = true;   // 0x2F00 = 40
-    };
+    // Why the servo went off without the engineer's servo off.
+    enum class OffCause { Command, StatusUnreadable, LeftTestRun, Alarm, OutOfRange };
+    // Which steps of a servo off the drive did not confirm.
+    using ServoOffResult = DriveWrites;
 
+    // A command: the rows as they stand go with it; the window is locked until the jobs end.
+    void Command(std::function<void()> step);
+    // On the GUI thread, behind what the job handed over before.
+    void Gui(std::function<void()> fn);
+    void Publish();
     void SetPhase(Phase phase);
-    // The shared flags, set and cleared only for what this window owns.
+
+    // --- on the worker ---
+    void DoOpen();
+    DriveWrites DoClose();
+    void DoServoOn();
     void SetBusy();
     void ReleaseBusy();
-    void ReleaseExclusiveMode();
-    // Servo off without its boxes, then the box of each step that failed.
+    // Servo off without its boxes; the writes the drive did not confirm.
     ServoOffResult ServoOffSteps();
-    void ReportServoOff(const ServoOffResult& result);
+    // One box for a servo off: the cause, and what the drive did not confirm.
+    void ReportServoOff(OffCause cause, const ServoOffResult& result, unsigned long error = 0);
+    void DoServoOff();
+    void DoJogPress(unsigned address, uint32_t flag);
+    void DoJogRelease(const char* who);
+    void HandlePositions();
+    void HandlePosition(int position);
     // The window's operations of the same names, as far as they are more than the phase.
     void EnableJogPhaseRows();  // EnableJogPhase(true): writes the JOG rows, limit mode on
     void EnableLimitButtons();  // EnableLimitButtons(true): both limits forgotten
@@ -185,8 +243,12 @@ private:
     void UpdateRemainingTravel();
     void UpdateSlider(int position);
     void Updata_UnLimitedSlider();
+    // Reads the position after a stop and shows it (the motor may have come to rest past a limit).
+    void ReadPositionAfterStop();
     void StartStatusTimer();
     void StopStatusTimer();
+    void StartKeepAlive();
+    void StopKeepAlive();
     bool ClearDriveError();
     bool EnableServo();
     bool LeavePositioningMode();
@@ -196,36 +258,62 @@ private:
     bool CheckLimitOrder();
     // The limit taking of 1560 and 1561: the command word 1 or 2.
     void SetLimit(bool forward);
+    void DoLimitSetDone();
+    void DoResetLimits();
     void RunMove(bool forward);
+    void DoBntStop();
+    void StopRun(bool show, const QString& text);
     // Runs the position poll of a run; clears it (the poll ends after its request in progress).
     void StartRunPoll();
     void StopRunPoll();
+    void StatusTick();
     // Handles one set error bit of the status word; false when the tick ends here.
     bool HandleErrorBit(ErrorBranch branch, int bit, bool* servoWentOff);
     void OnRunPollGaveUp();
+    bool ReadRows(const std::vector<TestRunRow>& rows, bool jogList);
+    bool WriteRows(const std::vector<TestRunRow>& rows);
 
-    // Boxes through the prompt seam: a key's text and a key's caption (none: the program's name).
+    // Boxes through the worker: a key's text and a key's caption (none: the program's name).
     void Box(const char* textKey, const char* captionKey = nullptr);
+    void BoxText(const QString& text, const QString& caption);
     bool AskYesNo(const char* textKey, const char* captionKey);
+
+    // The keep-alive's loop, on its worker.
+    bool RunKeepAlive(const CDriveWorker& worker);
 
     CSysParam& m_sys;
     CTestRunRows& m_rows;
+    QWidget* const m_pOwner;
+
+    // The worker's while a job runs.
     CDriveIo m_io;
-    QPointer<QWidget> m_pOwner;
     Phase m_phase = Phase::ServoOff;
     TestRunDisplay m_display;
+    TestRunRowValues m_rowValues;  // as they stood when the job's command was given
     bool m_bServoOn = false;       // from a successful servo on to servo off or closing
     bool m_bRangeWarned = false;   // the out-of-range warning of this excursion was shown
     bool m_bReceiveJogData = false;
-    bool m_bClosed = false;
-    bool m_bOwnBusy = false;       // m_bBusy was set by a JOG or a run of this window
+    uint32_t m_nRunCommand = 0;    // the direction of the run that goes: 1 forward, 2 reverse
     int m_nServoOffs = 0;          // counts servo offs, so a question can tell one happened while it was open
+    DriveWrites m_closingFailures;
     std::atomic<int> m_bSendJogData{0};  // a JOG command is active: its poll runs while it is set
-    QTimer m_keepAlive;  // timer 1
-    QTimer m_status;     // timer 2
+    std::atomic<bool> m_bRunPollWanted{false};
+    std::atomic<bool> m_bStatusQueued{false};
+
+    // The GUI thread's.
+    bool m_bClosing = false;
+    QTimer m_status;  // timer 2
+    std::mutex m_positionsMutex;
+    std::deque<int> m_positions;     // guarded by m_positionsMutex
+    bool m_bPositionsQueued = false;  // guarded by m_positionsMutex
 
     std::unique_ptr<CJogDataJob> m_pJogJob;
     std::unique_ptr<CJogDataJob> m_pRunJob;
-    CDriveWorker m_jogWorker;  // after the jobs: it stops before they go
-    CDriveWorker m_runWorker;
+    // Last: they stop before what their jobs use goes.
+    std::unique_ptr<CLoopRunner> m_pKeepAlive;
+    std::unique_ptr<CLoopRunner> m_pJogPoll;
+    std::unique_ptr<CLoopRunner> m_pRunPoll;
+    CDriveJobQueue m_jobs;
 };
+
+Q_DECLARE_METATYPE(CTestRunController::View)

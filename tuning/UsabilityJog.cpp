@@ -18,6 +18,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -58,7 +59,6 @@ constexpr Row kPositionRows[] = {
 };
 constexpr int kColumnWidths[] = {180, 80, 110, 80};  // the first grows to the row names of the language
 constexpr int kNamePadding = 16;
-constexpr int kDistanceRow = 0;
 constexpr int kValueColumn = 1;
 constexpr int kGaugeHeight = 90;
 constexpr int kServoButtonWidth = 180;
@@ -88,18 +88,22 @@ CUsabilityJog::CUsabilityJog(QWidget* parent)
 
 CUsabilityJog::CUsabilityJog(CSysParam& sys, QWidget* parent)
     : QDialog(parent)
-    , m_controller(sys, *this)
+    , m_controller(sys, *this, this)
 {
-    m_controller.SetOwner(this);
     BuildControls();
     connect(&m_controller, &CTestRunController::Changed, this, &CUsabilityJog::ShowState);
+    connect(&m_controller, &CTestRunController::CommandsLocked, this, [this](bool locked) {
+        m_bLocked = locked;
+        ShowControls();
+    });
+    connect(&m_controller, &CTestRunController::Closed, this, &CUsabilityJog::OnClosed);
     OnInitDialog();
 }
 
 CUsabilityJog::~CUsabilityJog()
 {
     // A window deleted without closing (the program ends) still leaves the test run.
-    m_controller.Close();
+    m_controller.Finish();
 }
 
 void CUsabilityJog::BuildControls()
@@ -232,7 +236,7 @@ void CUsabilityJog::BuildControls()
     connect(servoOn, &QPushButton::clicked, this, &CUsabilityJog::OnBtnEnableOn);
     connect(servoOff, &QPushButton::clicked, this, &CUsabilityJog::OnBtnEnableOff);
     for (CUsabilityJogButton* b : {m_btnJogForward, m_btnJogReverse}) {
-        // Direct: the press and the release reach the drive before the button goes on.
+        // The press and the release take their turns on the worker, in order.
         connect(b, &CUsabilityJogButton::JogPressed, &m_controller, &CTestRunController::JogPress);
         connect(b, &CUsabilityJogButton::JogReleased, &m_controller, &CTestRunController::JogRelease);
     }
@@ -244,6 +248,13 @@ void CUsabilityJog::BuildControls()
             &CUsabilityJog::OnLimitSetDone);
     connect(qobject_cast<QPushButton*>(GetDlgItem(this, IDC_LIMITS_AGAIN)), &QPushButton::clicked, this,
             &CUsabilityJog::OnResetLimits);
+    // A row's Enter write takes its turn among the test run's sequences.
+    const CEditUsability::WriteRunner rowWrites = [this](std::function<CEditUsability::WriteOutcome()> requests,
+                                                         std::function<void(const CEditUsability::WriteOutcome&)> done) {
+        m_controller.RunRowWrite(std::move(requests), std::move(done));
+    };
+    m_listJog->SetWriteRunner(rowWrites);
+    m_listPosition->SetWriteRunner(rowWrites);
     connect(runForward, &QPushButton::clicked, this, &CUsabilityJog::OnRunForward);
     connect(runReverse, &QPushButton::clicked, this, &CUsabilityJog::OnRunReverse);
     connect(pause, &QPushButton::clicked, this, &CUsabilityJog::OnBntStop);
@@ -293,8 +304,8 @@ bool CUsabilityJog::OnInitDialog()
     FillLists();
     TranslateDialog(this, IDD);
     LabelLists();
+    ShowState(CTestRunController::View());
     m_controller.Open();
-    ShowState();
     return true;
 }
 
@@ -328,26 +339,11 @@ void CUsabilityJog::OnContinuousMove()
     m_controller.OnContinuousMove();
 }
 
-void CUsabilityJog::ShowState()
+void CUsabilityJog::ShowState(const CTestRunController::View& view)
 {
-    const CTestRunController::Controls c = m_controller.CurrentControls();
-    const auto enable = [this](int id, bool on) {
-        if (QWidget* w = GetDlgItem(this, id))
-            w->setEnabled(on);
-    };
-    enable(IDC_SERVO_ON, c.servoOn);
-    enable(IDC_SERVO_OFF, c.servoOff);
-    m_listJog->EnableEditing(c.jog);
-    for (int id : {IDC_JOG_FORWARD, IDC_JOG_REVERSE, IDC_LIMITS_DONE})
-        enable(id, c.jog);
-    for (int id : {IDC_SET_FORWARD, IDC_SET_REVERSE})
-        enable(id, c.limits);
-    m_listPosition->EnableEditing(c.positioning);
-    for (int id : {IDC_RUN_REVERSE, IDC_BNT_POS_COROTATION, IDC_SINGLE, IDC_CONTINUOUS, IDC_LIMITS_AGAIN})
-        enable(id, c.positioning);
-    enable(IDC_PAUSE, c.pause);
-
-    const TestRunDisplay& d = m_controller.Display();
+    m_shownPhase = view.phase;
+    ShowControls();
+    const TestRunDisplay& d = view.display;
     m_editForwardLimit->setText(QString::number(d.forwardLimit));
     m_editReverseLimit->setText(QString::number(d.reverseLimit));
     m_editCurrentPos->setText(QString::number(d.position));
@@ -364,36 +360,70 @@ void CUsabilityJog::ShowState()
     m_slider->update();
 }
 
-bool CUsabilityJog::ReadJogRows()
+void CUsabilityJog::ShowControls()
 {
-    return m_listJog->ReadAll();
+    // While a command's sequence runs every command waits, apart from the JOG
+    // buttons (a held one must report its release) and the close box.
+    const CTestRunController::Controls c = CTestRunController::ControlsOf(m_shownPhase);
+    const bool live = !m_bLocked && !m_controller.IsClosing();
+    const auto enable = [this](int id, bool on) {
+        if (QWidget* w = GetDlgItem(this, id))
+            w->setEnabled(on);
+    };
+    enable(IDC_SERVO_ON, c.servoOn && live);
+    enable(IDC_SERVO_OFF, c.servoOff && live);
+    m_listJog->EnableEditing(c.jog && live);
+    for (int id : {IDC_JOG_FORWARD, IDC_JOG_REVERSE})
+        enable(id, c.jog);
+    enable(IDC_LIMITS_DONE, c.jog && live);
+    for (int id : {IDC_SET_FORWARD, IDC_SET_REVERSE})
+        enable(id, c.limits && live);
+    m_listPosition->EnableEditing(c.positioning && live);
+    for (int id : {IDC_RUN_REVERSE, IDC_BNT_POS_COROTATION, IDC_SINGLE, IDC_CONTINUOUS, IDC_LIMITS_AGAIN})
+        enable(id, c.positioning && live);
+    enable(IDC_PAUSE, c.pause && live);
 }
 
-bool CUsabilityJog::ReadPositioningRows()
+TestRunRowValues CUsabilityJog::RowValues() const
 {
-    return m_listPosition->ReadAll();
+    TestRunRowValues values;
+    const auto take = [](const CUsabilityListCtrl* list, std::vector<TestRunRow>* rows) {
+        for (const CUsabilityListCtrl::RegisterRow& r : list->RegisterRows())
+            rows->push_back({unsigned(r.address), r.pair, r.value});
+    };
+    take(m_listJog, &values.jog);
+    take(m_listPosition, &values.positioning);
+    return values;
 }
 
-bool CUsabilityJog::WriteJogRows()
+void CUsabilityJog::ShowRowValue(bool jogList, int row, int value)
 {
-    return m_listJog->WriteAll();
-}
-
-bool CUsabilityJog::WritePositioningRows()
-{
-    return m_listPosition->WriteAll();
-}
-
-int CUsabilityJog::MoveDistance() const
-{
-    return std::atoi(qPrintable(m_listPosition->GetItemText(kDistanceRow, kValueColumn)));
+    (jogList ? m_listJog : m_listPosition)->SetRowValue(row, value);
 }
 
 void CUsabilityJog::done(int result)
 {
-    // WM_CLOSE: the test run ends, the window hides; the main frame deletes it.
-    m_controller.Close();
-    QDialog::done(result);
+    // WM_CLOSE: the test run ends on the worker; the window hides once it has.
+    m_nResult = result;
+    if (!m_controller.IsClosing()) {
+        m_controller.Close();
+        ShowControls();
+    }
+}
+
+void CUsabilityJog::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    done(Rejected);
+}
+
+void CUsabilityJog::OnClosed()
+{
+    const DriveWrites& failed = m_controller.ClosingFailures();
+    if (!failed.empty())
+        Message(this, LangFormat("IDS_UsabilityJog_158", qUtf8Printable(DriveWritesText(failed))),
+                Text("IDS_UsabilityJog_159"));
+    QDialog::done(m_nResult);  // hides; the main frame deletes the window
 }
 
 void CUsabilityJog::keyPressEvent(QKeyEvent* event)

@@ -19,8 +19,11 @@ class QRadioButton;
 // or continuous positioning moves between them, with the position, the travel
 // left to each limit and a gauge following the motor. The drive sequences and
 // the phase are the controller's (CTestRunController); this window shows the
-// phase as the controls it enables. Escape and Enter do nothing; the close box
-// ends the test run and hides the window (the main frame deletes it).
+// phase as the controls it enables, and locks its commands while a sequence
+// runs (the JOG buttons stay live for their release). Escape and Enter do
+// nothing; the close box ends the test run and hides the window once the
+// closing writes have ended, with one box for those the drive did not
+// confirm (the main frame deletes it).
 class CUsabilityJog : public QDialog, private CTestRunRows {
     Q_OBJECT
 public:
@@ -89,6 +92,8 @@ public:
 
     void done(int result) override;
     void accept() override {}  // Enter has no effect
+    // True while the test run's closing writes go.
+    bool IsClosing() const { return m_controller.IsClosing(); }
 
     int m_nRetryCount = 10;
     CHotSpotImage* m_wndDiagram = nullptr;
@@ -107,21 +112,24 @@ public:
 protected:
     bool OnInitDialog();
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void BuildControls();
     void FillLists();
     void LabelLists();
-    // Shows the controller's phase (enabled controls) and display (boxes, gauge).
-    void ShowState();
+    // Shows the phase (enabled controls, under the lock) and the display (boxes, gauge).
+    void ShowState(const CTestRunController::View& view);
+    void ShowControls();
+    void OnClosed();
 
     // CTestRunRows: the two lists.
-    bool ReadJogRows() override;
-    bool ReadPositioningRows() override;
-    bool WriteJogRows() override;
-    bool WritePositioningRows() override;
-    int MoveDistance() const override;
+    TestRunRowValues RowValues() const override;
+    void ShowRowValue(bool jogList, int row, int value) override;
 
+    CTestRunController::Phase m_shownPhase = CTestRunController::Phase::ServoOff;
+    bool m_bLocked = false;
+    int m_nResult = 0;
     CTestRunController m_controller;
     QRadioButton* m_radioSingle = nullptr;
     QRadioButton* m_radioContinuous = nullptr;

@@ -168,19 +168,19 @@ void CCamCurve::InsertPoint(CamKeyPoint point, bool adjustType)
         Recompute();
         return;
     }
-    if (next != m_points.begin()) {
+    // At the front, or after a quintic, the point goes in as it is.
+    const bool afterLine = next != m_points.begin() && std::prev(next)->type == kCamLinear;
+    if (afterLine) {
         CamKeyPoint& prev = *std::prev(next);
-        if (prev.type == kCamLinear) {
-            if (adjustType)
-                point.type = kCamLinear;
-            prev.slope = LineSlope(prev, point);
-            if (point.type == kCamQuintic)
-                point.slope = prev.slope;
-        }
+        if (adjustType)
+            point.type = kCamLinear;
+        prev.slope = LineSlope(prev, point);
+        if (point.type == kCamQuintic)
+            point.slope = prev.slope;
     }
-    // A linear point takes its line's slope wherever it lands, and a quintic
-    // after it starts with that slope.
-    FollowLine(m_points.insert(next, point));
+    const Iter inserted = m_points.insert(next, point);
+    if (afterLine)
+        FollowLine(inserted);  // a new line's slope, handed on to a quintic after it
     Recompute();
 }
 
@@ -223,14 +223,16 @@ void CCamCurve::SetSlope(double x, double slope)
     const Iter last = std::prev(m_points.end());
     const Iter first = m_points.begin();
     // A linear point's slope is its line's: the next point moves vertically to
-    // keep it, and the line after that one (when linear) follows the move.
-    const auto steerLine = [this, slope](Iter k) {
+    // keep it; at an inner point the line after that one (when linear) follows
+    // the move, at the first point nothing further changes.
+    const auto steerLine = [this, slope](Iter k, bool followNext) {
         const Iter next = std::next(k);
         if (k->type != kCamLinear || next == m_points.end())
             return;
         next->slope = slope;
         next->y = k->y + slope * (next->x - k->x);
-        FollowLine(next);
+        if (followNext)
+            FollowLine(next);
     };
     if (std::fabs(last->x - x) < kFindTolerance) {
         last->slope = slope;
@@ -243,12 +245,12 @@ void CCamCurve::SetSlope(double x, double slope)
         }
     } else if (std::fabs(first->x - x) < kFindTolerance) {
         first->slope = slope;
-        steerLine(first);
+        steerLine(first, false);
     } else {
         const Iter k = Find(x);
         if (k != m_points.end()) {
             k->slope = slope;
-            steerLine(k);
+            steerLine(k, true);
             if (k->type == kCamQuintic && k != first) {
                 const Iter prev = std::prev(k);
                 if (prev->type == kCamLinear) {
@@ -272,11 +274,8 @@ void CCamCurve::SetType(double x, int type)
     if (k->type == type)
         return;
     k->type = type;
-    if (type == kCamLinear) {
-        FollowLine(k);
-    } else if (type == kCamQuintic && k != m_points.begin()) {
-        FollowLine(std::prev(k));  // a quintic after a line starts with the line's slope
-    }
+    if (type == kCamLinear)
+        FollowLine(k);  // the point takes its line's slope; nothing else changes
     Recompute();
 }
 
@@ -319,6 +318,14 @@ void CCamCurve::Recompute()
         m_samples.insert(m_samples.end(), segment.begin(), std::prev(segment.end()));
     }
     m_samples.push_back(KeySample(m_points.back()));
+}
+
+int FirstPointNotIncreasing(const std::vector<CamKeyPoint>& points)
+{
+    for (size_t i = 1; i < points.size(); ++i)
+        if (!(points[i].x > points[i - 1].x))
+            return int(i);
+    return -1;
 }
 
 MasterLengthChange SetMasterLength(CCamCurve& curve, double length)

@@ -82,10 +82,10 @@ private:
 // decimals always finds its point. A position that finds no point leaves the
 // points unchanged; no operation reports an error.
 //
-// The editing operations keep one rule: a linear point's slope is the slope
-// of its line to the next point, and a quintic point that follows a line
-// starts with the line's slope, so the velocity is continuous where a line
-// meets a quintic. SetPoints takes the points as they are.
+// The editing operations keep one rule where each says so: a linear point's
+// slope is the slope of its line to the next point, and a quintic point that
+// follows a line starts with the line's slope. SetPoints takes the points as
+// they are.
 //
 // Not thread-safe: the owner serialises the calls.
 class CCamCurve {
@@ -99,18 +99,21 @@ public:
     void Reset(const CamKeyPoint& first, const CamKeyPoint& second);
     // Inserts before the first point whose x is greater (an equal x goes after
     // the existing ones); at or beyond the last point's x nothing is inserted.
-    // After a line, adjustType makes the new point linear too; the slopes
-    // around it follow the rule above.
+    // After a line, adjustType makes the new point linear too and the slopes
+    // around it follow the rule above; at the front or after a quintic the
+    // point goes in as it is.
     void InsertPoint(CamKeyPoint point, bool adjustType);
     void DeletePoint(double x);
     // New coordinates for the point found at x; callers keep newX between the
     // neighbours' positions (the list is not re-sorted).
     void MovePoint(double x, double newX, double newY);
-    // New slope for the point found at x; the neighbours' lines follow (a
-    // neighbour joined by a line moves vertically so that the line keeps the slope).
+    // New slope for the point found at x. A neighbour joined by a line moves
+    // vertically so that the line keeps the slope; after an inner point's line
+    // the next line takes its new slope, after the first point's nothing else changes.
     void SetSlope(double x, double slope);
-    // New segment kind at the point found at x; the same kind changes nothing
-    // (the samples are not even rebuilt).
+    // New segment kind at the point found at x; a line takes its slope (and
+    // hands it to a quintic after it), a quintic keeps its slope. The same
+    // kind changes nothing (the samples are not even rebuilt).
     void SetType(double x, int type);
     // The points as given, in vector order, without sorting or slope adjustment.
     void SetPoints(const std::vector<CamKeyPoint>& points);
@@ -137,6 +140,11 @@ private:
     std::list<CamKeyPoint> m_points;
     std::vector<CamSample> m_samples;
 };
+
+// The index of the first point whose master position does not lie beyond the
+// one before it (equal counts), or -1 when the positions increase throughout.
+// The drive's cam table and the cam file hold only increasing master positions.
+int FirstPointNotIncreasing(const std::vector<CamKeyPoint>& points);
 
 // The master length of a profile: the last point's x.
 enum class MasterLengthChange {

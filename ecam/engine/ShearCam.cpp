@@ -1,6 +1,8 @@
 #include "ecam/engine/ShearCam.h"
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace shearcam {
 
@@ -20,6 +22,18 @@ constexpr double kSwitchScale = 0.02;                     // W = (Ls + c0) * K *
 CamKeyPoint Quintic(double x, double y, double slope)
 {
     return {x, y, slope, kCamQuintic};
+}
+
+bool AllFinite(std::initializer_list<double> values)
+{
+    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+bool IsFinite(const ChartCurves& chart)
+{
+    const auto finite = [](const ChartPoint& p) { return std::isfinite(p.first) && std::isfinite(p.second); };
+    return std::all_of(chart.position.begin(), chart.position.end(), finite)
+           && std::all_of(chart.velocity.begin(), chart.velocity.end(), finite);
 }
 
 std::vector<CamSample> Sampled(const std::vector<CamKeyPoint>& points)
@@ -76,8 +90,12 @@ bool IsLongOrder(const FlyingShear& shear)
     return Lengths(shear).ratio > kLongOrderRatio;
 }
 
-FlyingCheck Check(const FlyingShear& shear)
+FlyingCheck Check(const FlyingShear& shear, double numerator, double denominator)
 {
+    // A value that is no number (or infinite) compares false everywhere below: refused first.
+    if (!AllFinite({shear.circumference, shear.orderLength, shear.syncAngle, shear.lineSpeed, shear.waitAngle,
+                    numerator, denominator}))
+        return FlyingCheck::Undefined;
     const FlyingLengths l = Lengths(shear);
     if (l.ls > shear.orderLength)
         return FlyingCheck::Infeasible;
@@ -87,7 +105,10 @@ FlyingCheck Check(const FlyingShear& shear)
     // arc after half a synchronous run and leaves it half a run before the next.
     if (IsLongOrder(shear) && (l.w < l.ls / 2 || l.w > l.ck - l.ls / 2))
         return FlyingCheck::Infeasible;
-    return IsDrawable(KeyPoints(shear)) ? FlyingCheck::Feasible : FlyingCheck::Undefined;
+    // Last, what would be drawn: every point and the speed labels' scale finite.
+    const bool drawable = IsDrawable(KeyPoints(shear)) && IsFinite(Chart(shear))
+                          && std::isfinite(VelocityScale(shear, numerator, denominator));
+    return drawable ? FlyingCheck::Feasible : FlyingCheck::Undefined;
 }
 
 std::vector<CamKeyPoint> KeyPoints(const FlyingShear& shear)
@@ -157,6 +178,10 @@ double ReturnEnd(const ChasingShear& shear, const ChasingLengths& l)
 
 ChasingVerdict Check(const ChasingShear& shear, const DriveTrain& train)
 {
+    // A value that is no number (or infinite) compares false everywhere below: refused first.
+    if (!AllFinite({shear.cutTime, shear.stroke, shear.syncRatio, shear.lineSpeed, shear.cutLength, shear.switchCoef,
+                    train.lead, train.numerator, train.denominator}))
+        return {ChasingCheck::Undefined, 0.0};
     const ChasingLengths l = Lengths(shear, train);
     const double length = shear.cutLength;
     const double t = shear.stroke;
@@ -175,7 +200,10 @@ ChasingVerdict Check(const ChasingShear& shear, const DriveTrain& train)
         if (needed > length)
             return {ChasingCheck::ReturnNeedsLongerCut, needed};
     }
-    if (!(length > 0.0) || !(t > 0.0) || !IsDrawable(KeyPoints(shear, train)))
+    // Last, what would be drawn: every point and the speed labels' scale finite
+    // (a gear denominator of 0 makes the return's distances infinite).
+    if (!(length > 0.0) || !(t > 0.0) || !IsDrawable(KeyPoints(shear, train)) || !IsFinite(Chart(shear, train))
+        || !std::isfinite(VelocityScale(train)))
         return {ChasingCheck::Undefined, 0.0};
     return {ChasingCheck::Feasible, 0.0};
 }

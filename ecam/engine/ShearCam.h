@@ -58,10 +58,12 @@ enum class FlyingCheck {
     // The synchronous length is longer than the order, or (long orders) the
     // waiting arc leaves the knife no room to move forward: Ls / 2 <= W <= Ck - Ls / 2.
     Infeasible,
-    // No cam follows: no knife pitch (zero circumference or knives) or no order length.
+    // No cam follows: no knife pitch (zero circumference or knives), no order
+    // length, an input that is no finite number, or a profile, speed or speed
+    // scale (numerator / denominator: the cutter gear, H1402 / H1403) that would not be.
     Undefined,
 };
-FlyingCheck Check(const FlyingShear& shear);
+FlyingCheck Check(const FlyingShear& shear, double numerator = 1.0, double denominator = 1.0);
 
 // Above 2 the knife stops at the waiting arc between two cuts; 2 itself, less,
 // and a ratio that is not a number give the short order.
@@ -119,17 +121,18 @@ enum class ChasingCheck {
     CutShorterThanSync,    // L < Ls
     StrokeTooShortForCut,  // the cut time needs a longer synchronous run than p * T
     ReturnNeedsLongerCut,  // the high-speed return needs a cut length of at least `needed`
-    Undefined,             // no cam follows (no cut length, no stroke, values that are no numbers)
+    Undefined,             // no cam follows (no cut length, no stroke, an input, point, speed or speed scale that is no finite number)
 };
 struct ChasingVerdict {
     ChasingCheck check = ChasingCheck::Feasible;
     double needed = 0.0;  // mm, for ReturnNeedsLongerCut
 };
-// In this order: L < Ls; with the cut time, p * T < Ls; with the high-speed
-// return, the needed cut length N = Ls + 0.2 T + 2 c0 + v * 1000/60 * (2 tr + tc)
-// (tr, tc in seconds, tc from the constant-speed distance even when it is
-// negative) above L; last, no cut length or stroke, or a cam that cannot be
-// drawn. Equality passes every test.
+// In this order: an input that is no finite number; L < Ls; with the cut
+// time, p * T < Ls; with the high-speed return, the needed cut length
+// N = Ls + 0.2 T + 2 c0 + v * 1000/60 * (2 tr + tc) (tr, tc in seconds, tc from
+// the constant-speed distance even when it is negative) above L; last, no cut
+// length or stroke, or a chart or speed scale that is not finite throughout.
+// Equality passes every test.
 ChasingVerdict Check(const ChasingShear& shear, const DriveTrain& train);
 
 enum class ChasingProfile { ShortMaterial, LongMaterial, HighSpeedReturn };

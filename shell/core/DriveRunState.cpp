@@ -2,6 +2,7 @@
 
 #include "shell/core/DriveIo.h"
 #include "shell/core/DriveRegisters.h"
+#include "shell/core/DriveWorker.h"
 #include "shell/core/LangText.h"
 #include "platform/UserPrompt.h"
 
@@ -46,6 +47,18 @@ bool CheckDriveRunState(CSysParam& sys, const RunStateMessages& messages, QWidge
         return true;
     const RunStateRefusal refusal = RunStateRefusalOf(state, messages);
     prompt::MessageBox(refusal.text, refusal.caption, prompt::MB_OK, owner);
+    return false;
+}
+
+bool CheckDriveRunState(CDriveIo& io, const CDriveWorker& worker, const RunStateMessages& messages, QWidget* owner)
+{
+    const DriveRunState state = ReadDriveRunState(io);
+    if (state == DriveRunState::Ready)
+        return true;
+    if (worker.StopRequested())
+        return false;  // the window is closing: no message
+    const RunStateRefusal refusal = RunStateRefusalOf(state, messages);
+    worker.MessageBox(refusal.text, refusal.caption, prompt::MB_OK, owner);
     return false;
 }
 

@@ -2,6 +2,7 @@
 #include <QString>
 
 class CDriveIo;
+class CDriveWorker;
 class CSysParam;
 class QWidget;
 
@@ -35,6 +36,12 @@ RunStateRefusal RunStateRefusalOf(DriveRunState state, const RunStateMessages& m
 // state but Ready shows that state's message (OK button, no icon) with owner
 // as its parent. True only for Ready.
 bool CheckDriveRunState(CSysParam& sys, const RunStateMessages& messages, QWidget* owner);
+
+// The same check as the first step of a job on a worker, so the GUI thread
+// never waits for the drive: the read with the job's io (its stop check ends
+// the tries), a refusal shown through the worker (not once a stop was asked).
+// True only for Ready; false after the refusal's message or a stop.
+bool CheckDriveRunState(CDriveIo& io, const CDriveWorker& worker, const RunStateMessages& messages, QWidget* owner);
 
 // The parameter unlock before protected writes and service commands: the
 // guard value into reg::kParamUnlock, up to kUserTries tries without pause.

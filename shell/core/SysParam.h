@@ -87,6 +87,36 @@ struct CSysSharedFlags {
     // CDriveIo under the same hold as the read or write of the register.
     std::atomic<int> m_nWordOrder{0};
 
+    // The owners of m_bBusy, one bit each, so that one owner's release never
+    // ends another's claim; the status poll pauses while any bit is set.
+    // Several may hold it at once (the gain adjustment's monitor watches the
+    // test run's moves).
+    enum BusyOwner : int {
+        kBusyTestRun = 1 << 1,
+        kBusyGainMonitor = 1 << 2,
+        kBusyAnalysis = 1 << 3,
+        kBusyScopeStream = 1 << 4,
+    };
+    void ClaimBusy(int owner) { m_bBusy.fetch_or(owner); }
+    void ReleaseBusy(int owner) { m_bBusy.fetch_and(~owner); }
+    bool HoldsBusy(int owner) const { return (m_bBusy.load() & owner) != 0; }
+
+    // The owners of m_nExclusiveMode: one at a time.
+    enum ExclusiveOwner : int { kExclusiveTestRun = 1, kExclusiveScopeStream = 2 };
+    // Takes the mode for owner when nobody holds it (or owner does already);
+    // false while another owner holds it.
+    bool ClaimExclusiveMode(int owner)
+    {
+        int held = 0;
+        return m_nExclusiveMode.compare_exchange_strong(held, owner) || held == owner;
+    }
+    // Gives the mode back when owner holds it; another owner's claim stays.
+    void ReleaseExclusiveMode(int owner)
+    {
+        int held = owner;
+        m_nExclusiveMode.compare_exchange_strong(held, 0);
+    }
+
     void ResetFlags()
     {
         m_bConnected = 0;

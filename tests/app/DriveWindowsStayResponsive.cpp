@@ -128,6 +128,24 @@ int ResponsiveRun::RequestBoundMs() const
     return m_test.Sys().m_ModbusRTU.LongestExchangeMs(m_test.m_options.baud, 11, 8, 255);
 }
 
+void ResponsiveRun::DriveAnswers()
+{
+    m_test.Sim().ClearFaults();
+}
+
+void ResponsiveRun::DriveFailsAgain()
+{
+    m_test.InjectReplyFault(m_test.m_replies);
+}
+
+void DriveWindowsStayResponsive::InjectReplyFault(DriveReplies replies)
+{
+    if (replies == DriveReplies::Silent)
+        Sim().InjectFault({Fault::NoReply, -1});
+    else
+        Sim().InjectFault({Fault::Delay, -1, -1, 4, responsive::kLateReplyMs});
+}
+
 void DriveWindowsStayResponsive::SetUp()
 {
     MainFrameTest::SetUp();
@@ -146,10 +164,8 @@ TEST_P(DriveWindowsStayResponsive, NoFreezeOfTheEventLoop)
     ResponsiveRun run(*this, meter);
     if (c.prepare)
         c.prepare(run);
-    if (replies == DriveReplies::Silent)
-        Sim().InjectFault({Fault::NoReply, -1});
-    else
-        Sim().InjectFault({Fault::Delay, -1, -1, 4, responsive::kLateReplyMs});
+    m_replies = replies;
+    InjectReplyFault(replies);
 
     meter.Start();
     c.run(run);

@@ -69,6 +69,10 @@ public:
     ScopedPrompts& Prompts();
     // How long a request takes to fail at the link's own settings, for bounds.
     int RequestBoundMs() const;
+    // The drive answers again at once (a window that needs a running state
+    // first), and then fails again as the case's row says.
+    void DriveAnswers();
+    void DriveFailsAgain();
 
 private:
     DriveWindowsStayResponsive& m_test;
@@ -90,6 +94,10 @@ public:
 
 protected:
     void SetUp() override;
+    // The failure of the row under way: silent, or every reply late.
+    void InjectReplyFault(DriveReplies replies);
+
+    DriveReplies m_replies = DriveReplies::Silent;
 };
 
 std::string ResponsiveCaseName(const ::testing::TestParamInfo<std::tuple<ResponsiveCase, DriveReplies>>& info);

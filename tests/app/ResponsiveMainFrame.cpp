@@ -141,8 +141,11 @@ const ResponsiveCase kMainFrameCases[] = {
          PressThroughModals([&] { view->RunCommand(CParaView::ID_COMPARE_PARAMS); }, [&run](QWidget* dialog) {
              auto* compare = qobject_cast<CDlgParamCompare*>(dialog);
              ASSERT_TRUE(compare);
-             EXPECT_TRUE(run.SpinUntil([compare] { return !compare->IsReading(); }, 100 * run.RequestBoundMs()));
+             // Closed while its reads run: the request in progress must not hold the window.
+             run.Spin(run.RequestBoundMs());
              run.Step("close");
+             compare->reject();
+             EXPECT_TRUE(run.SpinUntil([compare] { return !compare->isVisible(); }, 2 * run.RequestBoundMs()));
          });
      }},
 };

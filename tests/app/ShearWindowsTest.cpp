@@ -3,6 +3,7 @@
 // closing it clears the frame's pointer.
 #include "controls/EnterEdit.h"
 #include "ecam/CurveWnd.h"
+#include "ecam/ShearSettingsDlg.h"
 #include "ecam/FeiJianFrame.h"
 #include "ecam/FeiJianView.h"
 #include "ecam/ZhuiJianFrame.h"
@@ -13,7 +14,10 @@
 #include "shell/app/WindowRegistry.h"
 #include "tests/app/MainFrameFixture.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QTimer>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -64,6 +68,51 @@ TEST_F(MainFrameTest, ShearDesignersOpenOneAtATimeAndRelabel)
     SubWindow(ID_ECAM_P)->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(frame.ChildFrame(ID_ECAM_P), nullptr);
+}
+
+// The values a designer read from the drive survive a language switch, which
+// loads the new language's parameter table: its settings dialogs show them
+// and write them (H1506: 50 in the drive, 100 in the database).
+TEST_F(MainFrameTest, ShearSettingsKeepTheDriveValuesAcrossALanguageSwitch)
+{
+    CWindowRegistry::Instance().Clear();
+    RegisterProgramWindows();
+    Sim().SetRegister(0x3000, 0x1000);
+    Sim().SetRegister(0x1506, 50);
+    CMainFrame& frame = Frame();
+    Sys().m_bConnected = 1;
+    frame.ExecuteCommand(ID_ECAM_P);
+    auto* chasing = qobject_cast<CZhuiJianFrame*>(frame.ChildFrame(ID_ECAM_P));
+    ASSERT_NE(chasing, nullptr);
+    CZhuiJianView* view = chasing->GetActiveView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->m_arrPosPoints.empty() && !view->IsDriveJobRunning(); },
+                                12 * 10 * 100 + 2000));
+
+    frame.ExecuteCommand(ID_CHINESE_RPC);
+    Sys().m_bConnected = 1;
+    Sim().ClearLog();
+    QString shown;
+    bool written = false;
+    m_prompts.AllowUnexpected();  // the write's own report, in Chinese
+    QTimer::singleShot(0, [&] {
+        auto* machine = qobject_cast<CShearSettingsDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(machine, nullptr);
+        shown = qobject_cast<QLineEdit*>(machine->Control(4))->text();  // H1506
+        machine->OnOK();
+        written = QTest::qWaitFor([&] { return !machine->IsBusy(); }, 15 * 10 * 100 + 2000);
+        machine->reject();
+    });
+    view->OnPictureClick(CZhuiJianView::kMachineSpot);
+    EXPECT_EQ(shown, QStringLiteral("50"));
+    ASSERT_TRUE(written);
+    bool sent = false;
+    for (const drivesim::LoggedRequest& r : Sim().RequestLog())
+        if (r.function == 0x06 && r.address == 0x1506) {
+            EXPECT_EQ(r.values, std::vector<uint16_t>{50});
+            sent = true;
+        }
+    EXPECT_TRUE(sent);
+    frame.ExecuteCommand(ID_ENGLISH_US);
 }
 
 }  // namespace

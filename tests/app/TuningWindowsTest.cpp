@@ -11,6 +11,7 @@
 #include "tuning/AdjustmentDlg.h"
 
 #include <QApplication>
+#include <QTest>
 
 namespace {
 
@@ -34,6 +35,8 @@ TEST_F(MainFrameTest, TheTuningCommandsHaveTheirWindowsAndTheMotorDialogsTheJogH
     }
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(dialog->isVisible());
+    // The opening read runs on the window's worker.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->IsCommandRunning(); }, 10000));
     EXPECT_EQ(dialog->m_editRigidity->text(), QStringLiteral("9"));
     frame.SwitchLanguage(QStringLiteral("ChineseS"));
     EXPECT_EQ(dialog->windowTitle(), ReadLangValue(QStringLiteral("DIALOG"), QStringLiteral("IDD229_DLG")));

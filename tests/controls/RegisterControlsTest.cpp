@@ -377,7 +377,9 @@ protected:
     {
         editor->setText(text);
         QTest::keyClick(editor, Qt::Key_Return);
-        QCoreApplication::sendPostedEvents();  // the editor posts its end to the list
+        // The write runs on the editor's worker; its end reaches the list.
+        EXPECT_TRUE(QTest::qWaitFor([editor] { return !editor->IsWriting(); }, 10000));
+        QCoreApplication::sendPostedEvents();
     }
 
     std::unique_ptr<CUsabilityListCtrl> m_list;

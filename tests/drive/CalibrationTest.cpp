@@ -11,6 +11,7 @@
 #include "shell/core/LangText.h"
 #include "shell/core/SysParam.h"
 #include "tests/drive/ServiceFixture.h"
+#include "tests/support/RequestTimes.h"
 #include "tests/support/ScriptedPrompts.h"
 
 #include <QLabel>
@@ -78,18 +79,25 @@ TEST_P(AngleInitOutcome, HintTellsTheOutcomeAfterTheFixedWait)
     dlg.show();
     QList<int> positions;
     QObject::connect(&dlg.Procedure(), &CAngleInitProcedure::Progress, [&](int p) { positions << p; });
+    RequestTimes times(Sim());
     Run(dlg);
     EXPECT_EQ(dlg.m_stcHint->text(), Text(row.shown));
     EXPECT_TRUE(dlg.m_stcHint->isVisible());
     EXPECT_FALSE(dlg.m_ctlProgress->isVisible());
     EXPECT_TRUE(dlg.m_btnStart->isEnabled());
     EXPECT_THAT(Requests(), ElementsAre(kUnlock, "W0D03=1", "R0D03"));
-    ASSERT_GE(positions.size(), CAngleInitProcedure::kSteps);
-    EXPECT_EQ(positions.first(), 1);
-    EXPECT_EQ(positions[CAngleInitProcedure::kSteps - 1], 100);
-    // A fixed wait of 15 s, and the full bar a moment longer after a success.
-    const int64_t wait = CAngleInitProcedure::kSteps * CAngleInitProcedure::kStepMs;
-    EXPECT_EQ(m_clock.NowMs(), wait + (row.outcome == Outcome::Success ? CAngleInitProcedure::kDoneSettleMs : 0));
+    // The bar counts 1 to 100, one step each 150 ms.
+    ASSERT_GE(positions.size(), 100);
+    for (int step = 1; step <= 100; ++step)
+        ASSERT_EQ(positions[step - 1], step);
+    // A fixed wait of 15 s between the command and its read-back, and the
+    // full bar 100 ms longer after a success.
+    const std::vector<RequestTimes::Entry> entries = times.Take();
+    const int64_t command = RequestTimes::TimeOf(entries, "W0D03=1");
+    const int64_t readBack = RequestTimes::TimeOf(entries, "R0D03");
+    ASSERT_GE(command, 0);
+    EXPECT_EQ(readBack - command, 15000);
+    EXPECT_EQ(m_clock.NowMs() - readBack, row.outcome == Outcome::Success ? 100 : 0);
     CDriveIo(Sys()).Read(0x0B1C);
     EXPECT_EQ(Reg(0x0B1C), row.fault);  // H0B28, the present fault
 }
@@ -200,37 +208,82 @@ TEST_F(AngleInit, WithoutAConnectionNothingIsWritten)
     EXPECT_TRUE(Requests().empty());
 }
 
-TEST_F(AngleInit, NewDrivesRefuseWhileAFaultIsPending)
+// New drives read the fault code 0x0B22 first: any value but 0 refuses
+// (the class bits above the code too), and so does a code that cannot be read.
+struct FaultCheckRow {
+    const char* name;
+    int code;             // -1: the register does not answer
+    const char* refusal;  // nullptr: the initialisation runs
+    unsigned shownCode;   // in the refusal
+};
+
+class AngleInitFaultCheck : public AngleInit, public ::testing::WithParamInterface<FaultCheckRow> {};
+
+TEST_P(AngleInitFaultCheck, OnlyACodeOfZeroLetsItStart)
 {
-    Sim().SetRegister(0x0B22, 0x1602);
+    const FaultCheckRow& row = GetParam();
+    if (row.code < 0)
+        Sim().InjectFault({Fault::NoReply, -1, 0x0B22});
+    else
+        Sim().SetRegister(0x0B22, static_cast<uint16_t>(row.code));
     ScopedPrompts prompts;
-    prompts.Expect(LangFormat("IDS_MtInitDlg_18", 0x602u), prompt::IDOK);
+    if (row.refusal) {
+        const QString text = QString::fromLatin1(row.refusal) == QLatin1String("IDS_MtInitDlg_18")
+                                 ? LangFormat("IDS_MtInitDlg_18", row.shownCode)
+                                 : Text(row.refusal);
+        prompts.Expect(text, prompt::IDOK);
+    }
     CMtInitDlg dlg(nullptr, true);
     dlg.show();
     Run(dlg);
-    EXPECT_TRUE(Writes().empty()) << "no unlock, no command";
+    if (row.refusal) {
+        EXPECT_TRUE(Writes().empty()) << "no unlock, no command";
+    } else {
+        EXPECT_EQ(dlg.m_stcHint->text(), Text("IDS_MtInitDlg_15"));
+        EXPECT_THAT(Requests(), ElementsAre("R0B22", kUnlock, "W0D03=1", "R0D03"));
+    }
 }
 
-// A code that cannot be read stops the initialisation like a pending fault.
-TEST_F(AngleInit, NewDrivesRefuseWhenTheFaultCodeCannotBeRead)
-{
-    Sim().InjectFault({Fault::NoReply, -1, 0x0B22});
-    ScopedPrompts prompts;
-    prompts.Expect(Text("IDS_MtInitDlg_19"), prompt::IDOK);
-    CMtInitDlg dlg(nullptr, true);
-    dlg.show();
-    Run(dlg);
-    EXPECT_TRUE(Writes().empty()) << "no unlock, no command";
-}
+INSTANTIATE_TEST_SUITE_P(Codes, AngleInitFaultCheck,
+                         ::testing::Values(FaultCheckRow{"none", 0, nullptr, 0},
+                                           FaultCheckRow{"fault", 0x1602, "IDS_MtInitDlg_18", 0x602},
+                                           FaultCheckRow{"class_bits_only", 0x1000, "IDS_MtInitDlg_18", 0x1000},
+                                           FaultCheckRow{"unreadable", -1, "IDS_MtInitDlg_19", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(AngleInit, NewDrivesStartWhenNoFaultIsPending)
+// The simulated new drive as it comes: no fault present, so the
+// initialisation runs; a fault refuses it until a fault reset clears it,
+// while the fault history keeps the fault.
+TEST_F(AngleInit, ANewDriveWithoutAPresentFaultStartsAndAFaultResetClearsOne)
 {
-    Sim().SetRegister(0x0B22, 0x1000);  // class bits without a fault code
-    CMtInitDlg dlg(nullptr, true);
-    dlg.show();
-    Run(dlg);
-    EXPECT_EQ(dlg.m_stcHint->text(), Text("IDS_MtInitDlg_15"));
-    EXPECT_THAT(Requests(), ElementsAre("R0B22", kUnlock, "W0D03=1", "R0D03"));
+    {
+        CMtInitDlg dlg(nullptr, true);
+        dlg.show();
+        Run(dlg);
+        EXPECT_EQ(dlg.m_stcHint->text(), Text("IDS_MtInitDlg_15"));
+    }
+    m_model->RaiseFault(0x2602);
+    {
+        ScopedPrompts prompts;
+        prompts.Expect(LangFormat("IDS_MtInitDlg_18", 0x602u), prompt::IDOK);
+        CMtInitDlg dlg(nullptr, true);
+        dlg.show();
+        Run(dlg);
+    }
+    CDriveIo io(Sys());
+    ASSERT_TRUE(io.Write(0x0D01, 1).ok);
+    ASSERT_TRUE(io.Write(0x0D01, 0).ok);
+    Requests();
+    {
+        CMtInitDlg dlg(nullptr, true);
+        dlg.show();
+        Run(dlg);
+        EXPECT_EQ(dlg.m_stcHint->text(), Text("IDS_MtInitDlg_15"));
+        EXPECT_THAT(Requests(), ElementsAre("R0B22", kUnlock, "W0D03=1", "R0D03"));
+    }
+    ASSERT_TRUE(io.Write(0x0B21, 1).ok);  // the history's newest record
+    m_clock.Advance(1000);
+    EXPECT_EQ(io.Read(0x0B22).value, 0x2602u);
 }
 
 TEST_F(AngleInit, TheDialogStaysWhileTheDriveRuns)
@@ -281,14 +334,19 @@ TEST_P(EncoderCalibrationOutcome, MessageTellsTheOutcomeAfterTheFixedWait)
         prompts.Expect(Text(row.shown), prompt::IDOK);
     CMtCorrectDlg dlg;
     dlg.show();
+    RequestTimes times(Sim());
     Run(dlg);
     EXPECT_EQ(prompts.Shown().size(), row.shown ? 1 : 0);
     EXPECT_EQ(dlg.m_btnStart->isEnabled(), row.startEnabled);
     EXPECT_TRUE(dlg.m_btnCancel->isEnabled());
     EXPECT_TRUE(dlg.m_stcHint->isVisible());
     EXPECT_THAT(Requests(), ElementsAre("W0D08=1", "R0D08"));  // no unlock before it
-    EXPECT_EQ(m_clock.NowMs(), CEncoderCalibrationProcedure::kSteps * CEncoderCalibrationProcedure::kStepMs +
-                                   CEncoderCalibrationProcedure::kDoneSettleMs);
+    // A fixed wait of 99 steps of 70 ms between the command and its read-back,
+    // then the full bar for 100 ms whatever the outcome.
+    const std::vector<RequestTimes::Entry> entries = times.Take();
+    const int64_t readBack = RequestTimes::TimeOf(entries, "R0D08");
+    EXPECT_EQ(readBack - RequestTimes::TimeOf(entries, "W0D08=1"), 6930);
+    EXPECT_EQ(m_clock.NowMs() - readBack, 100);
     CDriveIo(Sys()).Read(0x0B1C);
     EXPECT_EQ(Reg(0x0B1C), row.fault);
     if (!row.startEnabled) {

@@ -8,6 +8,7 @@
 #include "shell/core/LangText.h"
 #include "shell/core/SysParam.h"
 #include "tests/drive/ServiceFixture.h"
+#include "tests/support/RequestTimes.h"
 #include "tests/support/ScriptedPrompts.h"
 
 #include <QLineEdit>
@@ -29,6 +30,18 @@ protected:
         QSignalSpy read(&dlg.Controller(), &CFaultHistoryController::HistoryRead);
         dlg.show();
         ASSERT_TRUE(Wait(read));
+    }
+
+    // Ends the window as its buttons do and waits until it has gone: the
+    // drive's index goes back on the worker first.
+    static bool Close(CDlgSoftWarning& dlg, bool accept)
+    {
+        QSignalSpy closed(&dlg.Controller(), &CFaultHistoryController::Closed);
+        if (accept)
+            dlg.accept();
+        else
+            dlg.reject();
+        return !dlg.isVisible() || Wait(closed);
     }
 
     static QStringList Row(const CDlgSoftWarning& dlg, int row)
@@ -59,33 +72,57 @@ TEST_F(FaultHistory, ShowsTheTenRecordsAndPutsTheIndexBack)
 {
     Sim().SetRegister(0x0B21, 3);  // where another tool left the drive's index
     CDlgSoftWarning dlg;
+    RequestTimes times(Sim());
     Open(dlg);
 
-    EXPECT_EQ(dlg.m_editCurrent->text(), QStringLiteral("Er.234"));  // record 0 reads 0x1234
+    // Record 0 is the present fault: none. The history follows, most recent first.
+    EXPECT_EQ(dlg.m_editCurrent->text(), QStringLiteral("Er.000"));
     ASSERT_EQ(dlg.m_listFaults->rowCount(), kFaultRecords);
-    EXPECT_EQ(Row(dlg, 0), QStringList({" 0", "Er.234", "1234.5"}));
-    EXPECT_EQ(Row(dlg, 1), QStringList({" 1", "Er.410", "987.6"}));
-    EXPECT_EQ(Row(dlg, 2), QStringList({" 2", "Er.B00", "501.2"}));
-    EXPECT_EQ(Row(dlg, 3), QStringList({" 3", "Er.740", "73.3"}));
+    EXPECT_EQ(Row(dlg, 0), QStringList({" 0", "Er.000", "0.0"}));
+    EXPECT_EQ(Row(dlg, 1), QStringList({" 1", "Er.234", "1234.5"}));  // code register 0x1234
+    EXPECT_EQ(Row(dlg, 2), QStringList({" 2", "Er.410", "987.6"}));
+    EXPECT_EQ(Row(dlg, 3), QStringList({" 3", "Er.B00", "501.2"}));
+    EXPECT_EQ(Row(dlg, 4), QStringList({" 4", "Er.740", "73.3"}));
     EXPECT_EQ(Row(dlg, 9), QStringList({" 9", "Er.000", "0.0"}));
-    // Each record was read a quarter second after its selection (the drive
-    // presents a selected record only after a moment).
-    EXPECT_EQ(m_clock.NowMs(), kFaultRecords * CFaultHistoryController::kSelectWaitMs);
     EXPECT_THAT(Requests(), ElementsAreArray(HistoryRequests()));
+    // Each record is read 250 ms after its selection.
+    const std::vector<RequestTimes::Entry> entries = times.Take();
+    for (int i = 0; i < kFaultRecords; ++i) {
+        size_t selected = 0;
+        const int64_t at = RequestTimes::TimeOf(entries, "W0B21=" + std::to_string(i), 0, &selected);
+        ASSERT_GE(at, 0) << i;
+        EXPECT_EQ(RequestTimes::TimeOf(entries, "R0B22", selected) - at, 250) << "record " << i;
+    }
 
-    dlg.accept();
+    ASSERT_TRUE(Close(dlg, true));
     EXPECT_THAT(Requests(), ElementsAre("W0B21=3"));
 }
 
-TEST_F(FaultHistory, ARecentFaultIsRecordZeroWithItsTime)
+// A fault that is present is record 0 and the newest record of the history;
+// a fault reset clears the present fault and the history keeps it.
+TEST_F(FaultHistory, ThePresentFaultIsRecordZeroUntilAFaultResetClearsIt)
 {
     m_clock.Advance(5000);
     m_model->RaiseFault(0x2602);
+    {
+        CDlgSoftWarning dlg;
+        Open(dlg);
+        EXPECT_EQ(dlg.m_editCurrent->text(), QStringLiteral("Er.602"));
+        EXPECT_EQ(Row(dlg, 0), QStringList({" 0", "Er.602", "123461.0"}));  // power-on time: 123456.0 s + 5 s
+        EXPECT_EQ(Row(dlg, 1), QStringList({" 1", "Er.602", "123461.0"}));
+        EXPECT_EQ(Row(dlg, 2), QStringList({" 2", "Er.234", "1234.5"}));
+        ScopedPrompts prompts;
+        prompts.Expect(Text("IDS_DlgSoftWarning_8"), prompt::IDOK);
+        QSignalSpy done(&dlg.Controller(), &CFaultHistoryController::ResetDone);
+        dlg.m_btnReset->click();
+        ASSERT_TRUE(Wait(done));
+        ASSERT_TRUE(Close(dlg, true));
+    }
     CDlgSoftWarning dlg;
     Open(dlg);
-    EXPECT_EQ(dlg.m_editCurrent->text(), QStringLiteral("Er.602"));
-    EXPECT_EQ(Row(dlg, 0), QStringList({" 0", "Er.602", "123461.0"}));  // power-on time: 123456.0 s + 5 s
-    EXPECT_EQ(Row(dlg, 1), QStringList({" 1", "Er.234", "1234.5"}));
+    EXPECT_EQ(dlg.m_editCurrent->text(), QStringLiteral("Er.000"));
+    EXPECT_EQ(Row(dlg, 0), QStringList({" 0", "Er.000", "0.0"}));
+    EXPECT_EQ(Row(dlg, 1), QStringList({" 1", "Er.602", "123461.0"}));
 }
 
 TEST_F(FaultHistory, ASilentDriveGivesTenEmptyRowsAndNothingToPutBack)
@@ -98,9 +135,9 @@ TEST_F(FaultHistory, ASilentDriveGivesTenEmptyRowsAndNothingToPutBack)
     for (int i = 0; i < kFaultRecords; ++i)
         EXPECT_EQ(Row(dlg, i), QStringList({StrFormat("%2d", i), "Er.000", "0.0"}));
     // One try for the index, then five for each request of each record.
-    EXPECT_EQ(Requests().size(), 1u + kFaultRecords * 3 * CFaultHistoryController::kIndexTries);
+    EXPECT_EQ(Requests().size(), 1u + 10 * 3 * 5);
 
-    dlg.reject();
+    ASSERT_TRUE(Close(dlg, false));
     EXPECT_TRUE(Requests().empty()) << "an index never read is not written back";
 }
 
@@ -109,19 +146,19 @@ TEST_F(FaultHistory, AnIndexThatCouldNotBeReadIsNotWrittenBack)
     Sim().InjectFault({Fault::NoReply, 1, 0x0B21});  // the opening read only
     CDlgSoftWarning dlg;
     Open(dlg);
-    EXPECT_EQ(Row(dlg, 0), QStringList({" 0", "Er.234", "1234.5"}));
+    EXPECT_EQ(Row(dlg, 1), QStringList({" 1", "Er.234", "1234.5"}));
     Requests();
-    dlg.accept();
+    ASSERT_TRUE(Close(dlg, true));
     EXPECT_TRUE(Requests().empty());
 }
 
 TEST_F(FaultHistory, RecordsWhoseReadsFailStayZero)
 {
-    SilenceFrom(0x0B22, 2);  // the codes of records 0 and 1 answer, the others not
+    SilenceFrom(0x0B22, 3);  // the codes of records 0 to 2 answer, the others not
     CDlgSoftWarning dlg;
     Open(dlg);
-    EXPECT_EQ(Row(dlg, 1), QStringList({" 1", "Er.410", "987.6"}));
-    EXPECT_EQ(Row(dlg, 2), QStringList({" 2", "Er.000", "501.2"}));  // the time still came
+    EXPECT_EQ(Row(dlg, 2), QStringList({" 2", "Er.410", "987.6"}));
+    EXPECT_EQ(Row(dlg, 3), QStringList({" 3", "Er.000", "501.2"}));  // the time still came
 }
 
 TEST_F(FaultHistory, ClosingDuringTheReadStopsItAndPutsTheIndexBack)
@@ -132,7 +169,7 @@ TEST_F(FaultHistory, ClosingDuringTheReadStopsItAndPutsTheIndexBack)
     CDlgSoftWarning dlg;
     dlg.show();
     ASSERT_TRUE(clock.WaitForWaiters(1, kWaitBoundMs));  // record 0 selected, waiting
-    dlg.reject();
+    ASSERT_TRUE(Close(dlg, false));
     EXPECT_FALSE(dlg.Controller().IsBusy());
     EXPECT_THAT(Requests(), ElementsAre("R0B21", "W0B21=0", "W0B21=6"));
 }
@@ -168,7 +205,7 @@ TEST_F(FaultHistory, FaultResetPulsesOneSecondAndClearsThePresentFault)
     EXPECT_FALSE(dlg.m_btnReset->isEnabled());
     ASSERT_TRUE(Wait(done));
     EXPECT_TRUE(dlg.m_btnReset->isEnabled());
-    EXPECT_EQ(m_clock.NowMs() - before, CFaultHistoryController::kResetPulseMs);
+    EXPECT_EQ(m_clock.NowMs() - before, 1000);
     EXPECT_THAT(Requests(), ElementsAre("W0D01=1", "W0D01=0"));
     EXPECT_EQ(prompts.Captions(), QStringList({QString()}));
     EXPECT_TRUE(EventLog().contains(Text("IDS_DlgSoftWarning_8")));
@@ -177,6 +214,11 @@ TEST_F(FaultHistory, FaultResetPulsesOneSecondAndClearsThePresentFault)
     EXPECT_EQ(Reg(0x3000) >> 12 & 3, 1);
     // The history is not read again after a reset.
     EXPECT_EQ(dlg.m_editCurrent->text(), QStringLiteral("Er.740"));
+    // Closing during a reset pulse waits for its release, then puts the index back.
+    Requests();
+    dlg.m_btnReset->click();
+    ASSERT_TRUE(Close(dlg, true));
+    EXPECT_THAT(Requests(), ElementsAre("W0D01=1", "W0D01=0", "W0B21=0"));
 }
 
 TEST_F(FaultHistory, AFailedResetIsReportedWithTheLinkErrorAndStillReleased)

@@ -32,12 +32,14 @@ QList<MotorParamRow> SomeRows()
             Row("H0028", "Mt_26", "Encoder zero offset", 17664, 0, 1073741824, 32)};
 }
 
+using motorfile::Generation;
+
 QByteArray Written(const QList<MotorParamRow>& rows, const QString& label = QStringLiteral("Motor model"),
-                   int model = 14005)
+                   int model = 14005, Generation generation = Generation::Old)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(motorfile::Write(buffer, label, model, rows));
+    EXPECT_TRUE(motorfile::Write(buffer, label, model, generation, rows));
     return buffer.data();
 }
 
@@ -49,10 +51,12 @@ motorfile::Content Parsed(const QByteArray& bytes)
     return motorfile::Read(buffer);
 }
 
-// Imports bytes into rows; returns the result and leaves the model in *model.
-motorfile::ImportResult Import(const QByteArray& bytes, QList<MotorParamRow>& rows, int* model)
+// Imports bytes into the rows of a dialog of generation; returns the result
+// and leaves the model in *model.
+motorfile::ImportResult Import(const QByteArray& bytes, QList<MotorParamRow>& rows, int* model,
+                               Generation generation = Generation::Old)
 {
-    return motorfile::Apply(Parsed(bytes), rows, *model);
+    return motorfile::Apply(Parsed(bytes), generation, rows, *model);
 }
 
 int ValueOf(const QList<MotorParamRow>& rows, const char* tag)
@@ -67,14 +71,18 @@ TEST(MotorParamFile, WritesTheFieldsAtTheirWidthsWithCrLf)
 {
     const QByteArray bytes = Written(SomeRows());
     const QList<QByteArray> lines = bytes.split('\n');
-    ASSERT_EQ(lines.size(), 6);  // five lines, then nothing after the last end
+    ASSERT_EQ(lines.size(), 7);  // six lines, then nothing after the last end
     EXPECT_EQ(lines[0], "        H0000          Motor_model    14005\r");
-    EXPECT_EQ(lines[1], "Mt_07   H0009        Rated_voltage        1\r");
-    EXPECT_EQ(lines[2], "Mt_08   H0010          Rated_power       75\r");
+    // Which dialog wrote it, as a row no dialog has.
+    EXPECT_EQ(lines[1], "Drive   -----           Generation      old\r");
+    EXPECT_EQ(lines[2], "Mt_07   H0009        Rated_voltage        1\r");
+    EXPECT_EQ(lines[3], "Mt_08   H0010          Rated_power       75\r");
     // The encoder type in hexadecimal, every other value in decimal.
-    EXPECT_EQ(lines[3], "Mt_28   H0030         Encoder_type    0x01a\r");
-    EXPECT_EQ(lines[4], "Mt_26   H0028  Encoder_zero_offset    17664\r");
-    EXPECT_EQ(lines[5], "");
+    EXPECT_EQ(lines[4], "Mt_28   H0030         Encoder_type    0x01a\r");
+    EXPECT_EQ(lines[5], "Mt_26   H0028  Encoder_zero_offset    17664\r");
+    EXPECT_EQ(lines[6], "");
+    EXPECT_EQ(Written({}, QStringLiteral("m"), 1, Generation::New).split('\n')[1],
+              "Drive   -----           Generation      new\r");
 }
 
 TEST(MotorParamFile, ALongLabelIsWrittenWholeAndReadBackAsOneWord)
@@ -137,7 +145,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReadCase{"OnlySomeTags", "H0000 m 14010\nMt_08 H0010 p 100\n", 14010, 1, 100, 26, 0},
         ReadCase{"LaterEntryOfATagWins", "H0000 m 1\nMt_08 H0010 p 100 Mt_08 H0010 p 120", 1, 1, 120, 26, 0},
-        ReadCase{"TagsNotCodesChooseTheRow", "H0000 m 1\nMt_08 H0099 whatever 90\n", 1, 1, 90, 26, 0},
+        ReadCase{"OfItsGenerationTagsChooseTheRow", "H0000 m 1\nDrive ----- Generation old\nMt_08 H0099 w 90\n", 1, 1, 90,
+                 26, 0},
+        ReadCase{"WithoutItsGenerationTagAndCodeMustMatch", "H0000 m 1\nMt_08 H0099 w 90\nMt_07 H0009 v 0\n", 1, 0,
+                 75, 26, 0},
         ReadCase{"UnknownTagsAreSkipped", "H0000 m 1\nMt_99 H0010 p 100\nmt_08 H0010 p 100\n", 1, 1, 75, 26, 0},
         ReadCase{"LineEndsMeanNothing", "H0000\nm\n1 Mt_08\r\nH0010 p\n\n 100", 1, 1, 100, 26, 0},
         ReadCase{"HexadecimalEncoderType", "H0000 m 1\nMt_28 H0030 e 0x013\n", 1, 1, 75, 19, 0},
@@ -153,24 +164,48 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"HeaderOfAnotherCodeKeepsTheModel", "H0002 m 7\nMt_08 H0010 p 100\n", 14005, 1, 100, 26, 0}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
-TEST(MotorParamFile, AnOldDrivesFileSetsTheNewDrivesRowsByTag)
+// The old dialog tags H0122..H0128 as Mt_31..Mt_36; the new one H0035,
+// H0037, H0122..H0125. Matched by tag alone the maximum current would land in
+// the holding brake and so on.
+QList<MotorParamRow> NewDriveRows()
 {
-    // The old dialog tags H0122..H0128 as Mt_31..Mt_36; the new one H0035, H0037, H0122..H0125.
-    const QByteArray old = "        H0000 m 14005\r\nMt_31   H0122 g 2000\r\nMt_32   H0123 g 200\r\n"
-                           "Mt_33   H0124 g 2100\r\nMt_36   H0128 g 100\r\n";
-    QList<MotorParamRow> rows = {Row("H0035", "Mt_31", "Maximum current", 1410, 1),
-                                 Row("H0037", "Mt_32", "Holding brake", 0, 0, 1),
-                                 Row("H0122", "Mt_33", "d-axis gain", 0),
-                                 Row("H0125", "Mt_36", "q-axis gain", 0)};
+    return {Row("H0035", "Mt_31", "Maximum current", 1410, 1), Row("H0037", "Mt_32", "Holding brake", 0, 0, 1),
+            Row("H0122", "Mt_33", "d-axis gain", 0), Row("H0125", "Mt_36", "q-axis gain", 0),
+            Row("H0010", "Mt_08", "Rated power", 75, 1)};
+}
+
+TEST(MotorParamFile, AFileOfTheOtherGenerationChangesNothing)
+{
+    QList<MotorParamRow> oldRows = {Row("H0122", "Mt_31", "d-axis P gain", 2000), Row("H0010", "Mt_08", "Power", 90)};
+    QList<MotorParamRow> rows = NewDriveRows();
     int model = 14000;
-    const motorfile::ImportResult result = Import(old, rows, &model);
-    EXPECT_EQ(ValueOf(rows, "Mt_31"), 2000);
-    EXPECT_EQ(ValueOf(rows, "Mt_32"), 0);  // 200 lies outside the brake's 0..1
-    EXPECT_EQ(ValueOf(rows, "Mt_33"), 2100);
-    EXPECT_EQ(ValueOf(rows, "Mt_36"), 100);
-    ASSERT_EQ(result.rejected.size(), 1);
-    EXPECT_EQ(result.rejected[0].tag, QStringLiteral("Mt_32"));
-    EXPECT_TRUE(result.rejected[0].outOfRange);
+    const motorfile::ImportResult result = Import(Written(oldRows), rows, &model, Generation::New);
+    EXPECT_TRUE(result.otherGeneration);
+    EXPECT_FALSE(result.modelTaken);
+    EXPECT_EQ(model, 14000);
+    EXPECT_EQ(ValueOf(rows, "Mt_31"), 1410);
+    EXPECT_EQ(ValueOf(rows, "Mt_08"), 75);
+}
+
+TEST(MotorParamFile, AFileWithoutItsGenerationTakesOnlyRowsWhoseTagAndCodeMatch)
+{
+    const QByteArray old = "        H0000 m 14005\r\nMt_31   H0122 g 1800\r\nMt_32   H0123 g 1\r\n"
+                           "Mt_33   H0124 g 2100\r\nMt_36   H0128 g 100\r\nMt_08   H0010 p 120\r\n";
+    QList<MotorParamRow> rows = NewDriveRows();
+    int model = 14000;
+    const motorfile::ImportResult result = Import(old, rows, &model, Generation::New);
+    EXPECT_FALSE(result.otherGeneration);
+    EXPECT_EQ(model, 14005);
+    EXPECT_EQ(ValueOf(rows, "Mt_31"), 1410);
+    EXPECT_EQ(ValueOf(rows, "Mt_32"), 0);
+    EXPECT_EQ(ValueOf(rows, "Mt_33"), 0);
+    EXPECT_EQ(ValueOf(rows, "Mt_36"), 0);
+    EXPECT_EQ(ValueOf(rows, "Mt_08"), 120);
+    EXPECT_EQ(result.rowsSet, 1);
+    ASSERT_EQ(result.misnamed.size(), 4);
+    EXPECT_EQ(result.misnamed[0].tag, QStringLiteral("Mt_31"));
+    EXPECT_EQ(result.misnamed[0].code, QStringLiteral("H0122"));
+    EXPECT_TRUE(result.rejected.isEmpty());
 }
 
 TEST(MotorParamFile, ReadsUtf8AndGb18030)

@@ -15,6 +15,7 @@
 #include "shell/core/LangText.h"
 #include "shell/core/SysParam.h"
 #include "tests/drive/ServiceFixture.h"
+#include "tests/support/RequestTimes.h"
 #include "tools/drivesim/ConfigModel.h"
 
 #include <QAction>
@@ -173,10 +174,12 @@ TEST_F(OldMotorDialog, ReadLoadsTheEncodersParametersAndShowsTheTickedRows)
     Tick(dlg, {"Mt_08", "Mt_26", "Mt_28"});
     ScopedPrompts prompts;
     prompts.Expect(Text("IDS_MtDlg_44"), prompt::IDOK);
-    const int64_t start = m_clock.NowMs();
+    RequestTimes times(Sim());
     Run(dlg, CMotorParamDlg::ID_READ);
     EXPECT_THAT(Requests(), ElementsAre("W0D04=2", "R000A", "D001C", "R001E"));
-    EXPECT_EQ(m_clock.NowMs() - start, CMotorParamController::kReadSettleMs);
+    // The rows are read 500 ms after the command.
+    const std::vector<RequestTimes::Entry> entries = times.Take();
+    EXPECT_EQ(RequestTimes::TimeOf(entries, "R000A") - RequestTimes::TimeOf(entries, "W0D04=2"), 500);
     EXPECT_EQ(prompts.Shown()[0].type, unsigned(prompt::MB_OK | prompt::MB_ICONINFORMATION));
     // The motor on the shaft: a 1 kW one.
     EXPECT_EQ(Cell(dlg, "Mt_08"), QStringLiteral("100"));
@@ -194,7 +197,7 @@ TEST_F(OldMotorDialog, ReadWithNoRowTickedStillGivesTheCommand)
     const int64_t start = m_clock.NowMs();
     Run(dlg, CMotorParamDlg::ID_READ);
     EXPECT_THAT(Requests(), ElementsAre("W0D04=2"));
-    EXPECT_EQ(m_clock.NowMs() - start, CMotorParamController::kReadSettleMs);
+    EXPECT_EQ(m_clock.NowMs() - start, 500) << "the command, then its 500 ms";
     EXPECT_EQ(prompts.Captions(), QStringList({Text("IDS_MtDlg_43")}));
 }
 
@@ -222,10 +225,12 @@ TEST_F(OldMotorDialog, WriteSendsTheRowsThenTheModelThenTheStoreCommand)
     Type(dlg, "Mt_08", QStringLiteral("150"));
     ScopedPrompts prompts;
     prompts.Expect(Text("IDS_MtDlg_56"), prompt::IDOK);
-    const int64_t start = m_clock.NowMs();
+    RequestTimes times(Sim());
     Run(dlg, CMotorParamDlg::ID_WRITE);
     EXPECT_THAT(Requests(), ElementsAre("W0009=1", "W000A=150", "M001C", "W0000=14005", "W0D04=1"));
-    EXPECT_EQ(m_clock.NowMs() - start, CMotorParamController::kOldWriteSettleMs);
+    // The store command follows the model code by 1000 ms.
+    const std::vector<RequestTimes::Entry> entries = times.Take();
+    EXPECT_EQ(RequestTimes::TimeOf(entries, "W0D04=1") - RequestTimes::TimeOf(entries, "W0000=14005"), 1000);
     // The drive stores them in the encoder a moment later.
     m_clock.Advance(drivesim::ConfigModel::kOldDriveMs);
     CDriveIo(Sys()).Read(0x0D04);
@@ -390,22 +395,55 @@ TEST_F(OldMotorDialog, ExportSavesTheCellsAsShownAndReadsBackIntoAnotherDialog)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().split('\n');
-    EXPECT_EQ(lines.size(), 27);  // the header, 25 rows, nothing after the last line end
-    EXPECT_TRUE(lines[2].startsWith("Mt_08   H0010 ")) << lines[2].constData();
-    EXPECT_TRUE(lines[2].endsWith("     123\r")) << lines[2].constData();
-    EXPECT_TRUE(lines[18].endsWith("   0x013\r")) << lines[18].constData();
+    EXPECT_EQ(lines.size(), 28);  // the header, the generation, 25 rows, nothing after the last line end
+    EXPECT_TRUE(lines[1].endsWith("old\r")) << lines[1].constData();
+    EXPECT_TRUE(lines[3].startsWith("Mt_08   H0010 ")) << lines[3].constData();
+    EXPECT_TRUE(lines[3].endsWith("     123\r")) << lines[3].constData();
+    EXPECT_TRUE(lines[19].endsWith("   0x013\r")) << lines[19].constData();
 
-    // The new drives' dialog takes the rows by tag: its Mt_32 is the holding
-    // brake (0 or 1), which the old dialog's Mt_32 (H0123, 200) does not fit.
+    // Another old-drive dialog takes it back.
+    {
+        CMtDlg again;
+        Open(again);
+        ScopedPrompts prompts;
+        prompts.ExpectFile(path);
+        again.OnOpenFile();
+        EXPECT_EQ(Cell(again, "Mt_08"), QStringLiteral("123"));
+        EXPECT_EQ(Cell(again, "Mt_07"), QStringLiteral("1-380 V"));
+    }
+    // The new drives' dialog tags group H01 otherwise: it refuses the file,
+    // naming both generations, and changes nothing.
     CNewMtDlg other;
     other.show();
     ScopedPrompts prompts;
     prompts.ExpectFile(path);
-    prompts.Expect(LangFormat("IDS_NewMtDlg_88", "Mt_32  200"), prompt::IDOK);
+    prompts.Expect(LangFormat("IDS_NewMtDlg_94", qUtf8Printable(path)), prompt::IDOK);
     other.OnOpenFile();
-    EXPECT_EQ(Cell(other, "Mt_08"), QStringLiteral("123"));
-    EXPECT_EQ(Cell(other, "Mt_07"), QStringLiteral("1-380 V"));
-    EXPECT_EQ(other.m_nMotorModel, 14005);
+    EXPECT_EQ(Cell(other, "Mt_08"), QStringLiteral("75"));
+    EXPECT_EQ(other.m_nMotorModel, 14000);
+}
+
+// A file of an older program says nothing of its generation: only the lines
+// whose tag and code are a row's are taken, the others listed.
+TEST_F(OldMotorDialog, AFileWithoutItsGenerationListsTheLinesOfOtherParameters)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("motor.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // Written by the new drives' dialog: its Mt_31 is H0035, the old dialog's H0122.
+    file.write("        H0000 Motor_model 14000\r\nMt_08   H0010 Rated_power 110\r\n"
+               "Mt_31   H0035 Maximum_current 1800\r\n");
+    file.close();
+    CMtDlg dlg;
+    Open(dlg);
+    const QString before = Cell(dlg, "Mt_31");
+    ScopedPrompts prompts;
+    prompts.ExpectFile(path);
+    prompts.Expect(LangFormat("IDS_MtDlg_80", "Mt_31  H0035"), prompt::IDOK);
+    dlg.OnOpenFile();
+    EXPECT_EQ(Cell(dlg, "Mt_08"), QStringLiteral("110"));
+    EXPECT_EQ(Cell(dlg, "Mt_31"), before);
 }
 
 TEST_F(OldMotorDialog, AFileThatCannotBeOpenedChangesNothing)
@@ -486,17 +524,23 @@ TEST_F(MotorDialogs, NewDriveReadUnlocksCommandsAndWaitsUntilTheDriveIsDone)
     Tick(dlg, {"Mt_08", "Mt_32"});
     ScopedPrompts prompts;
     prompts.Expect(Text("IDS_NewMtDlg_56"), prompt::IDOK);
-    const int64_t start = m_clock.NowMs();
+    RequestTimes times(Sim());
     Run(dlg, CMotorParamDlg::ID_READ);
     std::vector<std::string> requests = Requests();
     ASSERT_GE(requests.size(), 5u);
     EXPECT_THAT(std::vector<std::string>(requests.begin(), requests.begin() + 2), ElementsAre(kUnlock, "W0D04=2"));
     EXPECT_THAT(std::vector<std::string>(requests.end() - 2, requests.end()), ElementsAre("R000A", "R0025"));
-    // The drive took its time: polled every 100 ms until it was done.
-    const int polls = static_cast<int>(requests.size()) - 4;
-    EXPECT_EQ(polls, (drivesim::ConfigModel::kLoadMs - CMotorParamController::kReadSettleMs) /
-                             CMotorParamController::kPollMs + 1);
-    EXPECT_EQ(m_clock.NowMs() - start, drivesim::ConfigModel::kLoadMs);
+    // The first poll 500 ms after the command, then one every 100 ms until
+    // the drive reports 0 (the simulated drive loads for 1200 ms).
+    const std::vector<RequestTimes::Entry> entries = times.Take();
+    const int64_t command = RequestTimes::TimeOf(entries, "W0D04=2");
+    std::vector<int64_t> polls;
+    for (const RequestTimes::Entry& e : entries) {
+        if (e.request == "R0D04")
+            polls.push_back(e.atMs - command);
+    }
+    EXPECT_EQ(polls, (std::vector<int64_t>{500, 600, 700, 800, 900, 1000, 1100, 1200}));
+    EXPECT_EQ(RequestTimes::TimeOf(entries, "R000A") - command, 1200);
     EXPECT_EQ(Cell(dlg, "Mt_08"), QStringLiteral("100"));
     EXPECT_EQ(Cell(dlg, "Mt_32"), QStringLiteral("1-With brake"));
 }
@@ -533,9 +577,10 @@ TEST_P(NewDriveWait, ADriveThatFailsOrNeverFinishesEndsTheRead)
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, NewDriveWait,
-    ::testing::Values(WaitRow{"Failed", Outcome::Failed, drivesim::ConfigModel::kLoadMs},
-                      WaitRow{"Hangs", Outcome::Hangs,
-                              CMotorParamController::kReadSettleMs + CMotorParamController::kDoneTimeoutMs}),
+    // A drive that reports 3 ends the wait at that poll (the simulated drive
+    // fails when its 1200 ms load ends); one that never finishes is given
+    // 500 ms and then 15 s.
+    ::testing::Values(WaitRow{"Failed", Outcome::Failed, 1200}, WaitRow{"Hangs", Outcome::Hangs, 500 + 15000}),
     [](const ::testing::TestParamInfo<WaitRow>& info) { return std::string(info.param.name); });
 
 TEST_F(MotorDialogs, NewDriveWaitCountsASilentDriveAsBusyUntilTheTimeOut)
@@ -548,7 +593,7 @@ TEST_F(MotorDialogs, NewDriveWaitCountsASilentDriveAsBusyUntilTheTimeOut)
     prompts.Expect(Text("IDS_NewMtDlg_50"), prompt::IDOK);
     const int64_t start = m_clock.NowMs();
     Run(dlg, CMotorParamDlg::ID_READ);
-    EXPECT_EQ(m_clock.NowMs() - start, CMotorParamController::kReadSettleMs + CMotorParamController::kDoneTimeoutMs);
+    EXPECT_EQ(m_clock.NowMs() - start, 500 + 15000);
 }
 
 TEST_F(MotorDialogs, NewDriveWriteStoresWithoutTheModelCodeAndWaits)
@@ -559,7 +604,7 @@ TEST_F(MotorDialogs, NewDriveWriteStoresWithoutTheModelCodeAndWaits)
     Type(dlg, "Mt_43", QStringLiteral("1200"));
     ScopedPrompts prompts;
     prompts.Expect(Text("IDS_NewMtDlg_66"), prompt::IDOK);
-    const int64_t start = m_clock.NowMs();
+    RequestTimes times(Sim());
     Run(dlg, CMotorParamDlg::ID_WRITE);
     std::vector<std::string> requests = Requests();
     ASSERT_GE(requests.size(), 5u);
@@ -567,7 +612,19 @@ TEST_F(MotorDialogs, NewDriveWriteStoresWithoutTheModelCodeAndWaits)
                 ElementsAre(kUnlock, "W000A=75", "W0137=1200", "W0D04=1"));
     for (const std::string& r : requests)
         EXPECT_NE(r.substr(0, 5), "W0000");
-    EXPECT_EQ(m_clock.NowMs() - start, drivesim::ConfigModel::kStoreMs);
+    // The first poll 1500 ms after the store command, then every 100 ms
+    // until the drive is done (the simulated drive stores for 2500 ms).
+    const std::vector<RequestTimes::Entry> entries = times.Take();
+    const int64_t command = RequestTimes::TimeOf(entries, "W0D04=1");
+    std::vector<int64_t> polls;
+    for (const RequestTimes::Entry& e : entries) {
+        if (e.request == "R0D04")
+            polls.push_back(e.atMs - command);
+    }
+    ASSERT_FALSE(polls.empty());
+    EXPECT_EQ(polls.front(), 1500);
+    EXPECT_EQ(polls.back(), 2500);
+    EXPECT_EQ(polls.size(), 11u);
     EXPECT_EQ(m_config->EncoderValue(0x0137), 1200);
 }
 

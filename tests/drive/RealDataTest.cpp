@@ -45,7 +45,7 @@ TEST_F(RealData, SlotsStartWithTheDefaultsAndOfferEveryMonitoredCode)
 {
     CDlgParamRealData dlg;
     EXPECT_TRUE(dlg.m_pTimer->isActive());
-    EXPECT_EQ(dlg.m_pTimer->interval(), CDlgParamRealData::kRefreshMs);
+    EXPECT_EQ(dlg.m_pTimer->interval(), 1000);
     const QComboBox* first = dlg.m_cmbSelect[0];
     ASSERT_EQ(first->count(), CRealDataMonitor::MonitoredCodes().size());
     EXPECT_EQ(first->itemText(0), QStringLiteral("H0B00 Actual motor speed"));

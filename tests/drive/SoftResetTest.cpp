@@ -112,34 +112,56 @@ TEST_F(SoftReset, NoMeansNothingIsSent)
     EXPECT_TRUE(Requests().empty());
 }
 
-TEST_F(SoftReset, RunStatesOtherThanReadyAreRefusedWithoutAWrite)
+// Only a drive that runs (or whose state cannot be read) is refused; a
+// faulted drive is reset, after the question.
+TEST_F(SoftReset, OnlyARunningDriveIsRefused)
 {
     const struct {
         const char* name;
-        int status;  // -1: unreadable
-        const char* text;
+        int status;         // -1: unreadable
+        const char* refusal;  // nullptr: the reset is sent
     } rows[] = {
         {"unreadable", -1, "IDS_DlgSoftH0D00Reset_7"},
-        {"state 0", 0x0000, "IDS_DlgSoftH0D00Reset_9"},
-        {"state 2", 0x2000, "IDS_DlgSoftH0D00Reset_11"},
-        {"state 3", 0x3000, "IDS_DlgSoftH0D00Reset_13"},
+        {"state 2 (running)", 0x2000, "IDS_DlgSoftH0D00Reset_11"},
+        {"state 0 (starting)", 0x0000, nullptr},
+        {"state 3 (faulted)", 0x3000, nullptr},
     };
-    CDlgSoftH0D00Reset dlg;
-    dlg.show();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
+        CDlgSoftH0D00Reset dlg;
+        dlg.show();
         Sim().ClearFaults();
         if (row.status >= 0)
             Sim().SetRegister(0x3000, uint16_t(row.status));
         else
             Sim().InjectFault({Fault::NoReply, -1, 0x3000});
+        Requests();
         ScopedPrompts prompts;
-        prompts.Expect(Text(row.text), prompt::IDOK);
+        if (row.refusal)
+            prompts.Expect(Text(row.refusal), prompt::IDOK);
         Reset(dlg, prompts);
-        EXPECT_TRUE(Writes().empty());
-        EXPECT_TRUE(dlg.m_btnReset->isEnabled());
-        EXPECT_FALSE(dlg.m_pTimer->isActive());
+        if (row.refusal) {
+            EXPECT_TRUE(Writes().empty());
+            EXPECT_TRUE(dlg.m_btnReset->isEnabled());
+            EXPECT_FALSE(dlg.m_pTimer->isActive());
+        } else {
+            EXPECT_THAT(Writes(), ElementsAre("W0D00=1"));
+            EXPECT_TRUE(dlg.m_pTimer->isActive());
+        }
+        m_clock.Advance(10000);  // the drive has restarted
     }
+}
+
+// A fault the drive raised (run state 3) does not keep the reset away.
+TEST_F(SoftReset, AFaultedDriveIsReset)
+{
+    m_model->RaiseFault(0x0740);
+    CDlgSoftH0D00Reset dlg;
+    dlg.show();
+    ScopedPrompts prompts;
+    Reset(dlg, prompts);
+    EXPECT_THAT(Requests(), ElementsAre("R3000", "W0D00=1"));
+    EXPECT_EQ(m_model->Resets(), 1);
 }
 
 TEST_F(SoftReset, AFailedCommandIsLoggedAndReportedWithTheLinkError)

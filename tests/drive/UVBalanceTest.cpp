@@ -8,6 +8,7 @@
 #include "shell/core/LangText.h"
 #include "shell/core/SysParam.h"
 #include "tests/drive/ServiceFixture.h"
+#include "tests/support/RequestTimes.h"
 #include "tests/support/ScriptedPrompts.h"
 
 #include <QLabel>
@@ -37,10 +38,17 @@ TEST_F(UVBalance, TwoCommandsTwoSecondsApartThenTheRatio)
 {
     CUVBalanceDlg dlg;
     dlg.show();
+    RequestTimes times(Sim());
     Run(dlg);
     EXPECT_EQ(dlg.m_stcInstruction->text(), Text("IDS_UVBalanceDlg_11"));
     EXPECT_THAT(Requests(), ElementsAre("R3000", "R0D06", kUnlock, "W0D0C=1", "W0D0C=1", "R0120"));
-    EXPECT_EQ(m_clock.NowMs(), 2 * CUVBalanceProcedure::kCommandWaitMs);
+    // 2000 ms after each balance command.
+    const std::vector<RequestTimes::Entry> entries = times.Take();
+    size_t first = 0;
+    const int64_t command1 = RequestTimes::TimeOf(entries, "W0D0C=1", 0, &first);
+    const int64_t command2 = RequestTimes::TimeOf(entries, "W0D0C=1", first + 1);
+    EXPECT_EQ(command2 - command1, 2000);
+    EXPECT_EQ(RequestTimes::TimeOf(entries, "R0120") - command2, 2000);
     EXPECT_EQ(m_model->UVMeasurements(), 2);
     EXPECT_EQ(dlg.Procedure().Value(), drivesim::ServiceModel::kDefaultUVRatio);
 }

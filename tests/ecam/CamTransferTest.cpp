@@ -5,6 +5,7 @@
 
 #include "ecam/CamTableTransfer.h"
 #include "ecam/EnterNotifyEdit.h"
+#include "ecam/UniECamFrame.h"
 #include "platform/drivelink/ModbusRTU.h"
 #include "tests/support/DriveFixture.h"
 #include "tests/support/LanguageScope.h"
@@ -14,6 +15,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <gmock/gmock.h>
@@ -127,7 +129,50 @@ TEST_P(CamRoundTrip, WrittenTableReadsBackTheSame)
     EXPECT_EQ(reader.m_cam.Points(), points);
     EXPECT_EQ(reader.m_editSlavePulses->text(), QStringLiteral("131072"));
     EXPECT_EQ(reader.m_editMasterUnits->text(), QStringLiteral("360"));
-    EXPECT_EQ(reader.m_editMasterLength->text(), QStringLiteral("777"));  // not changed by a read
+    // The master length follows the table's end where that is a length the edit takes (10 and more).
+    EXPECT_EQ(reader.m_editMasterLength->text(), n == 1 ? QStringLiteral("777") : QStringLiteral("3388"));
+}
+
+// The drive's table ends at 360: the master length says so, and applying it changes nothing.
+TEST_F(CamTransferTest, ReadingATableShowsItsMasterLength)
+{
+    ScopedPrompts prompts;
+    prompts.Expect(QStringLiteral("was read from the drive"), prompt::IDOK);
+    m_view->OnReadPoints();
+    WaitForTransfer(int(drivesim::DefaultCamTable().size()));
+    EXPECT_EQ(m_view->m_editMasterLength->text(), QStringLiteral("360"));
+    EXPECT_EQ(m_view->m_nMasterLength, 360);
+    const auto read = m_view->m_cam.Points();
+    EXPECT_EQ(m_view->OnEditEnter(CUniECamView::IDC_MASTER_LEN), 0);
+    EXPECT_EQ(m_view->m_cam.Points(), read);
+}
+
+// Closing the designer while it writes the table asks first: No keeps it
+// writing, Yes stops the write and says how far it came.
+TEST_F(CamTransferTest, ClosingTheDesignerDuringAWriteAsksAndSaysWhatWasWritten)
+{
+    CUniECamFrame frame;
+    CUniECamView* view = frame.GetActiveView();
+    view->m_editUnit->setText(QStringLiteral("mm"));
+    view->OnEditEnter(CUniECamView::IDC_UNIT);
+    view->m_editSlavePulses->setText(QStringLiteral("131072"));
+    view->m_editSlaveUnits->setText(QStringLiteral("10"));
+    view->m_editMasterPulses->setText(QStringLiteral("10000"));
+    view->m_editMasterUnits->setText(QStringLiteral("360"));
+    view->m_cam.SetPoints(Cam(272));
+    ScopedPrompts prompts;
+    view->OnWritePoints();
+    QTRY_VERIFY_WITH_TIMEOUT(Sim().Register(0x1E06).value_or(0) == 12500, 10 * CModbusRTU::kDefaultResponseTimeoutMs * 12);
+    prompts.Expect(QStringLiteral("being written to the drive. Stop writing and close the window?"), prompt::IDNO);
+    EXPECT_FALSE(frame.close());
+    EXPECT_TRUE(view->IsTransferring());
+    prompts.Expect(QStringLiteral("being written to the drive"), prompt::IDYES)
+        .Expect(QStringLiteral("Writing was stopped after"), prompt::IDOK);
+    EXPECT_TRUE(frame.close());
+    EXPECT_FALSE(view->IsTransferring());
+    Sim().ClearLog();
+    QTest::qWait(50);
+    EXPECT_TRUE(Sim().RequestLog().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, CamRoundTrip, ::testing::Values(1, 272));
@@ -177,11 +222,31 @@ TEST_F(CamTransferTest, NotConnectedWritesNothing)
 TEST_F(CamTransferTest, DriveNotInRunStateOneRefusesTheWrite)
 {
     Sim().SetRegister(0x3000, 0x2000);
+    {
+        ScopedPrompts prompts;
+        prompts.Expect(QStringLiteral("run state 2"), prompt::IDOK);
+        m_view->OnWritePoints();
+        // The check runs on the worker: the window's controls wait meanwhile.
+        EXPECT_TRUE(m_view->IsTransferring());
+        EXPECT_FALSE(m_view->m_btnWrite->isEnabled());
+        EXPECT_FALSE(m_view->m_btnRead->isEnabled());
+        WaitForTransfer(0);
+    }
+    EXPECT_THAT(TakeRequests(), ElementsAre("R3000"));
+    EXPECT_TRUE(m_view->m_btnWrite->isEnabled());
+}
+
+// Master positions that do not increase (200, then 100) are refused before
+// the first request, naming the point.
+TEST_F(CamTransferTest, MasterPositionsThatDoNotIncreaseWriteNothing)
+{
+    m_view->m_cam.SetPoints({{0, 0, 0, kCamQuintic}, {200, 10, 0, kCamQuintic}, {100, 20, 0, kCamQuintic}});
     ScopedPrompts prompts;
-    prompts.Expect(QStringLiteral("run state 2"), prompt::IDOK);
+    prompts.Expect(QStringLiteral("Point 3: its master position 100.000 does not lie beyond that of point 2 (200.000)"),
+                   prompt::IDOK);
     m_view->OnWritePoints();
     EXPECT_FALSE(m_view->IsTransferring());
-    EXPECT_THAT(TakeRequests(), ElementsAre("R3000"));
+    EXPECT_THAT(TakeRequests(), IsEmpty());
 }
 
 TEST_F(CamTransferTest, OrderOfTheWrites)
@@ -282,7 +347,7 @@ TEST_F(CamTransferTest, StopEndsTheTransferBetweenPoints)
 {
     m_view->m_cam.SetPoints(Cam(272));
     ScopedPrompts prompts;
-    prompts.Expect(QStringLiteral("Writing was stopped"), prompt::IDOK);
+    prompts.Expect(QStringLiteral("Writing was stopped after"), prompt::IDOK);
     m_view->OnWritePoints();
     ASSERT_TRUE(m_view->IsTransferring());
     EXPECT_FALSE(m_view->m_btnWrite->isEnabled());
@@ -294,6 +359,41 @@ TEST_F(CamTransferTest, StopEndsTheTransferBetweenPoints)
     WaitForTransfer(272);
     EXPECT_FALSE(m_view->m_wndProgress->isVisibleTo(m_view.get()));
     EXPECT_LT(Sim().Register(0x2E5A).value_or(0), 1);  // the last point was never written
+    // The message counts the points the drive holds whole: the last of them is there; the
+    // next may be in part (its first registers), the one after it is not.
+    ASSERT_EQ(prompts.Texts().size(), 1);
+    const QRegularExpressionMatch said =
+        QRegularExpression(QStringLiteral("after (\\d+) of 272 points.*already says 272")).match(prompts.Texts()[0]);
+    ASSERT_TRUE(said.hasMatch()) << prompts.Texts()[0].toStdString();
+    const int written = said.captured(1).toInt();
+    ASSERT_GE(written, 2);
+    const auto table = SimTable(written + 2);
+    EXPECT_EQ(table[size_t(written - 1)].master, 12500 * (written - 1));
+    EXPECT_EQ(table[size_t(written - 1)].flag, Cam(272)[size_t(written - 1)].type == kCamLinear ? 1 : 0);
+    EXPECT_NE(table[size_t(written + 1)].master, 12500 * (written + 1));
+}
+
+// A stop while the PUU settings are written: the message says how many went
+// in, and that the point count and the points did not change.
+TEST_F(CamTransferTest, StopDuringThePuuSettingsSaysWhatWasWritten)
+{
+    m_view->m_cam.SetPoints(Cam(3));
+    Sim().InjectFault({drivesim::Fault::NoReply, -1, 0x1B03});  // the third setting hangs in its tries
+    ScopedPrompts prompts;
+    prompts.Expect(QStringLiteral("stopped before the cam table: 2 of the 4 PUU settings were written"), prompt::IDOK);
+    m_view->OnWritePoints();
+    const auto triedThird = [this] {
+        for (const drivesim::LoggedRequest& r : Sim().RequestLog())
+            if (r.function == 0x06 && r.address == 0x1B03)
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(triedThird(), 12 * 10 * CModbusRTU::kDefaultResponseTimeoutMs);
+    m_view->OnStopTransfer();
+    WaitForTransfer(0);
+    for (const std::string& request : TakeRequests())
+        EXPECT_EQ(request.find("1B08"), std::string::npos) << request;
+    EXPECT_EQ(Sim().Register(0x1B08), uint16_t(drivesim::DefaultCamTable().size()));
 }
 
 TEST_F(CamTransferTest, ClosingTheWindowStopsTheTransfer)

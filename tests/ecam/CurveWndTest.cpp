@@ -8,6 +8,8 @@
 #include <QTest>
 #include <gmock/gmock.h>
 
+#include <cmath>
+#include <limits>
 #include <random>
 
 namespace {
@@ -56,6 +58,44 @@ TEST(CurveWndGeometry, TheNiceRangeAlwaysHoldsTheWholeCurve)
             ASSERT_NEAR(hi - lo, 10 * step, 1e-9 * (1 + std::fabs(hi) + std::fabs(lo))) << "run " << run;
         }
     }
+}
+
+// Points that are no finite number (a degenerate cam), or so far apart that
+// the rule's digits overflow, still give finite scales and pixels: the
+// window draws what is finite and nothing is converted out of range.
+TEST(CurveWndGeometry, ScalesStayFiniteWhateverThePoints)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::nan("");
+    const struct {
+        const char* name;
+        std::vector<PlotPoint> position;
+    } rows[] = {
+        {"an infinite value", {{0, 0}, {10, inf}, {20, 5}}},
+        {"a value that is no number first", {{0, nan}, {10, 2}, {20, 5}}},
+        {"only infinities", {{0, -inf}, {10, inf}}},
+        {"no finite value", {{0, nan}, {10, nan}}},
+        {"an infinite master position last", {{0, 1}, {10, 2}, {inf, 3}}},
+        {"a span beyond any integer", {{0, -1e300}, {10, 1e300}}},
+        {"a span beyond 64 bits", {{0, 0}, {10, 1e19}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const curvewnd::Scales s = curvewnd::ComputeScales(row.position, row.position);
+        for (double v : {s.xmin, s.xmax, s.pmin, s.pmax, s.pstep, s.vmin, s.vmax, s.vstep})
+            EXPECT_TRUE(std::isfinite(v)) << v;
+        EXPECT_LT(s.pmin, s.pmax);
+        EXPECT_GT(s.pstep, 0);
+        const curvewnd::Geometry g(QSize(600, 370), {}, s);
+        for (const PlotPoint& p : row.position) {
+            EXPECT_GE(g.PixelY(p.second, false), -(1 << 22));
+            EXPECT_LE(g.PixelX(p.first), (1 << 22) + 600);
+        }
+    }
+    // The finite values alone decide the range.
+    const curvewnd::Scales s = curvewnd::ComputeScales({{0, 0}, {5, inf}, {10, 7.3}}, {{0, 0}, {10, 7.3}});
+    EXPECT_EQ(s.pmin, -1);
+    EXPECT_EQ(s.pmax, 9);
 }
 
 TEST(CurveWndGeometry, ValueAtTakesTheLastPointNotBeyond)

@@ -124,11 +124,11 @@ TEST(EcamFile, ReaderIgnoresLabelsAndTakesWhatTheFieldsHold)
         "单位,  m \n"
         "s,no slash\n"
         "m,/7/8\n"
-        "n,5\n"
+        "n,3\n"
         "header\n"
         "1, 2, 3, 7\n"
-        "x, 4.5, , 0\n"
-        "10, 20, 30, 1\n";
+        " -0.5 , 4.5,.25, 0\n"
+        "10, 20, 30, 1";
     const ecamfile::ReadResult read = ReadBytes(bytes);
     ASSERT_EQ(read.status, ecamfile::ReadResult::Status::Ok);
     const ecamfile::EcamDocument& doc = read.document;
@@ -138,11 +138,9 @@ TEST(EcamFile, ReaderIgnoresLabelsAndTakesWhatTheFieldsHold)
     EXPECT_EQ(doc.slaveUnits, QStringLiteral("no slash"));
     EXPECT_EQ(doc.masterPulses, QString());
     EXPECT_EQ(doc.masterUnits, QStringLiteral("7/8"));
-    // Type 7 reads as linear, a field without a number as 0; the two rows the
-    // count names beyond the end of the file are rest points.
-    EXPECT_THAT(doc.points, ElementsAre(CamKeyPoint{1, 2, 3, kCamLinear}, CamKeyPoint{0, 4.5, 0, kCamLinear},
-                                        CamKeyPoint{10, 20, 30, kCamQuintic}, CamKeyPoint{0, 0, 0, kCamLinear},
-                                        CamKeyPoint{0, 0, 0, kCamLinear}));
+    // Type 7 reads as linear; blanks around a field do not matter; the last row needs no line end.
+    EXPECT_THAT(doc.points, ElementsAre(CamKeyPoint{1, 2, 3, kCamLinear}, CamKeyPoint{-0.5, 4.5, 0.25, kCamLinear},
+                                        CamKeyPoint{10, 20, 30, kCamQuintic}));
 }
 
 TEST(EcamFile, CountBeyondACamIsRefused)
@@ -158,7 +156,10 @@ TEST(EcamFile, CountBeyondACamIsRefused)
         {"0", ecamfile::ReadResult::Status::Ok},
     };
     for (const auto& row : rows) {
-        const QByteArray bytes = QByteArray("v\nd\nl,1000\nu,mm\ns,1/1\nm,1/1\nn,") + row.count + "\nh\n";
+        QByteArray bytes = QByteArray("v\nd\nl,1000\nu,mm\ns,1/1\nm,1/1\nn,") + row.count + "\nh\n";
+        if (row.status == ecamfile::ReadResult::Status::Ok)
+            for (int i = 0; i < QByteArray(row.count).toInt(); ++i)
+                bytes += QByteArray::number(i) + ", 0, 0, 1\n";
         const ecamfile::ReadResult read = ReadBytes(bytes);
         EXPECT_EQ(read.status, row.status) << row.count;
         EXPECT_EQ(read.declaredCount, QByteArray(row.count).toInt()) << row.count;
@@ -168,13 +169,42 @@ TEST(EcamFile, CountBeyondACamIsRefused)
     }
 }
 
-TEST(EcamFile, EmptyOrEndlessInputReadsSafely)
+// What is no cam file, or not a whole one, is refused at the first line that
+// is missing or holds no cam data, and nothing of it is taken.
+TEST(EcamFile, DamagedFilesAreRefusedAtTheirLine)
 {
-    EXPECT_TRUE(ReadBytes(QByteArray()).document.points.empty());
-    // One long line without an end: read in bounded pieces.
-    const ecamfile::ReadResult read = ReadBytes(QByteArray(1 << 20, 'x'));
-    EXPECT_EQ(read.status, ecamfile::ReadResult::Status::Ok);
-    EXPECT_TRUE(read.document.points.empty());
+    const QByteArray header = "v\nd\nl,1000\nu,mm\ns,1/1\nm,1/1\n";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int line;
+    } rows[] = {
+        {"empty", QByteArray(), 1},
+        {"one endless line", QByteArray(1 << 20, 'x'), 2},  // read in bounded pieces
+        {"a header cut after five lines", "v\nd\nl,1000\nu,mm\ns,1/1\n", 6},
+        {"no column header", header + "n,0\n", 8},
+        {"a count that is no number", header + "n,many\nh\n", 7},
+        {"a missing point row", header + "n,2\nh\n0, 0, 0, 1\n", 10},
+        {"a row with letters", header + "n,2\nh\n0, 0, 0, 1\nx, 4.5, 0, 0\n", 10},
+        {"a row with a field missing", header + "n,1\nh\n0, 0, 1\n", 9},
+        {"a NUL byte (binary)", header + QByteArray("n,1\nh\n0, 0\0, 0, 1\n", 18), 9},
+    };
+    for (const auto& row : rows) {
+        const ecamfile::ReadResult read = ReadBytes(row.bytes);
+        EXPECT_EQ(read.status, ecamfile::ReadResult::Status::Damaged) << row.name;
+        EXPECT_EQ(read.damagedLine, row.line) << row.name;
+        EXPECT_TRUE(read.document.points.empty()) << row.name;
+        EXPECT_TRUE(read.document.unit.isEmpty()) << row.name;
+    }
+}
+
+// Numbers are written as the C library's printf writes them, whatever the user's locale: -0.0 keeps its sign.
+TEST(EcamFile, PointRowsAreWhatPrintfWrites)
+{
+    EXPECT_EQ(ecamfile::PointRow({-0.0, 0.0, -0.0, 1}),
+              QByteArray("   -0.000000,\t     0.000000,\t    -0.000000,\t            1\t\r\n"));
+    EXPECT_EQ(ecamfile::PointRow({-1234567.5, 0.25, 1e-7, 0}),
+              QByteArray("-1234567.500000,\t     0.250000,\t     0.000000,\t            0\t\r\n"));
 }
 
 TEST(EcamFile, VersionTextForTheHeader)

@@ -3,11 +3,13 @@
 // and run-state check, and where a failure stops them.
 #include "ecam/ShearSettingsDlg.h"
 
+#include "shell/core/ControlId.h"
 #include "tests/ecam/ShearDriveFixture.h"
 #include "tests/support/ScriptedPrompts.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <gmock/gmock.h>
 
@@ -133,13 +135,36 @@ TEST_F(ShearSettingsDlgTest, WriteChecksTheRunStateThenWritesEveryEntryInOrder)
     EXPECT_EQ(Sim().Register(0x150A), 250);
     EXPECT_EQ(Sim().Register(0x1500).value_or(0) | Sim().Register(0x1501).value_or(0) << 16, 40000u);
 
-    // A drive that is not ready: its message, nothing written.
+    // A drive that is not ready: its message, nothing written. The check runs
+    // on the worker, and the buttons wait for it.
     Sim().SetRegister(0x3000, 0x2000);
-    ScopedPrompts refused;
-    refused.Expect(QStringLiteral("run state 2"), prompt::IDOK);
-    dlg.OnOK();
-    EXPECT_FALSE(dlg.IsBusy());
+    {
+        ScopedPrompts refused;
+        refused.Expect(QStringLiteral("run state 2"), prompt::IDOK);
+        dlg.OnOK();
+        EXPECT_TRUE(dlg.IsBusy());
+        for (QPushButton* button : dlg.findChildren<QPushButton*>())
+            EXPECT_EQ(button->isEnabled(), GetDlgCtrlID(button) == CShearSettingsDlg::IDC_EXIT) << GetDlgCtrlID(button);
+        Wait(dlg);
+    }
     EXPECT_THAT(TakeRequests(), ElementsAre("R3000"));
+}
+
+// Read with a drive value that no option of a list has: the list keeps what it showed.
+TEST_F(ShearSettingsDlgTest, ReadKeepsTheSelectionOfAListWhoseValueHasNoOption)
+{
+    Param("H1312").m_nCurValue = 1;  // initial cut length: an option
+    CFJcclsetDlg dlg(nullptr);
+    ASSERT_TRUE(dlg.OnInitDialog());
+    const QString shown = List(dlg, 3)->currentText();
+    ASSERT_FALSE(shown.isEmpty());
+    Sim().SetRegister(0x130C, 7);  // H1312: no option has 7
+    ScopedPrompts prompts;
+    prompts.Expect(QStringLiteral("were read from the drive"), prompt::IDOK);
+    dlg.OnRead();
+    Wait(dlg);
+    EXPECT_EQ(List(dlg, 3)->currentText(), shown);
+    EXPECT_EQ(dlg.m_arrEntries[3].m_nDefaultValue, 7);
 }
 
 TEST_F(ShearSettingsDlgTest, AValueOutOfRangeStopsTheWriteBeforeIt)

@@ -10,6 +10,8 @@
 #include "ecam/ShearIoMonitor.h"
 #include "ecam/ShearSettingsDlg.h"
 #include "platform/HotSpotImage.h"
+#include "platform/clock/WaitClock.h"
+#include "shell/core/DriveWorker.h"
 #include "tests/ecam/ShearDriveFixture.h"
 #include "tests/support/ScriptedPrompts.h"
 
@@ -18,7 +20,12 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <QLineEdit>
+#include <QMutex>
+
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <gmock/gmock.h>
 
 namespace {
@@ -209,22 +216,98 @@ TEST_F(ShearViewTest, TheCurveMenuTogglesTheCursor)
     EXPECT_EQ(view->m_curveWnd->m_bShowCursor, 0);
 }
 
-// The hot spots open their dialogs modally; spot 2 has no place in the picture.
-TEST_F(ShearViewTest, HotSpotsOpenTheirSettings)
+// Runs what a press on the picture opens, inside its modal loop.
+void OnModal(const std::function<void(QDialog*)>& act)
 {
-    const auto view = Open<CFeiJianView>();
-    EXPECT_EQ(view->m_picture->HotSpotCount(), 4);
-    EXPECT_TRUE(view->m_picture->HotSpotRect(CFeiJianView::kIoSpot).isEmpty());
-    EXPECT_EQ(view->m_picture->HotSpotRect(CFeiJianView::kCutterSpot), QRect(QPoint(492, 213), QPoint(586, 236)));
-    QString opened;
-    QTimer::singleShot(0, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        opened = modal ? QString::fromLatin1(modal->metaObject()->className()) : QString();
-        if (auto* dialog = qobject_cast<QDialog*>(modal))
+    QTimer::singleShot(0, [act] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog)
+            act(dialog);
+        if (dialog && dialog->isVisible())
             dialog->reject();
     });
-    QTest::mouseClick(view->m_picture, Qt::LeftButton, {}, QPoint(540, 225));
-    EXPECT_EQ(opened, QStringLiteral("CFJcdsetDlg"));
+}
+
+// A click inside each hot spot's rectangle opens its own dialog; a click
+// elsewhere opens nothing; spot 2 has no place in the picture.
+TEST_F(ShearViewTest, EveryHotSpotOpensItsOwnSettings)
+{
+    const auto flying = Open<CFeiJianView>();
+    const auto chasing = Open<CZhuiJianView>();
+    EXPECT_EQ(flying->m_picture->HotSpotCount(), 4);
+    EXPECT_TRUE(flying->m_picture->HotSpotRect(CFeiJianView::kIoSpot).isEmpty());
+    const struct {
+        const char* name;
+        CShearView* view;
+        QPoint click;   // the middle of the rectangle, in picture pixels
+        int dialog;     // its template; 0: none
+    } rows[] = {
+        {"flying: order lengths (51, 42)-(148, 66)", flying.get(), {99, 54}, 206},
+        {"flying: measuring wheel (11, 240)-(107, 264)", flying.get(), {59, 252}, 208},
+        {"flying: colour mark (263, 241)-(359, 265)", flying.get(), {311, 253}, 209},
+        {"flying: cutter (492, 213)-(587, 237)", flying.get(), {539, 225}, 210},
+        {"flying: right of the cutter", flying.get(), {588, 225}, 0},
+        {"chasing: order lengths (89, 26)-(187, 49)", chasing.get(), {138, 37}, 206},
+        {"chasing: measuring wheel (18, 88)-(116, 112)", chasing.get(), {67, 100}, 208},
+        {"chasing: colour mark (212, 122)-(309, 145)", chasing.get(), {260, 133}, 209},
+        {"chasing: machine (308, 321)-(406, 345)", chasing.get(), {357, 333}, 214},
+        {"chasing: below the machine", chasing.get(), {357, 346}, 0},
+    };
+    for (const auto& row : rows) {
+        int opened = 0;
+        bool owned = false;
+        OnModal([&](QDialog* dialog) {
+            if (auto* settings = qobject_cast<CShearSettingsDlg*>(dialog)) {
+                opened = settings->Layout().id;
+                owned = settings->parentWidget() == row.view;
+            }
+        });
+        QTest::mouseClick(row.view->m_picture, Qt::LeftButton, {}, row.click);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(opened, row.dialog) << row.name;
+        // The order, cutter and machine settings tell the designer that opened them.
+        EXPECT_EQ(owned, row.dialog == 206 || row.dialog == 210 || row.dialog == 214) << row.name;
+    }
+}
+
+// Settings applied in a dialog reach the cam at once, worked by hand: the
+// cutter of 600 mm with 3 knives instead of 2 has Ck = 200 and Ls = 33.333;
+// the order of 500 mm then has the ratio 466.667 / 166.667 = 2.8, a long order
+// with W = 100: (0, 0), (16.667, 16.667), (183.333, 100), (316.667, 100),
+// (483.333, 183.333), (500, 200). The gear 3:1 makes the speed scale 1000 / 200 x 3.
+TEST_F(ShearViewTest, AppliedSettingsRecomputeTheCam)
+{
+    const auto view = Open<CFeiJianView>();
+    ASSERT_EQ(Last(view->m_arrPosPoints), std::make_pair(500.0, 300.0));
+    const auto has = [&](double x, double y) {
+        return std::any_of(view->m_arrPosPoints.begin(), view->m_arrPosPoints.end(),
+                           [&](const auto& p) { return std::fabs(p.first - x) < 1e-3 && std::fabs(p.second - y) < 1e-3; });
+    };
+    OnModal([](QDialog* dialog) {
+        auto* cutter = qobject_cast<CShearSettingsDlg*>(dialog);
+        ASSERT_TRUE(cutter);
+        qobject_cast<QLineEdit*>(cutter->Control(5))->setText(QStringLiteral("3"));  // H1406 knives
+        qobject_cast<QLineEdit*>(cutter->Control(1))->setText(QStringLiteral("3"));  // H1402 gear numerator
+        cutter->OnApply();
+    });
+    view->OnPictureClick(CFeiJianView::kCutterSpot);
+    EXPECT_NEAR(Last(view->m_arrPosPoints).second, 200, 1e-9);
+    EXPECT_TRUE(has(16.6667, 16.6667));
+    EXPECT_TRUE(has(183.3333, 100));
+    EXPECT_TRUE(has(316.6667, 100));
+    EXPECT_TRUE(has(483.3333, 183.3333));
+    EXPECT_DOUBLE_EQ(view->m_curveWnd->m_dVelocityScale, 15.0);
+
+    // The order of 1000 mm: ratio 5.8, the knife waits at 100 from 183.333 to 816.667.
+    OnModal([](QDialog* dialog) {
+        auto* order = qobject_cast<CShearSettingsDlg*>(dialog);
+        ASSERT_TRUE(order);
+        qobject_cast<QLineEdit*>(order->Control(1))->setText(QStringLiteral("1000000"));  // H1316, um
+        order->OnApply();
+    });
+    view->OnPictureClick(CFeiJianView::kOrderSpot);
+    EXPECT_EQ(Last(view->m_arrPosPoints).first, 1000.0);
+    EXPECT_TRUE(has(816.6667, 100));
 }
 
 TEST_F(ShearViewTest, TheChasingShearComputesItsCamFromTheTable)
@@ -255,6 +338,48 @@ TEST_F(ShearViewTest, TheChasingShearComputesItsCamFromTheTable)
     ScopedPrompts prompts;
     prompts.Expect(QStringLiteral("at least 3320.0 mm"), prompt::IDOK);
     view->OnSettingsApplied();
+}
+
+// The machine settings switch the chasing shear from long to short material
+// (K 100 to 200: W + 2 c0 + Ls = 2400 + 1000 + 100 >= 3000), and a gear
+// denominator of 0 with the high-speed return gives no cam: its message, the
+// curves stay.
+TEST_F(ShearViewTest, TheChasingShearFollowsItsMachineSettings)
+{
+    Param("H1510").m_nCurValue = 100;
+    Param("H1509").m_nCurValue = 0;
+    Param("H1504").m_nCurValue = 1000000;
+    Param("H1507").m_nCurValue = 50;
+    Param("H1506").m_nCurValue = 100;
+    Param("H1316").m_nCurValue = 3000000;
+    Param("H1513").m_nCurValue = 0;
+    Param("H1500").m_nCurValue = 50000;
+    Param("H1502").m_nCurValue = 1;
+    Param("H1503").m_nCurValue = 1;
+    const auto view = Open<CZhuiJianView>();
+    ASSERT_EQ(First(view->m_arrPosPoints), std::make_pair(0.0, 550.0));  // long material
+    OnModal([](QDialog* dialog) {
+        auto* machine = qobject_cast<CShearSettingsDlg*>(dialog);
+        ASSERT_TRUE(machine);
+        qobject_cast<QLineEdit*>(machine->Control(4))->setText(QStringLiteral("200"));  // H1506
+        machine->OnApply();
+    });
+    view->OnPictureClick(CZhuiJianView::kMachineSpot);
+    EXPECT_EQ(First(view->m_arrPosPoints), std::make_pair(0.0, 950.0));
+    EXPECT_EQ(Last(view->m_arrPosPoints), std::make_pair(3000.0, 950.0));
+
+    const Points before = view->m_arrPosPoints;
+    Param("H1513").m_nCurValue = 1;  // the high-speed return
+    Param("H1514").m_nCurValue = 3000;
+    Param("H1515").m_nCurValue = 100;
+    Param("H1316").m_nCurValue = 5000000;
+    Param("H1503").m_nCurValue = 0;
+    ScopedPrompts prompts;
+    prompts.Expect(QStringLiteral("These settings give no cam"), prompt::IDOK);
+    view->OnSettingsApplied();
+    EXPECT_EQ(view->m_arrPosPoints, before);
+    for (const auto& [x, y] : view->m_curveWnd->m_arrPosPoints)
+        ASSERT_TRUE(std::isfinite(x) && std::isfinite(y));
 }
 
 TEST_F(ShearViewTest, PicturesPerLanguage)
@@ -333,10 +458,14 @@ TEST_F(ShearViewDriveTest, TheSimulationSwitchWritesAfterTheRunStateCheck)
 
     Sim().SetRegister(0x3000, 0x3000);
     {
+        // The check runs on the worker; the switch waits for it.
         ScopedPrompts prompts;
         prompts.Expect(QStringLiteral("run state 3"), prompt::IDOK);
         QTest::mouseClick(view->m_btnSimulate, Qt::LeftButton);
+        EXPECT_FALSE(view->m_btnSimulate->isEnabled());
+        WaitForJobs(*view);
     }
+    EXPECT_TRUE(view->m_btnSimulate->isEnabled());
     EXPECT_EQ(view->m_btnSimulate->GetCheck(), 1);
     EXPECT_EQ(Sim().Register(0x1305), 1);
 
@@ -377,6 +506,37 @@ TEST_F(ShearViewDriveTest, TheMonitorLightsTheLampsFromTheDrive)
     ASSERT_TRUE(QTest::qWaitFor([&] { return lamps()[1] == 219; }, bound));
     QTest::mouseClick(view->m_btnMonitor, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return lamps() == std::vector<int>(18, 220); }, bound));
+}
+
+// Each cycle the monitor hands the view lists of their own: the view reads
+// them on its thread while the worker goes on with its own (no shared buffer
+// a later cycle could write into).
+TEST_F(ShearViewDriveTest, TheMonitorSendsFreshListsEveryCycle)
+{
+    waitclock::InstantClock clock;
+    waitclock::ScopedClock useClock(clock);
+    Sys().m_bConnected = 0;  // nothing read: the values stay as they are from cycle to cycle
+    CShearIoMonitor monitor(Sys(), sheario::LoadIoCodes(Sys().m_arrParams), 1, true);
+    QMutex mutex;
+    QList<sheario::IoValues> sent;
+    // Direct: kept on the worker's thread as it was sent.
+    QObject::connect(&monitor, &CShearIoMonitor::IoState, &monitor, [&](const sheario::IoValues& values) {
+        QMutexLocker lock(&mutex);
+        if (sent.size() < 3)
+            sent.append(values);
+    }, Qt::DirectConnection);
+    CDriveWorker worker;
+    worker.Start([&] { return monitor.Run(worker); });
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QMutexLocker lock(&mutex);
+        return sent.size() >= 3;
+    }, 5000));
+    worker.Stop();
+    for (int i = 1; i < sent.size(); ++i) {
+        EXPECT_FALSE(sent[i].diFunc.isSharedWith(sent[i - 1].diFunc)) << i;
+        EXPECT_FALSE(sent[i].doLogic.isSharedWith(sent[i - 1].doLogic)) << i;
+        EXPECT_EQ(sent[i].diFunc, sent[0].diFunc) << i;
+    }
 }
 
 }  // namespace

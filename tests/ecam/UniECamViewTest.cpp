@@ -2,6 +2,7 @@
 // the point table's cell edits, the position curve's menu, and cam files.
 #include "ecam/UniECamView.h"
 
+#include "ecam/CamCurveGeometry.h"
 #include "ecam/CamPointGrid.h"
 #include "ecam/EnterNotifyEdit.h"
 #include "tests/support/EnglishProgramSuite.h"
@@ -192,6 +193,48 @@ TEST_F(UniECamViewTest, TypeChoiceCommitsAtOnce)
     EXPECT_EQ(grid->item(1, 3)->text(), QStringLiteral("Linear"));
 }
 
+// After an edit a curve that left its vertical range is scaled anew by the
+// rule of the automatic range; a range that still holds its curve stays.
+TEST_F(UniECamViewTest, EditedCurvesThatLeaveTheirRangeAreScaledAnew)
+{
+    m_view->CommitCellEdit(1, 1, QStringLiteral("800"));  // the last point's slave position
+    // Position 0..800: centre 400, half 800 x 0.6.
+    EXPECT_DOUBLE_EQ(m_view->m_wndPosCurve->m_dYMin, -80);
+    EXPECT_DOUBLE_EQ(m_view->m_wndPosCurve->m_dYMax, 880);
+    // A rest-to-rest quintic rising 0.8 per unit of D peaks at 1.5 in velocity: +-10 still holds it.
+    EXPECT_EQ(m_view->m_wndVelCurve->m_dYMax, 10);
+    EXPECT_EQ(m_view->m_wndVelCurve->m_dYMin, -10);
+
+    // Slope 30 at the start: f'(u) = 30 - 516 u^2 + 912 u^3 - 426 u^4 runs from 30 down to
+    // -13.98 (at u 0.6056) and back to 0; the range is its centre 8.008 plus and minus 0.6 x 43.98.
+    m_view->CommitCellEdit(0, 2, QStringLiteral("30"));
+    EXPECT_NEAR(m_view->m_wndVelCurve->m_dYMax, 34.398, 0.01);
+    EXPECT_NEAR(m_view->m_wndVelCurve->m_dYMin, -18.382, 0.01);
+    // f''(u) = -1032 u + 2736 u^2 - 1704 u^3 reaches -113.7 at u 0.244: beyond -40, so it is scaled too.
+    EXPECT_LT(m_view->m_wndAccCurve->m_dYMin, -113.7);
+}
+
+// The value labels of a curve: the multiples of a 1-2-5 step inside its range,
+// with the decimals the step needs and no minus sign before a zero.
+TEST(CamPlotLabels, ValueLabelsAreOneTwoFiveSteps)
+{
+    const struct {
+        double ymin, ymax;
+        std::vector<std::string> texts;
+    } rows[] = {
+        {-11.4, 11.4, {"-10", "-5", "0", "5", "10"}},
+        {-1.154514, 1.154514, {"-1.0", "-0.5", "0.0", "0.5", "1.0"}},
+        {-80, 880, {"0", "100", "200", "300", "400", "500", "600", "700", "800"}},
+        {-40, 40, {"-40", "-30", "-20", "-10", "0", "10", "20", "30", "40"}},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> texts;
+        for (const camplot::AxisLabel& label : camplot::ValueLabels(row.ymin, row.ymax))
+            texts.push_back(label.text.toStdString());
+        EXPECT_EQ(texts, row.texts) << row.ymin << ".." << row.ymax;
+    }
+}
+
 TEST_F(UniECamViewTest, PointMenuOnlyInsideThePositionPlot)
 {
     EXPECT_FALSE(m_view->ShowPointMenu(QPoint(60, 40)));  // over the value labels
@@ -287,31 +330,45 @@ TEST_F(UniECamFileTest, OpenTakesTheExtensionInAnyCaseAndIgnoresOthers)
     EXPECT_THAT(prompts.Texts(), IsEmpty());
 }
 
-TEST_F(UniECamFileTest, FileWithTooManyPointsChangesNothing)
+// A file the designer cannot take is refused with one message and the
+// design stays as it was: too many points, a damaged or foreign file, master
+// positions that do not increase, a file that cannot be opened.
+TEST_F(UniECamFileTest, AFileThatCannotBeTakenShowsOneMessageAndKeepsTheDesign)
 {
-    const QString path = Path("big.ecam");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("v\nd\nl,5000\nu,m\ns,1/1\nm,1/1\nn,273\nh\n");
-    file.close();
-    ScopedPrompts prompts;
-    prompts.Expect(QStringLiteral("names 273 points"), prompt::IDOK)
-        .Expect(QStringLiteral("could not be read"), prompt::IDOK);
-    prompts.ExpectFile(path);
-    m_view->OnOpenEcam();
-    EXPECT_EQ(m_view->m_cam.PointCount(), 2u);
-    EXPECT_EQ(m_view->m_editMasterLength->text(), QStringLiteral("1000"));
-    EXPECT_TRUE(m_view->m_editUnit->text().isEmpty());
-}
-
-TEST_F(UniECamFileTest, MissingFileShowsTheReasonThenTheFailure)
-{
-    ScopedPrompts prompts;
-    prompts.AllowUnexpected();
-    prompts.ExpectFile(Path("missing.ecam"));
-    m_view->OnOpenEcam();
-    ASSERT_EQ(prompts.Texts().size(), 2);
-    EXPECT_THAT(prompts.Texts()[1].toStdString(), HasSubstr("could not be read"));
+    const QByteArray header = "v\nd\nl,360\nu,deg\ns,1/1\nm,1/1\n";
+    const struct {
+        const char* name;
+        QByteArray bytes;  // none: no file at all
+        const char* message;
+    } rows[] = {
+        {"too many points", header + "n,273\nh\n", "names 273 points"},
+        {"empty", QByteArray(""), "damaged (line 1)"},
+        {"a letter", "Dear reader,\nthis is no cam.\n", "damaged (line 3)"},
+        {"binary", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\n", 17), "damaged (line 3)"},
+        {"cut short", header + "n,3\nh\n0, 0, 0, 1\n120, 100, 0, 1\n", "damaged (line 11)"},
+        {"200, then 100", header + "n,3\nh\n0, 0, 0, 1\n200, 100, 0, 1\n100, 0, 0, 1\n",
+         "Point 3: its master position 100.000 does not lie beyond that of point 2 (200.000)"},
+        {"missing", QByteArray(), "could not be read.\nNo such file"},
+    };
+    const std::vector<CamKeyPoint> before = m_view->m_cam.Points();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = Path("refused.ecam");
+        QFile::remove(path);
+        if (!row.bytes.isNull()) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(row.bytes);
+        }
+        ScopedPrompts prompts;
+        prompts.ExpectFile(path).Expect(QString::fromUtf8(row.message), prompt::IDOK);
+        m_view->OnOpenEcam();
+        EXPECT_EQ(prompts.Texts().size(), 1);
+        EXPECT_EQ(m_view->m_cam.Points(), before);
+        EXPECT_EQ(m_view->m_editMasterLength->text(), QStringLiteral("1000"));
+        EXPECT_TRUE(m_view->m_editUnit->text().isEmpty());
+        EXPECT_EQ(m_view->m_wndPointGrid->rowCount(), 2);
+    }
 }
 
 }  // namespace

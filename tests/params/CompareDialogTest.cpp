@@ -9,7 +9,7 @@
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/TestParams.h"
 
-#include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
 #include <climits>
@@ -163,10 +163,10 @@ TEST_F(CompareDialog, RowsFillInWhileOpenAndClosingStopsTheReads)
     ASSERT_TRUE(QTest::qWaitFor([&] { return Sys().m_arrReadResults.size() >= 2; }, 2 * ReadBoundMs() + 2000));
     EXPECT_THAT(Row(dlg, 0), ElementsAre("H0300", "Name of H0300", "0", "Read failed"));
 
-    QElapsedTimer closing;
-    closing.start();
+    QSignalSpy ended(&dlg, &QDialog::finished);
     dlg.reject();
-    EXPECT_LE(closing.elapsed(), ReadBoundMs() + 1000) << "the request in progress, then the end";
+    // The dialog ends once the request in progress has; the GUI thread turns meanwhile.
+    ASSERT_TRUE(ended.count() == 1 || ended.wait(ReadBoundMs() + 1000)) << "the request in progress, then the end";
     EXPECT_FALSE(dlg.IsReading());
     const size_t sent = TakeRequests().size();
     EXPECT_LT(sent, 100u);

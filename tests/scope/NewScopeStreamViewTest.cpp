@@ -75,7 +75,7 @@ TEST_F(NewScopeStreamViewTest, AStreamFillsTheChartHoldsTheFlagsAndSavesWhenStop
 {
     View().OnContinuousSampling();
     EXPECT_EQ(ButtonText(), QStringLiteral("Stop"));
-    EXPECT_EQ(Sys().m_bBusy.load(), 1);
+    EXPECT_TRUE(Sys().HoldsBusy(CSysSharedFlags::kBusyScopeStream));
     EXPECT_EQ(Sys().m_nExclusiveMode.load(), 2);
     EXPECT_FALSE(View().Control(CNewScopeView::IDC_MODE)->isEnabled());
     EXPECT_FALSE(View().IsCommandEnabled(CNewScopeView::ID_OPEN_WAVE));

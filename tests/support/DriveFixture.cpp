@@ -34,21 +34,25 @@ void DriveFixture::TearDown()
     serialports::UnregisterPort(kPortNumber);
 }
 
+std::string RequestText(const drivesim::LoggedRequest& r)
+{
+    char text[32];
+    if (r.function == 0x03)
+        std::snprintf(text, sizeof text, "%s%04X", r.count == 2 ? "D" : "R", r.address);
+    else if (r.function == 0x06 && !r.values.empty())
+        std::snprintf(text, sizeof text, "W%04X=%u", r.address, unsigned(r.values[0]));
+    else if (r.function == 0x10)
+        std::snprintf(text, sizeof text, "M%04X", r.address);
+    else
+        std::snprintf(text, sizeof text, "F%02X", r.function);
+    return text;
+}
+
 std::vector<std::string> DriveFixture::TakeRequests()
 {
     std::vector<std::string> out;
-    for (const drivesim::LoggedRequest& r : m_sim->RequestLog()) {
-        char text[32];
-        if (r.function == 0x03)
-            std::snprintf(text, sizeof text, "%s%04X", r.count == 2 ? "D" : "R", r.address);
-        else if (r.function == 0x06 && !r.values.empty())
-            std::snprintf(text, sizeof text, "W%04X=%u", r.address, unsigned(r.values[0]));
-        else if (r.function == 0x10)
-            std::snprintf(text, sizeof text, "M%04X", r.address);
-        else
-            std::snprintf(text, sizeof text, "F%02X", r.function);
-        out.emplace_back(text);
-    }
+    for (const drivesim::LoggedRequest& r : m_sim->RequestLog())
+        out.push_back(RequestText(r));
     m_sim->ClearLog();
     return out;
 }

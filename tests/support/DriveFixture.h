@@ -12,6 +12,10 @@
 // the program's system object (theApp.m_SysParam) with its port open on it.
 // Tear-down puts the system object's run-time state back as a whole
 // (CSysParam::ResetRuntimeState).
+// A request as the fixtures name it: "R0C1A" (read), "D0002" (double read),
+// "W3214=2" (write), "M0506" (write of several), "F41" (another function).
+std::string RequestText(const drivesim::LoggedRequest& request);
+
 class DriveFixture : public ::testing::Test {
 protected:
     static constexpr int kPortNumber = 42;

@@ -21,12 +21,23 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <memory>
+
 namespace {
 
 using ::testing::ElementsAre;
 
 class GainAdjustment : public NewDriveTest {
 protected:
+    void SetUp() override
+    {
+        NewDriveTest::SetUp();
+        // These tests compare the requests sent: a loaded machine must not
+        // turn a slow answer into a retry that the log would show.
+        Sys().m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
+    }
+
     // The drive's test run running continuous moves.
     void StartTestRun()
     {
@@ -50,6 +61,25 @@ protected:
             cells << dialog.m_listMonitor->GetItemText(row, c);
         return cells;
     }
+    // Waits until the command under way (or the opening read) has ended and shown its results.
+    static bool CommandDone(CAdjustmentDlg& dialog)
+    {
+        return QTest::qWaitFor([&] { return !dialog.IsCommandRunning(); }, 10000);
+    }
+    // Presses the monitor button and waits until the start's reads have answered.
+    static void PressMonitor(CAdjustmentDlg& dialog)
+    {
+        dialog.OnBntMonitorStar();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.m_btnMonitor->isEnabled(); }, 10000));
+    }
+    // An open window whose opening read has ended; the requests so far taken.
+    std::unique_ptr<CAdjustmentDlg> Open()
+    {
+        auto dialog = std::make_unique<CAdjustmentDlg>(Sys(), nullptr);
+        EXPECT_TRUE(CommandDone(*dialog));
+        Requests();
+        return dialog;
+    }
 };
 
 TEST_F(GainAdjustment, OpeningReadsEveryBoundControlInOrder)
@@ -57,6 +87,7 @@ TEST_F(GainAdjustment, OpeningReadsEveryBoundControlInOrder)
     Sim().SetRegister(0x0901, 17);
     Sim().SetRegister(0x0902, 2);
     CAdjustmentDlg dialog(Sys(), nullptr);
+    ASSERT_TRUE(CommandDone(dialog));
     EXPECT_THAT(Requests(), ElementsAre("R0901", "R0900", "R0903", "R080F", "R0902", "R090D", "R090C", "R090E",
                                         "R0910", "R090F", "R0911"));
     EXPECT_EQ(dialog.m_editRigidity->text(), QStringLiteral("17"));
@@ -70,9 +101,15 @@ TEST_F(GainAdjustment, TheRefreshShowsTheEstimatesTheDriveFinds)
 {
     Sim().SetRegister(0x0902, 1);  // one adaptive notch
     Sim().SetRegister(0x0903, 2);  // online identification
-    CAdjustmentDlg dialog(Sys(), nullptr);
+    const std::unique_ptr<CAdjustmentDlg> open = Open();
+    CAdjustmentDlg& dialog = *open;
     Advance(60000);
+    QSignalSpy refreshed(&dialog, &CAdjustmentDlg::Refreshed);
     dialog.OnTimer();
+    ASSERT_TRUE(refreshed.wait(10000));
+    // One try each, in the order of the display table; the three estimates
+    // without a register are not read.
+    EXPECT_THAT(Requests(), ElementsAre("R080F", "R0918", "R0912", "R0913", "R0914", "R0915", "R0916", "R0917"));
     const auto shown = [&](int id) { return GetWindowText(GetDlgItem(&dialog, id)); };
     EXPECT_EQ(shown(CAdjustmentDlg::IDC_RESONANCE), QString::number(drivesim::TuningModel::kResonanceHz));
     EXPECT_EQ(shown(CAdjustmentDlg::IDC_NOTCH3_FREQ), QString::number(drivesim::TuningModel::kResonanceHz));
@@ -84,12 +121,13 @@ TEST_F(GainAdjustment, TheMonitorAddsARowPerCycleAndStopsAfterTheCount)
 {
     StartTestRun();
     Sim().SetRegister(0x2F22, 7);  // a cycle number already there gives the first row
-    CAdjustmentDlg dialog(Sys(), nullptr);
+    const std::unique_ptr<CAdjustmentDlg> open = Open();
+    CAdjustmentDlg& dialog = *open;
     dialog.m_editRunCount->setText(QStringLiteral("3"));
-    dialog.OnBntMonitorStar();
+    PressMonitor(dialog);
     EXPECT_EQ(Reg(0x2F23), 3) << "the count goes to the drive";
     EXPECT_TRUE(dialog.IsMonitoring());
-    EXPECT_EQ(Sys().m_bBusy, 1) << "the status poll pauses";
+    EXPECT_TRUE(Sys().HoldsBusy(CSysSharedFlags::kBusyGainMonitor)) << "the status poll pauses";
     EXPECT_FALSE(dialog.m_editRunCount->isEnabled());
     ASSERT_TRUE(WaitForRows(dialog, 3));
     QTest::qWait(20);
@@ -107,15 +145,20 @@ TEST_F(GainAdjustment, TheMonitorAddsARowPerCycleAndStopsAfterTheCount)
 TEST_F(GainAdjustment, FiveCyclesWhoseResultsCannotBeReadGiveTheFailureRow)
 {
     StartTestRun();
-    CAdjustmentDlg dialog(Sys(), nullptr);
+    const std::unique_ptr<CAdjustmentDlg> open = Open();
+    CAdjustmentDlg& dialog = *open;
     dialog.m_editRunCount->setText(QStringLiteral("20"));
     Sim().InjectFault({drivesim::Fault::Exception, -1, 0x2F25, 2});
     ScopedPrompts prompts;
     prompts.Expect(KeyText("IDS_AdjustmentDlg_19"), prompt::IDOK);
-    dialog.OnBntMonitorStar();
+    PressMonitor(dialog);
     ASSERT_TRUE(WaitForRows(dialog, 1));
     QTest::qWait(20);
     EXPECT_EQ(dialog.m_listMonitor->rowCount(), 1) << "one row, with the values at hand";
+    // Five new cycles were read, each failing at its second result, before the thread gave up.
+    const std::vector<std::string> requests = Requests();
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "R2F25"), 5);
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "R2F24"), 5);
     EXPECT_THAT(prompts.Captions(), ElementsAre(GetLangString(QStringLiteral("IDS_AdjustmentDlg_20"))));
     EXPECT_TRUE(dialog.IsMonitoring()) << "the button still offers stop";
     EXPECT_EQ(dialog.m_btnMonitor->text(), GetLangString(QStringLiteral("IDS_AdjustmentDlg_60")));
@@ -124,12 +167,30 @@ TEST_F(GainAdjustment, FiveCyclesWhoseResultsCannotBeReadGiveTheFailureRow)
     Sim().ClearFaults();
 }
 
+// Four cycles in a row whose results cannot be read, then one that can: the
+// failures do not add up to the limit, and the fifth cycle gives a plain row.
+TEST_F(GainAdjustment, FourFailedCyclesDoNotStopTheMonitor)
+{
+    StartTestRun();
+    const std::unique_ptr<CAdjustmentDlg> open = Open();
+    CAdjustmentDlg& dialog = *open;
+    dialog.m_editRunCount->setText(QStringLiteral("20"));
+    Sim().InjectFault({drivesim::Fault::Exception, 4, 0x2F25, 2});
+    ScopedPrompts prompts;  // no box
+    PressMonitor(dialog);
+    ASSERT_TRUE(WaitForRows(dialog, 1));
+    EXPECT_TRUE(dialog.IsMonitoring());
+    EXPECT_EQ(Row(dialog, 0).first(), QStringLiteral("1"));
+    dialog.OnBntMonitorStar();
+}
+
 TEST_F(GainAdjustment, TheMonitorEndsByItselfWhenTheTestRunStops)
 {
     StartTestRun();
-    CAdjustmentDlg dialog(Sys(), nullptr);
+    const std::unique_ptr<CAdjustmentDlg> open = Open();
+    CAdjustmentDlg& dialog = *open;
     dialog.m_editRunCount->setText(QStringLiteral("50"));
-    dialog.OnBntMonitorStar();
+    PressMonitor(dialog);
     ASSERT_TRUE(WaitForRows(dialog, 1));
     Sim().SetRegister(0x2F17, 0);
     for (int i = 0; i < 200 && dialog.IsMonitoring(); ++i)
@@ -151,12 +212,13 @@ TEST_P(GainMonitorRefusal, NothingStartsAndNothingIsWritten)
     const Refusal c = GetParam();
     Sim().SetRegister(0x2F16, 1);
     Sim().SetRegister(0x2F17, c.command);
-    CAdjustmentDlg dialog(Sys(), nullptr);
+    const std::unique_ptr<CAdjustmentDlg> open = Open();
+    CAdjustmentDlg& dialog = *open;
+    dialog.show();  // a hidden window shows no box
     dialog.m_editRunCount->setText(QString::fromLatin1(c.count));
-    Requests();
     ScopedPrompts prompts;
     prompts.Expect(KeyText(c.key), prompt::IDOK);
-    dialog.OnBntMonitorStar();
+    PressMonitor(dialog);
     EXPECT_FALSE(dialog.IsMonitoring());
     EXPECT_TRUE(Writes().empty());
 }
@@ -168,10 +230,11 @@ INSTANTIATE_TEST_SUITE_P(Starts, GainMonitorRefusal,
 TEST_F(GainAdjustment, ACloseWhileMonitoringIsRefusedAndTheEstimatesGoOnRefreshing)
 {
     StartTestRun();
-    CAdjustmentDlg dialog(Sys(), nullptr);
+    const std::unique_ptr<CAdjustmentDlg> open = Open();
+    CAdjustmentDlg& dialog = *open;
     dialog.show();
     dialog.m_editRunCount->setText(QStringLiteral("50"));
-    dialog.OnBntMonitorStar();
+    PressMonitor(dialog);
     ScopedPrompts prompts;
     prompts.Expect(KeyText("IDS_AdjustmentDlg_21"), prompt::IDOK);
     dialog.close();
@@ -182,23 +245,92 @@ TEST_F(GainAdjustment, ACloseWhileMonitoringIsRefusedAndTheEstimatesGoOnRefreshi
     EXPECT_FALSE(dialog.IsRefreshing());
 }
 
-TEST_F(GainAdjustment, ANotchFrequencyBelowItsRangeStopsTheWritesAtThatNotch)
+// The write buttons send their group in the window's order; the read
+// buttons read it in theirs.
+TEST_F(GainAdjustment, EachGroupIsReadAndWrittenInItsOrder)
 {
-    CAdjustmentDlg dialog(Sys(), nullptr);
-    dialog.m_editNotch[0][0]->setText(QStringLiteral("20"));
-    Requests();
-    ScopedPrompts prompts;
-    prompts.AllowUnexpected();  // the range box of the edit, then this dialog's
-    dialog.OnWriteVibrationParams();
-    EXPECT_THAT(Writes(), ElementsAre("W0902=0")) << "the mode, then nothing after the refused notch";
-    EXPECT_EQ(dialog.m_editNotch[0][0]->text(), QStringLiteral("50"));
-    EXPECT_THAT(prompts.Texts().last(), ::testing::Eq(GetLangString(QStringLiteral("IDS_AdjustmentDlg_50"))));
+    const std::unique_ptr<CAdjustmentDlg> open = Open();
+    CAdjustmentDlg& dialog = *open;
+    const char* notchTexts[2][3] = {{"1200", "5", "10"}, {"2500", "3", "20"}};  // frequency, width, depth
+    for (int n = 0; n < 2; ++n)
+        for (int k = 0; k < 3; ++k)
+            dialog.m_editNotch[n][k]->setText(QString::fromLatin1(notchTexts[n][k]));
+    dialog.m_comboAdaptiveMode->setCurrentIndex(3);
+    dialog.m_comboOnlineMode->setCurrentIndex(1);
+    dialog.m_comboTuningMode->setCurrentIndex(1);
+    dialog.m_editInertia->setText(QStringLiteral("250"));
+    dialog.m_editRigidity->setText(QStringLiteral("17"));
+    const struct {
+        const char* name;
+        void (CAdjustmentDlg::*press)();
+        std::vector<std::string> requests;
+    } rows[] = {
+        {"notch write", &CAdjustmentDlg::OnWriteVibrationParams,
+         {"W0902=3", "W090C=1200", "W090D=5", "W090E=10", "W090F=2500", "W0910=3", "W0911=20"}},
+        {"notch read", &CAdjustmentDlg::OnReadVibrationParams,
+         {"R0902", "R090D", "R090C", "R090E", "R0910", "R090F", "R0911"}},
+        {"load write", &CAdjustmentDlg::OnWriteLoadParams, {"W080F=250", "W0903=1"}},
+        {"load read", &CAdjustmentDlg::OnReadLoadParams, {"R0903", "R080F"}},
+        {"tuning mode write", &CAdjustmentDlg::OnWriteTuningMode, {"W0900=1"}},
+        {"tuning mode read", &CAdjustmentDlg::OnReadTuningMode, {"R0900"}},
+        {"rigidity write", &CAdjustmentDlg::OnWriteRigidity, {"W0901=17"}},
+        {"rigidity read", &CAdjustmentDlg::OnReadRigidity, {"R0901"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        (dialog.*row.press)();
+        ASSERT_TRUE(CommandDone(dialog));
+        EXPECT_EQ(Requests(), row.requests);
+    }
 }
+
+// A typed text the window refuses gets its own message only: the writes
+// before it go out, nothing is sent for it or after it, and no message says
+// that a write failed.
+struct Refused {
+    const char* name;
+    int notch, field;      // the edit: m_editNotch[notch][field], or -1: the rigidity
+    const char* text;
+    const char* shownAfter;
+    std::vector<std::string> writes;
+};
+
+class GainRefusedText : public GainAdjustment, public ::testing::WithParamInterface<Refused> {};
+
+TEST_P(GainRefusedText, ShowsOnlyItsOwnMessage)
+{
+    const Refused& c = GetParam();
+    const std::unique_ptr<CAdjustmentDlg> open = Open();
+    CAdjustmentDlg& dialog = *open;
+    dialog.show();
+    CEditAdjust* edit = c.notch < 0 ? dialog.m_editRigidity : dialog.m_editNotch[c.notch][c.field];
+    edit->setText(QString::fromLatin1(c.text));
+    ScopedPrompts prompts;
+    prompts.AllowUnexpected();
+    if (c.notch < 0)
+        dialog.OnWriteRigidity();
+    else
+        dialog.OnWriteVibrationParams();
+    ASSERT_TRUE(CommandDone(dialog));
+    EXPECT_EQ(Writes(), c.writes);
+    EXPECT_EQ(edit->text(), QString::fromLatin1(c.shownAfter));
+    ASSERT_EQ(prompts.Texts().size(), 1) << qPrintable(prompts.Texts().join(" | "));
+    for (const char* key : {"IDS_AdjustmentDlg_40", "IDS_AdjustmentDlg_50"})
+        EXPECT_NE(prompts.Texts().first(), GetLangString(QString::fromLatin1(key)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, GainRefusedText,
+    ::testing::Values(Refused{"RigidityLetters", -1, 0, "abc", "abc", {}},
+                      Refused{"NotchFrequencyBelowRange", 0, 0, "20", "50", {"W0902=0"}},
+                      Refused{"NotchWidthDecimal", 0, 1, "2.5", "2", {"W0902=0", "W090C=4000"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GainAdjustment, AModeTheDriveHoldsWithoutAnEntryIsShownAsUnknownAndWrittenBackUnchanged)
 {
     Sim().SetRegister(0x0902, 7);
-    CAdjustmentDlg dialog(Sys(), nullptr);
+    const std::unique_ptr<CAdjustmentDlg> open = Open();
+    CAdjustmentDlg& dialog = *open;
     EXPECT_EQ(dialog.m_comboAdaptiveMode->currentIndex(), -1);
     EXPECT_EQ(dialog.m_comboAdaptiveMode->placeholderText(), LangFormat("IDS_RegisterComboBox_1", 7));
     Requests();
@@ -212,6 +344,8 @@ TEST_F(GainAdjustment, WithoutADriveTheFirstReadFailsWithItsMessage)
     ScopedPrompts prompts;
     prompts.Expect(KeyText("IDS_AdjustmentDlg_22"), prompt::IDOK);
     CAdjustmentDlg dialog(Sys(), nullptr);
+    dialog.show();
+    ASSERT_TRUE(CommandDone(dialog));
     EXPECT_EQ(prompts.Texts().size(), 1);
     Sim().ClearFaults();
 }

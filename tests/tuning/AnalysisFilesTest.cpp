@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -36,13 +38,36 @@ QByteArray Written(const CBodeMeasurement& m)
     return bytes;
 }
 
-bool ReadInto(const QByteArray& bytes, CBodeMeasurement* m)
+msf::ReadResult ReadInto(const QByteArray& bytes, CBodeMeasurement* m)
 {
     QByteArray copy = bytes;
     QBuffer in(&copy);
     in.open(QIODevice::ReadOnly);
     return msf::Read(in, m);
 }
+
+// A file that notes the largest piece asked of it at once.
+class PieceCountingFile : public QIODevice {
+public:
+    explicit PieceCountingFile(QByteArray bytes) : m_bytes(std::move(bytes)) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+    qint64 LargestAsk() const { return m_largest; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        m_largest = std::max(m_largest, maxSize);
+        const qint64 n = std::min<qint64>(maxSize, m_bytes.size() - m_pos);
+        std::memcpy(data, m_bytes.constData() + m_pos, static_cast<size_t>(n));
+        m_pos += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_pos = 0;
+    qint64 m_largest = 0;
+};
 
 TEST(MsfFile, WritesTheHeaderInItsOrdersAndSixDecimals)
 {
@@ -94,11 +119,61 @@ TEST(MsfFile, CountBecomesThePointsReadAndTheRestIsZero)
     QByteArray bytes = Written(*five);
     bytes.replace("\n5\n", "\n8\n");  // declares more lines than it holds
     auto m = Sample(20);              // a previous measurement with more points
-    ASSERT_TRUE(ReadInto(bytes, m.get()));
+    const msf::ReadResult read = ReadInto(bytes, m.get());
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read.Damaged());
+    EXPECT_EQ(read.points, 5);
+    EXPECT_EQ(read.announced, 8);
     EXPECT_EQ(m->m_nPointCount, 5);
     EXPECT_DOUBLE_EQ(m->m_dFrequency[4], five->m_dFrequency[4]);
     EXPECT_DOUBLE_EQ(m->m_dFrequency[5], 0.0);
     EXPECT_DOUBLE_EQ(m->m_dGain[19], 0.0);
+}
+
+// A point line that is not three numbers (letters, NaN, a number missing) is
+// left out and the lines after it are read; the file says how many it held.
+TEST(MsfFile, ABadPointLineIsLeftOutAndTheRestRead)
+{
+    const struct {
+        const char* name;
+        const char* bad;
+    } rows[] = {{"letters", "x\ty\tz"}, {"nan", "nan\t1.0\t1.0"}, {"two numbers", "20.0\t-1.0"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray bytes = QByteArray("16000\n10\n200\n4\n0\n-9\n10\n-10\n-3.5\t30\n"
+                                            "10\t1\t0\n") +
+                                 row.bad + "\n30\t3\t-3.5\n40\t4\t-9\n";
+        auto m = std::make_unique<CBodeMeasurement>();
+        const msf::ReadResult read = ReadInto(bytes, m.get());
+        ASSERT_TRUE(read);
+        EXPECT_TRUE(read.Damaged());
+        EXPECT_EQ(read.points, 3);
+        EXPECT_EQ(read.announced, 4);
+        ASSERT_EQ(m->m_nPointCount, 3);
+        EXPECT_DOUBLE_EQ(m->m_dFrequency[1], 30.0);
+        EXPECT_DOUBLE_EQ(m->m_dGain[2], -9.0);
+    }
+    // A whole file that reads well is not damaged, and neither is one of more
+    // than 4096 points read up to its 4096th.
+    auto m = std::make_unique<CBodeMeasurement>();
+    EXPECT_FALSE(ReadInto(Written(*Sample(3)), m.get()).Damaged());
+}
+
+TEST(MsfFile, AFileWhosePointsAreAllBadIsRefused)
+{
+    auto m = Sample(9);
+    EXPECT_FALSE(ReadInto("16000\n10\n200\n2\n0\n-9\n10\n-10\n-3.5\t30\nnan\tnan\tnan\nx\n", m.get()));
+    EXPECT_EQ(m->m_nPointCount, 9) << "the measurement shown stays";
+}
+
+// The reader takes memory as the file needs it, not a fixed maximum at once.
+TEST(MsfFile, TheReadIsSizedToTheFile)
+{
+    PieceCountingFile file(Written(*Sample(4096)));
+    auto m = std::make_unique<CBodeMeasurement>();
+    ASSERT_TRUE(msf::Read(file, m.get()));
+    EXPECT_EQ(m->m_nPointCount, 4096);
+    EXPECT_LE(file.LargestAsk(), 1024 * 1024);
 }
 
 TEST(MsfFile, ZeroPointsLoadsTheHeaderOnly)
@@ -153,7 +228,7 @@ TEST(BodeMeasurement, CountIsClampedForEveryUse)
 {
     auto m = std::make_unique<CBodeMeasurement>();
     m->m_nPointCount = 100000;
-    EXPECT_EQ(m->Count(), CBodeMeasurement::kMaxPoints);
+    EXPECT_EQ(m->Count(), 4096);
     m->UpdateExtrema();  // walks 4096 points, not 100000
     m->m_nPointCount = -3;
     EXPECT_EQ(m->Count(), 0);

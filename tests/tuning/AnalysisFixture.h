@@ -36,8 +36,14 @@ protected:
         DriveFixture::TearDown();
     }
 
-    // Moves the wait clock past the end of a test at its sample rate.
-    void FinishDriveTest(int sampleRate = 16000) { m_clock.Advance(drivesim::TestDurationMs(sampleRate) + 1); }
+    // Moves the wait clock past the end of a test at its sample rate, once
+    // the capture waits between two polls (a poll under way would otherwise
+    // see the test running and then wait for a time that never comes).
+    void FinishDriveTest(int sampleRate = 16000)
+    {
+        ASSERT_TRUE(m_clock.WaitForWaiters(1, 5000)) << "the capture does not wait for the drive";
+        m_clock.Advance(drivesim::TestDurationMs(sampleRate) + 1);
+    }
 
     // Spins the event loop until done() or timeoutMs passed; true when done.
     static bool SpinUntil(const std::function<bool()>& done, int timeoutMs = 5000);

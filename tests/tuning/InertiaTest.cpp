@@ -9,7 +9,9 @@
 #include "shell/core/DriveRegisters.h"
 #include "shell/core/LangText.h"
 #include "shell/core/SysParam.h"
+#include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedPrompts.h"
+#include "tools/drivesim/DriveModels.h"
 #include "tuning/InertiaInputs.h"
 #include "tuning/InertiaWizard.h"
 #include "tuning/NewInertiaPages.h"
@@ -23,6 +25,8 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -105,27 +109,57 @@ TEST(InertiaInputs, AComboValueWithoutAnEntryIsUnknownAndKeptForTheWrite)
 
 // --- old drives ---------------------------------------------------------------------------
 
-class OldWizard : public OldDriveTest {
+// What both wizards' tests share: the current page once its jobs have ended,
+// and a page's command with its requests ended.
+template <class Base>
+class WizardTest : public Base {
+protected:
+    void TearDown() override
+    {
+        m_wizard.reset();
+        Base::TearDown();
+    }
+    template <class Page>
+    Page* Current()
+    {
+        // A page change follows the old page's last writes, queued behind them.
+        Page* page = nullptr;
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                page = qobject_cast<Page*>(m_wizard->CurrentPage());
+                return page && !page->Jobs().IsBusy();
+            },
+            TuningFixture::kSettleBoundMs);
+        return shown ? page : nullptr;
+    }
+    static void Do(CWizardPage* page, const std::function<void()>& command)
+    {
+        command();
+        TuningFixture::Settle(page->Jobs());
+    }
+    bool WaitForTheEnd()
+    {
+        return QTest::qWaitFor([this] { return m_wizard->CurrentPageId() == CInertiaWizard::kEnd; },
+                               TuningFixture::kSettleBoundMs);
+    }
+    QLineEdit* Edit(QWidget* page, int id) { return static_cast<QLineEdit*>(GetDlgItem(page, id)); }
+
+    std::unique_ptr<CInertiaWizard> m_wizard;
+};
+
+class OldWizard : public WizardTest<OldDriveTest> {
 protected:
     void SetUp() override
     {
         OldDriveTest::SetUp();
         m_wizard.reset(CreateOldInertiaWizard(nullptr));
     }
-    void TearDown() override
+    CInertiaIdentifyDlg* RunPage()
     {
-        m_wizard.reset();
-        OldDriveTest::TearDown();
+        Do(Current<CInertiaParaCheckDlg>(), [this] { Current<CInertiaParaCheckDlg>()->DefaultAction(); });
+        Do(Current<CInertiaParaSetDlg>(), [this] { Current<CInertiaParaSetDlg>()->DefaultAction(); });
+        return Current<CInertiaIdentifyDlg>();
     }
-    template <class Page>
-    Page* Current()
-    {
-        QCoreApplication::processEvents();  // a page change is queued behind the handler that ended the page
-        return qobject_cast<Page*>(m_wizard->CurrentPage());
-    }
-    QLineEdit* Edit(QWidget* page, int id) { return static_cast<QLineEdit*>(GetDlgItem(page, id)); }
-
-    std::unique_ptr<CInertiaWizard> m_wizard;
 };
 
 TEST_F(OldWizard, TheCheckPageReadsTheMotorAndDriveDataAndWritesFourOfThem)
@@ -137,7 +171,7 @@ TEST_F(OldWizard, TheCheckPageReadsTheMotorAndDriveDataAndWritesFourOfThem)
     Edit(check, CParaCheckPage::IDC_MOTOR_INERTIA)->setText(QStringLiteral("130"));
     ScopedPrompts prompts;
     prompts.Expect(KeyText("IDS_InertiaParaCheckDlg_29"), prompt::IDOK);
-    check->OnWriteParams();
+    Do(check, [&] { check->OnWriteParams(); });
     EXPECT_THAT(Writes(), ElementsAre("W0000=14000", "W0010=130", "W0102=5", "W0016=68"));
 }
 
@@ -149,14 +183,15 @@ TEST_F(OldWizard, ABadCharacterOrAValueBeyondSixteenBitsIsRefusedBeforeAnyWrite)
         Requests();
         ScopedPrompts prompts;
         prompts.Expect(KeyText("IDS_InertiaParaCheckDlg_15"), prompt::IDOK);
-        check->OnWriteParams();
+        Do(check, [&] { check->OnWriteParams(); });
         EXPECT_TRUE(Writes().empty()) << text;
     }
 }
 
 TEST_F(OldWizard, TheSettingsPageWritesTheStartingRatioInHundredths)
 {
-    Current<CInertiaParaCheckDlg>()->DefaultAction();
+    auto* check = Current<CInertiaParaCheckDlg>();
+    Do(check, [&] { check->DefaultAction(); });
     auto* set = Current<CInertiaParaSetDlg>();
     ASSERT_TRUE(set);
     EXPECT_EQ(Edit(set, CInertiaParaSetDlg::IDC_TRAVEL)->text(), QStringLiteral("3.33")) << "1000 rpm in 200 ms";
@@ -165,79 +200,96 @@ TEST_F(OldWizard, TheSettingsPageWritesTheStartingRatioInHundredths)
     Requests();
     ScopedPrompts prompts;
     prompts.Expect(KeyText("IDS_InertiaParaSetDlg_29"), prompt::IDOK);
-    set->OnWriteParams();
+    Do(set, [&] { set->OnWriteParams(); });
     EXPECT_THAT(Writes(), ElementsAre("W0800=400", "W0801=2000", "W080F=115", "W0900=1000", "W0901=200", "W0904=500"));
 
     Edit(set, CInertiaParaSetDlg::IDC_INERTIA_RATIO)->setText(QStringLiteral("120.01"));
     prompts.Expect(KeyText("IDS_InertiaParaSetDlg_15"), prompt::IDOK);
-    set->OnWriteParams();
+    Do(set, [&] { set->OnWriteParams(); });
     prompts.Expect(KeyText("IDS_InertiaParaSetDlg_33"), prompt::IDOK);
-    set->DefaultAction();
+    Do(set, [&] { set->DefaultAction(); });
     EXPECT_TRUE(Writes().empty());
     EXPECT_EQ(Current<CInertiaParaSetDlg>(), set) << "the page stays";
 }
 
+// The simulated old drive keeps speed and acceleration within its own ranges
+// (300..2000 rpm, 20..400 ms) even where the parameter table it was started
+// with is the new drive's, so the settings page takes them.
+TEST(OldSimulatedDrive, StartedWithTheParameterTableItsIdentificationProfileIsItsOwn)
+{
+    ProgramFolder folder;
+    drivesim::Options options;
+    options.generation = drivesim::Generation::Old;
+    drivesim::DriveSimulator sim(options);
+    std::string error;
+    ASSERT_TRUE(sim.LoadParameterTable(folder.File(QStringLiteral("data/parameters.tsv")).toStdString(), &error))
+        << error;
+    drivesim::InstallDriveModels(sim);
+    const uint16_t speed = sim.Register(0x0900).value_or(0);
+    const uint16_t accel = sim.Register(0x0901).value_or(0);
+    EXPECT_GE(speed, 300);
+    EXPECT_LE(speed, 2000);
+    EXPECT_GE(accel, 20);
+    EXPECT_LE(accel, 400);
+}
+
 TEST_F(OldWizard, AnIdentificationRunFindsTheLoadAndBackSwitchesTheServoOffFirst)
 {
-    Current<CInertiaParaCheckDlg>()->DefaultAction();
-    Current<CInertiaParaSetDlg>()->DefaultAction();
-    auto* run = Current<CInertiaIdentifyDlg>();
+    auto* run = RunPage();
     ASSERT_TRUE(run);
     EXPECT_THAT(m_wizard->History(), ElementsAre(0, 1, 2));
     Requests();
-    run->OnServoOnOff();
+    Do(run, [&] { run->OnServoOnOff(); });
     EXPECT_TRUE(m_model->IsServoOn());
-    run->OnCommand(IdentifyControls::IDC_FORWARD, HBN_PRESSED);
+    Do(run, [&] { run->OnCommand(IdentifyControls::IDC_FORWARD, HBN_PRESSED); });
     for (int i = 0; i < 8; ++i) {
         Advance(1000);
-        run->OnPoll();
+        Do(run, [&] { run->OnPoll(); });
     }
     EXPECT_GE(m_model->IdentificationCycles(), 4);
     const double found = run->m_controls.finalRatio->text().toDouble();
     EXPECT_NEAR(found, drivesim::TuningModel::kLoadInertiaRatio, 0.2);
     EXPECT_NEAR(run->m_controls.current->text().toDouble(), found, 0.01);
-    run->OnCommand(IdentifyControls::IDC_FORWARD, HBN_RELEASED);
+    Do(run, [&] { run->OnCommand(IdentifyControls::IDC_FORWARD, HBN_RELEASED); });
     EXPECT_THAT(Writes(), ElementsAre("W7002=1", "W7002=2", "W7002=8"));
 
     run->OnBack();
-    EXPECT_THAT(Writes(), ElementsAre("W7002=16")) << "servo off before the settings page reads";
     EXPECT_TRUE(Current<CInertiaParaSetDlg>());
+    const std::vector<std::string> requests = Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.front(), "W7002=16") << "servo off before the settings page reads";
     EXPECT_FALSE(m_model->IsServoOn());
 }
 
 TEST_F(OldWizard, AFailedPollIsNoResultAndTheStoredRatioComesFromTheField)
 {
-    Current<CInertiaParaCheckDlg>()->DefaultAction();
-    Current<CInertiaParaSetDlg>()->DefaultAction();
-    auto* run = Current<CInertiaIdentifyDlg>();
+    auto* run = RunPage();
     Sim().SetRegister(0x080F, 212);
-    run->OnServoOnOff();
-    run->OnPoll();
+    Do(run, [&] { run->OnServoOnOff(); });
+    Do(run, [&] { run->OnPoll(); });
     EXPECT_EQ(run->m_controls.finalRatio->text(), QStringLiteral("2.12"));
     Silence();
-    run->OnPoll();
+    Do(run, [&] { run->OnPoll(); });
     EXPECT_EQ(run->m_controls.finalRatio->text(), QStringLiteral("2.12")) << "not 0.00";
     Sim().ClearFaults();
-    run->OnServoOnOff();
+    Do(run, [&] { run->OnServoOnOff(); });
     Requests();
     ScopedPrompts prompts;
     prompts.Expect(KeyText("IDS_InertiaIdentifyDlg_7"), prompt::IDOK);
-    run->OnSetInertiaRatio();
+    Do(run, [&] { run->OnSetInertiaRatio(); });
     EXPECT_THAT(Writes(), ElementsAre("W080F=212"));
 }
 
 TEST_F(OldWizard, AReleaseThatFailsIsRetriedThenTheServoGoesOff)
 {
-    Current<CInertiaParaCheckDlg>()->DefaultAction();
-    Current<CInertiaParaSetDlg>()->DefaultAction();
-    auto* run = Current<CInertiaIdentifyDlg>();
-    run->OnServoOnOff();
-    run->OnCommand(IdentifyControls::IDC_REVERSE, HBN_PRESSED);
+    auto* run = RunPage();
+    Do(run, [&] { run->OnServoOnOff(); });
+    Do(run, [&] { run->OnCommand(IdentifyControls::IDC_REVERSE, HBN_PRESSED); });
     Sim().InjectFault({drivesim::Fault::Exception, 10, 0x7002, 4});  // all tries of the release
     Requests();
     ScopedPrompts prompts;
     prompts.Expect(KeyText("IDS_InertiaIdentifyDlg_24"), prompt::IDOK);
-    run->OnCommand(IdentifyControls::IDC_REVERSE, HBN_RELEASED);
+    Do(run, [&] { run->OnCommand(IdentifyControls::IDC_REVERSE, HBN_RELEASED); });
     const std::vector<std::string> writes = Writes();
     EXPECT_EQ(std::count(writes.begin(), writes.end(), "W7002=8"), 10);
     EXPECT_EQ(writes.back(), "W7002=16");
@@ -246,47 +298,37 @@ TEST_F(OldWizard, AReleaseThatFailsIsRetriedThenTheServoGoesOff)
 
 TEST_F(OldWizard, ClosingTheWindowOnTheRunPageSwitchesTheServoOffAndEndsTheWizard)
 {
-    Current<CInertiaParaCheckDlg>()->DefaultAction();
-    Current<CInertiaParaSetDlg>()->DefaultAction();
-    auto* run = Current<CInertiaIdentifyDlg>();
-    run->OnServoOnOff();
+    auto* run = RunPage();
+    Do(run, [&] { run->OnServoOnOff(); });
     Requests();
     m_wizard->show();
     m_wizard->close();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(WaitForTheEnd());
     EXPECT_THAT(Writes(), ElementsAre("W7002=16"));
-    EXPECT_EQ(m_wizard->CurrentPageId(), CInertiaWizard::kEnd);
     EXPECT_FALSE(m_wizard->isVisible());
 }
 
 // --- new drives ---------------------------------------------------------------------------
 
-class NewWizard : public NewDriveTest {
+class NewWizard : public WizardTest<NewDriveTest> {
 protected:
     void SetUp() override
     {
         NewDriveTest::SetUp();
         m_wizard.reset(CreateNewInertiaWizard(nullptr));
     }
-    void TearDown() override
-    {
-        m_wizard.reset();
-        NewDriveTest::TearDown();
-    }
-    template <class Page>
-    Page* Current()
-    {
-        QCoreApplication::processEvents();
-        return qobject_cast<Page*>(m_wizard->CurrentPage());
-    }
-    QLineEdit* Edit(QWidget* page, int id) { return static_cast<QLineEdit*>(GetDlgItem(page, id)); }
     CNewInertiaIdentifyDlg* RunPage()
     {
-        Current<CNewInertiaParaSetDlg>()->DefaultAction();
+        auto* set = Current<CNewInertiaParaSetDlg>();
+        Do(set, [&] { set->DefaultAction(); });
         return Current<CNewInertiaIdentifyDlg>();
     }
-
-    std::unique_ptr<CInertiaWizard> m_wizard;
+    CNewInertiaParaCheckDlg* CheckPage()
+    {
+        auto* set = Current<CNewInertiaParaSetDlg>();
+        Do(set, [&] { set->OnBack(); });
+        return Current<CNewInertiaParaCheckDlg>();
+    }
 };
 
 TEST_F(NewWizard, TheSettingsPageWritesGainsOrRigidityByTheMode)
@@ -299,15 +341,16 @@ TEST_F(NewWizard, TheSettingsPageWritesGainsOrRigidityByTheMode)
     prompts.Expect(KeyText("IDS_NewInertiaParaSetDlg_33"), prompt::IDOK);
     prompts.Expect(KeyText("IDS_NewInertiaParaSetDlg_33"), prompt::IDOK);
     Requests();
-    set->OnWriteParams();
+    Do(set, [&] { set->OnWriteParams(); });
     EXPECT_THAT(Writes(), ElementsAre("W0900=0", "W0800=400", "W0801=2000", "W080F=100", "W0905=0", "W0906=1000",
                                       "W0907=400", "W0908=500"));
     set->m_comboTuningMode->setCurrentIndex(1);
     EXPECT_TRUE(Edit(set, CNewInertiaParaSetDlg::IDC_RIGIDITY)->isEnabled());
     EXPECT_FALSE(Edit(set, CNewInertiaParaSetDlg::IDC_SPEED_GAIN)->isEnabled());
-    set->OnWriteParams();
+    Do(set, [&] { set->OnWriteParams(); });
     EXPECT_THAT(Writes(), ElementsAre("W0900=1", "W0901=12", "W080F=100", "W0905=0", "W0906=1000", "W0907=400",
                                       "W0908=500"));
+    EXPECT_FALSE(Edit(set, CNewInertiaParaSetDlg::IDC_SPEED_GAIN)->isEnabled()) << "the mode's enabling after the write";
 }
 
 TEST_F(NewWizard, ASpeedGainOutOfRangeOrWithALetterIsRefusedByWriteAndNext)
@@ -325,8 +368,8 @@ TEST_F(NewWizard, ASpeedGainOutOfRangeOrWithALetterIsRefusedByWriteAndNext)
         ScopedPrompts prompts;
         prompts.Expect(KeyText(c.writeKey), prompt::IDOK);
         prompts.Expect(KeyText(c.nextKey), prompt::IDOK);
-        set->OnWriteParams();
-        set->DefaultAction();
+        Do(set, [&] { set->OnWriteParams(); });
+        Do(set, [&] { set->DefaultAction(); });
         EXPECT_TRUE(Writes().empty()) << c.text;
         EXPECT_EQ(Current<CNewInertiaParaSetDlg>(), set);
     }
@@ -334,26 +377,60 @@ TEST_F(NewWizard, ASpeedGainOutOfRangeOrWithALetterIsRefusedByWriteAndNext)
 
 TEST_F(NewWizard, TheCheckPageUnlocksTheDriveAndPutsTheProtectionBack)
 {
-    Sim().SetRegister(reg::kParamUnlock, 3);
-    Current<CNewInertiaParaSetDlg>()->OnBack();
-    auto* check = Current<CNewInertiaParaCheckDlg>();
+    Sim().SetRegister(0x0229, 3);
+    auto* check = CheckPage();
     ASSERT_TRUE(check);
     EXPECT_THAT(Writes(), ElementsAre(std::string("W0229=") + std::to_string(reg::kParamUnlockGuard)));
     check->DefaultAction();
-    EXPECT_THAT(Writes(), ElementsAre("W0229=3"));
     EXPECT_TRUE(Current<CNewInertiaParaSetDlg>());
+    EXPECT_THAT(Writes(), ElementsAre("W0229=3"));
     EXPECT_THAT(m_wizard->History(), ElementsAre(0, 1, 0));
 }
 
 TEST_F(NewWizard, ADriveAlreadyUnlockedIsLeftAsItIs)
 {
-    Sim().SetRegister(reg::kParamUnlock, reg::kParamUnlockGuard);
-    Current<CNewInertiaParaSetDlg>()->OnBack();
-    auto* check = Current<CNewInertiaParaCheckDlg>();
+    Sim().SetRegister(0x0229, reg::kParamUnlockGuard);
+    auto* check = CheckPage();
     check->CancelAction();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(WaitForTheEnd());
     EXPECT_THAT(Requests(), Not(Contains(::testing::StartsWith("W0229"))));
-    EXPECT_EQ(m_wizard->CurrentPageId(), CInertiaWizard::kEnd);
+}
+
+// A protection that cannot be read is not unlocked (there would be nothing to
+// put back): the page says so and stays, and nothing is written when it is left.
+TEST_F(NewWizard, AProtectionThatCannotBeReadIsNotUnlocked)
+{
+    Sim().SetRegister(0x0229, 3);
+    Sim().InjectFault({drivesim::Fault::Exception, 1, 0x0229, 4});
+    ScopedPrompts prompts;
+    prompts.Expect(KeyText("IDS_NewInertiaParaCheckDlg_33"), prompt::IDOK);
+    Current<CNewInertiaParaSetDlg>();
+    Requests();
+    auto* check = CheckPage();
+    ASSERT_TRUE(check);
+    EXPECT_THAT(Requests(), ElementsAre("R0229")) << "no unlock, no read";
+    EXPECT_EQ(Reg(0x0229), 3);
+    check->DefaultAction();
+    EXPECT_TRUE(Current<CNewInertiaParaSetDlg>());
+    EXPECT_THAT(Requests(), Not(Contains(::testing::StartsWith("W0229"))));
+}
+
+// An unlock whose reply was lost may still have been taken: it is put back all the same.
+TEST_F(NewWizard, AnUnlockWithoutItsReplyIsPutBackWhenThePageIsLeft)
+{
+    Sim().SetRegister(0x0229, 3);
+    auto unanswered = std::make_shared<std::atomic<int>>(1);  // the first write of 0x0229 gets no answer
+    Sim().AddRequestHook([unanswered](drivesim::DriveSimulator&, const drivesim::LoggedRequest& r) {
+        return !(r.function == 0x06 && r.address == 0x0229 && unanswered->fetch_sub(1) > 0);
+    });
+    ScopedPrompts prompts;
+    prompts.Expect(KeyText("IDS_NewInertiaParaCheckDlg_31"), prompt::IDOK);
+    auto* check = CheckPage();
+    ASSERT_TRUE(check);
+    Requests();
+    check->CancelAction();
+    ASSERT_TRUE(WaitForTheEnd());
+    EXPECT_THAT(Writes(), ElementsAre("W0229=3"));
 }
 
 TEST_F(NewWizard, AFailedRunStateCheckBlocksServoOn)
@@ -364,7 +441,7 @@ TEST_F(NewWizard, AFailedRunStateCheckBlocksServoOn)
     Requests();
     ScopedPrompts prompts;
     prompts.Expect(KeyText("IDS_NewInertiaIdentifyDlg_21"), prompt::IDOK);
-    run->OnServoOnOff();
+    Do(run, [&] { run->OnServoOnOff(); });
     EXPECT_THAT(Writes(), ::testing::IsEmpty());
     EXPECT_FALSE(run->Controller().IsServoOn());
 }
@@ -372,15 +449,16 @@ TEST_F(NewWizard, AFailedRunStateCheckBlocksServoOn)
 TEST_F(NewWizard, AHeldButtonRepeatsItsCommandAndTheResultFollowsTheIdentification)
 {
     auto* run = RunPage();
-    run->OnServoOnOff();
+    Do(run, [&] { run->OnServoOnOff(); });
+    TickByHand(run);  // the test gives the ticks
     ASSERT_TRUE(run->Controller().IsServoOn());
     Requests();
-    run->OnCommand(IdentifyControls::IDC_FORWARD, HBN_PRESSED);
+    Do(run, [&] { run->OnCommand(IdentifyControls::IDC_FORWARD, HBN_PRESSED); });
     EXPECT_TRUE(Writes().empty()) << "the press itself writes nothing";
     for (int i = 0; i < 16; ++i) {
-        run->OnWordTimer();
+        Do(run, [&] { run->OnWordTimer(); });
         Advance(500);
-        run->OnPoll();
+        Do(run, [&] { run->OnPoll(); });
     }
     const std::vector<std::string> writes = Writes();
     EXPECT_EQ(writes.size(), 16u);
@@ -388,27 +466,39 @@ TEST_F(NewWizard, AHeldButtonRepeatsItsCommandAndTheResultFollowsTheIdentificati
     EXPECT_GE(m_model->IdentificationCycles(), 3);
     EXPECT_EQ(run->m_controls.current->text(), run->m_controls.finalRatio->text());
     EXPECT_NEAR(run->m_controls.current->text().toDouble(), drivesim::TuningModel::kLoadInertiaRatio, 0.4);
-    run->OnCommand(IdentifyControls::IDC_FORWARD, HBN_RELEASED);
+    Do(run, [&] { run->OnCommand(IdentifyControls::IDC_FORWARD, HBN_RELEASED); });
     EXPECT_THAT(Writes(), ElementsAre("W0D02=1")) << "the release stops at once";
+}
+
+// The page may sit idle with the servo on (nothing repeats then): the
+// simulated drive keeps the servo on, as no watchdog is kept alive there.
+TEST_F(NewWizard, TheServoStaysOnWhileThePageSitsIdle)
+{
+    auto* run = RunPage();
+    Do(run, [&] { run->OnServoOnOff(); });
+    ASSERT_TRUE(m_model->IsServoOn());
+    Advance(5000);
+    CDriveIo(Sys()).Read(0x3000);  // the drive looks at the time at a request
+    EXPECT_TRUE(m_model->IsServoOn());
 }
 
 TEST_F(NewWizard, TheResultShowsInHundredthsAndAFailedReadIsNoResult)
 {
     auto* run = RunPage();
-    run->OnServoOnOff();
+    Do(run, [&] { run->OnServoOnOff(); });
     Sim().SetRegister(0x2F31, 1234);
-    run->OnPoll();
+    Do(run, [&] { run->OnPoll(); });
     EXPECT_EQ(run->m_controls.current->text(), QStringLiteral("12.34"));
     EXPECT_EQ(run->m_controls.finalRatio->text(), QStringLiteral("12.34"));
     SilenceRegister(0x2F31);
-    run->OnPoll();
+    Do(run, [&] { run->OnPoll(); });
     EXPECT_EQ(run->m_controls.finalRatio->text(), QStringLiteral("12.34"));
     Sim().ClearFaults();
-    run->OnServoOnOff();
+    Do(run, [&] { run->OnServoOnOff(); });
     Requests();
     ScopedPrompts prompts;
     prompts.Expect(KeyText("IDS_NewInertiaIdentifyDlg_5"), prompt::IDOK);
-    run->OnSetInertiaRatio();
+    Do(run, [&] { run->OnSetInertiaRatio(); });
     EXPECT_THAT(Writes(), ElementsAre("W080F=1234"));
 }
 
@@ -418,36 +508,37 @@ TEST_F(NewWizard, AButtonWhileTheServoIsOffIsRefused)
     Requests();
     ScopedPrompts prompts;
     prompts.Expect(KeyText("IDS_NewInertiaIdentifyDlg_13"), prompt::IDOK);
-    run->OnCommand(IdentifyControls::IDC_FORWARD, HBN_PRESSED);
-    run->OnCommand(IdentifyControls::IDC_FORWARD, HBN_RELEASED);
+    Do(run, [&] { run->OnCommand(IdentifyControls::IDC_FORWARD, HBN_PRESSED); });
+    Do(run, [&] { run->OnCommand(IdentifyControls::IDC_FORWARD, HBN_RELEASED); });
     EXPECT_TRUE(Requests().empty());
 }
 
 TEST_F(NewWizard, ALostLinkDuringARunTellsTheDriveToStop)
 {
     auto* run = RunPage();
-    run->OnServoOnOff();
-    run->OnCommand(IdentifyControls::IDC_REVERSE, HBN_PRESSED);
-    run->OnWordTimer();
+    Do(run, [&] { run->OnServoOnOff(); });
+    TickByHand(run);  // the test gives the ticks
+    Do(run, [&] { run->OnCommand(IdentifyControls::IDC_REVERSE, HBN_PRESSED); });
+    Do(run, [&] { run->OnWordTimer(); });
     Sys().m_bConnected = 0;
     Requests();
     ScopedPrompts prompts;
     prompts.Expect(KeyText("IDS_NewInertiaIdentifyDlg_15"), prompt::IDOK);
     prompts.Expect(KeyText("IDS_NewInertiaIdentifyDlg_27"), prompt::IDOK);
-    run->OnWordTimer();
+    Do(run, [&] { run->OnWordTimer(); });
     EXPECT_THAT(Writes(), ElementsAre("W0D02=65"));
     EXPECT_FALSE(run->Controller().IsServoOn());
+    Sys().m_bConnected = 1;
 }
 
 TEST_F(NewWizard, ExitSendsServoOffAndEndsTheWizard)
 {
     auto* run = RunPage();
-    run->OnServoOnOff();
+    Do(run, [&] { run->OnServoOnOff(); });
     Requests();
     run->CancelAction();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(WaitForTheEnd());
     EXPECT_THAT(Writes(), ElementsAre("W0D02=65"));
-    EXPECT_EQ(m_wizard->CurrentPageId(), CInertiaWizard::kEnd);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "shell/core/LangText.h"
 #include "shell/core/SysParam.h"
 #include "tests/support/ScriptedPrompts.h"
+#include "tests/support/TestParams.h"
 #include "tuning/JogDlg.h"
 #include "tuning/NewJogDlg.h"
 
@@ -18,6 +19,8 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -28,7 +31,20 @@ constexpr int kRight = JogControls::IDC_RIGHT;
 
 // --- old drives -------------------------------------------------------------------------
 
-class OldJog : public OldDriveTest {};
+class OldJog : public OldDriveTest {
+protected:
+    // A command of the dialog, and its requests ended.
+    void Do(CJogDlg& dialog, const std::function<void()>& command)
+    {
+        command();
+        Settle(dialog.Jobs());
+    }
+    void Press(CJogDlg& dialog, int button) { Do(dialog, [&] { dialog.OnCommand(button, HBN_PRESSED); }); }
+    void Release(CJogDlg& dialog, int button) { Do(dialog, [&] { dialog.OnCommand(button, HBN_RELEASED); }); }
+    void ServoOn(CJogDlg& dialog) { Do(dialog, [&] { dialog.OnServoOn(); }); }
+    // Closes as the close box does and waits for the closing writes (and their box).
+    void Close(CJogDlg& dialog) { Do(dialog, [&] { dialog.reject(); }); }
+};
 
 TEST_F(OldJog, OpeningEntersJogAndClosingLeavesItAndPutsBackWhatItChanged)
 {
@@ -36,9 +52,10 @@ TEST_F(OldJog, OpeningEntersJogAndClosingLeavesItAndPutsBackWhatItChanged)
     Sim().SetRegister(0x0C0D, 3);
     {
         CJogDlg dialog(Sys(), nullptr);
+        Settle(dialog.Jobs());
         EXPECT_THAT(Requests(), ElementsAre("W7001=16", "R0600", "R0C0D", "W0C0D=1"));
         EXPECT_TRUE(dialog.m_controls.off->isChecked());
-        dialog.reject();
+        Close(dialog);
     }
     EXPECT_THAT(Writes(), ElementsAre("W7001=32", "W0600=7", "W0C0D=3"));
 }
@@ -46,34 +63,73 @@ TEST_F(OldJog, OpeningEntersJogAndClosingLeavesItAndPutsBackWhatItChanged)
 TEST_F(OldJog, PressAndReleaseWriteSpeedThenCommandAndTheMotorFollows)
 {
     CJogDlg dialog(Sys(), nullptr);
-    dialog.OnServoOn();
+    ServoOn(dialog);
     Requests();
-    dialog.OnCommand(kLeft, HBN_PRESSED);
+    Press(dialog, kLeft);
     Advance(1000);
     EXPECT_DOUBLE_EQ(m_model->SpeedRpm(), -100);
-    dialog.OnCommand(kLeft, HBN_RELEASED);
+    Release(dialog, kLeft);
     EXPECT_THAT(Writes(), ElementsAre("W0604=100", "W7001=4", "W0604=0", "W7001=4"));
     Advance(1000);
     EXPECT_EQ(m_model->SpeedRpm(), 0);
 
     dialog.m_controls.speed->setText(QStringLiteral("0"));
-    dialog.OnCommand(kRight, HBN_PRESSED);
+    Press(dialog, kRight);
     EXPECT_THAT(Writes(), ElementsAre("W0604=0", "W7001=8")) << "0 is a speed like any other";
-    dialog.reject();
+    Close(dialog);
 }
 
-TEST_F(OldJog, ASpeedWithANonDigitIsRefusedBeforeAnyRequest)
+// The speed settles in the drive for 30 ms before its command, at the press and at the release.
+TEST_F(OldJog, TheCommandFollowsItsSpeedAfterThirtyMilliseconds)
 {
     CJogDlg dialog(Sys(), nullptr);
-    Requests();
-    dialog.m_controls.speed->setText(QStringLiteral("12a"));
-    ScopedPrompts prompts;
-    prompts.Expect(KeyText("IDS_JogDlg_6"), prompt::IDOK);
-    dialog.OnCommand(kRight, HBN_PRESSED);
-    EXPECT_THAT(Requests(), IsEmpty());
-    EXPECT_EQ(dialog.m_controls.speed->selectedText(), QStringLiteral("12a"));
-    dialog.reject();
+    ServoOn(dialog);
+    TakeTimedRequests();
+    Press(dialog, kLeft);
+    Release(dialog, kLeft);
+    const std::vector<TimedRequest> requests = TakeTimedRequests();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[1].atMs - requests[0].atMs, 30) << requests[0].text << " then " << requests[1].text;
+    EXPECT_EQ(requests[3].atMs - requests[2].atMs, 30) << requests[2].text << " then " << requests[3].text;
+    Close(dialog);
 }
+
+// Typed speeds: digits only, within the speed parameter's range, never cut to
+// 16 bits and never the speed from before.
+struct SpeedCase {
+    const char* text;
+    const char* refusal;  // nullptr: written as the number
+};
+
+class OldJogSpeed : public OldJog, public ::testing::WithParamInterface<SpeedCase> {};
+
+TEST_P(OldJogSpeed, ATypedSpeedIsWrittenAsItIsOrRefusedBeforeAnyRequest)
+{
+    const SpeedCase c = GetParam();
+    CJogDlg dialog(Sys(), nullptr);
+    ServoOn(dialog);
+    Requests();
+    dialog.m_controls.speed->setText(QString::fromLatin1(c.text));
+    ScopedPrompts prompts;
+    if (c.refusal)
+        prompts.Expect(KeyText(c.refusal), prompt::IDOK);
+    Press(dialog, kRight);
+    if (c.refusal) {
+        EXPECT_THAT(Requests(), IsEmpty());
+        EXPECT_EQ(dialog.m_controls.speed->selectedText(), QString::fromLatin1(c.text));
+    } else {
+        EXPECT_THAT(Writes(), ElementsAre("W0604=" + std::string(c.text), "W7001=8"));
+        Release(dialog, kRight);
+    }
+    Close(dialog);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, OldJogSpeed,
+                         ::testing::Values(SpeedCase{"12a", "IDS_JogDlg_6"}, SpeedCase{"0", nullptr},
+                                           SpeedCase{"65535", nullptr}, SpeedCase{"65536", "IDS_JogDlg_11"},
+                                           SpeedCase{"70000", "IDS_JogDlg_11"},
+                                           SpeedCase{"99999999999999999999", "IDS_JogDlg_11"},
+                                           SpeedCase{"", "IDS_JogDlg_11"}));
 
 TEST_F(OldJog, AFailedOpeningWritesOnlyTheLeaveCommandAtClosing)
 {
@@ -82,8 +138,9 @@ TEST_F(OldJog, AFailedOpeningWritesOnlyTheLeaveCommandAtClosing)
     prompts.Expect(KeyText("IDS_JogDlg_7"), prompt::IDOK);
     {
         CJogDlg dialog(Sys(), nullptr);
+        Settle(dialog.Jobs());
         Requests();
-        dialog.accept();
+        Do(dialog, [&] { dialog.accept(); });
     }
     EXPECT_THAT(Writes(), ElementsAre("W7001=32"));
 }
@@ -92,26 +149,27 @@ TEST_F(OldJog, EnterAndEscapeNeitherCloseTheDialogNorPressAButton)
 {
     CJogDlg dialog(Sys(), nullptr);
     dialog.show();
+    Settle(dialog.Jobs());
     Requests();
     QTest::keyClick(dialog.m_controls.speed, Qt::Key_Return);
     QTest::keyClick(dialog.m_controls.speed, Qt::Key_Escape);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_THAT(Requests(), IsEmpty());
-    dialog.reject();
+    Close(dialog);
 }
 
 TEST_F(OldJog, AReleaseThatDoesNotReachTheDriveIsRetriedThenStopsWithServoOff)
 {
     CJogDlg dialog(Sys(), nullptr);
-    dialog.OnServoOn();
-    dialog.OnCommand(kLeft, HBN_PRESSED);
+    ServoOn(dialog);
+    Press(dialog, kLeft);
     Advance(500);
     ASSERT_NE(m_model->SpeedRpm(), 0);
     SilenceRegister(0x0604);
     Requests();
     ScopedPrompts prompts;
     prompts.Expect(KeyText("IDS_JogDlg_9"), prompt::IDOK);
-    dialog.OnCommand(kLeft, HBN_RELEASED);
+    Release(dialog, kLeft);
     const std::vector<std::string> requests = Requests();
     EXPECT_EQ(std::count(requests.begin(), requests.end(), "W0604=0"), 10) << "retried";
     EXPECT_EQ(requests.back(), "W7001=2") << "then the servo goes off";
@@ -120,22 +178,22 @@ TEST_F(OldJog, AReleaseThatDoesNotReachTheDriveIsRetriedThenStopsWithServoOff)
     EXPECT_FALSE(m_model->IsServoOn());
     EXPECT_TRUE(dialog.m_controls.off->isChecked());
     Sim().ClearFaults();
-    dialog.reject();
+    Close(dialog);
 }
 
 TEST_F(OldJog, AStopThatCannotReachTheDriveIsReportedAndTriedAgainAtClosing)
 {
     CJogDlg dialog(Sys(), nullptr);
-    dialog.OnServoOn();
-    dialog.OnCommand(kRight, HBN_PRESSED);
+    ServoOn(dialog);
+    Press(dialog, kRight);
     Silence();
     ScopedPrompts prompts;
     prompts.Expect(KeyText("IDS_JogDlg_10"), prompt::IDOK);
-    dialog.OnCommand(kRight, HBN_RELEASED);
+    Release(dialog, kRight);
     EXPECT_TRUE(dialog.Controller().IsJogging()) << "the JOG still counts as running";
     Sim().ClearFaults();
     Requests();
-    dialog.reject();
+    Close(dialog);
     EXPECT_THAT(Writes(), ElementsAre("W0604=0", "W7001=8", "W7001=32", "W0600=0", "W0C0D=0"));
     EXPECT_FALSE(dialog.Controller().IsJogging());
 }
@@ -144,69 +202,131 @@ TEST_F(OldJog, AWindowClosedDuringAJogStopsTheMotorFirst)
 {
     {
         CJogDlg dialog(Sys(), nullptr);
-        dialog.OnServoOn();
-        dialog.OnCommand(kLeft, HBN_PRESSED);
+        ServoOn(dialog);
+        Press(dialog, kLeft);
         Requests();
-        dialog.reject();  // the release never comes
+        Close(dialog);  // the release never comes
     }
     EXPECT_THAT(Writes(), ElementsAre("W0604=0", "W7001=4", "W7001=32", "W0600=0", "W0C0D=0"));
     Advance(1000);
     EXPECT_EQ(m_model->SpeedRpm(), 0);
 }
 
-TEST_F(OldJog, ALostConnectionDuringAJogStopsItAndSaysSo)
+// Closing with the drive gone: the window still goes, after its writes, and
+// one box names every write the drive did not confirm.
+TEST_F(OldJog, ClosingWithoutTheDriveNamesEveryUnconfirmedWriteInOneBox)
 {
+    Sim().SetRegister(0x0600, 7);
     CJogDlg dialog(Sys(), nullptr);
-    dialog.OnServoOn();
-    dialog.OnCommand(kLeft, HBN_PRESSED);
+    ServoOn(dialog);
+    Press(dialog, kLeft);
+    Silence();
+    ScopedPrompts prompts;
+    prompts.Expect(KeyText("IDS_JogDlg_14"), prompt::IDOK);
+    Close(dialog);
+    ASSERT_EQ(prompts.Shown().size(), 1);
+    EXPECT_TRUE(prompts.Texts().front().contains(QStringLiteral("0x0604 = 0, 0x7001 = 2, 0x7001 = 32, 0x0600 = 7, 0x0C0D = 0")))
+        << qPrintable(prompts.Texts().front());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    Sim().ClearFaults();
+}
+
+// The connection lost: one box with what is known, the servo radios no longer
+// claiming ON, and no advice to use the emergency stop (old drives have none).
+struct LostCase {
+    const char* name;
+    bool jogging;
+    bool driveAnswers;  // the servo-off write still reaches the drive
+    std::vector<std::string> writes;
+    const char* box;
+    bool offShown;  // else neither radio is checked
+};
+
+class OldJogLost : public OldJog, public ::testing::WithParamInterface<LostCase> {};
+
+TEST_P(OldJogLost, ALostConnectionStopsWhatRunsAndSaysWhatIsKnownInOneBox)
+{
+    const LostCase c = GetParam();
+    CJogDlg dialog(Sys(), nullptr);
+    ServoOn(dialog);
+    if (c.jogging)
+        Press(dialog, kLeft);
     Sys().m_bConnected = 0;  // the status poll saw the drive go
+    if (!c.driveAnswers)
+        Silence();
     Requests();
     ScopedPrompts prompts;
-    prompts.Expect(KeyText("IDS_JogDlg_8"), prompt::IDOK);
-    dialog.OnTimer();
-    EXPECT_THAT(Writes(), ElementsAre("W0604=0", "W7001=4"));
-    EXPECT_FALSE(dialog.Controller().IsJogging());
-    dialog.reject();
+    prompts.Expect(KeyText(c.box), prompt::IDOK);
+    Do(dialog, [&] { dialog.OnTimer(); });
+    EXPECT_EQ(prompts.Shown().size(), 1);
+    EXPECT_FALSE(prompts.Texts().front().contains(QStringLiteral("emergency")));
+    if (c.driveAnswers) {
+        EXPECT_EQ(Writes(), c.writes);
+    }
+    EXPECT_FALSE(dialog.m_controls.on->isChecked());
+    EXPECT_EQ(dialog.m_controls.off->isChecked(), c.offShown);
+    EXPECT_EQ(dialog.Controller().IsJogging(), !c.driveAnswers) << "a stop nothing confirmed counts as running";
+    Sim().ClearFaults();
+    Sys().m_bConnected = 1;
+    Close(dialog);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, OldJogLost,
+    ::testing::Values(LostCase{"JogStopped", true, true, {"W0604=0", "W7001=4"}, "IDS_JogDlg_12", true},
+                      LostCase{"ServoSwitchedOff", false, true, {"W7001=2"}, "IDS_JogDlg_12", true},
+                      LostCase{"NothingConfirmed", true, false, {}, "IDS_JogDlg_13", false}),
+    [](const ::testing::TestParamInfo<LostCase>& info) { return std::string(info.param.name); });
 
 TEST_F(OldJog, AHoldButtonThatLosesTheMouseSendsItsRelease)
 {
     CJogDlg dialog(Sys(), nullptr);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    dialog.OnServoOn();
-    QTest::mousePress(dialog.m_btnJogLeft, Qt::LeftButton);
+    ServoOn(dialog);
+    Do(dialog, [&] { QTest::mousePress(dialog.m_btnJogLeft, Qt::LeftButton); });
     Advance(500);
     ASSERT_EQ(m_model->SpeedRpm(), -100);
     Requests();
-    dialog.m_btnJogLeft->setEnabled(false);  // disabled while held: the mouse-up never comes
+    Do(dialog, [&] { dialog.m_btnJogLeft->setEnabled(false); });  // disabled while held: the mouse-up never comes
     EXPECT_THAT(Writes(), ElementsAre("W0604=0", "W7001=4"));
     Advance(1000);
     EXPECT_EQ(m_model->SpeedRpm(), 0);
-    dialog.reject();
+    Close(dialog);
 }
 
 TEST_F(OldJog, ServoOnFailureShowsTheErrorAndOff)
 {
     CJogDlg dialog(Sys(), nullptr);
+    Settle(dialog.Jobs());
     Sim().InjectFault({drivesim::Fault::Exception, 1, 0x7001, 4});
     ScopedPrompts prompts;
     prompts.Expect(KeyText("IDS_JogDlg_3"), prompt::IDOK);
     dialog.m_controls.on->setChecked(true);
-    dialog.OnServoOn();
+    ServoOn(dialog);
     EXPECT_TRUE(dialog.m_controls.off->isChecked());
     EXPECT_THAT(prompts.Captions(), ElementsAre(GetLangString(QStringLiteral("IDS_JogDlg_4"))));
-    dialog.reject();
+    Close(dialog);
 }
 
 // --- new drives -------------------------------------------------------------------------
 
 class NewJog : public NewDriveTest {
 protected:
+    void Do(CNewJogDlg& dialog, const std::function<void()>& command)
+    {
+        command();
+        Settle(dialog.Jobs());
+    }
+    void Press(CNewJogDlg& dialog, int button) { Do(dialog, [&] { dialog.OnCommand(button, HBN_PRESSED); }); }
+    void Release(CNewJogDlg& dialog, int button) { Do(dialog, [&] { dialog.OnCommand(button, HBN_RELEASED); }); }
+    // One tick of the 500 ms timer, and its request ended.
+    void Tick(CNewJogDlg& dialog) { Do(dialog, [&] { dialog.OnTimer(); }); }
+    void Close(CNewJogDlg& dialog) { Do(dialog, [&] { dialog.reject(); }); }
     void ServoOn(CNewJogDlg& dialog)
     {
         dialog.m_controls.on->setChecked(true);
-        dialog.OnServoOn();
+        Do(dialog, [&] { dialog.OnServoOn(); });
         ASSERT_EQ(dialog.Controller().RunState(), CNewJogController::kServoOn);
     }
 };
@@ -215,9 +335,10 @@ TEST_F(NewJog, OpeningSendsTheEntryWordAndClosingServoOff)
 {
     {
         CNewJogDlg dialog(Sys(), nullptr);
+        Settle(dialog.Jobs());
         EXPECT_THAT(Writes(), ElementsAre("W0D0B=128"));
-        EXPECT_FALSE(dialog.Controller().IsTicking()) << "nothing repeats before ON";
-        dialog.reject();
+        EXPECT_FALSE(dialog.IsTimerRunning()) << "nothing repeats before ON";
+        Close(dialog);
     }
     EXPECT_THAT(Writes(), ElementsAre("W0D0B=65"));
 }
@@ -226,30 +347,32 @@ TEST_F(NewJog, AHeldButtonRepeatsItsWordEveryTickAndTheReleaseStopsAtOnce)
 {
     CNewJogDlg dialog(Sys(), nullptr);
     ServoOn(dialog);
+    TickByHand(&dialog);  // the test gives the ticks
     dialog.m_controls.speed->setText(QStringLiteral("150"));
     Requests();
-    dialog.OnCommand(kLeft, HBN_PRESSED);
+    Press(dialog, kLeft);
     EXPECT_THAT(Writes(), ElementsAre("W4604=150"));
     for (int tick = 0; tick < 3; ++tick) {
-        EXPECT_TRUE(dialog.Controller().Tick());
-        Advance(CNewJogController::kWordPeriodMs);
+        Tick(dialog);
+        Advance(500);
     }
     EXPECT_THAT(Writes(), ElementsAre("W0D0B=17", "W0D0B=17", "W0D0B=17"));
     EXPECT_DOUBLE_EQ(m_model->SpeedRpm(), -150);
-    dialog.OnCommand(kLeft, HBN_RELEASED);
+    Release(dialog, kLeft);
     EXPECT_THAT(Writes(), ElementsAre("W4604=0", "W0D0B=1")) << "the stop word goes at once";
-    dialog.Controller().Tick();
+    Tick(dialog);
     EXPECT_THAT(Writes(), ElementsAre("W0D0B=1"));
     Advance(1000);
     EXPECT_EQ(m_model->SpeedRpm(), 0);
-    dialog.reject();
+    Close(dialog);
 }
 
 TEST_F(NewJog, TheCommandWordIsRepeatedEvery500MsWhileRunning)
 {
     CNewJogDlg dialog(Sys(), nullptr);
     ServoOn(dialog);
-    dialog.OnCommand(kRight, HBN_PRESSED);
+    Press(dialog, kRight);
+    EXPECT_TRUE(dialog.IsTimerRunning());
     Requests();
     QElapsedTimer clock;
     clock.start();
@@ -258,11 +381,11 @@ TEST_F(NewJog, TheCommandWordIsRepeatedEvery500MsWhileRunning)
     const std::vector<std::string> writes = Writes();
     // Two or three ticks in 1.3 s at 500 ms (the timer began before the wait; a loaded machine may take one late).
     EXPECT_GE(writes.size(), 1u);
-    EXPECT_LE(writes.size(), size_t(elapsed / CNewJogController::kWordPeriodMs) + 1);
+    EXPECT_LE(writes.size(), size_t(elapsed / 500) + 1);
     for (const std::string& w : writes)
         EXPECT_EQ(w, "W0D0B=33");
-    dialog.OnCommand(kRight, HBN_RELEASED);
-    dialog.reject();
+    Release(dialog, kRight);
+    Close(dialog);
 }
 
 struct ModeCase {
@@ -277,14 +400,15 @@ TEST_P(NewJogMode, TheRunStateDecidesWhetherOnIsAccepted)
     const ModeCase c = GetParam();
     Sim().SetRegister(0x3000, c.word);
     CNewJogDlg dialog(Sys(), nullptr);
+    Settle(dialog.Jobs());
     ScopedPrompts prompts;
     if (c.refusal)
         prompts.Expect(KeyText(c.refusal), prompt::IDOK);
     dialog.m_controls.on->setChecked(true);
-    dialog.OnServoOn();
-    EXPECT_EQ(dialog.Controller().IsTicking(), c.refusal == nullptr);
+    Do(dialog, [&] { dialog.OnServoOn(); });
+    EXPECT_EQ(dialog.IsTimerRunning(), c.refusal == nullptr);
     EXPECT_EQ(dialog.m_controls.off->isChecked(), c.refusal != nullptr);
-    dialog.reject();
+    Close(dialog);
 }
 
 INSTANTIATE_TEST_SUITE_P(ModeWords, NewJogMode,
@@ -292,70 +416,112 @@ INSTANTIATE_TEST_SUITE_P(ModeWords, NewJogMode,
                                            ModeCase{0x0000, "IDS_NewJogDlg_8"}, ModeCase{0x2000, "IDS_NewJogDlg_9"},
                                            ModeCase{0x3000, "IDS_NewJogDlg_10"}));
 
+class NewJogSpeed : public NewJog, public ::testing::WithParamInterface<SpeedCase> {};
+
+TEST_P(NewJogSpeed, ATypedSpeedIsWrittenAsItIsOrRefusedBeforeAnyRequest)
+{
+    const SpeedCase c = GetParam();
+    CNewJogDlg dialog(Sys(), nullptr);
+    ServoOn(dialog);
+    Requests();
+    dialog.m_controls.speed->setText(QString::fromLatin1(c.text));
+    ScopedPrompts prompts;
+    if (c.refusal)
+        prompts.Expect(KeyText(c.refusal), prompt::IDOK);
+    Press(dialog, kLeft);
+    if (c.refusal)
+        EXPECT_THAT(Requests(), IsEmpty());
+    else
+        EXPECT_THAT(Writes(), ElementsAre("W4604=" + std::string(c.text)));
+    Release(dialog, kLeft);
+    Close(dialog);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, NewJogSpeed,
+                         ::testing::Values(SpeedCase{"15a", "IDS_NewJogDlg_2"}, SpeedCase{"150", nullptr},
+                                           SpeedCase{"65535", nullptr}, SpeedCase{"65536", "IDS_NewJogDlg_14"},
+                                           SpeedCase{"70000", "IDS_NewJogDlg_14"},
+                                           SpeedCase{"99999999999999999999", "IDS_NewJogDlg_14"},
+                                           SpeedCase{"", "IDS_NewJogDlg_11"}));
+
+// With the parameter table loaded, the speed parameter's own range decides.
+TEST_F(NewJog, TheSpeedParameterOfTheTableGivesTheRange)
+{
+    Sys().m_arrParams.append(TestParam("H4604", 0, 6000, 100));
+    const JogSpeedRange range = JogSpeedRangeOf(Sys(), QStringLiteral("H4604"));
+    EXPECT_EQ(range.lower, 0);
+    EXPECT_EQ(range.upper, 6000);
+    EXPECT_EQ(JogSpeedFromText(QStringLiteral("6000"), range), 6000u);
+    EXPECT_FALSE(JogSpeedFromText(QStringLiteral("6001"), range));
+}
+
 TEST_F(NewJog, AButtonWhileOffIsRefusedAndWritesNothing)
 {
     CNewJogDlg dialog(Sys(), nullptr);
+    Settle(dialog.Jobs());
     Requests();
     ScopedPrompts prompts;
     prompts.Expect(KeyText("IDS_NewJogDlg_1"), prompt::IDOK);
-    dialog.OnCommand(kLeft, HBN_PRESSED);
-    dialog.OnCommand(kLeft, HBN_RELEASED);
+    Press(dialog, kLeft);
+    Release(dialog, kLeft);
     EXPECT_THAT(Requests(), IsEmpty());
-    dialog.reject();
+    Close(dialog);
 }
 
 TEST_F(NewJog, OffAfterOnSendsServoOffAtOnceAndOnEveryTick)
 {
     CNewJogDlg dialog(Sys(), nullptr);
     ServoOn(dialog);
+    TickByHand(&dialog);  // the test gives the ticks
     Requests();
     dialog.m_controls.off->setChecked(true);
-    dialog.OnServoOff();
-    dialog.Controller().Tick();
-    dialog.Controller().Tick();
+    Do(dialog, [&] { dialog.OnServoOff(); });
+    Tick(dialog);
+    Tick(dialog);
     EXPECT_THAT(Writes(), ElementsAre("W0D0B=65", "W0D0B=65", "W0D0B=65"));
-    dialog.reject();
+    Close(dialog);
 }
 
 TEST_F(NewJog, AFailedReleaseSwitchesTheServoOffAndSaysSo)
 {
     CNewJogDlg dialog(Sys(), nullptr);
     ServoOn(dialog);
-    dialog.OnCommand(kLeft, HBN_PRESSED);
-    dialog.Controller().Tick();
+    TickByHand(&dialog);  // the test gives the ticks
+    Press(dialog, kLeft);
+    Tick(dialog);
     Sim().InjectFault({drivesim::Fault::Exception, 10, 0x4604, 4});
     Sim().InjectFault({drivesim::Fault::Exception, 10, 0x0D0B, 4});  // the stop word, all its tries
     Requests();
     ScopedPrompts prompts;
     prompts.Expect(KeyText("IDS_NewJogDlg_12"), prompt::IDOK);
-    dialog.OnCommand(kLeft, HBN_RELEASED);
+    Release(dialog, kLeft);
     EXPECT_EQ(Writes().back(), "W0D0B=65");
     EXPECT_EQ(dialog.Controller().RunState(), CNewJogController::kServoOff);
     Advance(500);
     EXPECT_FALSE(m_model->IsServoOn());
-    dialog.Controller().Tick();
+    Tick(dialog);
     EXPECT_THAT(Writes(), ElementsAre("W0D0B=65")) << "no tick sends the JOG word again";
-    dialog.reject();
+    Close(dialog);
 }
 
-TEST_F(NewJog, ALostConnectionEndsTheTicksAndTellsTheDriveToStop)
+TEST_F(NewJog, ALostConnectionEndsTheTicksAndTellsTheDriveToStopInOneBox)
 {
     CNewJogDlg dialog(Sys(), nullptr);
     ServoOn(dialog);
-    dialog.OnCommand(kRight, HBN_PRESSED);
-    dialog.Controller().Tick();
+    Press(dialog, kRight);
+    Tick(dialog);
     Sys().m_bConnected = 0;
     Requests();
     ScopedPrompts prompts;
     prompts.Expect(KeyText("IDS_NewJogDlg_6"), prompt::IDOK);
-    prompts.Expect(KeyText("IDS_NewJogDlg_12"), prompt::IDOK);
-    QSignalSpy lost(&dialog.Controller(), &CNewJogController::LinkLost);
-    ASSERT_TRUE(lost.wait(2 * CNewJogController::kWordPeriodMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.IsTimerRunning(); }, 4 * 500));
+    Settle(dialog.Jobs());
     EXPECT_THAT(Writes(), ElementsAre("W0D0B=65"));
-    EXPECT_FALSE(dialog.Controller().IsTicking());
+    EXPECT_EQ(prompts.Shown().size(), 1);
     EXPECT_TRUE(dialog.m_controls.off->isChecked());
     EXPECT_EQ(dialog.Controller().RunState(), CNewJogController::kServoOff);
-    dialog.reject();
+    Sys().m_bConnected = 1;
+    Close(dialog);
 }
 
 TEST_F(NewJog, AWindowClosedDuringAJogSendsServoOffAndTheMotorStops)
@@ -363,28 +529,31 @@ TEST_F(NewJog, AWindowClosedDuringAJogSendsServoOffAndTheMotorStops)
     {
         CNewJogDlg dialog(Sys(), nullptr);
         ServoOn(dialog);
-        dialog.OnCommand(kRight, HBN_PRESSED);
-        dialog.Controller().Tick();
+    TickByHand(&dialog);  // the test gives the ticks
+        Press(dialog, kRight);
+        Tick(dialog);
         Advance(300);
         ASSERT_GT(m_model->SpeedRpm(), 0);
         Requests();
-        dialog.reject();  // the release never comes
-        EXPECT_FALSE(dialog.Controller().IsTicking());
+        Close(dialog);  // the release never comes
+        EXPECT_FALSE(dialog.IsTimerRunning());
     }
     EXPECT_THAT(Writes(), ElementsAre("W0D0B=65"));
     Advance(1000);
     EXPECT_EQ(m_model->SpeedRpm(), 0);
 }
 
-TEST_F(NewJog, AStopNothingReachesIsReportedAtClosing)
+TEST_F(NewJog, AServoOffTheDriveDoesNotConfirmAtClosingIsReportedAndTheWindowGoes)
 {
     CNewJogDlg dialog(Sys(), nullptr);
     ServoOn(dialog);
-    dialog.OnCommand(kRight, HBN_PRESSED);
+    Press(dialog, kRight);
     Silence();
     ScopedPrompts prompts;
-    prompts.Expect(KeyText("IDS_NewJogDlg_13"), prompt::IDOK);
-    dialog.reject();
+    prompts.Expect(KeyText("IDS_NewJogDlg_16"), prompt::IDOK);
+    Close(dialog);
+    ASSERT_EQ(prompts.Shown().size(), 1);
+    EXPECT_TRUE(prompts.Texts().front().contains(QStringLiteral("0x0D0B = 65")));
     Sim().ClearFaults();
 }
 
@@ -392,14 +561,15 @@ TEST_F(NewJog, TheDriveStopsByItselfWhenTheCommandWordStaysAway)
 {
     CNewJogDlg dialog(Sys(), nullptr);
     ServoOn(dialog);
-    dialog.OnCommand(kLeft, HBN_PRESSED);
-    dialog.Controller().Tick();
+    TickByHand(&dialog);  // the test gives the ticks
+    Press(dialog, kLeft);
+    Tick(dialog);
     Advance(500);
     ASSERT_NE(m_model->SpeedRpm(), 0);
     Advance(drivesim::TuningModel::kCommandWatchdogMs + 500);
     CDriveIo(Sys()).Read(0x3000);  // any request lets the drive look at the time
     EXPECT_FALSE(m_model->IsServoOn());
-    dialog.reject();
+    Close(dialog);
 }
 
 }  // namespace

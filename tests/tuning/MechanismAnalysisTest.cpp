@@ -279,7 +279,7 @@ TEST_F(CaptureJob, DriveFaultAndDeadStatusAbortWithTheirReasons)
     StartAndTake();
     m_model->FailNextTest();
     CaptureRun run = Run();
-    EXPECT_EQ(run.aborted, QList<int>{analysiscapture::kDriveFault});
+    EXPECT_EQ(run.aborted, QList<int>{2});  // a drive fault
     EXPECT_TRUE(run.samples.isEmpty());
     EXPECT_FALSE(run.complete);
 
@@ -290,7 +290,7 @@ TEST_F(CaptureJob, DriveFaultAndDeadStatusAbortWithTheirReasons)
     Sim().InjectFault(dead);
     TakeRequests();
     run = Run();
-    EXPECT_EQ(run.aborted, QList<int>{analysiscapture::kStatusUnreadable});
+    EXPECT_EQ(run.aborted, QList<int>{1});  // a communication failure
     EXPECT_EQ(TakeRequests().size(), 10u);
 }
 

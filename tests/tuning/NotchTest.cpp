@@ -19,6 +19,16 @@ using ::testing::ElementsAre;
 
 class NotchFilters : public NewDriveTest {
 protected:
+    void SetUp() override
+    {
+        NewDriveTest::SetUp();
+        // The tests compare the requests sent, one try each: a slow answer
+        // on a loaded machine must not count as a failure.
+        Sys().m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
+    }
+    // Waits until the read or write of the rows under way has ended and shown its results.
+    static bool Done(CSetXBQ& dialog) { return QTest::qWaitFor([&] { return !dialog.IsBusy(); }, 10000); }
+
     static QStringList Values(CSetXBQ& dialog)
     {
         QStringList values;
@@ -34,6 +44,7 @@ TEST_F(NotchFilters, OpeningReadsTheSixRowsWithTheirRangesAndUnits)
     for (int i = 0; i < 6; ++i)
         Sim().SetRegister(uint16_t(0x090C + i), drive[i]);
     CSetXBQ dialog(nullptr);
+    ASSERT_TRUE(Done(dialog));
     EXPECT_THAT(Requests(), ElementsAre("R090C", "R090D", "R090E", "R090F", "R0910", "R0911"));
     EXPECT_THAT(Values(dialog), ElementsAre("612", "3", "15", "1370", "1", "8"));
     EXPECT_EQ(dialog.m_listNotch->GetItemText(0, 2), QStringLiteral("50 ～ 4000"));
@@ -48,22 +59,26 @@ TEST_F(NotchFilters, ADriveThatDoesNotAnswerLeavesTheCreationValuesAndWriteSends
     ScopedPrompts prompts;
     prompts.Expect(KeyText("IDS_SetXBQ_13"), prompt::IDOK);
     CSetXBQ dialog(nullptr);
+    ASSERT_TRUE(Done(dialog));
     EXPECT_EQ(prompts.Texts().size(), 1);
     EXPECT_THAT(Values(dialog), ElementsAre("4000", "2", "0", "4000", "2", "0"));
     Sim().ClearFaults();
     Requests();
     dialog.OnWriteParams();
+    ASSERT_TRUE(Done(dialog));
     EXPECT_THAT(Writes(), ElementsAre("W090C=4000", "W090D=2", "W090E=0", "W090F=4000", "W0910=2", "W0911=0"));
 }
 
 TEST_F(NotchFilters, AFailedWriteStopsAtItsRowAndSaysSo)
 {
     CSetXBQ dialog(nullptr);
+    ASSERT_TRUE(Done(dialog));
     Sim().InjectFault({drivesim::Fault::Exception, 1, 0x090E, 3});
     Requests();
     ScopedPrompts prompts;
     prompts.Expect(KeyText("IDS_SetXBQ_15"), prompt::IDOK);
     dialog.OnWriteParams();
+    ASSERT_TRUE(Done(dialog));
     EXPECT_THAT(Writes(), ElementsAre("W090C=4000", "W090D=2", "W090E=0"));
 }
 

@@ -19,6 +19,9 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <iterator>
 
 namespace {
 
@@ -32,10 +35,31 @@ protected:
     CPosAdjustDlg* Open()
     {
         auto* dialog = new CPosAdjustDlg(Sys(), nullptr);
-        for (int i = 0; i < 400 && !dialog->IsOpened(); ++i)
-            QTest::qWait(5);
+        Settle(dialog->Jobs());
         EXPECT_TRUE(dialog->IsOpened());
         return dialog;
+    }
+    // A command of the dialog, and its requests ended.
+    static void Do(CPosAdjustDlg* dialog, const std::function<void()>& command)
+    {
+        command();
+        Settle(dialog->Jobs());
+    }
+    // Closes the dialog (OK or Cancel) and waits until it has put the drive back and deleted itself.
+    static void Close(CPosAdjustDlg* dialog, bool ok = false)
+    {
+        QPointer<CPosAdjustDlg> watch(dialog);
+        if (ok)
+            dialog->accept();
+        else
+            dialog->reject();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&watch] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return watch.isNull();
+            },
+            kSettleBoundMs))
+            << "the dialog deletes itself once the drive is put back";
     }
     static void Type(CPosAdjustDlg* dialog, int id, const char* text)
     {
@@ -43,17 +67,58 @@ protected:
     }
 };
 
-TEST_F(PosAdjust, TheControllerSavesAllTwentyThreeRegistersInOrder)
+// The registers the window saves and puts back, in the rules' order; the
+// first two are 32-bit pairs (read and written as pairs, in the drive's word order).
+struct SavedRegister {
+    uint16_t address;
+    bool pair;
+};
+constexpr SavedRegister kSavedRegisters[] = {
+    {0x110C, true}, {0x1111, true}, {0x1110, false}, {0x1115, false}, {0x110E, false}, {0x1113, false},
+    {0x110F, false}, {0x1114, false}, {0x1100, false}, {0x1710, false}, {0x1711, false}, {0x1712, false},
+    {0x1713, false}, {0x0200, false}, {0x0500, false}, {0x1101, false}, {0x1103, false}, {0x3100, false},
+    {0x0C09, false}, {0x0C0D, false}, {0x030A, false}, {0x0507, false}, {0x0509, false},
+};
+
+std::string Hex(uint16_t address)
 {
-    CPosAdjustController controller(Sys());
-    controller.SaveDriveRegisters();
-    const std::vector<std::string> reads = Requests();
-    ASSERT_EQ(reads.size(), 23u);
-    EXPECT_EQ(reads[0], "D110C");
-    EXPECT_EQ(reads[1], "D1111");
-    EXPECT_EQ(reads[22], "R0509");
-    for (const auto& saved : controller.SavedRegisters())
-        EXPECT_TRUE(saved.read) << std::hex << saved.address;
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", address);
+    return text;
+}
+
+TEST_F(PosAdjust, EveryRegisterIsSavedAtOpeningAndPutBackAtClosingInOrderThePairsAsPairs)
+{
+    // A value of its own in each register (the pairs' high words too).
+    for (size_t i = 0; i < std::size(kSavedRegisters); ++i) {
+        Sim().SetRegister(kSavedRegisters[i].address, uint16_t(100 + i));
+        if (kSavedRegisters[i].pair)
+            Sim().SetRegister(kSavedRegisters[i].address + 1, uint16_t(200 + i));
+    }
+    Sim().SetRegister(0x1103, 0);  // milliseconds already: no conversion
+    CPosAdjustDlg* dialog = Open();
+    std::vector<std::string> reads;
+    for (const std::string& r : Requests()) {
+        if (r[0] == 'R' || r[0] == 'D')
+            reads.push_back(r);
+    }
+    ASSERT_GE(reads.size(), std::size(kSavedRegisters));
+    for (size_t i = 0; i < std::size(kSavedRegisters); ++i)
+        EXPECT_EQ(reads[i], (kSavedRegisters[i].pair ? "D" : "R") + Hex(kSavedRegisters[i].address)) << i;
+
+    Close(dialog);
+    const std::vector<std::string> writes = Writes();
+    ASSERT_EQ(writes.size(), std::size(kSavedRegisters));
+    for (size_t i = 0; i < std::size(kSavedRegisters); ++i) {
+        const SavedRegister& saved = kSavedRegisters[i];
+        const uint16_t value = saved.address == 0x1103 ? 0 : uint16_t(100 + i);
+        EXPECT_EQ(writes[i], saved.pair ? "M" + Hex(saved.address) : "W" + Hex(saved.address) + "=" + std::to_string(value))
+            << i;
+        EXPECT_EQ(Reg(saved.address), value) << std::hex << saved.address;
+        if (saved.pair) {
+            EXPECT_EQ(Reg(saved.address + 1), uint16_t(200 + i)) << "the high word of " << std::hex << saved.address;
+        }
+    }
 }
 
 TEST_F(PosAdjust, SecondsAreConvertedToMillisecondsAndPutBackAtClosing)
@@ -67,10 +132,7 @@ TEST_F(PosAdjust, SecondsAreConvertedToMillisecondsAndPutBackAtClosing)
     for (uint16_t t : times)
         EXPECT_EQ(Reg(t), 2000) << std::hex << t;
     EXPECT_EQ(GetWindowText(GetDlgItem(dialog, CPosAdjustDlg::IDC_WAIT)), QStringLiteral("2000"));
-    QPointer<CPosAdjustDlg> watch(dialog);
-    dialog->reject();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(watch.isNull()) << "the dialog deletes itself";
+    Close(dialog);
     EXPECT_EQ(Reg(0x1103), 1);
     for (uint16_t t : times)
         EXPECT_EQ(Reg(t), 2) << std::hex << t;
@@ -86,7 +148,7 @@ TEST_F(PosAdjust, TimesThatWouldOverflowInMillisecondsRefuseTheConversion)
     EXPECT_EQ(Reg(0x1103), 1);
     EXPECT_EQ(Reg(0x1110), 70);
     EXPECT_FALSE(GetDlgItem(dialog, CPosAdjustDlg::IDC_SERVO_ON)->isEnabled()) << "no test move in the wrong unit";
-    dialog->reject();
+    Close(dialog);
 }
 
 TEST_F(PosAdjust, OnlyTheRegistersThatWereReadArePutBack)
@@ -95,22 +157,67 @@ TEST_F(PosAdjust, OnlyTheRegistersThatWereReadArePutBack)
     CPosAdjustDlg* dialog = Open();
     Sim().SetRegister(0x0200, 1);  // as the preparation left it
     Requests();
-    dialog->reject();
+    Close(dialog);
     const std::vector<std::string> writes = Writes();
     EXPECT_THAT(writes, Not(Contains("W0200=0")));
     EXPECT_THAT(writes, Contains("W0500=0"));
     EXPECT_EQ(writes.size(), 22u);
 }
 
+// The command word could not be read at opening: the servo this window
+// switched on still goes off when it closes, in the command word's place.
+TEST_F(PosAdjust, AServoSwitchedOnHereGoesOffAtClosingAlsoWhenItsReadFailed)
+{
+    Sim().InjectFault({drivesim::Fault::Exception, 1, 0x3100, 2});
+    CPosAdjustDlg* dialog = Open();
+    Do(dialog, [&] { dialog->OnServoOn(); });
+    Advance(100);
+    ASSERT_TRUE(m_model->IsServoOn());
+    Requests();
+    Close(dialog);
+    const std::vector<std::string> writes = Writes();
+    const auto off = std::find(writes.begin(), writes.end(), "W3100=0");
+    ASSERT_NE(off, writes.end()) << "servo off at closing";
+    EXPECT_EQ(*(off - 1), "W1103=0") << "in the command word's place in the list";
+    EXPECT_FALSE(m_model->IsServoOn());
+}
+
+TEST_F(PosAdjust, ClosingWithoutTheDriveNamesTheWritesItDidNotConfirmInOneBox)
+{
+    CPosAdjustDlg* dialog = Open();
+    Do(dialog, [&] { dialog->OnServoOn(); });
+    Silence();
+    ScopedPrompts prompts;
+    prompts.Expect(KeyText("IDS_PosAdjustDlg_8"), prompt::IDOK);
+    Close(dialog);
+    ASSERT_EQ(prompts.Shown().size(), 1);
+    EXPECT_TRUE(prompts.Texts().front().contains(QStringLiteral("0x3100 = 0")));
+    EXPECT_TRUE(prompts.Texts().front().contains(QStringLiteral("0x110C = ")));
+    Sim().ClearFaults();
+}
+
+// The opening waits the rules' second on the drive between 0x0C0D = 0 and the preparation values.
 TEST_F(PosAdjust, OpeningPreparesTheDriveAfterItsPause)
 {
-    const int64_t before = waitclock::NowMs();
+    TakeTimedRequests();
     CPosAdjustDlg* dialog = Open();
-    EXPECT_GE(waitclock::NowMs() - before, CPosAdjustController::kPrepareSettleMs);
-    const std::vector<std::string> writes = Writes();
+    const std::vector<TimedRequest> requests = TakeTimedRequests();
+    std::vector<std::string> writes;
+    int64_t pauseFrom = -1;
+    int64_t pauseTo = -1;
+    for (const TimedRequest& r : requests) {
+        if (r.text[0] != 'W' && r.text[0] != 'M')
+            continue;
+        if (r.text == "W0C0D=0")
+            pauseFrom = r.atMs;
+        if (r.text == "W0200=1")
+            pauseTo = r.atMs;
+        writes.push_back(r.text);
+    }
     EXPECT_THAT(writes, ElementsAre("W0C0D=0", "W0200=1", "W0500=2", "W1101=2", "W1712=28", "W0C09=1", "W030A=0",
                                     "W1711=0", "W0507=1", "W0509=1"));
-    dialog->reject();
+    EXPECT_EQ(pauseTo - pauseFrom, 1000);
+    Close(dialog);
 }
 
 TEST_F(PosAdjust, LoopSettingsAreWrittenInRegisterUnitsRounded)
@@ -123,14 +230,14 @@ TEST_F(PosAdjust, LoopSettingsAreWrittenInRegisterUnitsRounded)
     Type(dialog, CPosAdjustDlg::IDC_TORQUE_FILTER, "1.006");
     Type(dialog, CPosAdjustDlg::IDC_RIGIDITY, "14");
     Requests();
-    dialog->OnWriteGains();
+    Do(dialog, [&] { dialog->OnWriteGains(); });
     EXPECT_THAT(Writes(), ElementsAre("W0800=23", "W0801=2000", "W0802=480", "W080F=90", "W0705=101", "W0905=14"));
     Type(dialog, CPosAdjustDlg::IDC_INERTIA, "0.8");
     ScopedPrompts prompts;
     prompts.Expect(QStringLiteral("0.9"), prompt::IDOK);
-    dialog->OnWriteGains();
+    Do(dialog, [&] { dialog->OnWriteGains(); });
     EXPECT_TRUE(Writes().empty()) << "a value outside its range stops the write";
-    dialog->reject();
+    Close(dialog);
 }
 
 TEST_F(PosAdjust, ServoOnWritesTheMoveBothWaysAndTheTestMoveRuns)
@@ -142,33 +249,33 @@ TEST_F(PosAdjust, ServoOnWritesTheMoveBothWaysAndTheTestMoveRuns)
     Type(dialog, CPosAdjustDlg::IDC_WAIT, "200");
     static_cast<QRadioButton*>(GetDlgItem(dialog, CPosAdjustDlg::IDC_CONTINUOUS))->setChecked(true);
     Requests();
-    dialog->OnServoOn();
+    Do(dialog, [&] { dialog->OnServoOn(); });
     EXPECT_THAT(Writes(), ElementsAre("M110C", "M1111", "W1110=200", "W1115=200", "W110E=600", "W1113=600",
                                       "W110F=100", "W1114=100", "W1100=1", "W1710=1", "W3100=256"));
     EXPECT_EQ(int32_t(uint32_t(Reg(0x1112)) << 16 | Reg(0x1111)), -10000);
     EXPECT_FALSE(GetDlgItem(dialog, CPosAdjustDlg::IDC_DISPLACEMENT)->isEnabled());
     EXPECT_TRUE(GetDlgItem(dialog, CPosAdjustDlg::IDC_SERVO_OFF)->isEnabled());
 
-    dialog->OnStartStopTest();
+    Do(dialog, [&] { dialog->OnStartStopTest(); });
     Advance(400);
     CDriveIo(Sys()).Read(0x3000);
     EXPECT_GT(m_model->PositionRev(), 0.2) << "out by the displacement";
-    dialog->OnStartStopTest();
+    Do(dialog, [&] { dialog->OnStartStopTest(); });
     EXPECT_THAT(Writes(), ElementsAre("W3100=768", "W3100=512"));
-    dialog->reject();
+    Close(dialog);
 }
 
 TEST_F(PosAdjust, ClosingDuringATestMoveStopsItBeforePuttingTheDriveBack)
 {
     CPosAdjustDlg* dialog = Open();
-    dialog->OnServoOn();
-    dialog->OnStartStopTest();
+    Do(dialog, [&] { dialog->OnServoOn(); });
+    Do(dialog, [&] { dialog->OnStartStopTest(); });
     Requests();
-    dialog->accept();  // OK ends it like Cancel
+    Close(dialog, true);  // OK ends it like Cancel
     const std::vector<std::string> writes = Writes();
     ASSERT_FALSE(writes.empty());
     EXPECT_EQ(writes.front(), "W3100=512");
-    EXPECT_THAT(writes, Contains("W3100=0")) << "the command word is put back too";
+    EXPECT_THAT(writes, Contains("W3100=0")) << "the servo it switched on goes off";
 }
 
 TEST_F(PosAdjust, ClosingWhileTheOpeningStillWaitsEndsItAndPutsBackWhatItRead)
@@ -178,7 +285,7 @@ TEST_F(PosAdjust, ClosingWhileTheOpeningStillWaitsEndsItAndPutsBackWhatItRead)
     auto* dialog = new CPosAdjustDlg(Sys(), nullptr);
     ASSERT_TRUE(manual.WaitForWaiters(1, 5000)) << "the opening waits a second on the drive";
     Requests();
-    dialog->reject();
+    Close(dialog);
     const std::vector<std::string> writes = Writes();
     EXPECT_EQ(writes.size(), 23u) << "everything saved goes back; no preparation follows";
     EXPECT_THAT(writes, Not(Contains("W1712=28")));

@@ -8,6 +8,7 @@
 #include "shell/core/SysParam.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tools/drivesim/TestRunModel.h"
+#include "tuning/ReadOnlyEdit.h"
 #include "tuning/UsabilityJog.h"
 
 #include <QImage>
@@ -156,15 +157,20 @@ TEST_F(TestRunPictures, DiagramsAndTheWindowInAPositioningRun)
         CTestRunController& run = dialog->Controller();
         dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        Settle(run.Jobs());
         run.OnBtnEnableOn();
+        Settle(run.Jobs());
         model->SetPositionUnits(180000);
         run.OnSetForwardLimit();
+        Settle(run.Jobs());
         model->SetPositionUnits(-120000);
         run.OnSetReverseLimit();
+        Settle(run.Jobs());
         model->SetPositionUnits(24500);
         run.OnLimitSetDone();
+        Settle(run.Jobs());
         run.OnRunForward();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return run.Display().position == 34500; }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->m_editCurrentPos->text() == QStringLiteral("34500"); }, 3000));
         QTest::qWait(50);
         const QString file =
             source + QStringLiteral("/docs/test-run") + QString::fromLatin1(language.suffix) + QStringLiteral(".png");

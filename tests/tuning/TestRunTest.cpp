@@ -12,6 +12,8 @@
 #include "shell/core/SysParam.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tools/drivesim/TestRunModel.h"
+#include "controls/EditUsability.h"
+#include "tuning/AdjustmentDlg.h"
 #include "tuning/JogDataJob.h"
 #include "tuning/ReadOnlyEdit.h"
 #include "tuning/UsabilityJog.h"
@@ -20,11 +22,18 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <map>
 
 namespace {
 
@@ -38,6 +47,79 @@ QString Key(const char* key)
 {
     return GetLangString(QString::fromLatin1(key));
 }
+
+// The wait clock of these tests: the waits of the test run's sequences return
+// at once and move the time on, as with InstantClock; the waits of its loops
+// (the keep-alive and the two position polls) block until the time reaches
+// their deadline. So the loops go on only as far as the test (or a pause of a
+// sequence) lets time pass, never in a loop of their own.
+class TestRunClock final : public waitclock::Clock {
+public:
+    int64_t NowMs() override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_nNowMs;
+    }
+    bool WaitUntil(int64_t deadlineMs, const waitclock::StopFn& stop) override
+    {
+        const QString name = QThread::currentThread()->objectName();
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!IsLoop(name)) {
+            if (stop && stop())
+                return false;
+            if (deadlineMs > m_nNowMs) {
+                m_nNowMs = deadlineMs;
+                m_changed.notify_all();
+            }
+            return true;
+        }
+        const auto entry = m_blocked.emplace(name, deadlineMs);
+        m_changed.notify_all();
+        bool reached = true;
+        while (m_nNowMs < deadlineMs) {
+            if (stop && stop()) {
+                reached = false;
+                break;
+            }
+            m_changed.wait_for(lock, std::chrono::milliseconds(waitclock::kStopPollMs));
+        }
+        m_blocked.erase(entry);
+        m_changed.notify_all();
+        return reached;
+    }
+    void Advance(int64_t ms)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_nNowMs += ms;
+        m_changed.notify_all();
+    }
+    // Waits (in real time) until the loop of that thread waits on this clock
+    // for a time still to come.
+    bool WaitForBlocked(const char* thread, int timeoutMs)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+            const auto [first, last] = m_blocked.equal_range(QString::fromLatin1(thread));
+            for (auto it = first; it != last; ++it) {
+                if (it->second > m_nNowMs)
+                    return true;
+            }
+            return false;
+        });
+    }
+
+private:
+    static bool IsLoop(const QString& name)
+    {
+        return name == QLatin1String("test run keep-alive") || name == QLatin1String("SENDJOGDATA") ||
+               name == QLatin1String("RECEIVEJOGDATA");
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int64_t m_nNowMs = 0;          // guarded by m_mutex
+    std::multimap<QString, int64_t> m_blocked;  // guarded by m_mutex: the loops waiting now, with their deadlines
+};
 
 class TestRun : public NewDriveTest {
 protected:
@@ -55,9 +137,19 @@ protected:
         NewDriveTest::TearDown();
     }
 
+    // The test run's clock, not the fixture's.
+    void Advance(int64_t ms) { m_testRunClock.Advance(ms); }
+
+    // A command of the window, and its sequence ended.
+    static void Do(CUsabilityJog& dialog, const std::function<void()>& command)
+    {
+        command();
+        Settle(dialog.Controller().Jobs());
+    }
     void ServoOn(CUsabilityJog& dialog)
     {
-        dialog.OnBtnEnableOn();
+        Settle(dialog.Controller().Jobs());  // the rows read at opening first, as the locked button makes the engineer wait
+        Do(dialog, [&] { dialog.OnBtnEnableOn(); });
         ASSERT_TRUE(dialog.Controller().IsServoOn());
         ASSERT_EQ(dialog.Controller().GetPhase(), Phase::Jog);
     }
@@ -65,13 +157,28 @@ protected:
     void TakeLimits(CUsabilityJog& dialog, int forward, int reverse)
     {
         m_drive->SetPositionUnits(forward);
-        dialog.OnSetForwardLimit();
+        Do(dialog, [&] { dialog.OnSetForwardLimit(); });
         m_drive->SetPositionUnits(reverse);
-        dialog.OnSetReverseLimit();
+        Do(dialog, [&] { dialog.OnSetReverseLimit(); });
         ASSERT_TRUE(dialog.Controller().m_bForwardLimitSet && dialog.Controller().m_bReverseLimitSet);
     }
-    // The writes since the last call, without the keep-alive and the status
-    // timer's traffic, which come whenever the event loop runs.
+    // Closes as the close box does and waits for the closing writes (and their box).
+    static void Close(CUsabilityJog& dialog)
+    {
+        dialog.close();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.Controller().IsClosed() && !dialog.isVisible(); },
+                                    kSettleBoundMs));
+    }
+    // The requests since the last call, without the keep-alive's and the status
+    // timer's traffic, which come whenever time passes or the event loop runs.
+    std::vector<std::string> MotionRequests()
+    {
+        std::vector<std::string> requests = Requests();
+        requests.erase(std::remove_if(requests.begin(), requests.end(),
+                                      [](const std::string& r) { return r == "W2F00=60" || r == "R2F1C"; }),
+                       requests.end());
+        return requests;
+    }
     std::vector<std::string> MotionWrites()
     {
         std::vector<std::string> writes = Writes();
@@ -80,11 +187,14 @@ protected:
     }
     static bool Enabled(CUsabilityJog& dialog, int id) { return GetDlgItem(&dialog, id)->isEnabled(); }
 
+    TestRunClock m_testRunClock;
+    waitclock::ScopedClock m_useTestRunClock{m_testRunClock};
     std::shared_ptr<TestRunModel> m_drive;
 };
 
-// Real time for the tests in which the position poll runs on its worker: the
-// keep-alive (a GUI timer) and the drive's watchdog then see the same time.
+// Real time for the tests in which the motor moves while the position poll
+// runs on its worker: the poll's rounds, the keep-alive and the drive's
+// watchdog then see the same time.
 class TestRunRealTime : public TestRun {
 protected:
     waitclock::SystemClock m_realClock;
@@ -97,6 +207,7 @@ TEST_F(TestRun, OpeningReadsBothListsAndShowsTheServoOffPhase)
 {
     Sim().SetRegister(0x2F09, 250);
     CUsabilityJog dialog(Sys(), nullptr);
+    Settle(dialog.Controller().Jobs());
     EXPECT_THAT(Requests(), ElementsAre("R2F09", "R2F0A", "D2F14", "R2F1E", "R2F1F", "R2F18", "R2F19", "R2F1A",
                                         "R2F1B"));
     EXPECT_EQ(dialog.m_listJog->GetItemText(0, 1), QStringLiteral("250"));
@@ -114,6 +225,9 @@ TEST_F(TestRun, OpeningWithADriveThatDoesNotAnswerKeepsTheFirstValues)
     ScopedPrompts prompts;
     prompts.Expect(Key("IDS_UsabilityJog_18"), prompt::IDOK);
     CUsabilityJog dialog(Sys(), nullptr);
+    EXPECT_FALSE(Enabled(dialog, CUsabilityJog::IDC_SERVO_ON)) << "locked while the rows are read";
+    Settle(dialog.Controller().Jobs());
+    EXPECT_TRUE(Enabled(dialog, CUsabilityJog::IDC_SERVO_ON));
     EXPECT_EQ(dialog.m_listJog->GetItemText(1, 1), QStringLiteral("0"));
     EXPECT_EQ(dialog.m_listPosition->GetItemText(0, 1), QStringLiteral("10000"));
     Sim().ClearFaults();
@@ -122,6 +236,7 @@ TEST_F(TestRun, OpeningWithADriveThatDoesNotAnswerKeepsTheFirstValues)
 TEST_F(TestRun, ServoOnEntersTheTestFunctionInOrderAndHoldsTheDriveExclusively)
 {
     CUsabilityJog dialog(Sys(), nullptr);
+    Settle(dialog.Controller().Jobs());
     Requests();
     ServoOn(dialog);
     EXPECT_THAT(Requests(),
@@ -136,8 +251,8 @@ TEST_F(TestRun, ServoOnEntersTheTestFunctionInOrderAndHoldsTheDriveExclusively)
     EXPECT_TRUE(Enabled(dialog, CUsabilityJog::IDC_JOG_FORWARD));
     EXPECT_TRUE(Enabled(dialog, CUsabilityJog::IDC_SET_REVERSE));
 
-    dialog.OnBtnEnableOff();
-    EXPECT_THAT(Writes(), ElementsAre("W2F08=0", "W2F1D=1", "W2F00=40")) << "the servo first";
+    Do(dialog, [&] { dialog.OnBtnEnableOff(); });
+    EXPECT_THAT(MotionWrites(), ElementsAre("W2F08=0", "W2F1D=1", "W2F00=40")) << "the servo first";
     EXPECT_FALSE(m_drive->IsServoOn());
     EXPECT_FALSE(m_drive->IsTestRunActive());
     EXPECT_EQ(Sys().m_nExclusiveMode, 0);
@@ -146,20 +261,114 @@ TEST_F(TestRun, ServoOnEntersTheTestFunctionInOrderAndHoldsTheDriveExclusively)
     EXPECT_EQ(dialog.Controller().GetPhase(), Phase::ServoOff);
 }
 
+// The servo on's settle (10 ms between 0x2F00 = 60 and 0x2F08 = 1), then 0x2F00 = 60 every 800 ms.
+TEST_F(TestRun, TheKeepAliveComesEvery800MsFromServoOn)
+{
+    CUsabilityJog dialog(Sys(), nullptr);
+    Settle(dialog.Controller().Jobs());
+    TakeTimedRequests();
+    ServoOn(dialog);
+    std::vector<int64_t> keepAlives;
+    int64_t servoAt = -1;
+    const auto collect = [&] {
+        for (const TimedRequest& r : TakeTimedRequests()) {
+            if (r.text == "W2F00=60")
+                keepAlives.push_back(r.atMs);
+            if (r.text == "W2F08=1")
+                servoAt = r.atMs;
+        }
+    };
+    collect();
+    ASSERT_EQ(keepAlives.size(), 1u) << "the servo on's own";
+    EXPECT_EQ(servoAt - keepAlives.front(), 10);
+    // Ten milliseconds at a time, each once the keep-alive waits again: it writes when it is due.
+    for (int step = 0; step < 4 * 800 / 10 + 10 && keepAlives.size() < 5; ++step) {
+        ASSERT_TRUE(m_testRunClock.WaitForBlocked("test run keep-alive", kSettleBoundMs)) << "step " << step;
+        collect();
+        Advance(10);
+    }
+    ASSERT_TRUE(m_testRunClock.WaitForBlocked("test run keep-alive", kSettleBoundMs));
+    collect();
+    ASSERT_EQ(keepAlives.size(), 5u);
+    EXPECT_EQ(keepAlives[1] - servoAt, 800) << "the first period begins once the servo is on";
+    for (size_t i = 2; i < keepAlives.size(); ++i)
+        EXPECT_EQ(keepAlives[i] - keepAlives[i - 1], 800) << i;
+    EXPECT_TRUE(m_drive->IsServoOn()) << "the drive's watchdog held off";
+    EXPECT_EQ(Sys().m_bKeepAliveWriting, 0);
+}
+
 TEST_F(TestRun, ServoOnWhileTheOscilloscopeStreamsIsRefusedAndItsClaimStays)
 {
-    Sys().m_nExclusiveMode = 2;
+    ASSERT_TRUE(Sys().ClaimExclusiveMode(CSysSharedFlags::kExclusiveScopeStream));
     {
         CUsabilityJog dialog(Sys(), nullptr);
+        Settle(dialog.Controller().Jobs());
         Requests();
         ScopedPrompts prompts;
         prompts.Expect(Key("IDS_UsabilityJog_98"), prompt::IDOK);
-        dialog.OnBtnEnableOn();
+        Do(dialog, [&] { dialog.OnBtnEnableOn(); });
         EXPECT_THAT(Requests(), IsEmpty());
         EXPECT_THAT(prompts.Captions(), ElementsAre(Key("IDS_UsabilityJog_97")));
-        dialog.close();
+        Close(dialog);
     }
     EXPECT_EQ(Sys().m_nExclusiveMode, 2) << "closing the test run leaves the oscilloscope's mode alone";
+}
+
+// The mode is the test run's from the start of its servo on: a stream that
+// tries to start while the sequence runs is refused, and nothing overwrites it.
+TEST_F(TestRun, NoStreamCanStartWhileTheServoOnSequenceRuns)
+{
+    CUsabilityJog dialog(Sys(), nullptr);
+    Settle(dialog.Controller().Jobs());
+    auto streamStarted = std::make_shared<std::atomic<int>>(-1);
+    CSysParam* sys = &Sys();
+    Sim().AddRequestHook([streamStarted, sys](drivesim::DriveSimulator&, const drivesim::LoggedRequest& r) {
+        if (r.function == 0x06 && r.address == 0x2F01)  // in the middle of the sequence
+            *streamStarted = sys->ClaimExclusiveMode(CSysSharedFlags::kExclusiveScopeStream) ? 1 : 0;
+        return true;
+    });
+    ServoOn(dialog);
+    EXPECT_EQ(streamStarted->load(), 0) << "the stream was refused";
+    EXPECT_EQ(Sys().m_nExclusiveMode, 1);
+    Do(dialog, [&] { dialog.OnBtnEnableOff(); });
+    EXPECT_EQ(Sys().m_nExclusiveMode, 0);
+}
+
+// The busy flag: the test run claims and gives back its own part only, so a
+// JOG's end leaves the gain monitor's claim (and the paused status poll) alone.
+TEST_F(TestRun, TheJogsBusyClaimLeavesAnotherOwnersClaimAlone)
+{
+    Sys().ClaimBusy(CSysSharedFlags::kBusyGainMonitor);
+    CUsabilityJog dialog(Sys(), nullptr);
+    ServoOn(dialog);
+    Do(dialog, [&] { dialog.Controller().JogPress(0x2F0B, 1); });
+    EXPECT_TRUE(Sys().HoldsBusy(CSysSharedFlags::kBusyTestRun));
+    Do(dialog, [&] { dialog.Controller().JogRelease(); });
+    EXPECT_FALSE(Sys().HoldsBusy(CSysSharedFlags::kBusyTestRun));
+    EXPECT_TRUE(Sys().HoldsBusy(CSysSharedFlags::kBusyGainMonitor));
+    EXPECT_NE(Sys().m_bBusy, 0) << "the status poll stays paused";
+    Sys().ReleaseBusy(CSysSharedFlags::kBusyGainMonitor);
+    dialog.Controller().JogPoll().Stop();
+}
+
+// The gain adjustment's monitor watches the test run's moves: its stop gives
+// back its own claim and leaves the test run's (the status poll stays paused).
+TEST_F(TestRun, TheGainMonitorsStopLeavesTheTestRunsBusyClaim)
+{
+    Sys().ClaimBusy(CSysSharedFlags::kBusyTestRun);  // a JOG or a run of the test run
+    Sim().SetRegister(0x2F16, 1);                      // its continuous moves go
+    Sim().SetRegister(0x2F17, 1);
+    {
+        CAdjustmentDlg gains(Sys(), nullptr);
+        gains.m_editRunCount->setText(QStringLiteral("3"));
+        gains.OnBntMonitorStar();
+        ASSERT_TRUE(gains.IsMonitoring());
+        gains.OnBntMonitorStar();  // the same button stops it
+        EXPECT_FALSE(gains.IsMonitoring());
+    }
+    EXPECT_TRUE(Sys().HoldsBusy(CSysSharedFlags::kBusyTestRun));
+    EXPECT_FALSE(Sys().HoldsBusy(CSysSharedFlags::kBusyGainMonitor));
+    Sys().ReleaseBusy(CSysSharedFlags::kBusyTestRun);
 }
 
 struct ReadyCase {
@@ -175,6 +384,7 @@ TEST_P(TestRunReady, TheTestStateDecidesServoOn)
 {
     const ReadyCase c = GetParam();
     CUsabilityJog dialog(Sys(), nullptr);
+    Settle(dialog.Controller().Jobs());
     if (c.status < 0)
         SilenceRegister(0x2F1C);
     else
@@ -183,12 +393,13 @@ TEST_P(TestRunReady, TheTestStateDecidesServoOn)
     if (c.refusal)
         prompts.Expect(Key(c.refusal), prompt::IDOK);
     Requests();
-    dialog.OnBtnEnableOn();
+    Do(dialog, [&] { dialog.OnBtnEnableOn(); });
     EXPECT_EQ(dialog.Controller().IsServoOn(), c.refusal == nullptr);
     if (c.refusal) {
         EXPECT_THAT(Writes(), IsEmpty());
         EXPECT_THAT(prompts.Captions(), ElementsAre(Key(c.caption)));
         EXPECT_EQ(dialog.Controller().GetPhase(), Phase::ServoOff);
+        EXPECT_EQ(Sys().m_nExclusiveMode, 0) << "a refused servo on gives the mode back";
     }
     Sim().ClearFaults();
 }
@@ -206,21 +417,24 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TestRun, ServoOnRefusedWhenTheDriveIsNotConnected)
 {
     CUsabilityJog dialog(Sys(), nullptr);
+    Settle(dialog.Controller().Jobs());
     Sys().m_bConnected = 0;
     Requests();
     ScopedPrompts prompts;
     prompts.Expect(Key("IDS_UsabilityJog_141"), prompt::IDOK);
-    dialog.OnBtnEnableOn();
+    Do(dialog, [&] { dialog.OnBtnEnableOn(); });
     EXPECT_THAT(Requests(), IsEmpty());
+    Sys().m_bConnected = 1;
 }
 
 TEST_F(TestRun, AFailedServoOnLeavesNoKeepAliveAndTheDriveLeavesTheTestRunByItself)
 {
     CUsabilityJog dialog(Sys(), nullptr);
+    Settle(dialog.Controller().Jobs());
     Sim().InjectFault({drivesim::Fault::Exception, 10, 0x2F08, 4});
     ScopedPrompts prompts;
     prompts.Expect(Key("IDS_UsabilityJog_118"), prompt::IDOK);
-    dialog.OnBtnEnableOn();
+    Do(dialog, [&] { dialog.OnBtnEnableOn(); });
     EXPECT_FALSE(dialog.Controller().IsServoOn());
     EXPECT_FALSE(dialog.Controller().IsKeepAliveRunning());
     EXPECT_EQ(Sys().m_nExclusiveMode, 0);
@@ -231,20 +445,24 @@ TEST_F(TestRun, AFailedServoOnLeavesNoKeepAliveAndTheDriveLeavesTheTestRunByItse
     EXPECT_FALSE(m_drive->IsTestRunActive());
 }
 
-TEST_F(TestRun, ServoOffGoesThroughEveryStepAndNamesTheOneThatFailed)
+// Servo off goes through every step when one fails, and one box names what
+// the drive did not confirm.
+TEST_F(TestRun, ServoOffGoesThroughEveryStepAndNamesWhatFailedInOneBox)
 {
     CUsabilityJog dialog(Sys(), nullptr);
     ServoOn(dialog);
     Sim().InjectFault({drivesim::Fault::Exception, 10, 0x2F1D, 4});
     Requests();
     ScopedPrompts prompts;
-    prompts.Expect(Key("IDS_UsabilityJog_120"), prompt::IDOK);
-    dialog.OnBtnEnableOff();
-    const std::vector<std::string> writes = Writes();
+    prompts.Expect(KeyText("IDS_UsabilityJog_156"), prompt::IDOK);
+    Do(dialog, [&] { dialog.OnBtnEnableOff(); });
+    const std::vector<std::string> writes = MotionWrites();
     ASSERT_FALSE(writes.empty());
     EXPECT_EQ(writes.front(), "W2F08=0");
     EXPECT_EQ(std::count(writes.begin(), writes.end(), "W2F1D=1"), 10);
     EXPECT_EQ(writes.back(), "W2F00=40");
+    ASSERT_EQ(prompts.Shown().size(), 1);
+    EXPECT_TRUE(prompts.Texts().front().contains(QStringLiteral("0x2F1D = 1")));
     EXPECT_FALSE(m_drive->IsServoOn());
     EXPECT_FALSE(dialog.Controller().IsKeepAliveRunning());
     EXPECT_EQ(dialog.Controller().GetPhase(), Phase::ServoOff);
@@ -255,18 +473,27 @@ TEST_F(TestRun, TheKeepAliveHoldsTheTestRunAndItsAbsenceEndsItWithTheStatusMessa
     CUsabilityJog dialog(Sys(), nullptr);
     ServoOn(dialog);
     for (int i = 0; i < 5; ++i) {
-        Advance(CTestRunController::kTimerPeriodMs);
-        dialog.Controller().OnKeepAliveTimer();
-        dialog.Controller().OnStatusTimer();
+        Requests();
+        ASSERT_TRUE(m_testRunClock.WaitForBlocked("test run keep-alive", kSettleBoundMs));
+        Advance(800);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const std::vector<std::string> r = Requests();
+                return std::find(r.begin(), r.end(), "W2F00=60") != r.end();
+            },
+            kSettleBoundMs))
+            << "keep-alive " << i;
+        Do(dialog, [&] { dialog.Controller().OnStatusTimer(); });
     }
     EXPECT_TRUE(m_drive->IsServoOn()) << "four seconds with the keep-alive";
-    EXPECT_EQ(Sys().m_bKeepAliveWriting, 0);
 
+    Do(dialog, [&] { dialog.Controller().KeepAlive().RequestStop(); });  // as if it stopped coming
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.Controller().KeepAlive().IsRunning(); }, kSettleBoundMs));
     Advance(TestRunModel::kKeepAliveWatchdogMs + 100);  // no keep-alive: the drive drops the servo
     Requests();
     ScopedPrompts prompts;
     prompts.Expect(Key("IDS_UsabilityJog_57"), prompt::IDOK);
-    dialog.Controller().OnStatusTimer();
+    Do(dialog, [&] { dialog.Controller().OnStatusTimer(); });
     EXPECT_EQ(m_drive->WatchdogDrops(), 1);
     EXPECT_THAT(Writes(), ElementsAre("W2F08=0", "W2F1D=1", "W2F00=40"));
     EXPECT_EQ(dialog.Controller().GetPhase(), Phase::ServoOff);
@@ -277,18 +504,38 @@ TEST_F(TestRun, TheKeepAliveHoldsTheTestRunAndItsAbsenceEndsItWithTheStatusMessa
     ServoOn(dialog);  // 40 made the drive ready again
 }
 
+// The drive gone with the servo on: the status tick gets no word, switches
+// the servo off as far as it can and says, in one box, what is known.
+TEST_F(TestRun, ALostDriveIsOneBoxThatSaysServoOffWasNotConfirmed)
+{
+    CUsabilityJog dialog(Sys(), nullptr);
+    ServoOn(dialog);
+    Silence();
+    ScopedPrompts prompts;
+    prompts.Expect(KeyText("IDS_UsabilityJog_154"), prompt::IDOK);
+    Do(dialog, [&] { dialog.Controller().OnStatusTimer(); });
+    ASSERT_EQ(prompts.Shown().size(), 1);
+    EXPECT_TRUE(prompts.Texts().front().contains(QStringLiteral("0x2F08 = 0, 0x2F1D = 1, 0x2F00 = 40")))
+        << qPrintable(prompts.Texts().front());
+    EXPECT_EQ(dialog.Controller().GetPhase(), Phase::ServoOff);
+    EXPECT_FALSE(dialog.Controller().IsStatusTimerRunning());
+    Do(dialog, [&] { dialog.Controller().OnStatusTimer(); });
+    EXPECT_EQ(prompts.Shown().size(), 1) << "nothing more to say once the servo is off";
+    Sim().ClearFaults();
+}
+
 TEST_F(TestRun, ClosingLeavesTheTestRunAndTheKeepAliveStops)
 {
     auto dialog = std::make_unique<CUsabilityJog>(Sys(), nullptr);
     dialog->show();
     ServoOn(*dialog);
     Requests();
-    dialog->close();
-    EXPECT_THAT(Writes(), ElementsAre("W2F00=40", "W2F08=0", "W2F1D=1"));
-    EXPECT_FALSE(dialog->isVisible());
+    Close(*dialog);
+    EXPECT_THAT(MotionWrites(), ElementsAre("W2F00=40", "W2F08=0", "W2F1D=1"));
     EXPECT_EQ(Sys().m_nExclusiveMode, 0);
     EXPECT_FALSE(dialog->Controller().IsKeepAliveRunning());
-    QTest::qWait(CTestRunController::kTimerPeriodMs + 200);
+    Advance(2 * 800);
+    QTest::qWait(800 + 200);
     EXPECT_THAT(Requests(), IsEmpty()) << "no keep-alive and no status read after closing";
     EXPECT_FALSE(m_drive->IsServoOn());
     dialog.reset();
@@ -296,21 +543,66 @@ TEST_F(TestRun, ClosingLeavesTheTestRunAndTheKeepAliveStops)
 
     CUsabilityJog never(Sys(), nullptr);  // closing writes the same when the servo never went on
     never.show();
+    Settle(never.Controller().Jobs());
     Requests();
-    never.close();
+    Close(never);
     EXPECT_THAT(Writes(), ElementsAre("W2F00=40", "W2F08=0", "W2F1D=1"));
+}
+
+TEST_F(TestRun, ClosingWithoutTheDriveTheWindowStillGoesAndNamesWhatFailed)
+{
+    CUsabilityJog dialog(Sys(), nullptr);
+    dialog.show();
+    ServoOn(dialog);
+    Silence();
+    ScopedPrompts prompts;
+    prompts.AllowUnexpected();  // a status tick may come first
+    Close(dialog);
+    EXPECT_TRUE(prompts.Texts().contains(
+        LangFormat("IDS_UsabilityJog_158", "0x2F00 = 40, 0x2F08 = 0, 0x2F1D = 1")));
+    Sim().ClearFaults();
+}
+
+// A row's Enter write takes its turn on the test run's worker: the window
+// stays live (its commands locked) while a drive that does not answer has it
+// tried, then the row shows what the drive holds and a box says so.
+TEST_F(TestRun, ARowsEnterWriteRunsOnTheWorker)
+{
+    CUsabilityJog dialog(Sys(), nullptr);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ServoOn(dialog);
+    const QRect cell = dialog.m_listJog->visualRect(dialog.m_listJog->model()->index(0, 1));
+    QTest::mouseDClick(dialog.m_listJog->viewport(), Qt::LeftButton, {}, cell.center());
+    CEditUsability* editor = dialog.m_listJog->Editor(0);
+    ASSERT_TRUE(editor && !editor->isHidden());
+    SilenceRegister(0x2F09);
+    ScopedPrompts prompts;
+    prompts.Expect(KeyText("IDS_EditUsability_7"), prompt::IDOK);
+    editor->setText(QStringLiteral("250"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_TRUE(dialog.Controller().Jobs().IsBusy()) << "the tries go on the worker";
+    EXPECT_FALSE(Enabled(dialog, CUsabilityJog::IDC_SERVO_OFF)) << "the commands wait";
+    Settle(dialog.Controller().Jobs());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(prompts.Shown().size(), 1);
+    EXPECT_EQ(dialog.m_listJog->GetItemText(0, 1), QStringLiteral("100")) << "the value the drive holds";
+    EXPECT_TRUE(Enabled(dialog, CUsabilityJog::IDC_SERVO_OFF));
+    Sim().ClearFaults();
+    Close(dialog);
 }
 
 TEST_F(TestRun, EscapeAndEnterDoNothing)
 {
     CUsabilityJog dialog(Sys(), nullptr);
     dialog.show();
+    Settle(dialog.Controller().Jobs());
     Requests();
     QTest::keyClick(&dialog, Qt::Key_Escape);
     QTest::keyClick(&dialog, Qt::Key_Return);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_THAT(Requests(), IsEmpty());
-    dialog.close();
+    Close(dialog);
 }
 
 // --- JOG ----------------------------------------------------------------------------------
@@ -323,25 +615,26 @@ TEST_F(TestRunRealTime, JogTurnsWhileHeldAndStopsWhenTheButtonLosesTheFocus)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     ServoOn(dialog);
     Requests();
-    QTest::mousePress(dialog.m_btnJogForward, Qt::LeftButton);
+    Do(dialog, [&] { QTest::mousePress(dialog.m_btnJogForward, Qt::LeftButton); });
     EXPECT_THAT(MotionWrites(), ElementsAre("W2F1D=0", "W2F0B=1"));
     EXPECT_TRUE(dialog.Controller().IsJogActive());
-    EXPECT_EQ(Sys().m_bBusy, 1) << "the status poll pauses";
+    EXPECT_TRUE(Sys().HoldsBusy(CSysSharedFlags::kBusyTestRun)) << "the status poll pauses";
     ASSERT_TRUE(dialog.m_btnJogForward->hasFocus());
     // The poll shows the motor going forward (100 rpm: about 1700 units a second).
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.Controller().Display().position > 500; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.m_editCurrentPos->text().toInt() > 500; }, 3000))
+        << qPrintable(dialog.m_editCurrentPos->text());
     EXPECT_GT(m_drive->SpeedRpm(), 0);
 
-    GetDlgItem(&dialog, CUsabilityJog::IDC_SERVO_OFF)->setFocus();  // the held button loses the focus
+    Do(dialog, [&] { GetDlgItem(&dialog, CUsabilityJog::IDC_SERVO_OFF)->setFocus(); });  // the held button loses the focus
     EXPECT_THAT(MotionWrites(), ElementsAre("W2F0B=0"));
     EXPECT_FALSE(dialog.Controller().IsJogActive());
     EXPECT_EQ(Sys().m_bBusy, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.Controller().JogPoll().IsRunning(); }, 2000))
         << "five last reads, then the poll ends";
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_drive->SpeedRpm() == 0; }, 2000));
-    QTest::mouseRelease(dialog.m_btnJogForward, Qt::LeftButton);
+    Do(dialog, [&] { QTest::mouseRelease(dialog.m_btnJogForward, Qt::LeftButton); });
     EXPECT_THAT(MotionWrites(), IsEmpty()) << "the JOG was stopped already";
-    dialog.close();
+    Close(dialog);
 }
 
 TEST_F(TestRun, AReleaseAfterAFailedPressWritesNothing)
@@ -351,31 +644,31 @@ TEST_F(TestRun, AReleaseAfterAFailedPressWritesNothing)
     Sim().InjectFault({drivesim::Fault::Exception, 10, 0x2F0B, 4});
     Requests();
     ScopedPrompts prompts;  // no box for a press that did not reach the drive
-    dialog.Controller().JogPress(0x2F0B, CTestRunController::kJogReverse);
+    Do(dialog, [&] { dialog.Controller().JogPress(0x2F0B, 2); });
     EXPECT_FALSE(dialog.Controller().IsJogActive());
     EXPECT_EQ(Sys().m_bBusy, 0);
-    Requests();
-    dialog.Controller().JogRelease();
-    EXPECT_THAT(Requests(), IsEmpty());
+    MotionRequests();
+    Do(dialog, [&] { dialog.Controller().JogRelease(); });
+    EXPECT_THAT(MotionRequests(), IsEmpty());
 }
 
 TEST_F(TestRun, AFailedReleaseIsRetriedReportedAndTriedAgainByTheNextRelease)
 {
     CUsabilityJog dialog(Sys(), nullptr);
     ServoOn(dialog);
-    dialog.Controller().JogPress(0x2F0B, CTestRunController::kJogForward);
+    Do(dialog, [&] { dialog.Controller().JogPress(0x2F0B, 1); });
     ASSERT_TRUE(dialog.Controller().IsJogActive());
     Sim().InjectFault({drivesim::Fault::Exception, 10, 0x2F0B, 4});
     Requests();
     {
         ScopedPrompts prompts;
         prompts.Expect(Key("IDS_UsabilityJog_152"), prompt::IDOK);
-        dialog.Controller().JogRelease();
+        Do(dialog, [&] { dialog.Controller().JogRelease(); });
     }
     const std::vector<std::string> writes = MotionWrites();
     EXPECT_EQ(std::count(writes.begin(), writes.end(), "W2F0B=0"), 10);
     EXPECT_TRUE(dialog.Controller().IsJogActive()) << "the JOG counts as running";
-    dialog.Controller().JogRelease("OnKillFocus");
+    Do(dialog, [&] { dialog.Controller().JogRelease("OnKillFocus"); });
     EXPECT_THAT(MotionWrites(), ElementsAre("W2F0B=0"));
     EXPECT_FALSE(dialog.Controller().IsJogActive());
     dialog.Controller().JogPoll().Stop();
@@ -387,16 +680,16 @@ TEST_F(TestRun, ALimitOnTheWrongSideOfTheOtherIsRefused)
 {
     CUsabilityJog dialog(Sys(), nullptr);
     ServoOn(dialog);
-    Requests();
+    MotionRequests();
     m_drive->SetPositionUnits(5000);
-    dialog.OnSetForwardLimit();
-    EXPECT_THAT(Requests(), ElementsAre("D2F12", "M2F0E", "W2F0D=1"));
+    Do(dialog, [&] { dialog.OnSetForwardLimit(); });
+    EXPECT_THAT(MotionRequests(), ElementsAre("D2F12", "M2F0E", "W2F0D=1"));
     EXPECT_EQ(dialog.m_editForwardLimit->text(), QStringLiteral("5000"));
     m_drive->SetPositionUnits(8000);
     ScopedPrompts prompts;
     prompts.Expect(Key("IDS_UsabilityJog_28"), prompt::IDOK);
-    dialog.OnSetReverseLimit();
-    EXPECT_THAT(Requests(), ElementsAre("D2F12")) << "nothing is written";
+    Do(dialog, [&] { dialog.OnSetReverseLimit(); });
+    EXPECT_THAT(MotionRequests(), ElementsAre("D2F12")) << "nothing is written";
     EXPECT_FALSE(dialog.Controller().m_bReverseLimitSet);
     EXPECT_EQ(dialog.m_editCurrentPos->text(), QStringLiteral("8000"));
 }
@@ -406,25 +699,25 @@ TEST_F(TestRunRealTime, ARunThatWouldPassALimitIsRefusedAndTheOtherWayStarts)
     CUsabilityJog dialog(Sys(), nullptr);
     ServoOn(dialog);
     TakeLimits(dialog, 100000, 0);
-    dialog.Controller().OnReceiveJogData(95000);  // the JOG poll shows where the motor is
-    dialog.OnLimitSetDone();
+    Do(dialog, [&] { dialog.Controller().OnReceiveJogData(95000); });  // the JOG poll shows where the motor is
+    Do(dialog, [&] { dialog.OnLimitSetDone(); });
     ASSERT_EQ(dialog.Controller().GetPhase(), Phase::Positioning);
-    Requests();
+    MotionRequests();
     {
         ScopedPrompts prompts;
         prompts.Expect(Key("IDS_UsabilityJog_35"), prompt::IDOK);
-        dialog.OnRunForward();  // 95000 + 10000 > 100000
+        Do(dialog, [&] { dialog.OnRunForward(); });  // 95000 + 10000 > 100000
     }
-    EXPECT_THAT(Requests(), IsEmpty());
+    EXPECT_THAT(MotionRequests(), IsEmpty());
     EXPECT_EQ(dialog.Controller().GetPhase(), Phase::Positioning);
-    dialog.OnRunReverse();
+    Do(dialog, [&] { dialog.OnRunReverse(); });
     EXPECT_THAT(MotionWrites(), ElementsAre("W2F16=0", "W2F17=2"));
     EXPECT_EQ(dialog.Controller().GetPhase(), Phase::Run);
     EXPECT_TRUE(dialog.m_editForwardRoom->text().isEmpty());
-    EXPECT_EQ(Sys().m_bBusy, 1);
+    EXPECT_TRUE(Sys().HoldsBusy(CSysSharedFlags::kBusyTestRun));
     EXPECT_TRUE(Enabled(dialog, CUsabilityJog::IDC_PAUSE));
     EXPECT_FALSE(Enabled(dialog, CUsabilityJog::IDC_BNT_POS_COROTATION));
-    dialog.OnBntStop();
+    Do(dialog, [&] { dialog.OnBntStop(); });
     EXPECT_EQ(dialog.Controller().GetPhase(), Phase::Positioning);
     EXPECT_EQ(Sys().m_bBusy, 0);
 }
@@ -436,26 +729,26 @@ TEST_F(TestRunRealTime, ASingleMoveBetweenTheLimitsIsFollowedToItsEnd)
     ServoOn(dialog);
     TakeLimits(dialog, 50000, -50000);
     m_drive->SetPositionUnits(0);
-    dialog.OnLimitSetDone();
+    Do(dialog, [&] { dialog.OnLimitSetDone(); });
     EXPECT_EQ(Reg(0x2F1D), 0) << "the drive watches the limits";
     EXPECT_EQ(Reg(0x2F0C), 1) << "positioning phase";
     EXPECT_FALSE(Enabled(dialog, CUsabilityJog::IDC_JOG_FORWARD));
     EXPECT_TRUE(Enabled(dialog, CUsabilityJog::IDC_LIMITS_AGAIN));
-    dialog.OnRunForward();
+    Do(dialog, [&] { dialog.OnRunForward(); });
     ASSERT_EQ(dialog.Controller().GetPhase(), Phase::Run);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.Controller().Display().position == 10000; }, 3000));
-    EXPECT_EQ(dialog.m_editCurrentPos->text(), QStringLiteral("10000"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.m_editCurrentPos->text() == QStringLiteral("10000"); }, 3000));
     EXPECT_EQ(dialog.m_editForwardRoom->text(), QStringLiteral("40000"));
     EXPECT_EQ(dialog.m_editReverseRoom->text(), QStringLiteral("60000"));
+    Settle(dialog.Controller().Jobs());
     EXPECT_EQ(dialog.Controller().Display().gauge.curValue, 10000);
     EXPECT_EQ(dialog.Controller().GetPhase(), Phase::Run) << "nothing reads the end of a move: the run lasts until paused";
 
-    dialog.OnBntStop();
+    Do(dialog, [&] { dialog.OnBntStop(); });
     EXPECT_EQ(Reg(0x2F17), 0);
     EXPECT_EQ(dialog.Controller().GetPhase(), Phase::Positioning);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.Controller().RunPoll().IsRunning(); }, 2000));
     EXPECT_EQ(Sys().m_bBusy, 0);
-    dialog.close();
+    Close(dialog);
 }
 
 TEST_F(TestRunRealTime, ContinuousMovesAreStoppedWhenTheMotorPassesALimit)
@@ -466,19 +759,109 @@ TEST_F(TestRunRealTime, ContinuousMovesAreStoppedWhenTheMotorPassesALimit)
     ServoOn(dialog);
     TakeLimits(dialog, 25000, -25000);
     m_drive->SetPositionUnits(0);
-    dialog.OnLimitSetDone();
-    dialog.OnContinuousMove();
+    Do(dialog, [&] { dialog.OnLimitSetDone(); });
+    Do(dialog, [&] { dialog.OnContinuousMove(); });
     EXPECT_EQ(Reg(0x2F16), 1);
     ScopedPrompts prompts;
     prompts.Expect(Key("IDS_UsabilityJog_22"), prompt::IDOK);
-    dialog.OnRunForward();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.Controller().GetPhase() == Phase::Positioning; }, 5000));
+    Do(dialog, [&] { dialog.OnRunForward(); });
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            Settle(dialog.Controller().Jobs());
+            return dialog.Controller().GetPhase() == Phase::Positioning;
+        },
+        5000));
     EXPECT_THAT(prompts.Captions(), ElementsAre(Key("IDS_UsabilityJog_23")));
     EXPECT_EQ(Reg(0x2F17), 0);
     EXPECT_GT(m_drive->PositionUnits(), 25000);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_drive->IsRunning() && m_drive->SpeedRpm() == 0; }, 2000));
     EXPECT_LT(m_drive->PositionUnits(), 30000 + 100) << "no further move after the one that passed";
-    dialog.close();
+    Close(dialog);
+}
+
+// The travel-limit guard during a run, position by position: one unit past
+// the limit the run heads for stops it; the limit itself does not. A run that
+// heads back inside from beyond a limit goes on.
+struct GuardCase {
+    const char* name;
+    bool forward;   // the run's direction
+    int start;      // where the run starts (within what the run's check lets start)
+    int position;   // the position the poll then reports
+    bool stopped;
+};
+
+class TestRunGuard : public TestRun, public ::testing::WithParamInterface<GuardCase> {};
+
+TEST_P(TestRunGuard, APositionPastTheLimitTheRunHeadsForStopsIt)
+{
+    const GuardCase c = GetParam();
+    CUsabilityJog dialog(Sys(), nullptr);
+    Settle(dialog.Controller().Jobs());
+    dialog.m_listPosition->SetRowValue(0, 0);  // moves of no length: the motor stays where the test puts it
+    ServoOn(dialog);
+    TakeLimits(dialog, 50000, -50000);
+    m_drive->SetPositionUnits(c.start);
+    Do(dialog, [&] { dialog.Controller().OnReceiveJogData(c.start); });
+    Do(dialog, [&] { dialog.OnLimitSetDone(); });
+    Do(dialog, [&] { c.forward ? dialog.OnRunForward() : dialog.OnRunReverse(); });
+    ASSERT_EQ(dialog.Controller().GetPhase(), Phase::Run);
+    Do(dialog, [&] { dialog.Controller().RunPoll().Stop(); });  // from here the test reports the positions
+    ScopedPrompts prompts;
+    if (c.stopped)
+        prompts.Expect(Key("IDS_UsabilityJog_22"), prompt::IDOK);
+    m_drive->SetPositionUnits(c.position);
+    Do(dialog, [&] { dialog.Controller().OnReceiveJogData(c.position); });  // as the poll reports it
+    EXPECT_EQ(dialog.m_editCurrentPos->text().toInt(), c.position);
+    EXPECT_EQ(dialog.Controller().GetPhase(), c.stopped ? Phase::Positioning : Phase::Run);
+    EXPECT_EQ(Reg(0x2F17), c.stopped ? 0 : (c.forward ? 1 : 2));
+    Do(dialog, [&] { dialog.OnBntStop(); });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Positions, TestRunGuard,
+    ::testing::Values(GuardCase{"ForwardAtTheForwardLimit", true, 0, 50000, false},
+                      GuardCase{"ForwardOnePastTheForwardLimit", true, 0, 50001, true},
+                      GuardCase{"ReverseAtTheReverseLimit", false, 0, -50000, false},
+                      GuardCase{"ReverseOnePastTheReverseLimit", false, 0, -50001, true},
+                      GuardCase{"ReverseBackFromBeyondTheForwardLimit", false, 50724, 50724, false},
+                      GuardCase{"ForwardBackFromBeyondTheReverseLimit", true, -50724, -50724, false}),
+    [](const ::testing::TestParamInfo<GuardCase>& info) { return std::string(info.param.name); });
+
+// A run stopped at a travel limit: the position the motor came to rest at is
+// read and shown, and a run back inside the limits may start from it.
+TEST_F(TestRun, AfterAStopAtALimitThePositionIsReadAndARunBackInsideStarts)
+{
+    CUsabilityJog dialog(Sys(), nullptr);
+    Settle(dialog.Controller().Jobs());
+    dialog.m_listPosition->SetRowValue(0, 300);
+    ServoOn(dialog);
+    TakeLimits(dialog, 71000, 70000);
+    m_drive->SetPositionUnits(70612);
+    Do(dialog, [&] { dialog.Controller().OnReceiveJogData(70612); });
+    Do(dialog, [&] { dialog.OnLimitSetDone(); });
+    {
+        ScopedPrompts prompts;
+        prompts.Expect(Key("IDS_UsabilityJog_22"), prompt::IDOK);
+        Do(dialog, [&] { dialog.OnRunForward(); });  // 70612 + 300: inside
+        Do(dialog, [&] { dialog.Controller().RunPoll().Stop(); });  // from here the test reports the positions
+        m_drive->SetPositionUnits(71336);            // the motor comes to rest past the forward limit
+        Do(dialog, [&] { dialog.Controller().OnReceiveJogData(70612 + 724); });  // the last report before the stop
+        ASSERT_EQ(dialog.Controller().GetPhase(), Phase::Positioning);
+    }
+    EXPECT_EQ(dialog.m_editCurrentPos->text(), QStringLiteral("71336")) << "where the motor stands, not where it was";
+    {
+        ScopedPrompts prompts;
+        prompts.Expect(Key("IDS_UsabilityJog_35"), prompt::IDOK);
+        Do(dialog, [&] { dialog.OnRunForward(); });  // further out: refused
+    }
+    Do(dialog, [&] { dialog.OnRunReverse(); });  // 71336 - 300 = 71036: back inside
+    ASSERT_EQ(dialog.Controller().GetPhase(), Phase::Run);
+    Do(dialog, [&] { dialog.Controller().RunPoll().Stop(); });
+    m_drive->SetPositionUnits(71200);  // on its way back, still beyond the forward limit
+    Do(dialog, [&] { dialog.Controller().OnReceiveJogData(71200); });
+    EXPECT_EQ(dialog.m_editCurrentPos->text(), QStringLiteral("71200"));
+    EXPECT_EQ(dialog.Controller().GetPhase(), Phase::Run) << "the run back inside goes on";
+    Do(dialog, [&] { dialog.OnBntStop(); });
 }
 
 TEST_F(TestRunRealTime, WithoutLimitsTheRunsAreNotCheckedAndTheGaugeSpansOneMove)
@@ -486,11 +869,11 @@ TEST_F(TestRunRealTime, WithoutLimitsTheRunsAreNotCheckedAndTheGaugeSpansOneMove
     CUsabilityJog dialog(Sys(), nullptr);
     ServoOn(dialog);
     m_drive->SetPositionUnits(7000);
-    dialog.OnSetForwardLimit();  // one limit only
+    Do(dialog, [&] { dialog.OnSetForwardLimit(); });  // one limit only
     Requests();
     ScopedPrompts prompts;
     prompts.Expect(Key("IDS_UsabilityJog_49"), prompt::IDYES);
-    dialog.OnLimitSetDone();
+    Do(dialog, [&] { dialog.OnLimitSetDone(); });
     EXPECT_THAT(MotionWrites(), ElementsAre("W2F0D=0", "W2F1D=1", "W2F17=0", "M2F14", "W2F1E=60", "W2F1F=50",
                                             "W2F18=1000", "W2F19=100", "W2F1A=500", "W2F1B=10", "W2F0C=1"));
     EXPECT_FALSE(dialog.Controller().m_bIsLimitMod);
@@ -499,12 +882,13 @@ TEST_F(TestRunRealTime, WithoutLimitsTheRunsAreNotCheckedAndTheGaugeSpansOneMove
     EXPECT_EQ(dialog.Controller().Display().gauge.minValue, -10000);
     EXPECT_EQ(dialog.Controller().Display().gauge.maxValue, 10000);
 
-    dialog.OnRunForward();
+    Do(dialog, [&] { dialog.OnRunForward(); });
     ASSERT_EQ(dialog.Controller().GetPhase(), Phase::Run);
-    dialog.Controller().OnReceiveJogData(900000);  // far beyond anything taken
+    dialog.Controller().RunPoll().Stop();  // the test reports the position itself
+    Do(dialog, [&] { dialog.Controller().OnReceiveJogData(900000); });  // far beyond anything taken
     EXPECT_EQ(dialog.Controller().GetPhase(), Phase::Run) << "the position handler never stops such a run";
     EXPECT_EQ(dialog.m_editCurrentPos->text(), QStringLiteral("900000"));
-    dialog.OnResetLimits();
+    Do(dialog, [&] { dialog.OnResetLimits(); });
     EXPECT_EQ(dialog.Controller().GetPhase(), Phase::Jog);
     EXPECT_TRUE(dialog.Controller().m_bIsLimitMod);
     EXPECT_EQ(Reg(0x2F17), 0);
@@ -516,16 +900,24 @@ TEST_F(TestRun, ThePollGivesUpAfterTwelveFailedRoundsAndTheRunIsStopped)
     CUsabilityJog dialog(Sys(), nullptr);
     ServoOn(dialog);
     TakeLimits(dialog, 50000, -50000);
-    dialog.OnLimitSetDone();
+    Do(dialog, [&] { dialog.OnLimitSetDone(); });
     Sim().InjectFault({drivesim::Fault::Exception, -1, 0x2F12, 4});
     ScopedPrompts prompts;
     prompts.Expect(Key("IDS_UsabilityJog_20"), prompt::IDOK);
     Requests();
-    dialog.OnRunForward();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.Controller().GetPhase() == Phase::Positioning; }, 10000));
+    Do(dialog, [&] { dialog.OnRunForward(); });
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (m_testRunClock.WaitForBlocked("RECEIVEJOGDATA", 0))
+                Advance(50);  // the pause between two rounds
+            Settle(dialog.Controller().Jobs());
+            return dialog.Controller().GetPhase() == Phase::Positioning;
+        },
+        kSettleBoundMs));
     EXPECT_THAT(prompts.Captions(), ElementsAre(Key("IDS_UsabilityJog_130")));
     const std::vector<std::string> requests = Requests();
-    EXPECT_EQ(std::count(requests.begin(), requests.end(), "D2F12"), 12 * CJogDataJob::kTries);
+    // Twelve rounds of the poll, then the stop's own read of where the motor came to rest.
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "D2F12"), 12 * 10 + 10);
     EXPECT_EQ(Reg(0x2F17), 0);
     Sim().ClearFaults();
 }
@@ -534,23 +926,23 @@ TEST_F(TestRun, TheRangeWarningComesOncePerExcursion)
 {
     CUsabilityJog dialog(Sys(), nullptr);
     ServoOn(dialog);
-    Requests();
+    MotionRequests();
     {
         ScopedPrompts prompts;
         prompts.Expect(Key("IDS_UsabilityJog_21"), prompt::IDOK);
-        dialog.Controller().OnReceiveJogData(CTestRunController::kPositionBound);
-        EXPECT_THAT(Writes(), ElementsAre("W2F08=0", "W2F1D=1", "W2F00=40"));
+        Do(dialog, [&] { dialog.Controller().OnReceiveJogData(1048576); });
+        EXPECT_THAT(MotionWrites(), ElementsAre("W2F08=0", "W2F1D=1", "W2F00=40"));
         EXPECT_EQ(dialog.Controller().GetPhase(), Phase::ServoOff);
-        dialog.Controller().OnReceiveJogData(CTestRunController::kPositionBound + 5);
-        dialog.Controller().OnReceiveJogData(-CTestRunController::kPositionBound);
-        EXPECT_THAT(Requests(), IsEmpty());
+        Do(dialog, [&] { dialog.Controller().OnReceiveJogData(1048576 + 5); });
+        Do(dialog, [&] { dialog.Controller().OnReceiveJogData(-1048576); });
+        EXPECT_THAT(MotionRequests(), IsEmpty());
         EXPECT_EQ(prompts.Shown().size(), 1) << "one warning";
     }
-    dialog.Controller().OnReceiveJogData(0);  // back inside: the warning is armed again
+    Do(dialog, [&] { dialog.Controller().OnReceiveJogData(1048575); });  // back inside: the warning is armed again
     ServoOn(dialog);
     ScopedPrompts prompts;
     prompts.Expect(Key("IDS_UsabilityJog_21"), prompt::IDOK);
-    dialog.Controller().OnReceiveJogData(-CTestRunController::kPositionBound);
+    Do(dialog, [&] { dialog.Controller().OnReceiveJogData(-1048576); });
     EXPECT_EQ(dialog.Controller().GetPhase(), Phase::ServoOff);
 }
 
@@ -576,9 +968,9 @@ TEST_P(TestRunStatus, JogPhaseWordsOfTheExamples)
     ScopedPrompts prompts;
     for (const char* key : c.boxes)
         prompts.Expect(Key(key), prompt::IDYES);
-    dialog.Controller().OnStatusTimer();
+    Do(dialog, [&] { dialog.Controller().OnStatusTimer(); });
     EXPECT_EQ(size_t(prompts.Shown().size()), c.boxes.size());
-    EXPECT_EQ(Writes(), c.writes);
+    EXPECT_EQ(MotionWrites(), c.writes);
     EXPECT_EQ(dialog.Controller().IsServoOn(), c.servoOnAfter);
     EXPECT_EQ(dialog.Controller().IsStatusTimerRunning(), c.servoOnAfter);
 }
@@ -605,8 +997,8 @@ TEST_F(TestRun, AfterNoToOneErrorNoLaterAnswerSwitchesTheServoOn)
     ScopedPrompts prompts;
     prompts.Expect(Key("IDS_UsabilityJog_63"), prompt::IDNO);
     prompts.Expect(Key("IDS_UsabilityJog_69"), prompt::IDYES);
-    dialog.Controller().OnStatusTimer();
-    EXPECT_THAT(Writes(), ElementsAre("W2F1C=0", "W2F08=0", "W2F1D=1", "W2F00=40", "W2F1C=0"));
+    Do(dialog, [&] { dialog.Controller().OnStatusTimer(); });
+    EXPECT_THAT(MotionWrites(), ElementsAre("W2F1C=0", "W2F08=0", "W2F1D=1", "W2F00=40", "W2F1C=0"));
     EXPECT_FALSE(m_drive->IsServoOn());
     EXPECT_EQ(dialog.Controller().GetPhase(), Phase::ServoOff);
     EXPECT_FALSE(dialog.Controller().IsStatusTimerRunning()) << "nothing to watch with the servo off";
@@ -617,13 +1009,13 @@ TEST_F(TestRunRealTime, AnErrorDuringARunStopsItAndYesGoesOnInThePositioningPhas
     CUsabilityJog dialog(Sys(), nullptr);
     ServoOn(dialog);
     TakeLimits(dialog, 50000, -50000);
-    dialog.OnLimitSetDone();
-    dialog.OnRunForward();
+    Do(dialog, [&] { dialog.OnLimitSetDone(); });
+    Do(dialog, [&] { dialog.OnRunForward(); });
     m_drive->RaiseErrors(TestRunModel::kTorqueError);  // the drive drops the servo
     Requests();
     ScopedPrompts prompts;
     prompts.Expect(Key("IDS_UsabilityJog_87"), prompt::IDYES);
-    dialog.Controller().OnStatusTimer();
+    Do(dialog, [&] { dialog.Controller().OnStatusTimer(); });
     EXPECT_THAT(MotionWrites(), ElementsAre("W2F17=0", "W2F1C=0", "W2F17=0", "W2F0C=1", "W2F08=1"));
     EXPECT_EQ(dialog.Controller().GetPhase(), Phase::Positioning);
     EXPECT_TRUE(m_drive->IsServoOn()) << "cleared and on again";
@@ -635,12 +1027,17 @@ TEST_F(TestRun, ErrorBitsInTheIdlePositioningPhaseChangeNothing)
     CUsabilityJog dialog(Sys(), nullptr);
     ServoOn(dialog);
     TakeLimits(dialog, 50000, -50000);
-    dialog.OnLimitSetDone();
+    Do(dialog, [&] { dialog.OnLimitSetDone(); });
     m_drive->ForceStatus(0x4007);
-    Requests();
+    MotionRequests();
     ScopedPrompts prompts;
-    dialog.Controller().OnStatusTimer();
-    EXPECT_THAT(Requests(), ElementsAre("R2F1C"));
+    Requests();
+    Do(dialog, [&] { dialog.Controller().OnStatusTimer(); });
+    const std::vector<std::string> requests = Requests();
+    EXPECT_THAT(requests, Contains("R2F1C"));
+    EXPECT_THAT(MotionWrites(), IsEmpty());
+    for (const std::string& r : requests)
+        EXPECT_TRUE(r == "R2F1C" || r == "W2F00=60") << r;
     EXPECT_TRUE(dialog.Controller().IsStatusTimerRunning());
 }
 

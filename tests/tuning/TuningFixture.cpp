@@ -2,6 +2,12 @@
 
 #include "shell/core/LangText.h"
 #include "shell/core/SysParam.h"
+#include "tuning/DriveJobQueue.h"
+
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
 
 void TuningFixture::SetUp()
 {
@@ -10,7 +16,6 @@ void TuningFixture::SetUp()
         return;
     m_model = drivesim::TuningModel::Find(Sim());  // the fixture installs every model
     ASSERT_TRUE(m_model);
-    Sys().m_ModbusRTU.SetResponseTimeoutMs(kTestTimeoutMs);
     Sys().m_bConnected = 1;
     Sys().m_bNewDrive = m_options.generation == drivesim::Generation::New ? 1 : 0;
     Sim().ClearLog();
@@ -18,10 +23,39 @@ void TuningFixture::SetUp()
 
 void TuningFixture::TearDown()
 {
-    if (m_sys)
-        m_sys->m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
     DriveFixture::TearDown();
     m_model.reset();
+}
+
+void TuningFixture::Settle(CDriveJobQueue& jobs)
+{
+    EXPECT_TRUE(QTest::qWaitFor([&jobs] { return !jobs.IsBusy(); }, kSettleBoundMs)) << "the window's jobs did not end";
+}
+
+void TuningFixture::TickByHand(QObject* window)
+{
+    for (QTimer* timer : window->findChildren<QTimer*>())
+        timer->stop();
+}
+
+std::vector<TuningFixture::TimedRequest> TuningFixture::TakeTimedRequests()
+{
+    std::vector<TimedRequest> out;
+    const std::vector<drivesim::LoggedRequest> log = Sim().RequestLog();
+    Sim().ClearLog();
+    for (const drivesim::LoggedRequest& r : log) {
+        char text[32];
+        if (r.function == 0x03)
+            std::snprintf(text, sizeof text, "%s%04X", r.count == 2 ? "D" : "R", r.address);
+        else if (r.function == 0x06 && !r.values.empty())
+            std::snprintf(text, sizeof text, "W%04X=%u", r.address, unsigned(r.values[0]));
+        else if (r.function == 0x10)
+            std::snprintf(text, sizeof text, "M%04X", r.address);
+        else
+            std::snprintf(text, sizeof text, "F%02X", r.function);
+        out.push_back({text, r.atMs});
+    }
+    return out;
 }
 
 std::vector<std::string> TuningFixture::Writes()

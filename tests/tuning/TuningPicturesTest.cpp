@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <functional>
@@ -67,8 +68,11 @@ TEST_F(TuningPictures, GainAdjustment)
     Sim().SetRegister(0x2F17, 1);
     Draw("gain-adjustment", [this] {
         auto* dialog = new CAdjustmentDlg(Sys(), nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([dialog] { return !dialog->IsCommandRunning(); }, 10000));
         Advance(5000);
+        QSignalSpy refreshed(dialog, &CAdjustmentDlg::Refreshed);
         dialog->OnTimer();
+        EXPECT_TRUE(refreshed.wait(10000));
         dialog->m_editRunCount->setText(QStringLiteral("5"));
         dialog->OnBntMonitorStar();
         for (int i = 0; i < 400 && dialog->m_listMonitor->rowCount() < 4; ++i) {
@@ -83,8 +87,10 @@ TEST_F(TuningPictures, NewDriveJog)
 {
     Draw("jog", [this] {
         auto* dialog = new CNewJogDlg(Sys(), nullptr);
+        Settle(dialog->Jobs());
         dialog->m_controls.on->setChecked(true);
         dialog->OnServoOn();
+        Settle(dialog->Jobs());
         return dialog;
     });
 }
@@ -93,23 +99,34 @@ TEST_F(TuningPictures, NotchFilters)
 {
     Sim().SetRegister(0x090C, 612);
     Sim().SetRegister(0x090E, 15);
-    Draw("notch-filters", [] { return new CSetXBQ(nullptr); });
+    Draw("notch-filters", [] {
+        auto* dialog = new CSetXBQ(nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([dialog] { return !dialog->IsBusy(); }, 10000));
+        return dialog;
+    });
 }
 
 TEST_F(TuningPictures, InertiaIdentification)
 {
     Draw("inertia-settings", [] {
         CInertiaWizard* wizard = CreateNewInertiaWizard(nullptr);
+        Settle(wizard->CurrentPage()->Jobs());
         return wizard;
     });
     Sim().SetRegister(0x2F31, 385);
     Draw("inertia-run", [this] {
         CInertiaWizard* wizard = CreateNewInertiaWizard(nullptr);
+        Settle(wizard->CurrentPage()->Jobs());
         wizard->CurrentPage()->DefaultAction();
-        QCoreApplication::processEvents();
-        auto* run = qobject_cast<CNewInertiaIdentifyDlg*>(wizard->CurrentPage());
+        CNewInertiaIdentifyDlg* run = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return (run = qobject_cast<CNewInertiaIdentifyDlg*>(wizard->CurrentPage())) != nullptr; },
+            kSettleBoundMs));
+        Settle(run->Jobs());
         run->OnServoOnOff();
+        Settle(run->Jobs());
         run->OnPoll();
+        Settle(run->Jobs());
         return wizard;
     });
 }
@@ -169,12 +186,15 @@ TEST_F(TuningPicturesOld, OldDriveWindows)
         const char* name;
         std::function<QWidget*()> make;
     } windows[] = {
-        {"jog-old", [this] { return static_cast<QWidget*>(new CJogDlg(Sys(), nullptr)); }},
+        {"jog-old", [this] {
+             auto* dialog = new CJogDlg(Sys(), nullptr);
+             Settle(dialog->Jobs());
+             return static_cast<QWidget*>(dialog);
+         }},
         {"positioning", [this] {
              auto* dialog = new CPosAdjustDlg(Sys(), nullptr);
              dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-             for (int i = 0; i < 400 && !dialog->IsOpened(); ++i)
-                 QTest::qWait(5);
+             Settle(dialog->Jobs());
              return static_cast<QWidget*>(dialog);
          }},
     };

@@ -1,5 +1,7 @@
 #include "tools/drivesim/DriveSimulator.h"
 
+#include "platform/clock/WaitClock.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -284,6 +286,7 @@ DriveSimulator::Impl::Outcome DriveSimulator::Impl::Handle(const std::vector<uin
 {
     LoggedRequest request;
     request.frame = frame;
+    request.atMs = waitclock::NowMs();
     DescribeRequest(frame, &request);
     Options opts;
     {

@@ -56,6 +56,7 @@ struct LoggedRequest {
     std::vector<uint8_t> frame;       // the raw request frame, CRC included
     bool answered = false;            // a reply (normal or exception) was sent
     bool matchedLine = true;          // baud and stop bits matched the simulator's
+    int64_t atMs = 0;                 // the wait clock (waitclock::NowMs) when the request came
 };
 
 struct Options {

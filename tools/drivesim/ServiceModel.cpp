@@ -52,7 +52,8 @@ constexpr int32_t kPositionPulses = 1048576 * 3 + 2048;
 constexpr int kStandstillAngle = 1275;   // 127.5 degrees
 constexpr int32_t kPowerOnBaseTenths = 1234560;  // the drive has run for about 34 hours
 
-// The fault history a drive brings from its past, most recent first.
+// The fault history a drive brings from its past (records 1 to 4), most
+// recent first; none of them is present.
 constexpr struct {
     uint16_t code;
     int32_t time;
@@ -228,7 +229,7 @@ int ServiceModel::RunState(int64_t now) const
 uint8_t ServiceModel::Refusal(const LoggedRequest& request, int64_t now) const
 {
     uint16_t value = 0;
-    if (WrittenValue(request, kFaultIndex, &value) && value >= m_history.size())
+    if (WrittenValue(request, kFaultIndex, &value) && value >= kRecords)
         return kIllegalDataValue;
     const bool ready = RunState(now) == 1;
     if (WrittenValue(request, kAngleInit, &value) && value == 1) {
@@ -279,8 +280,10 @@ void ServiceModel::OnWrite(DriveSimulator& sim, uint16_t address, uint16_t value
         m_nSelectAtMs = now + kSelectSettleMs;
         break;
     case kFaultReset:
-        if (value == 1)
+        if (value == 1) {
             m_nPresentFault = 0;
+            m_nPresentTime = 0;
+        }
         Publish(sim, kPresentFault, m_nPresentFault);
         break;
     case kSoftwareReset:
@@ -332,6 +335,7 @@ void ServiceModel::PushFault(uint16_t code, int64_t when)
         m_history[i] = m_history[i - 1];
     m_history[0] = {code, PowerOnTenths(when)};
     m_nPresentFault = code;
+    m_nPresentTime = PowerOnTenths(when);
     m_run = Run::None;  // a fault stops any run; its command register keeps what it held
 }
 
@@ -339,6 +343,7 @@ void ServiceModel::Restart(DriveSimulator& sim)
 {
     m_bUnlocked = false;
     m_nPresentFault = 0;
+    m_nPresentTime = 0;
     m_run = Run::None;
     m_nSelected = 0;
     m_nPendingSelect = -1;
@@ -399,7 +404,8 @@ void ServiceModel::Update(DriveSimulator& sim, int64_t now)
 
 void ServiceModel::PublishSelection(DriveSimulator& sim)
 {
-    const Record& record = m_history[static_cast<size_t>(m_nSelected)];
+    const Record record = m_nSelected == 0 ? Record{m_nPresentFault, m_nPresentTime}
+                                           : m_history[static_cast<size_t>(m_nSelected - 1)];
     Publish(sim, kFaultCode, record.code);
     Publish32(sim, kFaultTime, static_cast<uint32_t>(record.time));
 }

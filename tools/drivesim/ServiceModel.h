@@ -23,11 +23,14 @@
 //   0x0D0C) until another value is written or the drive restarts. A protected
 //   command while locked, and a start while the drive is not ready for it,
 //   answer exception kRefusedException and change nothing.
-// - Fault history: a write of 0x0B21 (0..9; more answers exception 3)
-//   selects a record, which 0x0B22 (code, class bits above the low 12) and the
-//   pair 0x0B23 (time stamp in tenths, word order of 0x0C1A) present
-//   kSelectSettleMs later. 0x0B1C H0B28 holds the present fault; 1 written to
-//   0x0D01 clears it (the record stays).
+// - Faults: a write of 0x0B21 (0..9; more answers exception 3) selects a
+//   record, which 0x0B22 (code, class bits above the low 12) and the pair
+//   0x0B23 (time stamp in tenths, word order of 0x0C1A) present
+//   kSelectSettleMs later. Record 0 is the present fault (code 0 and time 0
+//   while there is none), records 1 to 9 the history, the most recent first:
+//   a fault enters the history when it is raised and stays there. 0x0B1C
+//   H0B28 holds the present fault too; 1 written to 0x0D01 clears it (record
+//   0 reads 0 again, the history keeps it).
 // - Monitors of group H0B (speed, DI/DO, position, angle, deviation, AI1/AI2,
 //   temperature, phase current, bus voltage, power-on time) move as a drive at
 //   standstill does, updated before each request.
@@ -81,7 +84,8 @@ public:
     void SetAngleInitOutcome(Outcome outcome);
     void SetEncoderCalibrationOutcome(Outcome outcome);
     void SetUVRatio(uint16_t ratio);
-    // A fault now: the present fault, a new record 0 of the history, run state 3.
+    // A fault now: the present fault (record 0), the newest record of the
+    // history (record 1), run state 3.
     void RaiseFault(uint16_t code);
     bool IsUnlocked();
     bool IsResetting();
@@ -101,7 +105,7 @@ private:
     // Under m_mutex: brings runs, reset, selection and state up to now.
     void Update(DriveSimulator& sim, int64_t now);
     void EndRun(DriveSimulator& sim);
-    // A new record 0 and the present fault, raised at time when.
+    // The present fault and the newest record of the history, raised at time when.
     void PushFault(uint16_t code, int64_t when);
     void Restart(DriveSimulator& sim);
     // Writes a register the model keeps up to date, unless someone else took it over.
@@ -120,8 +124,10 @@ private:
     Outcome m_encoderOutcome = Outcome::Success;
     uint16_t m_nUVRatio = kDefaultUVRatio;
     bool m_bUnlocked = false;
-    std::array<Record, 10> m_history{};
+    static constexpr int kRecords = 10;  // record 0 the present fault, 1 to 9 the history
+    std::array<Record, kRecords - 1> m_history{};  // records 1 to 9
     uint16_t m_nPresentFault = 0;
+    int32_t m_nPresentTime = 0;     // when the present fault was raised, tenths of power-on time
     int m_nSelected = 0;            // the record 0x0B22/0x0B23 present
     int m_nPendingSelect = -1;      // selected, not presented yet
     int64_t m_nSelectAtMs = 0;

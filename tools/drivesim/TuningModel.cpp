@@ -18,8 +18,11 @@ struct InitialRegister {
 };
 
 // Command and status registers: always set, whatever a parameter table says.
+// The old drive's identification profile too: the table the simulator is
+// given is the new drive's, whose H0900 and H0901 mean other things (a mode
+// and a rigidity level) and lie outside the old drive's own ranges.
 constexpr InitialRegister kOldCommands[] = {
-    {0x7001, 0}, {0x7002, 0}, {0x3100, 0}, {0x0810, 0},
+    {0x7001, 0}, {0x7002, 0}, {0x3100, 0}, {0x0810, 0}, {0x0900, 1000}, {0x0901, 200},
 };
 constexpr InitialRegister kNewCommands[] = {
     {0x0D0B, 0}, {0x0D02, 0}, {0x2F31, 0}, {0x2F16, 0}, {0x2F17, 0}, {0x2F22, 0}, {0x2F23, 0},
@@ -32,7 +35,7 @@ constexpr InitialRegister kOldParameters[] = {
     {0x000A, 75}, {0x0010, 120}, {0x0016, 68}, {0x0102, 5}, {0x0105, 75},
     {0x0600, 0}, {0x0604, 100}, {0x0C0D, 0},
     {0x0705, 100}, {0x0800, 400}, {0x0801, 2000}, {0x0802, 480}, {0x080F, 100}, {0x0905, 12},
-    {0x0900, 1000}, {0x0901, 200}, {0x0904, 500},
+    {0x0904, 500},
     {0x110C, 10000}, {0x110D, 0}, {0x110E, 500}, {0x110F, 100}, {0x1110, 500},
     {0x1111, 0xD8F0}, {0x1112, 0xFFFF}, {0x1113, 500}, {0x1114, 100}, {0x1115, 500},
     {0x1100, 0}, {0x1101, 0}, {0x1103, 0}, {0x1710, 0}, {0x1711, 0}, {0x1712, 0}, {0x1713, 0},
@@ -313,11 +316,16 @@ void TuningModel::Update(DriveSimulator& sim)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const int64_t now = waitclock::NowMs();
-    if (m_generation == Generation::New && (m_owner == Command::NewJog || m_owner == Command::NewIdent) &&
-        m_motor.IsServoOn() && now - m_nLastWordMs > kCommandWatchdogMs) {
-        // The program has gone quiet: the drive stops on its own.
-        m_nIdentDirection = 0;
-        m_motor.SetServo(false, m_nLastWordMs + kCommandWatchdogMs);
+    if (m_generation == Generation::New && m_motor.IsServoOn() && now - m_nLastWordMs > kCommandWatchdogMs) {
+        // The program has gone quiet. Only what it keeps alive stops: the JOG
+        // dialog repeats its word all the time, the identification only while
+        // a direction is held (its servo may stay on with nothing coming).
+        if (m_owner == Command::NewJog) {
+            m_motor.SetServo(false, m_nLastWordMs + kCommandWatchdogMs);
+        } else if (m_owner == Command::NewIdent && m_nIdentDirection != 0) {
+            m_nIdentDirection = 0;
+            m_motor.Stop(m_nLastWordMs + kCommandWatchdogMs);
+        }
     }
     UpdateIdentification(sim, now);
     UpdatePositioning(sim, now);

@@ -16,8 +16,9 @@
 // results in 0x0810 and 0x080F, positioning 0x3100 with its move registers
 // 0x1100..0x1115.
 // New generation: JOG 0x0D0B with speed 0x4604, identification 0x0D02 with its
-// result in 0x2F31; both stop the motor when their command word stays away
-// longer than kCommandWatchdogMs. Gain monitor: while the drive's test run
+// result in 0x2F31. When the command word stays away longer than
+// kCommandWatchdogMs the JOG drops its servo, and an identification stops the
+// direction held (its servo stays on: nothing repeats while none is held). Gain monitor: while the drive's test run
 // runs continuously (0x2F16 and 0x2F17 non-zero) a cycle ends every
 // CycleMs(); 0x2F22 counts them and 0x2F24..0x2F27 hold the last one's four
 // results. Estimates: 0x080F follows the load while online identification
@@ -33,8 +34,8 @@ public:
     static constexpr int kSecondResonanceHz = 1370;
     // Encoder pulses of one revolution in the positioning registers.
     static constexpr int kPulsesPerRev = 10000;
-    // A new drive stops a JOG or an identification whose command word has not
-    // come for this long: the program repeats it every 500 ms.
+    // A new drive stops a JOG, or the held direction of an identification,
+    // whose command word has not come for this long: the program repeats it every 500 ms.
     static constexpr int64_t kCommandWatchdogMs = 1500;
     // First estimate of an identification, before it has converged.
     static constexpr double kFirstEstimate = 1.0;

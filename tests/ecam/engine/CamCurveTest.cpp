@@ -3,6 +3,7 @@
 #include "ecam/engine/CamCurve.h"
 
 #include <gmock/gmock.h>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -74,6 +75,40 @@ TEST(CamSegment, RestToRestQuinticMidpoint)
     for (const CamSample& s : samples) {
         EXPECT_EQ(s.position.first, s.velocity.first);
         EXPECT_EQ(s.position.first, s.acceleration.first);
+    }
+}
+
+// Interior samples of quintics against f, f' and f'' worked by hand from the
+// coefficients c3 = 10 p1 - 6 s0 - 4 s1, c4 = -15 p1 + 8 s0 + 7 s1,
+// c5 = 6 p1 - 3 (s0 + s1) (p1 the rise over D, no end curvature):
+// position y0 + D f(u), velocity f'(u), acceleration f''(u), u = (x - x0) / D.
+TEST(CamSegment, InteriorSamplesAreTheQuinticWorkedByHand)
+{
+    const struct {
+        const char* name;
+        CamKeyPoint p0, p1;
+        double x, position, velocity, acceleration;
+    } rows[] = {
+        // D 10, rise 1, rest to rest: c3 10, c4 -15, c5 6.
+        {"rest to rest at u 0.2", Pt(0, 0, 0, kCamQuintic), Pt(10, 10, 0, kCamQuintic), 2, 0.5792, 0.768, 5.76},
+        {"rest to rest at u 0.8", Pt(0, 0, 0, kCamQuintic), Pt(10, 10, 0, kCamQuintic), 8, 9.4208, 0.768, -5.76},
+        // D 20, rise 0.5, slope 2 to 0: c1 2, c3 -7, c4 8.5, c5 -3.
+        {"slope 2 to rest at u 0.25", Pt(0, 0, 2, kCamQuintic), Pt(20, 10, 0, kCamQuintic), 5, 8.41796875, 1.16015625,
+         -5.0625},
+        // The same shape moved to x0 = 100, y0 = -40: only the position shifts.
+        {"shifted", Pt(100, -40, 2, kCamQuintic), Pt(120, -30, 0, kCamQuintic), 105, -31.58203125, 1.16015625, -5.0625},
+    };
+    for (const auto& row : rows) {
+        CCamCurve curve;
+        curve.Reset(row.p0, row.p1);
+        const auto& samples = curve.Samples();
+        const auto at = std::find_if(samples.begin(), samples.end(),
+                                     [&](const CamSample& s) { return s.position.first == row.x; });
+        ASSERT_NE(at, samples.end()) << row.name;
+        EXPECT_NEAR(at->position.second, row.position, 1e-9) << row.name;
+        EXPECT_NEAR(at->velocity.second, row.velocity, 1e-9) << row.name;
+        EXPECT_NEAR(at->acceleration.second, row.acceleration, 1e-9) << row.name;
+        EXPECT_EQ(at->isKeyPoint, 0) << row.name;
     }
 }
 
@@ -261,6 +296,37 @@ TEST(CamCurveEdit, InsertWithoutAdjustAfterALineKeepsAQuintic)
     EXPECT_DOUBLE_EQ(p[1].slope, 1.6);
 }
 
+// Only after a line does an inserted point take part in the slope rule: at
+// the front, or after a quintic point, it goes in as it is and moves no slope.
+TEST(CamCurveEdit, InsertAtTheFrontOrAfterAQuinticTakesThePointAsItIs)
+{
+    const struct {
+        const char* name;
+        std::vector<CamKeyPoint> cam;
+        CamKeyPoint inserted;
+        std::vector<CamKeyPoint> expected;
+    } rows[] = {
+        {"after a quintic",
+         {Pt(0, 0, 0, kCamQuintic), Pt(100, 100, 0, kCamQuintic)},
+         Pt(50, 20, 0.3, kCamLinear),
+         {Pt(0, 0, 0, kCamQuintic), Pt(50, 20, 0.3, kCamLinear), Pt(100, 100, 0, kCamQuintic)}},
+        {"at the front",
+         {Pt(10, 0, 0, kCamQuintic), Pt(100, 100, 0, kCamQuintic)},
+         Pt(0, 5, 0.7, kCamLinear),
+         {Pt(0, 5, 0.7, kCamLinear), Pt(10, 0, 0, kCamQuintic), Pt(100, 100, 0, kCamQuintic)}},
+        {"at the front of a line",
+         {Pt(10, 0, 2, kCamLinear), Pt(100, 180, 0, kCamQuintic)},
+         Pt(0, 5, 0.7, kCamQuintic),
+         {Pt(0, 5, 0.7, kCamQuintic), Pt(10, 0, 2, kCamLinear), Pt(100, 180, 0, kCamQuintic)}},
+    };
+    for (const auto& row : rows) {
+        CCamCurve curve;
+        curve.SetPoints(row.cam);
+        curve.InsertPoint(row.inserted, true);
+        EXPECT_EQ(curve.Points(), row.expected) << row.name;
+    }
+}
+
 TEST(CamCurveEdit, DeleteJoinsTheNeighboursWithTheLine)
 {
     CCamCurve curve;
@@ -323,16 +389,18 @@ TEST(CamCurveEdit, SlopeOfAQuinticAfterALineMovesItOntoTheLine)
     EXPECT_DOUBLE_EQ(p[1].y, 30);
 }
 
-TEST(CamCurveEdit, SlopeOfTheFirstLinearPointKeepsTheFollowingLineTrue)
+TEST(CamCurveEdit, SlopeOfTheFirstLinearPointMovesOnlyTheNextPoint)
 {
     CCamCurve curve;
     curve.SetPoints({Pt(0, 0, 1, kCamLinear), Pt(10, 10, 0, kCamLinear), Pt(20, 0, 0, kCamQuintic)});
     curve.SetSlope(0, 0.5);
     const auto p = curve.Points();
+    EXPECT_DOUBLE_EQ(p[0].slope, 0.5);
+    // The next point moves onto the line and takes its slope; nothing further changes.
     EXPECT_DOUBLE_EQ(p[1].y, 5);
-    // The line from the moved point still has its own slope, handed to the quintic.
-    EXPECT_DOUBLE_EQ(p[1].slope, -0.5);
-    EXPECT_DOUBLE_EQ(p[2].slope, -0.5);
+    EXPECT_DOUBLE_EQ(p[1].slope, 0.5);
+    EXPECT_DOUBLE_EQ(p[2].slope, 0);
+    EXPECT_DOUBLE_EQ(p[2].y, 0);
 }
 
 TEST(CamCurveEdit, SetTypeLinearTakesTheLineSlope)
@@ -346,12 +414,32 @@ TEST(CamCurveEdit, SetTypeLinearTakesTheLineSlope)
     EXPECT_DOUBLE_EQ(p[2].slope, -1);
 }
 
-TEST(CamCurveEdit, SetTypeQuinticAfterALineStartsWithTheLineSlope)
+TEST(CamCurveEdit, SetTypeQuinticChangesNoSlope)
 {
     CCamCurve curve;
     curve.SetPoints({Pt(0, 0, 1, kCamLinear), Pt(10, 10, -1, kCamLinear), Pt(20, 0, 0, kCamQuintic)});
     curve.SetType(10, kCamQuintic);
-    EXPECT_DOUBLE_EQ(curve.Points()[1].slope, 1);
+    const auto p = curve.Points();
+    EXPECT_EQ(p[1].type, kCamQuintic);
+    EXPECT_DOUBLE_EQ(p[1].slope, -1);  // its old line's slope, not the line arriving from (0, 0)
+    EXPECT_DOUBLE_EQ(p[0].slope, 1);
+    EXPECT_DOUBLE_EQ(p[2].slope, 0);
+}
+
+TEST(CamCurve, FirstPointWhoseMasterPositionDoesNotIncrease)
+{
+    const struct {
+        std::vector<double> xs;
+        int expected;
+    } rows[] = {
+        {{}, -1}, {{0}, -1}, {{0, 100, 200}, -1}, {{0, 200, 100}, 2}, {{0, 100, 100}, 2}, {{5, 0}, 1}, {{0, std::nan("")}, 1},
+    };
+    for (const auto& row : rows) {
+        std::vector<CamKeyPoint> points;
+        for (double x : row.xs)
+            points.push_back(Pt(x, 0, 0, kCamQuintic));
+        EXPECT_EQ(FirstPointNotIncreasing(points), row.expected) << ::testing::PrintToString(row.xs);
+    }
 }
 
 TEST(MasterLength, ScalesEveryPositionAndPutsTheLastExactly)

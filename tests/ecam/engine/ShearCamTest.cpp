@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 
 namespace {
@@ -264,6 +265,107 @@ TEST(ChasingShearCam, Feasibility)
         EXPECT_EQ(shearcam::Check(row.shear, train).check, row.expected) << row.name;
     EXPECT_EQ(shearcam::VelocityScale(DriveTrain{}), 20.0);
     EXPECT_EQ(shearcam::VelocityScale(DriveTrain{10.0, 3.0, 2.0}), 150.0);
+}
+
+// Every input of both shears at 0, at a value that is no number and at plus
+// and minus infinity: a setting is refused, or its chart and speed scale are
+// finite throughout; an input that is not a finite number is always refused.
+TEST(ShearCamChecks, NoInputGivesACamThatIsNotFinite)
+{
+    const double values[] = {0.0, std::nan(""), std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()};
+    const auto finite = [](const shearcam::ChartCurves& chart) {
+        for (const auto* curve : {&chart.position, &chart.velocity})
+            for (const auto& [x, y] : *curve)
+                if (!std::isfinite(x) || !std::isfinite(y))
+                    return false;
+        return !chart.position.empty();
+    };
+
+    const struct {
+        const char* name;
+        double FlyingShear::*input;
+    } flyingInputs[] = {{"circumference", &FlyingShear::circumference}, {"order length", &FlyingShear::orderLength},
+                        {"synchronous zone", &FlyingShear::syncAngle},   {"line speed", &FlyingShear::lineSpeed},
+                        {"waiting position", &FlyingShear::waitAngle}};
+    for (const FlyingShear& base : {Cutter(500), Cutter(1000)}) {
+        for (double value : values) {
+            const auto expectSafe = [&](const FlyingShear& shear, double numerator, double denominator, const char* name) {
+                SCOPED_TRACE(testing::Message() << "flying " << name << " = " << value << ", order " << base.orderLength);
+                const FlyingCheck check = shearcam::Check(shear, numerator, denominator);
+                if (!std::isfinite(value)) {
+                    EXPECT_NE(check, FlyingCheck::Feasible);
+                }
+                if (check == FlyingCheck::Feasible) {
+                    EXPECT_TRUE(finite(shearcam::Chart(shear)));
+                    EXPECT_TRUE(std::isfinite(shearcam::VelocityScale(shear, numerator, denominator)));
+                }
+            };
+            for (const auto& input : flyingInputs) {
+                FlyingShear shear = base;
+                shear.*input.input = value;
+                expectSafe(shear, 1, 1, input.name);
+            }
+            expectSafe(base, value, 1, "gear numerator");
+            expectSafe(base, 1, value, "gear denominator");
+        }
+        FlyingShear noKnives = base;
+        noKnives.knives = 0;
+        EXPECT_NE(shearcam::Check(noKnives), FlyingCheck::Feasible);
+    }
+
+    const struct {
+        const char* name;
+        double ChasingShear::*input;
+    } chasingInputs[] = {{"cut time", &ChasingShear::cutTime},       {"stroke", &ChasingShear::stroke},
+                         {"synchronous share", &ChasingShear::syncRatio}, {"line speed", &ChasingShear::lineSpeed},
+                         {"cut length", &ChasingShear::cutLength},   {"switch factor", &ChasingShear::switchCoef}};
+    const struct {
+        const char* name;
+        double DriveTrain::*input;
+    } trainInputs[] = {{"lead", &DriveTrain::lead}, {"numerator", &DriveTrain::numerator},
+                       {"denominator", &DriveTrain::denominator}};
+    for (const ChasingShear& base : {Carriage(2000), Carriage(3000), Returning(2000, 3320), Returning(1000, 2000)}) {
+        const auto expectSafe = [&](const ChasingShear& shear, const DriveTrain& train, const char* name, double value) {
+            SCOPED_TRACE(testing::Message() << "chasing " << name << " = " << value << ", cut " << base.cutLength
+                                            << (base.returnMode == 1 ? " with the return" : ""));
+            const shearcam::ChasingVerdict verdict = shearcam::Check(shear, train);
+            if (!std::isfinite(value)) {
+                EXPECT_NE(verdict.check, ChasingCheck::Feasible);
+            }
+            if (verdict.check == ChasingCheck::Feasible) {
+                EXPECT_TRUE(finite(shearcam::Chart(shear, train)));
+                EXPECT_TRUE(std::isfinite(shearcam::VelocityScale(train)));
+            }
+        };
+        for (double value : values) {
+            for (const auto& input : chasingInputs) {
+                ChasingShear shear = base;
+                shear.*input.input = value;
+                expectSafe(shear, DriveTrain{}, input.name, value);
+            }
+            for (const auto& input : trainInputs) {
+                DriveTrain train;
+                train.*input.input = value;
+                expectSafe(base, train, input.name, value);
+            }
+        }
+        for (int ChasingShear::*input : {&ChasingShear::returnSpeed, &ChasingShear::returnRamp}) {
+            ChasingShear shear = base;
+            shear.*input = 0;
+            expectSafe(shear, DriveTrain{}, input == &ChasingShear::returnSpeed ? "return speed" : "return ramp", 0);
+        }
+    }
+}
+
+// The high-speed return with a gear denominator (H1503) of 0: the carriage
+// travel per turn is infinite, the distances of the return are not numbers.
+TEST(ShearCamChecks, AGearDenominatorOfZeroGivesNoReturnCam)
+{
+    EXPECT_EQ(shearcam::Check(Returning(2000, 3320), DriveTrain{50, 1, 0}).check, ChasingCheck::Undefined);
+    EXPECT_EQ(shearcam::Check(Carriage(3000), DriveTrain{50, 1, 0}).check, ChasingCheck::Undefined);
+    EXPECT_EQ(shearcam::Check(Cutter(1000), 1, 0), FlyingCheck::Undefined);
+    EXPECT_EQ(shearcam::Check(Cutter(1000), 3, 1), FlyingCheck::Feasible);
 }
 
 // Settings drawn from the parameters' ranges: whatever passes the check gives
