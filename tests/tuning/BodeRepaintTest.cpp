@@ -29,10 +29,10 @@ TEST_F(BodeRepaintTest, EveryMeasurementReachesTheWholeChartOnScreen)
             stiffer.stiffness *= 4;
             m_model->SetPlant(stiffer);
         }
-        dlg.OnBntStartTest();
-        ASSERT_EQ(Sys().m_bBusy, 1);
+        dlg.OnBntStartTest();  // its start sequence runs on the window's worker
+        ASSERT_TRUE(SpinUntil([&] { return Sys().HoldsBusy(CSysSharedFlags::kBusyAnalysis); }));
         FinishDriveTest();
-        ASSERT_TRUE(SpinUntil([&] { return Sys().m_bBusy == 0; }));  // the curves follow at once
+        ASSERT_TRUE(SpinUntil([&] { return !Sys().HoldsBusy(CSysSharedFlags::kBusyAnalysis); }));  // the curves follow at once
         ASSERT_NE(dlg.m_chart->FindSeries(Dlg::kGainSeries), nullptr);
         ASSERT_TRUE(dlg.m_progress->isHidden());
         ASSERT_TRUE(chart_on_screen::WaitForScheduledRepaint(*dlg.m_chart));

@@ -360,8 +360,10 @@ TEST_F(TestRun, TheGainMonitorsStopLeavesTheTestRunsBusyClaim)
     Sim().SetRegister(0x2F17, 1);
     {
         CAdjustmentDlg gains(Sys(), nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !gains.IsCommandRunning(); }, 10000));  // the opening read
         gains.m_editRunCount->setText(QStringLiteral("3"));
-        gains.OnBntMonitorStar();
+        gains.OnBntMonitorStar();  // its start reads run on the window's worker
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gains.m_btnMonitor->isEnabled(); }, 10000));
         ASSERT_TRUE(gains.IsMonitoring());
         gains.OnBntMonitorStar();  // the same button stops it
         EXPECT_FALSE(gains.IsMonitoring());
