@@ -61,6 +61,12 @@ CSetXBQ::CSetXBQ(QWidget* parent)
     connect(write, &QPushButton::clicked, this, &CSetXBQ::OnWriteParams);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(&m_worker, &CDriveWorker::Finished, this, &CSetXBQ::OnTransferEnded);
+    // A row's Enter write takes its turn with the reads and writes of all rows,
+    // so a read never overtakes a write typed before it.
+    m_listNotch->SetWriteRunner([this](std::function<CEditUsability::WriteOutcome()> requests,
+                                       std::function<void(const CEditUsability::WriteOutcome&)> done) {
+        RunRowWrite(std::move(requests), std::move(done));
+    });
     OnInitDialog();
 }
 
@@ -81,17 +87,55 @@ void CSetXBQ::Transfer(bool write, const char* failureKey)
     m_job.SetSteps(std::move(steps));
     m_bWriting = write;
     m_failureKey = failureKey;
-    m_btnRead->setEnabled(false);
-    m_btnWrite->setEnabled(false);
-    m_listNotch->EnableEditing(false);
+    Lock(true);
     m_worker.Start([this] { return m_job.Run(m_worker); }, QStringLiteral("NOTCH"));
+}
+
+void CSetXBQ::Lock(bool locked)
+{
+    m_btnRead->setEnabled(!locked);
+    m_btnWrite->setEnabled(!locked);
+    m_listNotch->EnableEditing(!locked);
+}
+
+void CSetXBQ::RunRowWrite(std::function<CEditUsability::WriteOutcome()> requests,
+                          std::function<void(const CEditUsability::WriteOutcome&)> done)
+{
+    m_rowWrites.push_back({std::move(requests), std::move(done)});
+    StartRowWrite();
+}
+
+void CSetXBQ::StartRowWrite()
+{
+    if (m_worker.IsRunning() || m_rowWrites.empty())
+        return;
+    Lock(true);
+    m_bRowWrite = true;
+    m_rowRequests = m_rowWrites.front().requests;
+    m_rowOutcome = {};
+    m_worker.Start(
+        [this] {
+            m_rowOutcome = m_rowRequests();
+            return m_rowOutcome.written;
+        },
+        QStringLiteral("NOTCH"));
 }
 
 void CSetXBQ::OnTransferEnded()
 {
-    m_btnRead->setEnabled(true);
-    m_btnWrite->setEnabled(true);
-    m_listNotch->EnableEditing(true);
+    if (m_bRowWrite) {
+        m_bRowWrite = false;
+        const RowWrite ended = std::move(m_rowWrites.front());
+        m_rowWrites.pop_front();
+        ended.done(m_rowOutcome);  // may show the row's box
+        if (m_rowWrites.empty())
+            Lock(false);
+        else
+            StartRowWrite();
+        emit TransferEnded();
+        return;
+    }
+    Lock(false);
     const std::vector<CRegisterStepsJob::Result>& results = m_job.Results();
     bool failed = results.size() < m_job.Steps().size();
     for (size_t row = 0; row < results.size(); ++row) {
@@ -109,6 +153,7 @@ void CSetXBQ::OnTransferEnded()
     }
     if (failed && m_failureKey)
         Message(this, Text(m_failureKey));
+    StartRowWrite();  // an Enter that came while the rows were read or written
     emit TransferEnded();
 }
 

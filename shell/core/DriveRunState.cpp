@@ -39,17 +39,6 @@ RunStateRefusal RunStateRefusalOf(DriveRunState state, const RunStateMessages& m
     return {GetLangString(prefix + QString::number(key)), GetLangString(prefix + QString::number(key + 1))};
 }
 
-bool CheckDriveRunState(CSysParam& sys, const RunStateMessages& messages, QWidget* owner)
-{
-    CDriveIo io(sys);
-    const DriveRunState state = ReadDriveRunState(io);
-    if (state == DriveRunState::Ready)
-        return true;
-    const RunStateRefusal refusal = RunStateRefusalOf(state, messages);
-    prompt::MessageBox(refusal.text, refusal.caption, prompt::MB_OK, owner);
-    return false;
-}
-
 bool CheckDriveRunState(CDriveIo& io, const CDriveWorker& worker, const RunStateMessages& messages, QWidget* owner)
 {
     const DriveRunState state = ReadDriveRunState(io);

@@ -32,15 +32,12 @@ struct RunStateRefusal {
 };
 RunStateRefusal RunStateRefusalOf(DriveRunState state, const RunStateMessages& messages);
 
-// The check of the service and cam actions: reads the run state, and for any
-// state but Ready shows that state's message (OK button, no icon) with owner
-// as its parent. True only for Ready.
-bool CheckDriveRunState(CSysParam& sys, const RunStateMessages& messages, QWidget* owner);
-
-// The same check as the first step of a job on a worker, so the GUI thread
-// never waits for the drive: the read with the job's io (its stop check ends
-// the tries), a refusal shown through the worker (not once a stop was asked).
-// True only for Ready; false after the refusal's message or a stop.
+// The check of the service and cam actions, as the first step of a job on a
+// worker, so the GUI thread never waits for the drive: the read with the
+// job's io (its stop check ends the tries), and for any state but Ready that
+// state's message (OK button, no icon, owner as its parent) shown through the
+// worker, not once a stop was asked. True only for Ready; false after the
+// refusal's message or a stop.
 bool CheckDriveRunState(CDriveIo& io, const CDriveWorker& worker, const RunStateMessages& messages, QWidget* owner);
 
 // The parameter unlock before protected writes and service commands: the

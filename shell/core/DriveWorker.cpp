@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
+#include <QTimer>
 
 CDriveWorker::CDriveWorker(QObject* parent)
     : QObject(parent)
@@ -64,7 +65,13 @@ void CDriveWorker::OnThreadEnded(quint64 run, bool complete)
 {
     if (run != m_nRun || !m_pThread)
         return;  // Stop has taken note of this end already
-    m_pThread->wait();  // the job has returned; only the thread's own end is left
+    if (!m_pThread->isFinished()) {
+        // The job has returned but its thread has not ended yet; on a busy
+        // machine that can take a while, so look again rather than wait here.
+        QTimer::singleShot(1, this, [this, run, complete] { OnThreadEnded(run, complete); });
+        return;
+    }
+    m_pThread->wait();  // ended: returns at once
     delete m_pThread;
     m_pThread = nullptr;
     emit Finished(complete);

@@ -87,11 +87,13 @@ void RunSettings(ResponsiveRun& run, int command, int spot, const char* name);
 
 // Opens a cam window while the drive still answers: the main frame's own
 // check before it opens a cam window is the main frame's case, not the window's.
+// The frame's check runs on its worker; the window opens when it has ended.
 void OpenCamWindow(ResponsiveRun& run, int command)
 {
     run.Frame().show();
     run.Command(command);
-    ASSERT_TRUE(run.Frame().ChildFrame(command));
+    ASSERT_TRUE(run.SpinUntil([&run, command] { return run.Frame().ChildFrame(command) != nullptr; },
+                              JobBoundMs(run, 2)));
 }
 
 template <class Frame>

@@ -81,7 +81,7 @@ TEST_F(MainFrameTest, ShearSettingsKeepTheDriveValuesAcrossALanguageSwitch)
     Sim().SetRegister(0x1506, 50);
     CMainFrame& frame = Frame();
     Sys().m_bConnected = 1;
-    frame.ExecuteCommand(ID_ECAM_P);
+    RunCommandToItsEnd(ID_ECAM_P);
     auto* chasing = qobject_cast<CZhuiJianFrame*>(frame.ChildFrame(ID_ECAM_P));
     ASSERT_NE(chasing, nullptr);
     CZhuiJianView* view = chasing->GetActiveView();

@@ -4,15 +4,18 @@
 #include "ecam/FJIOputDlg.h"
 
 #include "ecam/ShearIoAssignment.h"
+#include "shell/core/ControlId.h"
 #include "tests/ecam/ShearDriveFixture.h"
 #include "tests/support/ScriptedPrompts.h"
 
 #include <QComboBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <gmock/gmock.h>
 
 namespace {
 
+using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 // Rows of the dialog, in table order.
@@ -97,6 +100,28 @@ TEST_F(FJIOputDlgTest, WriteAppliesTheRowsAndWritesEveryTerminal)
     const std::vector<std::string> requests = TakeRequests();
     ASSERT_EQ(requests.size(), 1u + 36u);  // the run state, then every terminal's two registers
     EXPECT_EQ(requests.front(), "R3000");
+}
+
+// A drive that is not ready: its message, nothing written. The check runs on
+// the worker; Read, Write and Apply wait for it, Exit (2) does not.
+TEST_F(FJIOputDlgTest, AWriteToADriveThatIsNotReadyIsRefusedWithTheButtonsLocked)
+{
+    CFJIOputDlg dlg(nullptr);
+    Open(dlg);
+    Sim().SetRegister(0x3000, 0x2000);
+    TakeRequests();
+    {
+        ScopedPrompts refused;
+        refused.Expect(QStringLiteral("run state 2"), prompt::IDOK);
+        dlg.OnOK();
+        EXPECT_TRUE(dlg.IsBusy());
+        for (QPushButton* button : dlg.findChildren<QPushButton*>())
+            EXPECT_EQ(button->isEnabled(), GetDlgCtrlID(button) == 2) << GetDlgCtrlID(button);
+        ASSERT_TRUE(WaitWhile([&] { return dlg.IsBusy(); }, 1));
+    }
+    EXPECT_THAT(TakeRequests(), ElementsAre("R3000"));
+    for (QPushButton* button : dlg.findChildren<QPushButton*>())
+        EXPECT_TRUE(button->isEnabled()) << GetDlgCtrlID(button);
 }
 
 TEST_F(FJIOputDlgTest, AFailureEndsTheReadOrWriteAtItsList)

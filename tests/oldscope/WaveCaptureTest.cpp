@@ -233,8 +233,9 @@ TEST_F(WaveCaptureOnDrive, TheEndWriteFollowsACompleteOrStoppedCaptureAndNoFaile
         const std::vector<std::string> requests = TakeRequests();
         ASSERT_FALSE(requests.empty()) << c.name;
         EXPECT_EQ(std::count(requests.begin(), requests.end(), "W6003=1"), c.endWrite ? 1 : 0) << c.name;
-        if (c.endWrite)
+        if (c.endWrite) {
             EXPECT_EQ(requests.back(), "W6003=1") << c.name;
+        }
         EXPECT_TRUE(outcome.endWriteFailed.isEmpty()) << c.name;
     }
     // An end write the drive does not hear: its ten tries, and the job says so.

@@ -10,6 +10,11 @@
 // ticks is the longest freeze. Mark() names the step under way, so a failure
 // says which press froze the window.
 //
+// Time the GUI thread spent ready to run but waiting for a processor (a busy
+// machine, not the program) is left out of a gap where the system tells it
+// (Linux: the thread's schedstat), so a loaded test machine measures the same
+// freezes as a quiet one; a thread that blocks, sleeps or waits still counts.
+//
 //     EventLoopGapMeter meter;
 //     meter.Start();
 //     meter.Mark("Write");
@@ -32,9 +37,13 @@ public:
 
 private:
     void Tick();
+    // Milliseconds this thread has waited for a processor so far (0 where unknown).
+    static qint64 RunQueueWaitMs();
+    qint64 ElapsedMs() const;
 
     QTimer m_timer;
     QElapsedTimer m_clock;
+    qint64 m_startWaitMs = 0;
     qint64 m_lastTickMs = 0;
     qint64 m_longestMs = 0;
     QString m_step;

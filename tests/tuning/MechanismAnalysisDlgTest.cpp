@@ -152,7 +152,7 @@ TEST_F(AnalysisDialog, MeasurementGivesCurvesACutOffAndFilesThatLoadBack)
     dlg->OnCompare();
     EXPECT_EQ(dlg->m_chart->GetSeriesCount(), 4);
     ASSERT_NE(dlg->m_chart->FindSeries(Dlg::kGainCompare), nullptr);
-    EXPECT_EQ(dlg->m_chart->FindSeries(Dlg::kGainCompare)->m_crColour, Dlg::kCompareColour);
+    EXPECT_EQ(dlg->m_chart->FindSeries(Dlg::kGainCompare)->m_crColour, 0x00646464);
     EXPECT_FALSE(check->isChecked());
     check->setChecked(true);
     dlg->OnShowCutoff();

@@ -4,10 +4,12 @@
 
 #include "controls/EditUsability.h"
 #include "controls/UsabilityListCtrl.h"
+#include "shell/core/ControlId.h"
 #include "shell/core/LangText.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tuning/SetXBQ.h"
 
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -15,7 +17,11 @@
 
 namespace {
 
+using ::testing::AnyOf;
+using ::testing::Each;
 using ::testing::ElementsAre;
+using ::testing::Eq;
+using ::testing::StartsWith;
 
 class NotchFilters : public NewDriveTest {
 protected:
@@ -73,6 +79,36 @@ TEST_F(NotchFilters, AFailedWriteStopsAtItsRowAndSaysSo)
     dialog.OnWriteParams();
     ASSERT_TRUE(Done(dialog));
     EXPECT_THAT(Writes(), ElementsAre("W090C=4000", "W090D=2", "W090E=0"));
+}
+
+TEST_F(NotchFilters, AnEnterWriteTakesItsTurnBeforeTheButtonsWorkAgain)
+{
+    CSetXBQ dialog(nullptr);
+    ASSERT_TRUE(Done(dialog));
+    // The first row's write never gets an answer: its tries and its read back take a while.
+    SilenceRegister(0x090C);
+    Requests();
+    ScopedPrompts prompts;
+    prompts.Expect(KeyText("IDS_EditUsability_7"), prompt::IDOK);
+    dialog.m_listNotch->ShowRowEditor(0, true);
+    CEditUsability* editor = dialog.m_listNotch->Editor(0);
+    editor->setText(QStringLiteral("1200"));
+    QTest::keyClick(editor, Qt::Key_Return);
+
+    auto* read = qobject_cast<QPushButton*>(GetDlgItem(&dialog, CSetXBQ::IDC_READ));
+    auto* write = qobject_cast<QPushButton*>(GetDlgItem(&dialog, CSetXBQ::IDC_WRITE));
+    EXPECT_TRUE(dialog.IsBusy());
+    EXPECT_FALSE(read->isEnabled());
+    EXPECT_FALSE(write->isEnabled());
+    dialog.OnReadParams();  // as a press would: nothing starts beside the write
+    ASSERT_TRUE(Done(dialog));
+    EXPECT_EQ(prompts.Texts().size(), 1);
+    const std::vector<std::string> requests = Requests();
+    EXPECT_FALSE(requests.empty());
+    EXPECT_THAT(requests, Each(AnyOf(StartsWith("W090C=1200"), Eq("R090C"))));
+    EXPECT_TRUE(read->isEnabled());
+    EXPECT_TRUE(write->isEnabled());
+    EXPECT_EQ(editor->m_currentValue, QStringLiteral("4000"));  // the drive never took 1200
 }
 
 TEST_F(NotchFilters, WorksAsAModalDialogWithAParent)

@@ -85,8 +85,33 @@ public:
             m_changed.wait_for(lock, std::chrono::milliseconds(waitclock::kStopPollMs));
         }
         m_blocked.erase(entry);
+        if (reached && name == m_held) {
+            // As if the thread were taken off the processor between its wait and its request.
+            m_bHolding = true;
+            m_changed.notify_all();
+            while (name == m_held)
+                m_changed.wait_for(lock, std::chrono::milliseconds(waitclock::kStopPollMs));
+            m_bHolding = false;
+        }
         m_changed.notify_all();
         return reached;
+    }
+    // The next wait of that loop that reaches its deadline returns only at Release.
+    void HoldAtDeadline(const char* thread)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_held = QString::fromLatin1(thread);
+    }
+    bool WaitForHeld(int timeoutMs)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_bHolding; });
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_held.clear();
+        m_changed.notify_all();
     }
     void Advance(int64_t ms)
     {
@@ -126,6 +151,8 @@ private:
     std::condition_variable m_changed;
     int64_t m_nNowMs = 0;          // guarded by m_mutex
     std::multimap<QString, int64_t> m_blocked;  // guarded by m_mutex: the loops waiting now, with their deadlines
+    QString m_held;           // guarded by m_mutex: the loop HoldAtDeadline holds
+    bool m_bHolding = false;  // guarded by m_mutex
 };
 
 class TestRun : public NewDriveTest {
@@ -193,6 +220,15 @@ protected:
         return writes;
     }
     static bool Enabled(CUsabilityJog& dialog, int id) { return GetDlgItem(&dialog, id)->isEnabled(); }
+    // Ends the run's position poll so the test reports the positions itself.
+    // What the poll read before it ended is handed over first: a late report
+    // of the motor's real position must not follow the test's.
+    static void StopRunPoll(CUsabilityJog& dialog)
+    {
+        dialog.Controller().RunPoll().Stop();
+        QCoreApplication::sendPostedEvents();
+        Settle(dialog.Controller().Jobs());
+    }
 
     TestRunClock m_testRunClock;
     waitclock::ScopedClock m_useTestRunClock{m_testRunClock};
@@ -524,6 +560,43 @@ TEST_F(TestRun, TheKeepAliveHoldsTheTestRunAndItsAbsenceEndsItWithTheStatusMessa
     ServoOn(dialog);  // 40 made the drive ready again
 }
 
+// A keep-alive that falls due just as the servo goes off or the window
+// closes never reaches the drive after the test function's leave (40), which
+// would put the drive back into the test function.
+TEST_F(TestRun, AKeepAliveDueAtTheLeaveNeverFollowsIt)
+{
+    struct Case {
+        const char* name;
+        bool close;
+        std::vector<std::string> writes;
+    };
+    const Case cases[] = {
+        {"servo off", false, {"W2F08=0", "W2F1D=1", "W2F00=40"}},
+        {"closing", true, {"W2F00=40", "W2F08=0", "W2F1D=1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CUsabilityJog dialog(Sys(), nullptr);
+        dialog.show();
+        ServoOn(dialog);
+        ASSERT_TRUE(m_testRunClock.WaitForBlocked("test run keep-alive", kSettleBoundMs));
+        m_testRunClock.HoldAtDeadline("test run keep-alive");
+        Advance(800);
+        ASSERT_TRUE(m_testRunClock.WaitForHeld(kSettleBoundMs)) << "the keep-alive is due";
+        Requests();
+        if (c.close) {
+            dialog.close();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.Controller().IsClosed(); }, kSettleBoundMs));
+        } else {
+            Do(dialog, [&] { dialog.OnBtnEnableOff(); });
+        }
+        m_testRunClock.Release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.Controller().KeepAlive().IsRunning(); }, kSettleBoundMs));
+        EXPECT_EQ(Writes(), c.writes);
+        EXPECT_FALSE(m_drive->IsServoOn());
+    }
+}
+
 // The drive gone with the servo on: the status tick gets no word, switches
 // the servo off as far as it can and says, in one box, what is known.
 TEST_F(TestRun, ALostDriveIsOneBoxThatSaysServoOffWasNotConfirmed)
@@ -825,7 +898,7 @@ TEST_P(TestRunGuard, APositionPastTheLimitTheRunHeadsForStopsIt)
     Do(dialog, [&] { dialog.OnLimitSetDone(); });
     Do(dialog, [&] { c.forward ? dialog.OnRunForward() : dialog.OnRunReverse(); });
     ASSERT_EQ(dialog.Controller().GetPhase(), Phase::Run);
-    Do(dialog, [&] { dialog.Controller().RunPoll().Stop(); });  // from here the test reports the positions
+    StopRunPoll(dialog);  // from here the test reports the positions
     ScopedPrompts prompts;
     if (c.stopped)
         prompts.Expect(Key("IDS_UsabilityJog_22"), prompt::IDOK);
@@ -863,7 +936,7 @@ TEST_F(TestRun, AfterAStopAtALimitThePositionIsReadAndARunBackInsideStarts)
         ScopedPrompts prompts;
         prompts.Expect(Key("IDS_UsabilityJog_22"), prompt::IDOK);
         Do(dialog, [&] { dialog.OnRunForward(); });  // 70612 + 300: inside
-        Do(dialog, [&] { dialog.Controller().RunPoll().Stop(); });  // from here the test reports the positions
+        StopRunPoll(dialog);  // from here the test reports the positions
         m_drive->SetPositionUnits(71336);            // the motor comes to rest past the forward limit
         Do(dialog, [&] { dialog.Controller().OnReceiveJogData(70612 + 724); });  // the last report before the stop
         ASSERT_EQ(dialog.Controller().GetPhase(), Phase::Positioning);
@@ -876,7 +949,7 @@ TEST_F(TestRun, AfterAStopAtALimitThePositionIsReadAndARunBackInsideStarts)
     }
     Do(dialog, [&] { dialog.OnRunReverse(); });  // 71336 - 300 = 71036: back inside
     ASSERT_EQ(dialog.Controller().GetPhase(), Phase::Run);
-    Do(dialog, [&] { dialog.Controller().RunPoll().Stop(); });
+    StopRunPoll(dialog);
     m_drive->SetPositionUnits(71200);  // on its way back, still beyond the forward limit
     Do(dialog, [&] { dialog.Controller().OnReceiveJogData(71200); });
     EXPECT_EQ(dialog.m_editCurrentPos->text(), QStringLiteral("71200"));
@@ -904,10 +977,7 @@ TEST_F(TestRunRealTime, WithoutLimitsTheRunsAreNotCheckedAndTheGaugeSpansOneMove
 
     Do(dialog, [&] { dialog.OnRunForward(); });
     ASSERT_EQ(dialog.Controller().GetPhase(), Phase::Run);
-    dialog.Controller().RunPoll().Stop();  // the test reports the position itself
-    // A position the poll reported before its stop is still queued: it goes first.
-    QCoreApplication::sendPostedEvents();
-    Settle(dialog.Controller().Jobs());
+    StopRunPoll(dialog);  // the test reports the position itself
     Do(dialog, [&] { dialog.Controller().OnReceiveJogData(900000); });  // far beyond anything taken
     EXPECT_EQ(dialog.Controller().GetPhase(), Phase::Run) << "the position handler never stops such a run";
     EXPECT_EQ(dialog.m_editCurrentPos->text(), QStringLiteral("900000"));
