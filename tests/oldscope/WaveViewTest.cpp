@@ -390,8 +390,9 @@ TEST_F(WaveViewTest, ColoursComeFromAndGoBackToTheColorSectionOfScopeIni)
 
 TEST_F(WaveViewTest, TheLanguageSwitchRelabelsAndRestoresTheListsStoredAtTheLastClosing)
 {
+    const int speedCommandRow = RowOfCode(4);  // asked of the view before it goes
     m_frame.reset();
-    CWaveView::s_nChSel = {RowOfCode(4), 0, 0};
+    CWaveView::s_nChSel = {speedCommandRow, 0, 0};
     m_frame = std::make_unique<CWaveFrame>();
     m_view = m_frame->GetActiveView();
     ASSERT_TRUE(WaitUntilOpened());

@@ -792,7 +792,10 @@ TEST_F(TestRunRealTime, ARunThatWouldPassALimitIsRefusedAndTheOtherWayStarts)
     CUsabilityJog dialog(Sys(), nullptr);
     ServoOn(dialog);
     TakeLimits(dialog, 100000, 0);
-    Do(dialog, [&] { dialog.Controller().OnReceiveJogData(95000); });  // the JOG poll shows where the motor is
+    // The motor stands where the JOG poll shows it, so the reverse run that
+    // starts below stays inside the limits whenever its poll looks.
+    m_drive->SetPositionUnits(95000);
+    Do(dialog, [&] { dialog.Controller().OnReceiveJogData(95000); });
     Do(dialog, [&] { dialog.OnLimitSetDone(); });
     ASSERT_EQ(dialog.Controller().GetPhase(), Phase::Positioning);
     MotionRequests();
