@@ -270,6 +270,8 @@ TEST_F(MasterOnPty, OnlyTheSlaveThatFailedIsResyncedAndAnExceptionNeedsNone)
     EXPECT_EQ(master.ReadSingleRegister(port, kSlave + 1, 0x0100, &value), 0);
     EXPECT_EQ(master.GetLastErrorCode(), kWrongSlave);
     EXPECT_EQ(value, kUntouched);
+    // The late reply may end the exchange before the peer has taken the request in.
+    ASSERT_TRUE(peer.WaitUntilPlayed(kSettleMs));
     EXPECT_EQ(peer.Requests().back(), rtu::BuildReadHoldingRegisters(kSlave + 1, 0x0100, 1)) << "no resync first";
     EXPECT_TRUE(port.IsOutOfStep(kSlave));
     EXPECT_TRUE(port.IsOutOfStep(kSlave + 1));

@@ -139,6 +139,16 @@ TEST_F(OldJog, AFailedOpeningWritesOnlyTheLeaveCommandAtClosing)
     {
         CJogDlg dialog(Sys(), nullptr);
         Settle(dialog.Jobs());
+        // On a busy machine the drive may take the refused entry only after the
+        // link gave up on it; it belongs to the opening, not to the closing.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (const drivesim::LoggedRequest& request : Sim().RequestLog())
+                    if (request.address == 0x7001)
+                        return true;
+                return false;
+            },
+            10000));
         Requests();
         Do(dialog, [&] { dialog.accept(); });
     }

@@ -809,7 +809,12 @@ TEST_F(TestRunRealTime, ARunThatWouldPassALimitIsRefusedAndTheOtherWayStarts)
     Do(dialog, [&] { dialog.OnRunReverse(); });
     EXPECT_THAT(MotionWrites(), ElementsAre("W2F16=0", "W2F17=2"));
     EXPECT_EQ(dialog.Controller().GetPhase(), Phase::Run);
-    EXPECT_TRUE(dialog.m_editForwardRoom->text().isEmpty());
+    // A reverse run clears the travel left until its poll reports; the motor
+    // runs in real time, so a report may already be there.
+    StopRunPoll(dialog);
+    const QString room = dialog.m_editForwardRoom->text();
+    if (!room.isEmpty())
+        EXPECT_EQ(room.toInt(), 100000 - dialog.m_editCurrentPos->text().toInt());
     EXPECT_TRUE(Sys().HoldsBusy(CSysSharedFlags::kBusyTestRun));
     EXPECT_TRUE(Enabled(dialog, CUsabilityJog::IDC_PAUSE));
     EXPECT_FALSE(Enabled(dialog, CUsabilityJog::IDC_BNT_POS_COROTATION));
