@@ -35,6 +35,8 @@ protected:
         m_view = m_frame->GetActiveView();
         m_frame->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
+        // The opening's base-rate read runs on the worker; a run waits for it.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->CaptureState() == CWaveView::State::Idle; }, 30000));
     }
 
     void TearDown() override
