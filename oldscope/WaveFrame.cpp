@@ -66,6 +66,9 @@ void CWaveFrame::closeEvent(QCloseEvent* event)
 
 CWaveFrame::~CWaveFrame()
 {
+    // The view ends its jobs as it goes, after this frame's own part is gone:
+    // what it then says about its commands must not reach the frame.
+    disconnect(m_pView, nullptr, this, nullptr);
     emit WaveClosed();
 }
 
