@@ -1,5 +1,6 @@
 #include "shell/core/TextNumber.h"
 
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -43,13 +44,43 @@ int AtoI(const QString& text)
     return value > INT_MAX ? INT_MAX : static_cast<int>(value);
 }
 
+// strtod_l with the C locale: a decimal point whatever the user's locale.
+locale_t CLocale()
+{
+    static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
+    return cLocale;
+}
+
 double AtoF(const QString& text)
 {
-    // strtod_l with the C locale: a decimal point whatever the user's locale.
-    static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
     const QByteArray bytes = text.toLatin1();
-    const double value = strtod_l(bytes.constData(), nullptr, cLocale);
+    const double value = strtod_l(bytes.constData(), nullptr, CLocale());
     return std::isfinite(value) ? value : 0.0;
+}
+
+bool ParseDouble(const QString& text, double* value)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return false;
+    // Digits, sign, point and exponent only: strtod would also take hex
+    // floats, "inf" and "nan", which no field of the program means.
+    for (const QChar c : trimmed) {
+        const char16_t u = c.unicode();
+        if (!((u >= '0' && u <= '9') || u == '+' || u == '-' || u == '.' || u == 'e' || u == 'E'))
+            return false;
+    }
+    const QByteArray bytes = trimmed.toLatin1();
+    char* end = nullptr;
+    errno = 0;
+    const double parsed = strtod_l(bytes.constData(), &end, CLocale());
+    if (end != bytes.constData() + bytes.size() || end == bytes.constData())
+        return false;
+    // ERANGE on overflow (HUGE_VAL); an underflow to a tiny or zero value is a number.
+    if (!std::isfinite(parsed) || (errno == ERANGE && std::fabs(parsed) > 1.0))
+        return false;
+    *value = parsed;
+    return true;
 }
 
 bool ParseInt(const QString& text, int* value)

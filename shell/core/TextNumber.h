@@ -20,4 +20,10 @@ double AtoF(const QString& text);
 // optional sign and decimal digits inside the int range; *value is then set.
 bool ParseInt(const QString& text, int* value);
 
+// Strict form of AtoF: true when the whole text (blanks at both ends allowed)
+// is one finite decimal number with a point ("12", "-0.5", ".5", "1e3");
+// *value is then set. Letters, a comma, "nan", "inf" and a number beyond the
+// double range ("1e400") are refused.
+bool ParseDouble(const QString& text, double* value);
+
 }  // namespace textnum

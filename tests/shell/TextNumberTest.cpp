@@ -50,4 +50,29 @@ TEST(TextNumber, AtoFReadsTheLeadingNumberWithAPoint)
     EXPECT_DOUBLE_EQ(textnum::AtoF(QStringLiteral("1e999")), 0.0);
 }
 
+TEST(TextNumber, ParseDoubleTakesOnlyAWholeFiniteNumber)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        double value;
+    };
+    const Case cases[] = {
+        {"12", true, 12.0},       {" -0.5 ", true, -0.5},   {".5", true, 0.5},       {"1e3", true, 1000.0},
+        {"1e-400", true, 0.0},    {"100.000000", true, 100.0},
+        {"1OO.000000", false, 0}, {"abc", false, 0},        {"", false, 0},          {"  ", false, 0},
+        {"12abc", false, 0},      {"0,5", false, 0},        {"1e400", false, 0},     {"-1e400", false, 0},
+        {"nan", false, 0},        {"inf", false, 0},        {"0x10", false, 0},      {"-", false, 0},
+        {"1.2.3", false, 0},      {"1e", false, 0},
+    };
+    for (const Case& c : cases) {
+        double value = 777.0;
+        EXPECT_EQ(textnum::ParseDouble(QString::fromUtf8(c.text), &value), c.ok) << c.text;
+        EXPECT_DOUBLE_EQ(value, c.ok ? c.value : 777.0) << c.text;
+    }
+    // 320 nines: beyond the double range.
+    double value = 0;
+    EXPECT_FALSE(textnum::ParseDouble(QString(320, QLatin1Char('9')), &value));
+}
+
 }  // namespace
