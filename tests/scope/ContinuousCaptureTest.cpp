@@ -28,6 +28,10 @@ constexpr double kMsPerSample = kInterval / 8.0;
 // Only a guard against a hang, below the test's own time-out: the waits end
 // on counts (the frames the view got, the frames the drive could not send).
 constexpr int kStreamBudgetMs = 40000;
+// A stream that delivers nothing for this long has stalled. A long stream is
+// bounded by its progress, not by its total time: a loaded machine decodes
+// slowly but steadily.
+constexpr int kStreamStallMs = 10000;
 
 ScopeChannelDef Def(int code, int isSigned = 1, float scale = 1.0f, const char* name = "")
 {
@@ -99,8 +103,10 @@ protected:
     // frame (the reader was too slow for it): then at once, with the count.
     bool WaitForFrames(size_t n)
     {
-        QTest::qWaitFor([&] { return m_received.frames.size() >= n || m_finished || m_model->FramesUnsent() != 0; },
-                        kStreamBudgetMs);
+        const auto done = [&] { return m_received.frames.size() >= n || m_finished || m_model->FramesUnsent() != 0; };
+        for (size_t seen = m_received.frames.size(); !done(); seen = m_received.frames.size())
+            if (!QTest::qWaitFor([&] { return done() || m_received.frames.size() != seen; }, kStreamStallMs))
+                break;  // stalled
         EXPECT_EQ(m_model->FramesUnsent(), 0) << "frames the simulated drive could not send";
         return m_received.frames.size() >= n;
     }

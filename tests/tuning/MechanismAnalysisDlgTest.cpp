@@ -55,6 +55,9 @@ protected:
         EXPECT_TRUE(Sys().HoldsBusy(CSysSharedFlags::kBusyAnalysis));
         FinishDriveTest();
         EXPECT_TRUE(SpinUntil([&] { return dlg->m_chart->FindSeries(Dlg::kGainSeries) != nullptr; }));
+        // The curves are drawn before the measurement's job has ended; a
+        // press meanwhile would be ignored as a second start.
+        EXPECT_TRUE(SpinUntil([&] { return !dlg->IsBusy(); }));
         return dlg;
     }
     // Presses Start and waits until the test runs (End enabled).
