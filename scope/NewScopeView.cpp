@@ -15,9 +15,9 @@
 #include "shell/core/ControlId.h"
 #include "shell/core/IniFile.h"
 #include "shell/core/LangText.h"
+#include "shell/core/TextNumber.h"
 #include "shell/core/VelmoraApp.h"
 
-#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -269,7 +269,8 @@ void CNewScopeView::CreateControls()
     connect(m_scrollWindow, &QScrollBar::actionTriggered, this, &CNewScopeView::OnScrollAction);
     connect(m_Scope, &CVScope::CursorMoved, this, &CNewScopeView::OnChartCursorMoved);
     connect(m_Scope, &CVScope::ZoomOutRequested, this, &CNewScopeView::OnChartZoomOut);
-    m_editInterval->installEventFilter(this);
+    // The interval is checked where a capture takes it, not as the edit loses
+    // the focus: a box opened from a focus change tears that change apart.
 }
 
 QWidget* CNewScopeView::Control(int id) const
@@ -402,7 +403,9 @@ void CNewScopeView::SaveSettings()
     s_nScopeMode = std::max(0, m_comboMode->currentIndex());
     for (int channel = 0; channel < 4; ++channel)
         s_nChannelSel[size_t(channel)] = std::max(0, m_comboChannel[size_t(channel)]->currentIndex());
-    m_nInterval = m_editInterval->text().toInt();
+    // What the edit holds, when it is a number (a capture checks its range).
+    if (int typed = 0; textnum::ParseInt(m_editInterval->text(), &typed))
+        m_nInterval = typed;
     s_nCycleCount = m_nInterval;
     settings.nCycleCount = s_nCycleCount;
     settings.nMode = s_nScopeMode;
@@ -542,9 +545,3 @@ void CNewScopeView::Relabel()
     update();
 }
 
-bool CNewScopeView::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_editInterval && event->type() == QEvent::FocusOut)
-        OnIntervalKillFocus();
-    return QWidget::eventFilter(watched, event);
-}

@@ -5,6 +5,7 @@
 #include "scope/ParameterSnapshot.h"
 #include "scope/ScopeCapture.h"
 #include "scope/ScopeChannelDef.h"
+#include "scope/ScopeRecordingFile.h"
 #include "scope/ScopeViewJobs.h"
 #include "scope/SingleCapture.h"
 #include "scope/TriggerWords.h"
@@ -170,7 +171,6 @@ public:
     void OnCursorDialog();
     void OnParameterDialog();
     void OnAutoSaveFolder();
-    void OnIntervalKillFocus();
     void OnColourChanged();
     void OnParametersChanged();
     void OnCursorDialogClosed();
@@ -310,7 +310,6 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // --- channels ---
@@ -320,6 +319,11 @@ private:
     void ApplyPreset(const int (&codes)[4]);
 
     // --- captures ---
+    // The interval edit's value for a capture about to start, before anything
+    // is sent: true with m_nInterval set when it is 1 .. 9999; else false
+    // after the capture's message, the edit showing the interval it takes
+    // and holding the focus.
+    bool TakeInterval(bool single);
     void OnWorkerFinished(bool complete);
     void OnStreamStarted();
     void OnStreamFrames(const StreamFrameBatch& batch);
@@ -368,8 +372,10 @@ private:
     // --- files ---
     void ShowChannelsOf(const std::array<uint16_t, 10>& words);
     int FileCode(int channel) const;
-    // After a load: says how many of the rows a file announced could be read, when not all.
-    void ReportShortFile(int read, int announced);
+    // After a load, in one box: the notes of the load, and which row of the
+    // file the samples ended at or how many of the rows it announced it held,
+    // when not all.
+    void ReportShortFile(const ScopeRecordingRows& rows, int announced, QStringList notes);
     // The name of what channel 1 .. 4 recorded (the configuration words' code), empty for none.
     QString RecordedName(int channel) const;
     bool m_bLoadReported = false;  // the last load refused the file with a message of its own

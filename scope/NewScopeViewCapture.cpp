@@ -6,6 +6,7 @@
 #include "controls/PercentProgressCtrl.h"
 #include "controls/TipComboBox.h"
 #include "platform/UserPrompt.h"
+#include "scope/DisplayControls.h"
 #include "scope/NewScopeCursorDlg.h"
 #include "scope/NewScopeParDlg.h"
 #include "scope/NewTrigerDlg.h"
@@ -146,6 +147,27 @@ void CNewScopeView::OnSampleRateRead(int rate)
         m_dBasePeriod = 1000.0 / rate;
 }
 
+bool CNewScopeView::TakeInterval(bool single)
+{
+    QString key;
+    const int interval = scopedisplay::CheckInterval(m_editInterval->text(), &key);
+    if (key.isEmpty()) {
+        m_nInterval = interval;
+        return true;
+    }
+    // The drive takes 16 bits: a larger interval would reach it cut, and the
+    // time axis would be wrong by as much. The edit shows what it may hold.
+    if (single && interval == scopedisplay::kMinInterval) {
+        ShowMessage(48, this);
+    } else {
+        m_editInterval->setText(QString::number(interval));
+        prompt::MessageBox(GetLangString(key), ViewText(single ? 49 : 62), prompt::MB_OK | prompt::MB_ICONWARNING, this);
+    }
+    m_editInterval->setFocus();
+    m_editInterval->selectAll();
+    return false;
+}
+
 // --- continuous capture ---------------------------------------------------------------------
 
 void CNewScopeView::OnContinuousSampling()
@@ -172,6 +194,8 @@ void CNewScopeView::OnContinuousSampling()
         ShowMessage(59, this);
         return;
     }
+    if (!TakeInterval(false))
+        return;
     // The JOG test run refuses to start from now on; it may have started just now.
     int free = 0;
     if (!sys.m_nExclusiveMode.compare_exchange_strong(free, 2)) {
@@ -183,7 +207,6 @@ void CNewScopeView::OnContinuousSampling()
     sys.ClaimBusy(CSysSharedFlags::kBusyScopeStream);  // the status poll stays off the line
     m_bSetBusy = true;
 
-    m_nInterval = m_editInterval->text().toInt();
     const int mode = std::max(0, m_comboMode->currentIndex());
     ContinuousStart start;
     start.context = BuildContext(mode + scopecapture::kContinuousModeOffset);
@@ -365,13 +388,8 @@ void CNewScopeView::OnSingleSampling()
         ShowMessage(46, this);
         return;
     }
-    m_nInterval = m_editInterval->text().toInt();
-    if (m_nInterval == 0) {
-        ShowMessage(48, this);
-        m_editInterval->setFocus();
-        m_editInterval->selectAll();
+    if (!TakeInterval(true))
         return;
-    }
     // A trigger on a channel this capture no longer records would wait for ever.
     const TriggerSelections& chosen = CNewTrigerDlg::s_Selections;
     if (const int slot = trigger::StaleChannelSlot(s_NewTriggerWords, TriggerSources(), chosen.strChannelA,
