@@ -324,6 +324,10 @@ void CWaveView::ShowSamples()
     const QStringList times = wavescale::TimeListTexts(m_nSampleInterval, m_dBasePeriod);
     m_comboTimeDiv->clear();
     m_comboTimeDiv->addItems(times);
+    // Each recording is shown from its first sample: the window a shorter
+    // one left (its start before sample 0) and the bar's place do not carry over.
+    chart.SetFirst(0);
+    m_scrollWindow->setValue(0);
     chart.SetWindowLength(100);
     const int selected =
         scopedisplay::FindPrefix(times, QString::asprintf("%.4f", m_nSampleInterval * m_dBasePeriod * 100));

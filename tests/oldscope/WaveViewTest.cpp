@@ -271,6 +271,48 @@ TEST_F(WaveViewTest, ACutOrDamagedRecordingOpensAsFarAsItGoesAndSaysSoOnce)
     EXPECT_EQ(m_view->m_wndChart->m_chan[0].GetCount(), 40);
 }
 
+TEST_F(WaveViewTest, AShortRecordingLeavesItsWindowToNoLaterOne)
+{
+    // A recording of 380 samples shows at 100 points per division from
+    // sample -620 on; what comes after it starts at its own first sample.
+    m_view->OnPreset({4, 5, 6});
+    Capture();
+    const QString whole = m_folder.File(QStringLiteral("whole.csv"));
+    ASSERT_TRUE(m_view->WriteWaveCsv(whole));
+    const QStringList lines = m_folder.Read(QStringLiteral("whole.csv")).split(QStringLiteral("\r\n"));
+    const int firstRow = int(lines.indexOf(QRegularExpression(QStringLiteral("^Speed.*,\\t.*,\\t.*,$")))) + 1;
+    ASSERT_GT(firstRow, 0);
+    ASSERT_TRUE(m_folder.Write(QStringLiteral("cut.csv"), lines.mid(0, firstRow + 380).join(QStringLiteral("\r\n"))));
+
+    const CVirtualScope& chart = *m_view->m_wndChart;
+    m_prompts.ExpectFile(m_folder.File(QStringLiteral("cut.csv")));
+    m_prompts.Expect(LangFormat("IDS_WaveView_133", 380, 1000), prompt::IDOK);
+    m_view->RunCommand(CWaveView::ID_OPEN);
+    EXPECT_EQ(chart.m_nFirst, -620);
+    EXPECT_EQ(chart.m_nLast, 380);
+
+    const auto expectWhole = [&](const char* after) {
+        EXPECT_EQ(chart.GetMaxPointCount(), 1000) << after;
+        EXPECT_EQ(chart.m_nFirst, 0) << after;
+        EXPECT_EQ(chart.m_nLast, 1000) << after;
+        int a = -1;
+        int b = -1;
+        chart.GetCursorIndices(a, b);
+        EXPECT_NEAR(a, 100, 1) << after;  // a tenth of the plot in from each edge
+        EXPECT_NEAR(b, 900, 1) << after;
+        EXPECT_EQ(m_view->m_scrollWindow->value(), 0) << after;
+    };
+    m_prompts.ExpectFile(whole);
+    m_view->RunCommand(CWaveView::ID_OPEN);
+    expectWhole("a whole recording opened");
+    m_prompts.ExpectFile(m_folder.File(QStringLiteral("cut.csv")));
+    m_prompts.Expect(LangFormat("IDS_WaveView_133", 380, 1000), prompt::IDOK);
+    m_view->RunCommand(CWaveView::ID_OPEN);
+    Capture();
+    expectWhole("a capture");
+    EXPECT_EQ(m_prompts.Texts().size(), 2);
+}
+
 TEST_F(WaveViewTest, ACompareFileShortOfRowsComparesWhatItHasInItsOwnColours)
 {
     Sys().m_bConnected = 0;
