@@ -34,6 +34,7 @@ ScopeBitSelection CNewScopeView::s_BitSel3;
 ScopeBitSelection CNewScopeView::s_BitSel4;
 NewTriggerWords CNewScopeView::s_NewTriggerWords = {0, 0, 0, 0, 0, 0};
 QList<BitSelectionEntry> CNewScopeView::s_arrBitSelections;
+iofunc::IoFunctions CNewScopeView::s_ioFunctions;
 
 namespace {
 
@@ -523,6 +524,10 @@ void CNewScopeView::Relabel()
     TranslateView(this, IDD);
     FillChannelCombos();
     RelabelHideButtons();
+    // The bit lanes are named in the new language (tables and texts reloaded).
+    for (int slot = 0; slot < 2; ++slot)
+        ApplyBitSelection(slot);
+    m_Scope->Redraw();
     // The run buttons name what they do next: a running capture's button stops it.
     if (m_nCapture == Capture::Single)
         SetWindowText(Control(IDC_SINGLE), GetLangString(QStringLiteral("IDS_NewScopeView_50")));

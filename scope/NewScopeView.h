@@ -37,7 +37,9 @@ class QPushButton;
 class QScrollBar;
 
 // The bits chosen for the bit channel of slot 3 or 4: mask, names and colours
-// as a bit picker returns them.
+// as a bit picker returns them. The mask is what the bit-selection table
+// keeps for the channel's code; names and colours follow from it in the
+// language of the moment (CNewScopeView::BitSelectionOf).
 struct ScopeBitSelection {
     uint16_t mask = 0;
     QStringList names;
@@ -197,6 +199,14 @@ public:
     void RefreshChannelControls();
     // The analog channels the trigger dialog offers: enabled lists showing an analog quantity.
     QList<TriggerChannelInfo> TriggerSources() const;
+    // The bits of a bit source (1 DI word, 2 DO word, 3 .. 127 a bit channel)
+    // as its picker would hand them back now: the mask the bit-selection
+    // table keeps for the code, named in the current language (DI and DO by
+    // the functions last read from the drive, when they were).
+    ScopeBitSelection BitSelectionOf(int code) const;
+    // The chart's bit channel A or B (slot 0 or 1) takes the bits of the code
+    // whose words it holds (s_BitSel3 or s_BitSel4 follow); nothing when it holds none.
+    void ApplyBitSelection(int slot);
     // The controls among 1180 .. 1239 that are enabled, and enabling exactly those again.
     void SaveEnabledControls();
     void EnableSavedControls(bool enable);
@@ -287,6 +297,11 @@ public:
     static ScopeBitSelection s_BitSel4;
     static NewTriggerWords s_NewTriggerWords;
     static QList<BitSelectionEntry> s_arrBitSelections;
+    // The functions of the drive's inputs and outputs the pickers named their
+    // items by last (an empty list: the generic texts).
+    static iofunc::IoFunctions s_ioFunctions;
+    // The code whose words the chart's bit channels A and B hold (0: none).
+    std::array<int, 2> m_nBitLaneCodes = {0, 0};
 
     // Controls.
     QScrollBar* m_scrollWindow = nullptr;
@@ -349,6 +364,7 @@ private:
     void StartNamesRead(int purpose, bool inputs, bool outputs);
     void OnNamesAsked(int done, int total);
     void OnNamesRead(const QStringList& inputs, const QStringList& outputs);
+    void OnFunctionsRead(const QList<int>& inputs, const QList<int>& outputs);
     void OpenTriggerDialog(const std::optional<iofunc::IoNames>& names);
     void OpenBitPicker(int channel, const std::optional<QStringList>& names);
     // Closing: the steps after the running job, and the end.
@@ -413,6 +429,7 @@ private:
     static constexpr int kNamesForTrigger = -1;
     int m_nNamesFor = kNamesForTrigger;
     iofunc::IoNames m_ioNames;
+    iofunc::IoFunctions m_ioFunctions;  // behind m_ioNames
     // Closing: under way, done; what the one box at its end says.
     bool m_bClosing = false;
     bool m_bClosed = false;

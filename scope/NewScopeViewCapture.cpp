@@ -68,6 +68,7 @@ ScopeThreadContext CNewScopeView::BuildContext(int mode) const
 
 void CNewScopeView::ResetChart()
 {
+    m_nBitLaneCodes = {0, 0};
     for (CChannelBuffer& channel : m_Scope->m_Channel)
         channel.Reset();
     for (CBitChannelBuffer& channel : m_Scope->m_BitChannel)
@@ -266,8 +267,8 @@ void CNewScopeView::LabelStreamChannels()
         if (code == 0)
             continue;
         if (channel >= 2 && code < scopecapture::kFirstAnalogCode) {
-            const ScopeBitSelection& selection = channel == 2 ? s_BitSel3 : s_BitSel4;
-            m_Scope->m_BitChannel[channel - 2].SetBits(selection.mask, selection.names, selection.colours);
+            m_nBitLaneCodes[size_t(channel - 2)] = code;
+            ApplyBitSelection(channel - 2);
         } else {
             CChannelBuffer& buffer = m_Scope->m_Channel[channel];
             buffer.SetName(m_CaptureContext.channels[size_t(channel)].name);
@@ -518,10 +519,9 @@ void CNewScopeView::ShowSingleCapture(const ScopeSamples& samples)
         if (code == 0)
             continue;
         if (channel >= 2 && code < scopecapture::kFirstAnalogCode) {
-            CBitChannelBuffer& buffer = m_Scope->m_BitChannel[channel - 2];
-            buffer.AppendVector(samples.bits[size_t(channel - 2)], shown);
-            const ScopeBitSelection& selection = channel == 2 ? s_BitSel3 : s_BitSel4;
-            buffer.SetBits(selection.mask, selection.names, selection.colours);
+            m_Scope->m_BitChannel[channel - 2].AppendVector(samples.bits[size_t(channel - 2)], shown);
+            m_nBitLaneCodes[size_t(channel - 2)] = code;
+            ApplyBitSelection(channel - 2);
             continue;
         }
         CChannelBuffer& buffer = m_Scope->m_Channel[channel];
@@ -634,6 +634,7 @@ void CNewScopeView::StartNamesRead(int purpose, bool inputs, bool outputs)
     m_nCapture = Capture::Names;
     m_nNamesFor = purpose;
     m_ioNames = {};
+    m_ioFunctions = {};
     LockForJob();
     m_pNamesJob = std::make_unique<CIoNamesJob>(theApp.m_SysParam, inputs, outputs);
     CIoNamesJob* job = m_pNamesJob.get();
@@ -641,6 +642,7 @@ void CNewScopeView::StartNamesRead(int purpose, bool inputs, bool outputs)
     // The job reports from the worker's thread; the progress and the names change on this one.
     connect(job, &CIoNamesJob::RegisterAsked, this, &CNewScopeView::OnNamesAsked, Qt::QueuedConnection);
     connect(job, &CIoNamesJob::NamesRead, this, &CNewScopeView::OnNamesRead, Qt::QueuedConnection);
+    connect(job, &CIoNamesJob::FunctionsRead, this, &CNewScopeView::OnFunctionsRead, Qt::QueuedConnection);
     m_worker.Start([this, job] { return job->Run(m_worker); }, QStringLiteral("SCOPE_IO_NAMES"));
 }
 
@@ -653,6 +655,11 @@ void CNewScopeView::OnNamesAsked(int done, int total)
 void CNewScopeView::OnNamesRead(const QStringList& inputs, const QStringList& outputs)
 {
     m_ioNames = {inputs, outputs};
+}
+
+void CNewScopeView::OnFunctionsRead(const QList<int>& inputs, const QList<int>& outputs)
+{
+    m_ioFunctions = {inputs, outputs};
 }
 
 // --- closing ---------------------------------------------------------------------------------

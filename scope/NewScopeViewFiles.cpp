@@ -241,11 +241,10 @@ int CNewScopeView::LoadScopeCsv(const QString& path)
         if (code == 0)
             continue;
         if (channel >= 2 && code < scopecapture::kFirstAnalogCode) {
-            CBitChannelBuffer& buffer = m_Scope->m_BitChannel[channel - 2];
             const std::vector<int32_t>& words = rows.bits[size_t(channel - 2)];
-            buffer.AppendVector(words, int(words.size()));
-            const ScopeBitSelection& selection = channel == 2 ? s_BitSel3 : s_BitSel4;
-            buffer.SetBits(selection.mask, selection.names, selection.colours);
+            m_Scope->m_BitChannel[channel - 2].AppendVector(words, int(words.size()));
+            m_nBitLaneCodes[size_t(channel - 2)] = code;
+            ApplyBitSelection(channel - 2);
             continue;
         }
         CChannelBuffer& buffer = m_Scope->m_Channel[channel];

@@ -37,6 +37,7 @@ protected:
     void SetUp() override
     {
         ScopeDriveTest::SetUp();
+        CNewScopeView::s_arrBitSelections.clear();
         m_frame = std::make_unique<CNewScopeFrame>();
         m_frame->resize(1280, 760);
         ASSERT_TRUE(WaitUntilOpened(View()));
@@ -115,12 +116,14 @@ TEST_F(NewScopeRecordingViewTest, BitChannelsOpenBackWithTheCurrentBitSelection)
     Record(300, {131, 0, 3, 4});
     const SyntheticRecording recording = SyntheticRecording::Make(300);
     ASSERT_TRUE(View().SaveScopeCsv(Path("bits.csv"), 0));
-    CNewScopeView::s_BitSel3 = {0x0040, {QStringLiteral("Speed_reached")}, {0x00FF00}};
+    // Bit 6 of the status word (code 3) chosen since.
+    scopefiles::SetBitSelection(CNewScopeView::s_arrBitSelections, 3, 0x0040);
     ASSERT_TRUE(View().LoadScopeCsv(Path("bits.csv")));
     const CBitChannelBuffer& statusWord = View().m_Scope->m_BitChannel[0];
     ASSERT_EQ(statusWord.GetCount(), 300);
     EXPECT_EQ(statusWord.m_arrSamples, recording.bits[0]);
     EXPECT_EQ(statusWord.m_wMask, 0x0040);
+    EXPECT_EQ(statusWord.GetBitName(0), QStringLiteral("Speed_reached"));
     EXPECT_EQ(View().m_Scope->m_BitChannel[1].m_arrSamples, recording.bits[1]);
     EXPECT_EQ(View().m_Scope->m_Channel[1].GetCount(), 0);  // code 0
     EXPECT_EQ(View().m_Scope->m_Channel[2].GetCount(), 0);  // a bit channel's analog column is not read
