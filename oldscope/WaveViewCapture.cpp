@@ -79,7 +79,7 @@ void CWaveView::OnRun()
         Message(this, check == 1 ? 21 : 23);
         return;
     }
-    m_nSampleInterval = m_editInterval->text().toInt();
+    textnum::ParseInt(m_editInterval->text(), &m_nSampleInterval);  // checked above: a whole number in range
     StartCapture();
 }
 
@@ -386,7 +386,10 @@ void CWaveView::SetScrollRange(int pointsPerDiv)
 
 void CWaveView::OnDivisionChange(int channel)
 {
-    m_wndChart->CenterChannel(channel, textnum::AtoF(DivisionList(channel)->currentText()));
+    // The list's own texts; one that is no number changes nothing.
+    double division = 0.0;
+    if (textnum::ParseDouble(DivisionList(channel)->currentText(), &division))
+        m_wndChart->CenterChannel(channel, division);
 }
 
 void CWaveView::OnTimeDivChange()

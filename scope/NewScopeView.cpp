@@ -18,6 +18,7 @@
 #include "shell/core/TextNumber.h"
 #include "shell/core/VelmoraApp.h"
 
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +26,8 @@
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <utility>
 
 int CNewScopeView::s_nScopeMode = 0;
 int CNewScopeView::s_nCycleCount = 0;
@@ -416,16 +419,34 @@ void CNewScopeView::SaveSettings()
     settings.WriteChannels(ini);
 }
 
+namespace {
+
+// What a table file's skipped rows leave out, for the one box after the tables are read.
+void NoteSkippedRows(const QString& path, const QList<int>& lines, QStringList* notes)
+{
+    if (!lines.isEmpty())
+        notes->append(LangFormat("IDS_NewScopeView_146", qUtf8Printable(scopefiles::LineList(lines)),
+                                 qUtf8Printable(QDir::toNativeSeparators(path))));
+}
+
+}  // namespace
+
 bool CNewScopeView::LoadChannelTable()
 {
-    return scopefiles::LoadChannelTableFile(scopefiles::LocaleFilePath(QStringLiteral("NewChannel"), QStringLiteral("set")),
-                                            m_arrChannelDefs);
+    const QString path = scopefiles::LocaleFilePath(QStringLiteral("NewChannel"), QStringLiteral("set"));
+    QList<int> skipped;
+    const bool read = scopefiles::LoadChannelTableFile(path, m_arrChannelDefs, &skipped);
+    NoteSkippedRows(path, skipped, &m_arrTableNotes);
+    return read;
 }
 
 bool CNewScopeView::LoadBitChannelTable()
 {
-    return scopefiles::LoadBitChannelTableFile(scopefiles::LocaleFilePath(QStringLiteral("ChBit"), QStringLiteral("txt")),
-                                               m_arrBitChannelDefs);
+    const QString path = scopefiles::LocaleFilePath(QStringLiteral("ChBit"), QStringLiteral("txt"));
+    QList<int> skipped;
+    const bool read = scopefiles::LoadBitChannelTableFile(path, m_arrBitChannelDefs, &skipped);
+    NoteSkippedRows(path, skipped, &m_arrTableNotes);
+    return read;
 }
 
 void CNewScopeView::LoadBitSelections()
@@ -442,8 +463,14 @@ void CNewScopeView::SaveBitSelections()
 
 void CNewScopeView::FillChannelCombos()
 {
+    m_arrTableNotes.clear();
     LoadChannelTable();
     LoadBitChannelTable();
+    // A row the tables skip names no channel: the user hears which lines of which file.
+    if (!m_arrTableNotes.isEmpty())
+        prompt::MessageBox(std::exchange(m_arrTableNotes, {}).join(QStringLiteral("\n\n")),
+                           GetLangString(QStringLiteral("IDS_NewScopeView_147")), prompt::MB_OK | prompt::MB_ICONWARNING,
+                           this);
     for (int channel = 0; channel < 4; ++channel) {
         // Lists 1 and 2 offer the analog quantities; list 3 adds the DI word,
         // list 4 the DO word, and both the bit channels.

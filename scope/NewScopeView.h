@@ -395,6 +395,7 @@ private:
     // The name of what channel 1 .. 4 recorded (the configuration words' code), empty for none.
     QString RecordedName(int channel) const;
     bool m_bLoadReported = false;  // the last load refused the file with a message of its own
+    QStringList m_arrTableNotes;   // the channel tables' skipped rows, said once both are read
 
     void OnInitialUpdate();
     void CreateControls();

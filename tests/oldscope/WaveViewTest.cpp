@@ -313,6 +313,50 @@ TEST_F(WaveViewTest, AShortRecordingLeavesItsWindowToNoLaterOne)
     EXPECT_EQ(m_prompts.Texts().size(), 2);
 }
 
+TEST_F(WaveViewTest, ANumberThatIsNoneIsNamedByItsLine)
+{
+    Sys().m_bConnected = 0;
+    m_view->OnPreset({4, 5, 6});
+    m_view->ShowSamples();
+    ASSERT_TRUE(m_view->WriteWaveCsv(m_folder.File(QStringLiteral("whole.csv"))));
+    QStringList lines = m_folder.Read(QStringLiteral("whole.csv")).split(QStringLiteral("\r\n"));
+    const int points = int(lines.indexOf(QRegularExpression(QStringLiteral("^Points,.*"))));
+    ASSERT_GT(points, 0);
+    lines[points] = QStringLiteral("Points,\t1OOO");  // letters O: leading digits are no count
+    ASSERT_TRUE(m_folder.Write(QStringLiteral("count.csv"), lines.join(QStringLiteral("\r\n"))));
+    m_view->m_editInterval->setText(QStringLiteral("7"));
+    m_prompts.ExpectFile(m_folder.File(QStringLiteral("count.csv")));
+    m_prompts.Expect(LangFormat("IDS_WaveView_140", points + 1), prompt::IDOK);
+    m_view->RunCommand(CWaveView::ID_OPEN);
+    EXPECT_EQ(m_view->m_editInterval->text(), "7") << "nothing of the file is taken";
+
+    // A text recording whose samples go wrong at a line shows them up to it and says which.
+    QString text = QStringLiteral("head\nhead\nhead\nT: 0.125\nx\nx\n1: Speed_feedback(rpm)\n");
+    for (int i = 0; i < 1000; ++i)
+        text += i == 400 ? QStringLiteral("4OO\n") : QString::number(i) + QLatin1Char('\n');
+    ASSERT_TRUE(m_folder.Write(QStringLiteral("old.txt"), text));
+    m_prompts.ExpectFile(m_folder.File(QStringLiteral("old.txt")));
+    m_prompts.Expect(LangFormat("IDS_WaveView_142", 408), prompt::IDOK);
+    m_view->RunCommand(CWaveView::ID_OPEN);
+    EXPECT_DOUBLE_EQ(m_view->m_wndChart->m_chan[0][399], 399.0);
+    EXPECT_DOUBLE_EQ(m_view->m_wndChart->m_chan[0][400], 0.0);
+    EXPECT_EQ(m_prompts.Texts().size(), 2);
+}
+
+TEST_F(WaveViewTest, AChannelTableRowThatIsNotOneIsSkippedAndItsLineSaid)
+{
+    const QString table = QStringLiteral("config/Channel_E.set");
+    const QString text = m_folder.Read(table);
+    const int line = int(text.count(QLatin1Char('\n'))) + 1;  // the row added after the last
+    ASSERT_TRUE(m_folder.Write(table, text + QStringLiteral("99\tBroken\tyes\t1\t0\t0\t1\r\n")));
+    m_prompts.Expect(QStringLiteral("Lines %1 of ").arg(line), prompt::IDOK);
+    m_frame = std::make_unique<CWaveFrame>();
+    m_view = m_frame->GetActiveView();
+    ASSERT_TRUE(WaitUntilOpened());
+    EXPECT_EQ(m_view->ChannelList(0)->findText(QStringLiteral("Broken")), -1);
+    EXPECT_EQ(m_prompts.Texts().size(), 1);
+}
+
 TEST_F(WaveViewTest, ACompareFileShortOfRowsComparesWhatItHasInItsOwnColours)
 {
     Sys().m_bConnected = 0;

@@ -94,6 +94,18 @@ TEST_F(NewScopeViewTest, OpensWithTheShippedSettingsAndTheDrivesSampleRate)
     EXPECT_EQ(frame->CommandAction(CNewScopeView::ID_CURSOR)->toolTip(), QStringLiteral("Cursors"));
 }
 
+TEST_F(NewScopeViewTest, ATableRowThatIsNotOneIsSkippedAndItsLineSaid)
+{
+    const QString table = QStringLiteral("config/NewChannel_E.set");
+    const QString text = m_folder.Read(table);
+    const int line = int(text.count(QLatin1Char('\n'))) + 1;  // the row added after the last
+    ASSERT_TRUE(m_folder.Write(table, text + QStringLiteral("150\tBroken\t1\t1OO.0\t0\t0\t1\r\n")));
+    m_prompts.Expect(QStringLiteral("Lines %1 of ").arg(line), prompt::IDOK);
+    auto frame = Open();
+    EXPECT_EQ(frame->GetActiveView()->m_comboChannel[0]->findText(QStringLiteral("Broken")), -1);
+    EXPECT_EQ(m_prompts.Texts().size(), 1);
+}
+
 TEST_F(NewScopeViewTest, ANarrowWindowScrollsTheFormInsteadOfOverlappingItsGroups)
 {
     auto frame = Open();
