@@ -432,7 +432,12 @@ void CNewScopeView::OnCompare()
     request.title = ViewText(42);
     request.initialDir = DialogFolder();
     const QString path = prompt::FileDialog(request, this);
-    if (!path.isEmpty() && Extension(path) == QLatin1String(".csv"))
+    if (path.isEmpty())
+        return;
+    // Only a recording is compared; a file of another kind is said to be none.
+    if (Extension(path) != QLatin1String(".csv"))
+        prompt::MessageBox(ViewText(100), QString(), prompt::MB_OK | prompt::MB_ICONWARNING, this);
+    else
         LoadCompareCsv(path);
 }
 

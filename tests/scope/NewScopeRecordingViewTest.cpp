@@ -299,6 +299,12 @@ TEST_F(NewScopeRecordingViewTest, AFileOfAnotherKindChangesNothingAndSaysSo)
     View().RunCommand(CNewScopeView::ID_OPEN_WAVE);
     EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("Oscilloscope (new drives)"));
     EXPECT_EQ(View().m_Scope->GetMaxPointCount(), 300);
+    // Nor is it compared.
+    m_prompts.ExpectFile(Path("notes.txt"));
+    m_prompts.Expect(QStringLiteral("This file is not a recording of this oscilloscope."), prompt::IDOK);
+    View().RunCommand(CNewScopeView::ID_COMPARE);
+    EXPECT_EQ(View().m_Scope->m_bCompare, 0);
+    EXPECT_EQ(m_prompts.Texts().size(), 2);
 }
 
 TEST_F(NewScopeRecordingViewTest, AnIntervalARecordingImpliesOutsideOneTo9999IsKeptInAndSaid)
