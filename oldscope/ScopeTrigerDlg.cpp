@@ -60,9 +60,11 @@ void SetItemHeight(QComboBox* list)
     list->setStyleSheet(QStringLiteral("QComboBox QAbstractItemView::item { min-height: %1px; }").arg(kListItemHeight));
 }
 
-int IntOf(const QLineEdit* edit)
+// The number an edit holds, when it wholly is one; else what was kept before.
+int IntOf(const QLineEdit* edit, int kept)
 {
-    return textnum::AtoI(edit->text());
+    int value = 0;
+    return textnum::ParseInt(edit->text(), &value) ? value : kept;
 }
 
 }  // namespace
@@ -327,9 +329,9 @@ void CScopeTrigerDlg::done(int result)
     s_Selections.nObjectB = std::max(0, m_comboObjectB->currentIndex());
     s_Selections.nConditionA = std::max(0, m_comboConditionA->currentIndex());
     s_Selections.nConditionB = std::max(0, m_comboConditionB->currentIndex());
-    s_Selections.nLevelA = IntOf(m_editLevelA);
-    s_Selections.nLevelB = IntOf(m_editLevelB);
+    s_Selections.nLevelA = IntOf(m_editLevelA, s_Selections.nLevelA);
+    s_Selections.nLevelB = IntOf(m_editLevelB, s_Selections.nLevelB);
     s_Selections.nCombination = std::max(0, m_comboCombination->currentIndex());
-    s_Selections.nPercent = std::clamp(IntOf(m_editPretrigger), 0, 100);
+    s_Selections.nPercent = std::clamp(IntOf(m_editPretrigger, s_Selections.nPercent), 0, 100);
     QDialog::done(result);
 }

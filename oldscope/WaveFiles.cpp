@@ -45,10 +45,18 @@ QString NextLine(QTextStream& in)
     return in.atEnd() ? QString() : in.readLine();
 }
 
-// Item 1 of a period line without its unit (the last two characters).
-double PeriodOf(const QString& line)
+// Item 1 of a period line without its unit (the last two characters); false
+// when that is not wholly a number.
+bool PeriodOf(const QString& line, double* ms)
 {
-    return textnum::AtoF(Item(Items(line), 1).chopped(std::min<qsizetype>(2, Item(Items(line), 1).size())));
+    const QString item = Item(Items(line), 1);
+    return item.size() > 2 && textnum::ParseDouble(item.chopped(2), ms);
+}
+
+// Item 1 of a count line (snapshot rows, points); false when it is not wholly a whole number.
+bool CountOf(const QString& line, int* count)
+{
+    return textnum::ParseInt(Item(Items(line), 1), count);
 }
 
 // Line 1's date: exactly 22 characters, its fields at fixed places.
@@ -62,15 +70,25 @@ QDateTime DateOf(const QString& line)
 }
 
 // Line 2's count and the snapshot rows after it: code, and the value last
-// (a name that holds a comma does not move it).
-QList<SnapshotRow> ReadSnapshot(QTextStream& in, bool keep)
+// (a name that holds a comma does not move it). *damagedLine: the first of
+// these lines whose number is not wholly one (0: none); *lines: the lines read.
+QList<SnapshotRow> ReadSnapshot(QTextStream& in, bool keep, int* damagedLine, int* lines)
 {
     QList<SnapshotRow> rows;
-    const int count = textnum::AtoI(Item(Items(NextLine(in)), 1));
+    int count = 0;
+    *lines = 2;
+    if (!CountOf(NextLine(in), &count) || count < 0) {
+        *damagedLine = 2;
+        return rows;
+    }
     for (int k = 0; k < count && !in.atEnd(); ++k) {
         const QStringList items = Items(in.readLine());
+        ++*lines;
+        int value = 0;
+        if (!textnum::ParseInt(items.value(std::max<qsizetype>(2, items.size() - 1)), &value) && *damagedLine == 0)
+            *damagedLine = *lines;
         if (keep)
-            rows.append({Item(items, 0), QString(), int(textnum::AtoI(items.value(std::max<qsizetype>(2, items.size() - 1))))});
+            rows.append({Item(items, 0), QString(), value});
     }
     return rows;
 }
@@ -164,14 +182,27 @@ CsvRead ReadCsv(QTextStream& in)
         read.result = CsvResult::BadDate;
         return read;
     }
-    read.snapshot = ReadSnapshot(in, true);
-    read.basePeriodMs = PeriodOf(NextLine(in));
-    read.msPerPoint = PeriodOf(NextLine(in));
+    int line = 0;
+    read.snapshot = ReadSnapshot(in, true, &read.damagedLine, &line);
+    // A number that is none: the line says which, and nothing of the file is taken.
+    const auto damaged = [&](int at) {
+        read.result = CsvResult::Damaged;
+        read.damagedLine = read.damagedLine ? read.damagedLine : at;
+        return read;
+    };
+    if (read.damagedLine)
+        return damaged(read.damagedLine);
+    if (!PeriodOf(NextLine(in), &read.basePeriodMs))
+        return damaged(line + 1);
+    if (!PeriodOf(NextLine(in), &read.msPerPoint))
+        return damaged(line + 2);
     if (!UsablePeriod(read.basePeriodMs) || !std::isfinite(read.msPerPoint) || !(read.msPerPoint > 0.0)) {
         read.result = CsvResult::BadPeriod;
         return read;
     }
-    read.points = std::max(0, textnum::AtoI(Item(Items(NextLine(in)), 1)));
+    if (!CountOf(NextLine(in), &read.points))
+        return damaged(line + 3);
+    read.points = std::max(0, read.points);
     if (read.points == 0) {
         read.result = CsvResult::NoPoints;
         return read;
@@ -189,16 +220,26 @@ CompareRead ReadCompareCsv(QTextStream& in, double basePeriodMs, double msPerPoi
         read.result = CompareResult::BadDate;
         return read;
     }
-    ReadSnapshot(in, false);
-    if (std::fabs(PeriodOf(NextLine(in)) - basePeriodMs) > kSamePeriod) {
+    int line = 0;
+    ReadSnapshot(in, false, &read.damagedLine, &line);
+    double basePeriod = 0.0;
+    double time = 0.0;
+    const bool periodRead = read.damagedLine == 0 && PeriodOf(NextLine(in), &basePeriod);
+    const bool timeRead = periodRead && PeriodOf(NextLine(in), &time);
+    if (!timeRead || !CountOf(NextLine(in), &read.points)) {
+        read.result = CompareResult::Damaged;
+        read.damagedLine = read.damagedLine ? read.damagedLine : line + (!periodRead ? 1 : !timeRead ? 2 : 3);
+        return read;
+    }
+    if (std::fabs(basePeriod - basePeriodMs) > kSamePeriod) {
         read.result = CompareResult::BasePeriodDiffers;
         return read;
     }
-    if (std::fabs(PeriodOf(NextLine(in)) - msPerPoint) > kSamePeriod) {
+    if (std::fabs(time - msPerPoint) > kSamePeriod) {
         read.result = CompareResult::TimeDiffers;
         return read;
     }
-    read.points = std::max(0, textnum::AtoI(Item(Items(NextLine(in)), 1)));
+    read.points = std::max(0, read.points);
     if (NamesOf(NextLine(in)) != names) {
         read.result = CompareResult::NamesDiffer;
         return read;
@@ -215,21 +256,32 @@ TxtRead ReadTxt(QTextStream& in)
         NextLine(in);
     const QString periodLine = NextLine(in);
     const qsizetype label = periodLine.indexOf(GetLangString(QStringLiteral("IDS_WaveView_96")));
-    read.basePeriodMs = label >= 0 ? textnum::AtoF(periodLine.mid(label + 2)) : 0.0;
+    if (label < 0 || !textnum::ParseDouble(periodLine.mid(label + 2), &read.basePeriodMs))
+        read.basePeriodMs = 0.0;
     if (!UsablePeriod(read.basePeriodMs))
         return read;
     read.ok = true;
-    for (int channel = 0; channel < kChannels && !in.atEnd(); ++channel) {
+    int line = 4;
+    for (int channel = 0; channel < kChannels && !in.atEnd() && read.damagedLine == 0; ++channel) {
         NextLine(in);
         NextLine(in);
+        line += 2;
         if (in.atEnd())
             break;
         const QString nameLine = in.readLine();
+        ++line;
         const qsizetype at = nameLine.indexOf(GetLangString(QStringLiteral("IDS_WaveView_%1").arg(97 + channel)));
         read.names[size_t(channel)] = at >= 0 ? TrimItem(nameLine.mid(at + 2)) : QString();
         std::vector<double>& samples = read.samples[size_t(channel)];
-        for (int i = 0; i < kMaxSamples && !in.atEnd(); ++i)
-            samples.push_back(textnum::AtoF(in.readLine()));
+        for (int i = 0; i < kMaxSamples && !in.atEnd(); ++i) {
+            double sample = 0.0;
+            ++line;
+            if (!textnum::ParseDouble(in.readLine(), &sample)) {
+                read.damagedLine = line;  // the lines after it no longer stand where the format says
+                break;
+            }
+            samples.push_back(sample);
+        }
         ++read.blocks;
     }
     return read;

@@ -58,6 +58,7 @@ enum class CsvResult {
     BadDate,       // line 1 holds no date of 22 characters (or not a date): nothing is taken
     BadPeriod,     // the base period or the time per point is not above 0: the date and snapshot are taken
     NoPoints,      // the points line says 0: the date, snapshot and both periods are taken
+    Damaged,       // a number of the header is not wholly one (damagedLine): nothing is taken
     Loaded,
 };
 
@@ -71,6 +72,7 @@ struct CsvRead {
     Names names;
     Columns samples;  // rows read, at most kMaxSamples, for the named channels
     int rows = 0;     // sample rows taken
+    int damagedLine = 0;  // Damaged: the line (from 1)
 };
 // Reads a CSV recording as far as it goes. The sample rows fill the named
 // channels only; they end where the file ends or at the first row whose three
@@ -81,9 +83,10 @@ CsvRead ReadCsv(QTextStream& in);
 bool UsablePeriod(double ms);
 
 // How a compare file fits the recording shown.
-enum class CompareResult { BadDate, BasePeriodDiffers, TimeDiffers, NamesDiffer, Loaded };
+enum class CompareResult { BadDate, Damaged, BasePeriodDiffers, TimeDiffers, NamesDiffer, Loaded };
 struct CompareRead {
     CompareResult result = CompareResult::BadDate;
+    int damagedLine = 0;  // Damaged: the line whose number is not wholly one
     Columns samples;  // kMaxSamples rows at most, for the named channels
     int points = 0;   // the rows the file announces
     int rows = 0;     // sample rows taken (they end as ReadCsv's do)
@@ -102,6 +105,9 @@ struct TxtRead {
     int blocks = 0;         // channel blocks found
     Names names;
     Columns samples;
+    // The first line of samples that is not wholly a number: its block ends
+    // there and nothing after it is read (0: none).
+    int damagedLine = 0;
 };
 TxtRead ReadTxt(QTextStream& in);
 

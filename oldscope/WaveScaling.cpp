@@ -119,7 +119,10 @@ int PointsPerDivision(const QString& text, double msPerPoint)
 {
     if (!(msPerPoint > 0.0))
         return 1;
-    const double points = std::round(textnum::AtoF(text) / msPerPoint);
+    double ms = 0.0;
+    if (!textnum::ParseDouble(text, &ms))
+        return 1;
+    const double points = std::round(ms / msPerPoint);
     return int(std::clamp(points, 1.0, 1000000.0));
 }
 

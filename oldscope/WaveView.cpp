@@ -12,12 +12,15 @@
 #include "oldscope/VirtualScope.h"
 #include "oldscope/WaveSnapshot.h"
 #include "platform/ProgramDir.h"
+#include "platform/UserPrompt.h"
 #include "shell/core/ControlId.h"
 #include "shell/core/DriveIo.h"
 #include "shell/core/IniFile.h"
 #include "shell/core/LangText.h"
+#include "shell/core/TextNumber.h"
 #include "shell/core/VelmoraApp.h"
 
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -398,13 +401,25 @@ void CWaveView::SaveSelections()
 {
     for (int channel = 0; channel < 3; ++channel)
         s_nChSel[size_t(channel)] = std::max(0, ChannelList(channel)->currentIndex());
-    s_nSampleInterval = std::clamp(m_editInterval->text().toInt(), wave::kMinInterval, wave::kMaxInterval);
+    // What the edit holds when it is an interval; else the last one taken.
+    if (int typed = 0; textnum::ParseInt(m_editInterval->text(), &typed))
+        s_nSampleInterval = std::clamp(typed, wave::kMinInterval, wave::kMaxInterval);
+    else
+        s_nSampleInterval = std::clamp(m_nSampleInterval, wave::kMinInterval, wave::kMaxInterval);
 }
 
 bool CWaveView::LoadChannelTable()
 {
-    return scopefiles::LoadChannelTableFile(scopefiles::LocaleFilePath(QStringLiteral("Channel"), QStringLiteral("set")),
-                                            m_arrChannelDefs);
+    const QString path = scopefiles::LocaleFilePath(QStringLiteral("Channel"), QStringLiteral("set"));
+    QList<int> skipped;
+    const bool read = scopefiles::LoadChannelTableFile(path, m_arrChannelDefs, &skipped);
+    // A row the table skips names no channel: the user hears which lines.
+    if (!skipped.isEmpty())
+        prompt::MessageBox(LangFormat("IDS_WaveView_138", qUtf8Printable(scopefiles::LineList(skipped)),
+                                      qUtf8Printable(QDir::toNativeSeparators(path))),
+                           GetLangString(QStringLiteral("IDS_WaveView_139")), prompt::MB_OK | prompt::MB_ICONWARNING,
+                           this);
+    return read;
 }
 
 void CWaveView::FillChannelCombos()

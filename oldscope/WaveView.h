@@ -279,6 +279,7 @@ private:
     bool m_bLoadReported = false;  // the last load refused its file with a message of its own
     int m_nRowsRead = 0;           // the last CSV load: rows read, and the rows it should have had
     int m_nRowsExpected = 0;
+    int m_nDamagedLine = 0;        // the last text load: the line its samples ended at, 0 when none
     State m_nState = State::Idle;
     bool m_bRateRead = false;  // the opening read brought a rate
     bool m_bClosing = false;

@@ -79,7 +79,7 @@ void CWaveView::OnRun()
         Message(this, check == 1 ? 21 : 23);
         return;
     }
-    m_nSampleInterval = m_editInterval->text().toInt();
+    textnum::ParseInt(m_editInterval->text(), &m_nSampleInterval);  // checked above: a whole number in range
     StartCapture();
 }
 
@@ -324,6 +324,10 @@ void CWaveView::ShowSamples()
     const QStringList times = wavescale::TimeListTexts(m_nSampleInterval, m_dBasePeriod);
     m_comboTimeDiv->clear();
     m_comboTimeDiv->addItems(times);
+    // Each recording is shown from its first sample: the window a shorter
+    // one left (its start before sample 0) and the bar's place do not carry over.
+    chart.SetFirst(0);
+    m_scrollWindow->setValue(0);
     chart.SetWindowLength(100);
     const int selected =
         scopedisplay::FindPrefix(times, QString::asprintf("%.4f", m_nSampleInterval * m_dBasePeriod * 100));
@@ -382,7 +386,10 @@ void CWaveView::SetScrollRange(int pointsPerDiv)
 
 void CWaveView::OnDivisionChange(int channel)
 {
-    m_wndChart->CenterChannel(channel, textnum::AtoF(DivisionList(channel)->currentText()));
+    // The list's own texts; one that is no number changes nothing.
+    double division = 0.0;
+    if (textnum::ParseDouble(DivisionList(channel)->currentText(), &division))
+        m_wndChart->CenterChannel(channel, division);
 }
 
 void CWaveView::OnTimeDivChange()

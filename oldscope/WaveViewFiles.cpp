@@ -91,6 +91,7 @@ void CWaveView::OnFileOpen()
     if (extension == QLatin1String(".csv") || extension == QLatin1String(".txt")) {
         const bool csv = extension == QLatin1String(".csv");
         m_nRowsRead = m_nRowsExpected = 0;
+        m_nDamagedLine = 0;
         if (!(csv ? LoadWaveCsv(path) : LoadWaveTxt(path))) {
             // A refusal that said why has said enough.
             if (!m_bLoadReported)
@@ -102,6 +103,8 @@ void CWaveView::OnFileOpen()
         s_nLastFileType = csv ? 0 : 1;
         emit TitleChanged(path);
         ReportShortFile(m_nRowsRead, m_nRowsExpected);
+        if (m_nDamagedLine > 0)
+            prompt::MessageBox(LangFormat("IDS_WaveView_142", m_nDamagedLine), ViewText(143), prompt::MB_OK, this);
         return;
     }
     Message(this, 131);
@@ -136,6 +139,12 @@ bool CWaveView::LoadWaveCsv(const QString& path)
     QString text = textenc::Decode(file.readAll());
     QTextStream in(&text);
     const wavefile::CsvRead read = wavefile::ReadCsv(in);
+    // A number that is none: the line says where, and nothing is taken.
+    if (read.result == wavefile::CsvResult::Damaged) {
+        prompt::MessageBox(LangFormat("IDS_WaveView_140", read.damagedLine), ViewText(141), prompt::MB_OK, this);
+        m_bLoadReported = true;
+        return false;
+    }
     // A file without one usable sample row is refused as it stands.
     if (read.result == wavefile::CsvResult::BadDate
         || (read.result == wavefile::CsvResult::Loaded && read.rows == 0))
@@ -187,6 +196,7 @@ bool CWaveView::LoadWaveTxt(const QString& path)
     const wavefile::TxtRead read = wavefile::ReadTxt(in);
     if (!read.ok)
         return false;
+    m_nDamagedLine = read.damagedLine;
     for (int channel = 0; channel < 3; ++channel) {
         m_wndChart->m_chan[channel].Reset();
         m_WaveSamples.channel[size_t(channel)].assign(size_t(wave::kSamples), 0.0);
@@ -327,6 +337,9 @@ bool CWaveView::LoadWaveCompareCsv(const QString& path)
     const wavefile::CompareRead read = wavefile::ReadCompareCsv(in, m_dBasePeriod, chart.m_dTimePerPoint, names);
     switch (read.result) {
     case wavefile::CompareResult::BadDate: return false;
+    case wavefile::CompareResult::Damaged:
+        prompt::MessageBox(LangFormat("IDS_WaveView_140", read.damagedLine), ViewText(141), prompt::MB_OK, this);
+        return false;
     case wavefile::CompareResult::BasePeriodDiffers: Message(this, 123); return false;
     case wavefile::CompareResult::TimeDiffers: Message(this, 50); return false;
     case wavefile::CompareResult::NamesDiffer: Message(this, 52); return false;

@@ -132,6 +132,12 @@ QStringList IoItemTexts(bool outputs, int items, const std::optional<QStringList
     return texts;
 }
 
+int IoColour(bool outputs, int k)
+{
+    // The inputs take the palette from its end.
+    return BitColourPalette[size_t(outputs ? k : 15 - k)];
+}
+
 QList<int> IoRegisters(int first, int items)
 {
     QList<int> registers;
@@ -141,6 +147,34 @@ QList<int> IoRegisters(int first, int items)
 }
 
 }  // namespace
+
+BitPickerResult IoPickerResult(bool outputs, uint16_t mask, const std::optional<QStringList>& functionNames)
+{
+    const int items = outputs ? CDOSelecDlg::kItems : CDISelecDlg::kItems;
+    const QStringList texts = IoItemTexts(outputs, items, functionNames);
+    BitPickerResult result;
+    for (int k = 0; k < items; ++k) {
+        if (!(mask & (1u << k)))
+            continue;
+        result.mask |= uint16_t(1u << k);
+        result.names.append(texts.value(k));
+        result.colours.append(IoColour(outputs, k));
+    }
+    return result;
+}
+
+BitPickerResult BitChannelPickerResult(uint16_t mask, const std::array<QString, 16>& bitNames)
+{
+    BitPickerResult result;
+    result.mask = mask;
+    for (int k = 0; k < 16; ++k) {
+        if (mask & (1u << k)) {
+            result.names.append(bitNames[size_t(k)]);
+            result.colours.append(BitColourPalette[size_t(k)]);
+        }
+    }
+    return result;
+}
 
 CDISelecDlg::CDISelecDlg(uint16_t mask, QWidget* parent, const std::optional<QStringList>& names)
     : CBitPickerDlg(IDD, IDC_FIRST_DI, kItems, mask, parent)

@@ -13,6 +13,19 @@ class QCheckBox;
 // The colours in which selected bits are drawn (0x00BBGGRR).
 extern const std::array<int, 16> BitColourPalette;
 
+// What a picker hands back on OK for a mask, without being shown: the mask
+// of its items' bits, and the names and colours of the items whose bits are
+// set, in item order. The DI and DO pickers name their items as they show
+// them ("DI%d:%s" with the functions read from the drive, the language's
+// generic texts without them); the bit picker takes the channel's bit names.
+struct BitPickerResult {
+    uint16_t mask = 0;
+    QStringList names;
+    QList<int> colours;
+};
+BitPickerResult IoPickerResult(bool outputs, uint16_t mask, const std::optional<QStringList>& functionNames);
+BitPickerResult BitChannelPickerResult(uint16_t mask, const std::array<QString, 16>& bitNames);
+
 // The three pickers with which the user chooses the bits of a bit channel
 // that the chart draws: one check box per item, item k standing for bit k.
 // Each starts from the mask it is given; after OK it holds the new mask (bits

@@ -7,6 +7,16 @@
 
 namespace scopedisplay {
 
+namespace {
+
+bool ContainsOnlyDigits(const QString& text)
+{
+    const auto digit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), digit);
+}
+
+}  // namespace
+
 const QStringList& ValuePerDivisionTexts()
 {
     static const QStringList texts = [] {
@@ -22,7 +32,8 @@ const QStringList& ValuePerDivisionTexts()
 
 double TextValue(const QString& text)
 {
-    return textnum::AtoF(text);
+    double value = 0.0;
+    return textnum::ParseDouble(text, &value) ? value : 0.0;
 }
 
 int FindPrefix(const QStringList& entries, const QString& prefix)
@@ -107,8 +118,16 @@ ScrollMove ScrollStep(Scroll request, int pos, int limit, int division, int thum
     return {};
 }
 
-int CheckInterval(int value, QString* messageKey)
+int CheckInterval(const QString& text, QString* messageKey)
 {
+    int value = 0;
+    if (!textnum::ParseInt(text, &value)) {
+        // Digits beyond the int range are too many; anything else is no interval at all.
+        const QString digits = text.trimmed();
+        const bool tooMany = !digits.isEmpty() && !digits.startsWith(QLatin1Char('-'))
+                             && ContainsOnlyDigits(digits.startsWith(QLatin1Char('+')) ? digits.mid(1) : digits);
+        value = tooMany ? kMaxInterval + 1 : kMinInterval - 1;
+    }
     if (value < kMinInterval) {
         *messageKey = QStringLiteral("IDS_NewScopeView_110");
         return kMinInterval;
@@ -118,6 +137,15 @@ int CheckInterval(int value, QString* messageKey)
         return kMaxInterval;
     }
     return value;
+}
+
+int RecordingInterval(double msPerPoint, double basePeriodMs, bool* clamped)
+{
+    // Rounded: 0.3 / 0.1 is 2.999... for an interval of 3.
+    const double ratio = std::round(msPerPoint / basePeriodMs);
+    const double kept = std::clamp(ratio, double(kMinInterval), double(kMaxInterval));
+    *clamped = kept != ratio;
+    return int(kept);
 }
 
 const QList<int>& ZoomLockCandidates()

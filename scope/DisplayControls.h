@@ -20,7 +20,8 @@ constexpr double kInitialRangeHigh = 10000.0;
 // scale alone: grey, orange, sky blue, violet.
 constexpr int kCompareColours[4] = {0x808080, 0x0080FF, 0xFFA040, 0xFF60C0};
 
-// The number a list text begins with ("%.3f" texts, "12.5000"...), in the C locale.
+// The number a list text holds ("%.3f" texts, "12.5000"...), in the C locale;
+// 0 for a text that is not wholly one (the whole-recording entry).
 double TextValue(const QString& text);
 // The index of the first entry that begins with prefix, or -1.
 int FindPrefix(const QStringList& entries, const QString& prefix);
@@ -53,10 +54,16 @@ struct ScrollMove {
 // one tenth of the window; thumb: the position a thumb request passes.
 ScrollMove ScrollStep(Scroll request, int pos, int limit, int division, int thumb = 0);
 
-// The interval edit's check: 1 .. 9999 pass; 0 (or less) becomes 1, 10000
-// and more 9999. *messageKey receives the key of the message to show, or
-// stays empty when the value passes.
-int CheckInterval(int value, QString* messageKey);
+// The interval a capture sends, from the interval edit's text: a whole
+// number from 1 to 9999 passes as it is. Anything else gives the nearest
+// interval that passes (1 for less, for a negative number or a text that is
+// no number; 9999 for more, also beyond the int range), and *messageKey the
+// key of the message that says so; it stays empty when the text passes.
+int CheckInterval(const QString& text, QString* messageKey);
+// The interval a recording implies, its time per point over its base period
+// to the nearest whole number, kept to 1 .. 9999; *clamped says whether it
+// had to be. Both times finite and above 0.
+int RecordingInterval(double msPerPoint, double basePeriodMs, bool* clamped);
 constexpr int kMinInterval = 1;
 constexpr int kMaxInterval = 9999;
 

@@ -21,18 +21,31 @@ QString FunctionName(const QList<CParamOption>& options, int value)
     return QString();
 }
 
-QStringList ReadFunctionNames(int firstRegister, int count, const QList<CParamOption>& options,
-                              const RegisterReader& read)
+QList<int> ReadFunctionValues(int firstRegister, int count, const RegisterReader& read)
 {
-    QStringList names;
+    QList<int> values;
     uint32_t value = 0;
     for (int i = 0; i < count; ++i) {
         uint32_t readValue = 0;
         if (read && read(firstRegister + 2 * i, &readValue))
             value = readValue;
-        names.append(FunctionName(options, int(value)));
+        values.append(int(value));
     }
+    return values;
+}
+
+QStringList FunctionNames(const QList<CParamOption>& options, const QList<int>& values)
+{
+    QStringList names;
+    for (int value : values)
+        names.append(FunctionName(options, value));
     return names;
+}
+
+QStringList ReadFunctionNames(int firstRegister, int count, const QList<CParamOption>& options,
+                              const RegisterReader& read)
+{
+    return FunctionNames(options, ReadFunctionValues(firstRegister, count, read));
 }
 
 }  // namespace iofunc
@@ -74,14 +87,15 @@ bool CIoNamesJob::Run(const CDriveWorker& worker)
         emit RegisterAsked(++done, Registers());
         return result.ok;
     };
-    QStringList inputs;
-    QStringList outputs;
+    QList<int> inputs;
+    QList<int> outputs;
     if (m_bInputs)
-        inputs = iofunc::ReadFunctionNames(iofunc::kDiFunctionRegister, trigger::kDiCount, m_inputOptions, read);
+        inputs = iofunc::ReadFunctionValues(iofunc::kDiFunctionRegister, trigger::kDiCount, read);
     if (m_bOutputs && !worker.StopRequested())
-        outputs = iofunc::ReadFunctionNames(iofunc::kDoFunctionRegister, trigger::kDoCount, m_outputOptions, read);
+        outputs = iofunc::ReadFunctionValues(iofunc::kDoFunctionRegister, trigger::kDoCount, read);
     if (worker.StopRequested())
         return false;
-    emit NamesRead(inputs, outputs);
+    emit FunctionsRead(inputs, outputs);
+    emit NamesRead(iofunc::FunctionNames(m_inputOptions, inputs), iofunc::FunctionNames(m_outputOptions, outputs));
     return true;
 }

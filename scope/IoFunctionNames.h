@@ -33,9 +33,13 @@ QString FunctionName(const QList<CParamOption>& options, int value);
 // Reads a register; true with *value set on success (tries included).
 using RegisterReader = std::function<bool(int address, uint32_t* value)>;
 
-// The function names of count inputs or outputs starting at firstRegister
-// (every second register). A register that cannot be read gives the name of
-// the value read last in this run, 0 before the first.
+// The function values of count inputs or outputs starting at firstRegister
+// (every second register). A register that cannot be read gives the value
+// read last in this run, 0 before the first.
+QList<int> ReadFunctionValues(int firstRegister, int count, const RegisterReader& read);
+// The function names of such values.
+QStringList FunctionNames(const QList<CParamOption>& options, const QList<int>& values);
+// Both: the names of the values ReadFunctionValues reads.
 QStringList ReadFunctionNames(int firstRegister, int count, const QList<CParamOption>& options,
                               const RegisterReader& read);
 
@@ -44,6 +48,12 @@ QStringList ReadFunctionNames(int firstRegister, int count, const QList<CParamOp
 struct IoNames {
     QStringList inputs;
     QStringList outputs;
+};
+
+// The function values behind such names (an empty list: not known).
+struct IoFunctions {
+    QList<int> inputs;
+    QList<int> outputs;
 };
 
 }  // namespace iofunc
@@ -67,6 +77,9 @@ signals:
     void RegisterAsked(int done, int total);
     // The names, when every register was asked (a list not asked for is empty).
     void NamesRead(const QStringList& inputs, const QStringList& outputs);
+    // The function values the names stand for, emitted before them (a window
+    // names them again in another language).
+    void FunctionsRead(const QList<int>& inputs, const QList<int>& outputs);
 
 private:
     CSysParam& m_sys;

@@ -15,9 +15,10 @@
 #include "shell/core/ControlId.h"
 #include "shell/core/IniFile.h"
 #include "shell/core/LangText.h"
+#include "shell/core/TextNumber.h"
 #include "shell/core/VelmoraApp.h"
 
-#include <QEvent>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +26,8 @@
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <utility>
 
 int CNewScopeView::s_nScopeMode = 0;
 int CNewScopeView::s_nCycleCount = 0;
@@ -34,6 +37,7 @@ ScopeBitSelection CNewScopeView::s_BitSel3;
 ScopeBitSelection CNewScopeView::s_BitSel4;
 NewTriggerWords CNewScopeView::s_NewTriggerWords = {0, 0, 0, 0, 0, 0};
 QList<BitSelectionEntry> CNewScopeView::s_arrBitSelections;
+iofunc::IoFunctions CNewScopeView::s_ioFunctions;
 
 namespace {
 
@@ -269,7 +273,8 @@ void CNewScopeView::CreateControls()
     connect(m_scrollWindow, &QScrollBar::actionTriggered, this, &CNewScopeView::OnScrollAction);
     connect(m_Scope, &CVScope::CursorMoved, this, &CNewScopeView::OnChartCursorMoved);
     connect(m_Scope, &CVScope::ZoomOutRequested, this, &CNewScopeView::OnChartZoomOut);
-    m_editInterval->installEventFilter(this);
+    // The interval is checked where a capture takes it, not as the edit loses
+    // the focus: a box opened from a focus change tears that change apart.
 }
 
 QWidget* CNewScopeView::Control(int id) const
@@ -402,7 +407,9 @@ void CNewScopeView::SaveSettings()
     s_nScopeMode = std::max(0, m_comboMode->currentIndex());
     for (int channel = 0; channel < 4; ++channel)
         s_nChannelSel[size_t(channel)] = std::max(0, m_comboChannel[size_t(channel)]->currentIndex());
-    m_nInterval = m_editInterval->text().toInt();
+    // What the edit holds, when it is a number (a capture checks its range).
+    if (int typed = 0; textnum::ParseInt(m_editInterval->text(), &typed))
+        m_nInterval = typed;
     s_nCycleCount = m_nInterval;
     settings.nCycleCount = s_nCycleCount;
     settings.nMode = s_nScopeMode;
@@ -412,16 +419,34 @@ void CNewScopeView::SaveSettings()
     settings.WriteChannels(ini);
 }
 
+namespace {
+
+// What a table file's skipped rows leave out, for the one box after the tables are read.
+void NoteSkippedRows(const QString& path, const QList<int>& lines, QStringList* notes)
+{
+    if (!lines.isEmpty())
+        notes->append(LangFormat("IDS_NewScopeView_146", qUtf8Printable(scopefiles::LineList(lines)),
+                                 qUtf8Printable(QDir::toNativeSeparators(path))));
+}
+
+}  // namespace
+
 bool CNewScopeView::LoadChannelTable()
 {
-    return scopefiles::LoadChannelTableFile(scopefiles::LocaleFilePath(QStringLiteral("NewChannel"), QStringLiteral("set")),
-                                            m_arrChannelDefs);
+    const QString path = scopefiles::LocaleFilePath(QStringLiteral("NewChannel"), QStringLiteral("set"));
+    QList<int> skipped;
+    const bool read = scopefiles::LoadChannelTableFile(path, m_arrChannelDefs, &skipped);
+    NoteSkippedRows(path, skipped, &m_arrTableNotes);
+    return read;
 }
 
 bool CNewScopeView::LoadBitChannelTable()
 {
-    return scopefiles::LoadBitChannelTableFile(scopefiles::LocaleFilePath(QStringLiteral("ChBit"), QStringLiteral("txt")),
-                                               m_arrBitChannelDefs);
+    const QString path = scopefiles::LocaleFilePath(QStringLiteral("ChBit"), QStringLiteral("txt"));
+    QList<int> skipped;
+    const bool read = scopefiles::LoadBitChannelTableFile(path, m_arrBitChannelDefs, &skipped);
+    NoteSkippedRows(path, skipped, &m_arrTableNotes);
+    return read;
 }
 
 void CNewScopeView::LoadBitSelections()
@@ -438,8 +463,14 @@ void CNewScopeView::SaveBitSelections()
 
 void CNewScopeView::FillChannelCombos()
 {
+    m_arrTableNotes.clear();
     LoadChannelTable();
     LoadBitChannelTable();
+    // A row the tables skip names no channel: the user hears which lines of which file.
+    if (!m_arrTableNotes.isEmpty())
+        prompt::MessageBox(std::exchange(m_arrTableNotes, {}).join(QStringLiteral("\n\n")),
+                           GetLangString(QStringLiteral("IDS_NewScopeView_147")), prompt::MB_OK | prompt::MB_ICONWARNING,
+                           this);
     for (int channel = 0; channel < 4; ++channel) {
         // Lists 1 and 2 offer the analog quantities; list 3 adds the DI word,
         // list 4 the DO word, and both the bit channels.
@@ -520,6 +551,10 @@ void CNewScopeView::Relabel()
     TranslateView(this, IDD);
     FillChannelCombos();
     RelabelHideButtons();
+    // The bit lanes are named in the new language (tables and texts reloaded).
+    for (int slot = 0; slot < 2; ++slot)
+        ApplyBitSelection(slot);
+    m_Scope->Redraw();
     // The run buttons name what they do next: a running capture's button stops it.
     if (m_nCapture == Capture::Single)
         SetWindowText(Control(IDC_SINGLE), GetLangString(QStringLiteral("IDS_NewScopeView_50")));
@@ -542,9 +577,3 @@ void CNewScopeView::Relabel()
     update();
 }
 
-bool CNewScopeView::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_editInterval && event->type() == QEvent::FocusOut)
-        OnIntervalKillFocus();
-    return QWidget::eventFilter(watched, event);
-}

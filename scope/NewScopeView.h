@@ -5,6 +5,7 @@
 #include "scope/ParameterSnapshot.h"
 #include "scope/ScopeCapture.h"
 #include "scope/ScopeChannelDef.h"
+#include "scope/ScopeRecordingFile.h"
 #include "scope/ScopeViewJobs.h"
 #include "scope/SingleCapture.h"
 #include "scope/TriggerWords.h"
@@ -36,7 +37,9 @@ class QPushButton;
 class QScrollBar;
 
 // The bits chosen for the bit channel of slot 3 or 4: mask, names and colours
-// as a bit picker returns them.
+// as a bit picker returns them. The mask is what the bit-selection table
+// keeps for the channel's code; names and colours follow from it in the
+// language of the moment (CNewScopeView::BitSelectionOf).
 struct ScopeBitSelection {
     uint16_t mask = 0;
     QStringList names;
@@ -170,7 +173,6 @@ public:
     void OnCursorDialog();
     void OnParameterDialog();
     void OnAutoSaveFolder();
-    void OnIntervalKillFocus();
     void OnColourChanged();
     void OnParametersChanged();
     void OnCursorDialogClosed();
@@ -197,6 +199,14 @@ public:
     void RefreshChannelControls();
     // The analog channels the trigger dialog offers: enabled lists showing an analog quantity.
     QList<TriggerChannelInfo> TriggerSources() const;
+    // The bits of a bit source (1 DI word, 2 DO word, 3 .. 127 a bit channel)
+    // as its picker would hand them back now: the mask the bit-selection
+    // table keeps for the code, named in the current language (DI and DO by
+    // the functions last read from the drive, when they were).
+    ScopeBitSelection BitSelectionOf(int code) const;
+    // The chart's bit channel A or B (slot 0 or 1) takes the bits of the code
+    // whose words it holds (s_BitSel3 or s_BitSel4 follow); nothing when it holds none.
+    void ApplyBitSelection(int slot);
     // The controls among 1180 .. 1239 that are enabled, and enabling exactly those again.
     void SaveEnabledControls();
     void EnableSavedControls(bool enable);
@@ -287,6 +297,11 @@ public:
     static ScopeBitSelection s_BitSel4;
     static NewTriggerWords s_NewTriggerWords;
     static QList<BitSelectionEntry> s_arrBitSelections;
+    // The functions of the drive's inputs and outputs the pickers named their
+    // items by last (an empty list: the generic texts).
+    static iofunc::IoFunctions s_ioFunctions;
+    // The code whose words the chart's bit channels A and B hold (0: none).
+    std::array<int, 2> m_nBitLaneCodes = {0, 0};
 
     // Controls.
     QScrollBar* m_scrollWindow = nullptr;
@@ -310,7 +325,6 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // --- channels ---
@@ -320,6 +334,11 @@ private:
     void ApplyPreset(const int (&codes)[4]);
 
     // --- captures ---
+    // The interval edit's value for a capture about to start, before anything
+    // is sent: true with m_nInterval set when it is 1 .. 9999; else false
+    // after the capture's message, the edit showing the interval it takes
+    // and holding the focus.
+    bool TakeInterval(bool single);
     void OnWorkerFinished(bool complete);
     void OnStreamStarted();
     void OnStreamFrames(const StreamFrameBatch& batch);
@@ -345,6 +364,7 @@ private:
     void StartNamesRead(int purpose, bool inputs, bool outputs);
     void OnNamesAsked(int done, int total);
     void OnNamesRead(const QStringList& inputs, const QStringList& outputs);
+    void OnFunctionsRead(const QList<int>& inputs, const QList<int>& outputs);
     void OpenTriggerDialog(const std::optional<iofunc::IoNames>& names);
     void OpenBitPicker(int channel, const std::optional<QStringList>& names);
     // Closing: the steps after the running job, and the end.
@@ -368,11 +388,14 @@ private:
     // --- files ---
     void ShowChannelsOf(const std::array<uint16_t, 10>& words);
     int FileCode(int channel) const;
-    // After a load: says how many of the rows a file announced could be read, when not all.
-    void ReportShortFile(int read, int announced);
+    // After a load, in one box: the notes of the load, and which row of the
+    // file the samples ended at or how many of the rows it announced it held,
+    // when not all.
+    void ReportShortFile(const ScopeRecordingRows& rows, int announced, QStringList notes);
     // The name of what channel 1 .. 4 recorded (the configuration words' code), empty for none.
     QString RecordedName(int channel) const;
     bool m_bLoadReported = false;  // the last load refused the file with a message of its own
+    QStringList m_arrTableNotes;   // the channel tables' skipped rows, said once both are read
 
     void OnInitialUpdate();
     void CreateControls();
@@ -407,6 +430,7 @@ private:
     static constexpr int kNamesForTrigger = -1;
     int m_nNamesFor = kNamesForTrigger;
     iofunc::IoNames m_ioNames;
+    iofunc::IoFunctions m_ioFunctions;  // behind m_ioNames
     // Closing: under way, done; what the one box at its end says.
     bool m_bClosing = false;
     bool m_bClosed = false;

@@ -6,6 +6,7 @@
 #include "controls/PercentProgressCtrl.h"
 #include "controls/TipComboBox.h"
 #include "platform/UserPrompt.h"
+#include "scope/DisplayControls.h"
 #include "scope/NewScopeCursorDlg.h"
 #include "scope/NewScopeParDlg.h"
 #include "scope/NewTrigerDlg.h"
@@ -67,6 +68,7 @@ ScopeThreadContext CNewScopeView::BuildContext(int mode) const
 
 void CNewScopeView::ResetChart()
 {
+    m_nBitLaneCodes = {0, 0};
     for (CChannelBuffer& channel : m_Scope->m_Channel)
         channel.Reset();
     for (CBitChannelBuffer& channel : m_Scope->m_BitChannel)
@@ -146,6 +148,27 @@ void CNewScopeView::OnSampleRateRead(int rate)
         m_dBasePeriod = 1000.0 / rate;
 }
 
+bool CNewScopeView::TakeInterval(bool single)
+{
+    QString key;
+    const int interval = scopedisplay::CheckInterval(m_editInterval->text(), &key);
+    if (key.isEmpty()) {
+        m_nInterval = interval;
+        return true;
+    }
+    // The drive takes 16 bits: a larger interval would reach it cut, and the
+    // time axis would be wrong by as much. The edit shows what it may hold.
+    if (single && interval == scopedisplay::kMinInterval) {
+        ShowMessage(48, this);
+    } else {
+        m_editInterval->setText(QString::number(interval));
+        prompt::MessageBox(GetLangString(key), ViewText(single ? 49 : 62), prompt::MB_OK | prompt::MB_ICONWARNING, this);
+    }
+    m_editInterval->setFocus();
+    m_editInterval->selectAll();
+    return false;
+}
+
 // --- continuous capture ---------------------------------------------------------------------
 
 void CNewScopeView::OnContinuousSampling()
@@ -172,6 +195,8 @@ void CNewScopeView::OnContinuousSampling()
         ShowMessage(59, this);
         return;
     }
+    if (!TakeInterval(false))
+        return;
     // The JOG test run refuses to start from now on; it may have started just now.
     int free = 0;
     if (!sys.m_nExclusiveMode.compare_exchange_strong(free, 2)) {
@@ -183,7 +208,6 @@ void CNewScopeView::OnContinuousSampling()
     sys.ClaimBusy(CSysSharedFlags::kBusyScopeStream);  // the status poll stays off the line
     m_bSetBusy = true;
 
-    m_nInterval = m_editInterval->text().toInt();
     const int mode = std::max(0, m_comboMode->currentIndex());
     ContinuousStart start;
     start.context = BuildContext(mode + scopecapture::kContinuousModeOffset);
@@ -243,8 +267,8 @@ void CNewScopeView::LabelStreamChannels()
         if (code == 0)
             continue;
         if (channel >= 2 && code < scopecapture::kFirstAnalogCode) {
-            const ScopeBitSelection& selection = channel == 2 ? s_BitSel3 : s_BitSel4;
-            m_Scope->m_BitChannel[channel - 2].SetBits(selection.mask, selection.names, selection.colours);
+            m_nBitLaneCodes[size_t(channel - 2)] = code;
+            ApplyBitSelection(channel - 2);
         } else {
             CChannelBuffer& buffer = m_Scope->m_Channel[channel];
             buffer.SetName(m_CaptureContext.channels[size_t(channel)].name);
@@ -365,13 +389,8 @@ void CNewScopeView::OnSingleSampling()
         ShowMessage(46, this);
         return;
     }
-    m_nInterval = m_editInterval->text().toInt();
-    if (m_nInterval == 0) {
-        ShowMessage(48, this);
-        m_editInterval->setFocus();
-        m_editInterval->selectAll();
+    if (!TakeInterval(true))
         return;
-    }
     // A trigger on a channel this capture no longer records would wait for ever.
     const TriggerSelections& chosen = CNewTrigerDlg::s_Selections;
     if (const int slot = trigger::StaleChannelSlot(s_NewTriggerWords, TriggerSources(), chosen.strChannelA,
@@ -500,10 +519,9 @@ void CNewScopeView::ShowSingleCapture(const ScopeSamples& samples)
         if (code == 0)
             continue;
         if (channel >= 2 && code < scopecapture::kFirstAnalogCode) {
-            CBitChannelBuffer& buffer = m_Scope->m_BitChannel[channel - 2];
-            buffer.AppendVector(samples.bits[size_t(channel - 2)], shown);
-            const ScopeBitSelection& selection = channel == 2 ? s_BitSel3 : s_BitSel4;
-            buffer.SetBits(selection.mask, selection.names, selection.colours);
+            m_Scope->m_BitChannel[channel - 2].AppendVector(samples.bits[size_t(channel - 2)], shown);
+            m_nBitLaneCodes[size_t(channel - 2)] = code;
+            ApplyBitSelection(channel - 2);
             continue;
         }
         CChannelBuffer& buffer = m_Scope->m_Channel[channel];
@@ -616,6 +634,7 @@ void CNewScopeView::StartNamesRead(int purpose, bool inputs, bool outputs)
     m_nCapture = Capture::Names;
     m_nNamesFor = purpose;
     m_ioNames = {};
+    m_ioFunctions = {};
     LockForJob();
     m_pNamesJob = std::make_unique<CIoNamesJob>(theApp.m_SysParam, inputs, outputs);
     CIoNamesJob* job = m_pNamesJob.get();
@@ -623,6 +642,7 @@ void CNewScopeView::StartNamesRead(int purpose, bool inputs, bool outputs)
     // The job reports from the worker's thread; the progress and the names change on this one.
     connect(job, &CIoNamesJob::RegisterAsked, this, &CNewScopeView::OnNamesAsked, Qt::QueuedConnection);
     connect(job, &CIoNamesJob::NamesRead, this, &CNewScopeView::OnNamesRead, Qt::QueuedConnection);
+    connect(job, &CIoNamesJob::FunctionsRead, this, &CNewScopeView::OnFunctionsRead, Qt::QueuedConnection);
     m_worker.Start([this, job] { return job->Run(m_worker); }, QStringLiteral("SCOPE_IO_NAMES"));
 }
 
@@ -635,6 +655,11 @@ void CNewScopeView::OnNamesAsked(int done, int total)
 void CNewScopeView::OnNamesRead(const QStringList& inputs, const QStringList& outputs)
 {
     m_ioNames = {inputs, outputs};
+}
+
+void CNewScopeView::OnFunctionsRead(const QList<int>& inputs, const QList<int>& outputs)
+{
+    m_ioFunctions = {inputs, outputs};
 }
 
 // --- closing ---------------------------------------------------------------------------------

@@ -187,14 +187,59 @@ void CNewScopeView::OpenBitPicker(int channel, const std::optional<QStringList>&
     }
     if (picker->exec() != QDialog::Accepted)
         return;
-    ScopeBitSelection& selection = channel == 2 ? s_BitSel3 : s_BitSel4;
-    selection = {picker->m_nMask, picker->m_arrNames, picker->m_arrColours};
-    CBitChannelBuffer& buffer = m_Scope->m_BitChannel[channel - 2];
-    if (buffer.GetCount() > 0) {
-        buffer.SetBits(selection.mask, selection.names, selection.colours);
-        m_Scope->Redraw();
+    scopefiles::SetBitSelection(s_arrBitSelections, stored, picker->m_nMask);
+    // The lanes are named as this picker named its items, now and after a language switch.
+    if (code == word) {
+        QList<int>& functions = channel == 2 ? s_ioFunctions.inputs : s_ioFunctions.outputs;
+        functions = names ? (channel == 2 ? m_ioFunctions.inputs : m_ioFunctions.outputs) : QList<int>();
     }
-    scopefiles::SetBitSelection(s_arrBitSelections, stored, selection.mask);
+    // What the picker handed back, as every later use names it.
+    (channel == 2 ? s_BitSel3 : s_BitSel4) = BitSelectionOf(stored);
+    // A bit channel of the chart that holds this code's words draws the new bits.
+    for (int slot = 0; slot < 2; ++slot) {
+        if (m_nBitLaneCodes[size_t(slot)] == stored && m_Scope->m_BitChannel[slot].GetCount() > 0) {
+            ApplyBitSelection(slot);
+            m_Scope->Redraw();
+        }
+    }
+}
+
+ScopeBitSelection CNewScopeView::BitSelectionOf(int code) const
+{
+    const uint16_t mask = scopefiles::GetBitSelection(s_arrBitSelections, code);
+    BitPickerResult result;
+    if (code == scopefiles::kCodeDI || code == scopefiles::kCodeDO) {
+        const bool outputs = code == scopefiles::kCodeDO;
+        const QList<int>& functions = outputs ? s_ioFunctions.outputs : s_ioFunctions.inputs;
+        std::optional<QStringList> names;
+        if (!functions.isEmpty()) {
+            // The option texts of the parameter table of the current language.
+            CParamRecord record;
+            const QString parameter = outputs ? iofunc::kDoParameter : iofunc::kDiParameter;
+            const QList<CParamOption> options =
+                theApp.m_SysParam.FindParameterByCode(parameter, record) ? record.m_arrOptions : QList<CParamOption>();
+            names = iofunc::FunctionNames(options, functions);
+        }
+        result = IoPickerResult(outputs, mask, names);
+    } else {
+        for (const BitChannelDef& def : m_arrBitChannelDefs) {
+            if (def.code == code) {
+                result = BitChannelPickerResult(mask, def.bitNames);
+                break;
+            }
+        }
+    }
+    return {result.mask, result.names, result.colours};
+}
+
+void CNewScopeView::ApplyBitSelection(int slot)
+{
+    const int code = m_nBitLaneCodes[size_t(slot)];
+    if (code == 0)
+        return;
+    ScopeBitSelection& selection = slot == 0 ? s_BitSel3 : s_BitSel4;
+    selection = BitSelectionOf(code);
+    m_Scope->m_BitChannel[slot].SetBits(selection.mask, selection.names, selection.colours);
 }
 
 void CNewScopeView::OnSelectDIBits()

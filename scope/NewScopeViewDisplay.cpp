@@ -282,17 +282,6 @@ void CNewScopeView::OnAutoSaveFolder()
         CIniFile(ScopeIniPath()).GetString(QStringLiteral("NewScopeFilePath"), QStringLiteral("path"), QStringLiteral("C:\\")));
 }
 
-void CNewScopeView::OnIntervalKillFocus()
-{
-    QString key;
-    const int value = scopedisplay::CheckInterval(m_editInterval->text().toInt(), &key);
-    if (!key.isEmpty()) {
-        m_editInterval->setText(QString::number(value));
-        prompt::MessageBox(GetLangString(key), QString(), prompt::MB_OK | prompt::MB_ICONWARNING, this);
-    }
-    m_nInterval = value;
-}
-
 // --- control locks -----------------------------------------------------------------------------
 
 namespace {

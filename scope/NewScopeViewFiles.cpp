@@ -190,21 +190,38 @@ int CNewScopeView::LoadScopeCsv(const QString& path)
         m_bLoadReported = true;
         return 0;
     }
-    // A file whose times are no times (or none the window can count with), or
-    // whose date is not one, is no recording (the open command says so).
-    if (!scopecsv::UsableTiming(header.msPerPoint, header.basePeriod) || !header.captureTime.isValid()
-        || header.rows <= 0)
+    // A header that is not what a recording holds: the line that is not.
+    if (header.damagedLine > 0) {
+        prompt::MessageBox(LangFormat("IDS_NewScopeView_142", header.damagedLine), ViewText(143),
+                           prompt::MB_OK | prompt::MB_ICONWARNING, this);
+        m_bLoadReported = true;
+        return 0;
+    }
+    // A date that is none, or no rows: no recording (the open command says so).
+    if (!header.captureTime.isValid() || header.rows <= 0)
         return 0;
     // The rows before anything changes: a file without one usable row leaves the window as it was.
-    const ScopeRecordingRows rows = scopecsv::ReadRows(in, header.rows);
-    if (rows.read == 0)
+    const ScopeRecordingRows rows = scopecsv::ReadRows(in, header.rows, header.lines);
+    if (rows.read == 0) {
+        if (rows.damagedLine > 0) {
+            prompt::MessageBox(LangFormat("IDS_NewScopeView_142", rows.damagedLine), ViewText(143),
+                               prompt::MB_OK | prompt::MB_ICONWARNING, this);
+            m_bLoadReported = true;
+        }
         return 0;
+    }
 
+    QStringList notes;
     std::copy(header.words.begin(), header.words.end(), m_ConfigBlock.begin());
     m_Scope->m_dMsPerPoint = header.msPerPoint;
     m_dBasePeriod = header.basePeriod;
-    // Rounded: 0.3 / 0.1 is 2.999... for an interval of 3.
-    m_nInterval = int(std::lround(header.msPerPoint / header.basePeriod));
+    // The recording keeps its own time axis; the next capture takes an
+    // interval the drive can be sent, and the user hears when that is not
+    // the recording's.
+    bool clamped = false;
+    m_nInterval = scopedisplay::RecordingInterval(header.msPerPoint, header.basePeriod, &clamped);
+    if (clamped)
+        notes.append(LangFormat("IDS_NewScopeView_140", header.msPerPoint, header.basePeriod, m_nInterval));
     m_editInterval->setText(QString::number(m_nInterval));
     m_nBaseRate = int(1000.0 / header.basePeriod);
     SetRateText();
@@ -224,11 +241,10 @@ int CNewScopeView::LoadScopeCsv(const QString& path)
         if (code == 0)
             continue;
         if (channel >= 2 && code < scopecapture::kFirstAnalogCode) {
-            CBitChannelBuffer& buffer = m_Scope->m_BitChannel[channel - 2];
             const std::vector<int32_t>& words = rows.bits[size_t(channel - 2)];
-            buffer.AppendVector(words, int(words.size()));
-            const ScopeBitSelection& selection = channel == 2 ? s_BitSel3 : s_BitSel4;
-            buffer.SetBits(selection.mask, selection.names, selection.colours);
+            m_Scope->m_BitChannel[channel - 2].AppendVector(words, int(words.size()));
+            m_nBitLaneCodes[size_t(channel - 2)] = code;
+            ApplyBitSelection(channel - 2);
             continue;
         }
         CChannelBuffer& buffer = m_Scope->m_Channel[channel];
@@ -246,17 +262,20 @@ int CNewScopeView::LoadScopeCsv(const QString& path)
     EnableZoomLockList(true);
     m_comboTimeAxis->setEnabled(true);
     m_Scope->Redraw();
-    ReportShortFile(rows.read, header.rows);
+    ReportShortFile(rows, header.rows, notes);
     return 1;
 }
 
-void CNewScopeView::ReportShortFile(int read, int announced)
+void CNewScopeView::ReportShortFile(const ScopeRecordingRows& rows, int announced, QStringList notes)
 {
     // Rows past the chart's room are not missing; rows the file lacks or spoils are.
-    const int expected = std::min(announced, scopecsv::kMaxRows);
-    if (read < expected)
-        prompt::MessageBox(LangFormat("IDS_NewScopeView_137", read, expected), ViewText(138),
-                           prompt::MB_OK | prompt::MB_ICONWARNING, this);
+    if (rows.damagedLine > 0)
+        notes.append(LangFormat("IDS_NewScopeView_144", rows.damagedLine, rows.read, announced));
+    else if (rows.read < std::min(announced, scopecsv::kMaxRows))
+        notes.append(LangFormat("IDS_NewScopeView_137", rows.read, announced));
+    if (!notes.isEmpty())
+        prompt::MessageBox(notes.join(QStringLiteral("\n\n")), ViewText(138), prompt::MB_OK | prompt::MB_ICONWARNING,
+                           this);
 }
 
 int CNewScopeView::LoadCompareCsv(const QString& path)
@@ -275,6 +294,11 @@ int CNewScopeView::LoadCompareCsv(const QString& path)
     };
     if (header.label != ViewText(99) || header.version != QLatin1String("1"))
         return refuse(100);
+    if (header.damagedLine > 0) {
+        prompt::MessageBox(LangFormat("IDS_NewScopeView_142", header.damagedLine), QString(),
+                           prompt::MB_OK | prompt::MB_ICONWARNING, this);
+        return 0;
+    }
     for (size_t k = 0; k < header.words.size(); ++k)
         if (header.words[k] != m_ConfigBlock[k])
             return refuse(101);
@@ -284,9 +308,15 @@ int CNewScopeView::LoadCompareCsv(const QString& path)
         return refuse(103);
     if (header.rows <= 0)
         return 0;
-    const ScopeRecordingRows rows = scopecsv::ReadRows(in, header.rows);
-    if (rows.read == 0)
+    const ScopeRecordingRows rows = scopecsv::ReadRows(in, header.rows, header.lines);
+    if (rows.read == 0) {
+        if (rows.damagedLine > 0) {
+            prompt::MessageBox(LangFormat("IDS_NewScopeView_142", rows.damagedLine), QString(),
+                               prompt::MB_OK | prompt::MB_ICONWARNING, this);
+            return 0;
+        }
         return refuse(100);
+    }
 
     ShowChannelsOf(header.words);
     for (CChannelBuffer& channel : m_Scope->m_CompareChannel)
@@ -311,7 +341,7 @@ int CNewScopeView::LoadCompareCsv(const QString& path)
     SetHasData(true);
     m_Scope->m_bCompare = 1;
     m_Scope->Redraw();
-    ReportShortFile(rows.read, header.rows);
+    ReportShortFile(rows, header.rows, {});
     return 1;
 }
 
@@ -331,8 +361,12 @@ void CNewScopeView::OnOpenWave()
     m_Scope->Redraw();
     if (path.isEmpty())
         return;
-    const bool recording = Extension(path) == QLatin1String(".csv");
-    if (recording && !LoadScopeCsv(path)) {
+    // Only a recording is read; a file of another kind changes nothing, the title included.
+    if (Extension(path) != QLatin1String(".csv")) {
+        prompt::MessageBox(ViewText(35), ViewText(36), prompt::MB_OK | prompt::MB_ICONWARNING, this);
+        return;
+    }
+    if (!LoadScopeCsv(path)) {
         // A refusal that said why has said enough.
         if (!m_bLoadReported)
             prompt::MessageBox(ViewText(35), ViewText(36), prompt::MB_OK | prompt::MB_ICONWARNING, this);
@@ -398,7 +432,12 @@ void CNewScopeView::OnCompare()
     request.title = ViewText(42);
     request.initialDir = DialogFolder();
     const QString path = prompt::FileDialog(request, this);
-    if (!path.isEmpty() && Extension(path) == QLatin1String(".csv"))
+    if (path.isEmpty())
+        return;
+    // Only a recording is compared; a file of another kind is said to be none.
+    if (Extension(path) != QLatin1String(".csv"))
+        prompt::MessageBox(ViewText(100), QString(), prompt::MB_OK | prompt::MB_ICONWARNING, this);
+    else
         LoadCompareCsv(path);
 }
 

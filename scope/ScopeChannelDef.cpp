@@ -11,6 +11,9 @@
 #include <QSaveFile>
 #include <QTextStream>
 
+#include <cmath>
+#include <limits>
+
 namespace scopefiles {
 namespace {
 
@@ -43,44 +46,72 @@ QStringList SplitFields(const QString& line)
     return fields;
 }
 
-QList<ScopeChannelDef> ReadChannelTable(QTextStream& in)
+QList<ScopeChannelDef> ReadChannelTable(QTextStream& in, QList<int>* skippedLines)
 {
     QList<ScopeChannelDef> table;
     in.readLine();  // header
-    while (!in.atEnd()) {
+    for (int line = 2; !in.atEnd(); ++line) {
         const QStringList fields = SplitFields(in.readLine());
         if (fields.isEmpty())
             continue;
         ScopeChannelDef def;
-        def.code = textnum::AtoI(Field(fields, 0));
-        def.name = Field(fields, 1);
-        def.isSigned = textnum::AtoI(Field(fields, 2)) > 0 ? 1 : 0;
-        def.scale = float(textnum::AtoF(Field(fields, 3)));
-        const int kind = textnum::AtoI(Field(fields, 4));
+        int isSigned = 0;
+        int kind = 0;
+        double scale = 0.0;
+        // A name with a blank splits into two fields: the row is no row of seven.
+        const bool whole = fields.size() == 7 && textnum::ParseInt(fields[0], &def.code)
+                           && textnum::ParseInt(fields[2], &isSigned) && textnum::ParseDouble(fields[3], &scale)
+                           && std::fabs(scale) <= double(std::numeric_limits<float>::max())
+                           && textnum::ParseInt(fields[4], &kind) && textnum::ParseInt(fields[5], &def.rangeLow)
+                           && textnum::ParseInt(fields[6], &def.rangeHigh);
+        if (!whole) {
+            qCWarning(lcScope) << "channel table row skipped, line" << line;
+            if (skippedLines)
+                skippedLines->append(line);
+            continue;
+        }
+        def.name = fields[1];
+        def.isSigned = isSigned > 0 ? 1 : 0;
+        def.scale = float(scale);
         def.kind = kind >= 0 && kind <= 2 ? kind : 3;
-        def.rangeLow = textnum::AtoI(Field(fields, 5));
-        def.rangeHigh = textnum::AtoI(Field(fields, 6));
         table.append(def);
     }
     return table;
 }
 
-QList<BitChannelDef> ReadBitChannelTable(QTextStream& in)
+QList<BitChannelDef> ReadBitChannelTable(QTextStream& in, QList<int>* skippedLines)
 {
     QList<BitChannelDef> table;
     in.readLine();  // header
-    while (!in.atEnd()) {
+    for (int line = 2; !in.atEnd(); ++line) {
         const QStringList fields = SplitFields(in.readLine());
-        if (fields.isEmpty() || textnum::AtoI(fields[0]) != 0)
+        if (fields.isEmpty())
             continue;
+        int skip = 0;
         BitChannelDef def;
-        def.code = textnum::AtoI(Field(fields, 1));
-        def.name = Field(fields, 2);
+        const bool flag = fields.size() >= 3 && textnum::ParseInt(fields[0], &skip);
+        if (flag && skip != 0)
+            continue;  // a row the table leaves out
+        if (!flag || !textnum::ParseInt(fields[1], &def.code) || def.code < 3 || def.code >= kFirstAnalogCode) {
+            qCWarning(lcScope) << "bit-channel table row skipped, line" << line;
+            if (skippedLines)
+                skippedLines->append(line);
+            continue;
+        }
+        def.name = fields[2];
         for (int bit = 0; bit < 16; ++bit)
             def.bitNames[size_t(bit)] = Field(fields, 3 + bit);
         table.append(def);
     }
     return table;
+}
+
+QString LineList(const QList<int>& lines)
+{
+    QStringList texts;
+    for (int line : lines)
+        texts.append(QString::number(line));
+    return texts.join(QStringLiteral(", "));
 }
 
 QString MaskText(uint16_t mask)
@@ -104,13 +135,14 @@ QList<BitSelectionEntry> ReadBitSelections(QTextStream& in)
 {
     QList<BitSelectionEntry> table;
     in.readLine();  // header
-    while (!in.atEnd()) {
+    for (int number = 2; !in.atEnd(); ++number) {
         const QString line = in.readLine();
         const QStringList fields = SplitFields(line);
         if (fields.isEmpty())
             continue;
         const QString bits = Field(fields, 1).left(16);
-        bool valid = !bits.isEmpty();
+        int code = 0;
+        bool valid = !bits.isEmpty() && textnum::ParseInt(fields[0], &code);
         uint16_t mask = 0;
         for (int i = 0; i < bits.size() && valid; ++i) {
             const QChar c = bits[bits.size() - 1 - i];
@@ -120,10 +152,10 @@ QList<BitSelectionEntry> ReadBitSelections(QTextStream& in)
                 valid = false;
         }
         if (!valid) {
-            qCWarning(lcScope) << "bit selection row skipped:" << line;
+            qCWarning(lcScope) << "bit selection row skipped, line" << number << ":" << line;
             continue;
         }
-        table.append({textnum::AtoI(fields[0]), mask});
+        table.append({code, mask});
     }
     return table;
 }
@@ -198,25 +230,25 @@ QString LocaleFilePath(const QString& base, const QString& extension)
            + extension;
 }
 
-bool LoadChannelTableFile(const QString& path, QList<ScopeChannelDef>& table)
+bool LoadChannelTableFile(const QString& path, QList<ScopeChannelDef>& table, QList<int>* skippedLines)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
     QString text = textenc::Decode(file.readAll());
     QTextStream in(&text);
-    table = ReadChannelTable(in);
+    table = ReadChannelTable(in, skippedLines);
     return true;
 }
 
-bool LoadBitChannelTableFile(const QString& path, QList<BitChannelDef>& table)
+bool LoadBitChannelTableFile(const QString& path, QList<BitChannelDef>& table, QList<int>* skippedLines)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
     QString text = textenc::Decode(file.readAll());
     QTextStream in(&text);
-    table = ReadBitChannelTable(in);
+    table = ReadBitChannelTable(in, skippedLines);
     return true;
 }
 

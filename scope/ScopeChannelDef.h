@@ -57,22 +57,31 @@ constexpr int kMaxFieldChars = 99;
 QStringList SplitFields(const QString& line);
 
 // A channel table: a header line, then one row per line of seven fields
-// (code, name, signed flag, scale, kind, range low, range high), numbers read
-// by the C library's rules in the C locale. A kind other than 0, 1 or 2 is
-// stored as 3; a signed flag above 0 gives a signed channel. Blank lines are
-// skipped; missing fields read as 0 (an empty name).
-QList<ScopeChannelDef> ReadChannelTable(QTextStream& in);
+// (code, name, signed flag, scale, kind, range low, range high). A number is
+// one only when its field is wholly one (the scale a finite decimal number a
+// float holds, the others whole numbers); a row of other than seven fields
+// or with a field that is not its number is skipped, and its line (from 1,
+// the header's included) goes to *skippedLines. A kind other than 0, 1 or 2
+// is stored as 3; a signed flag above 0 gives a signed channel. Blank lines
+// are skipped without a word.
+QList<ScopeChannelDef> ReadChannelTable(QTextStream& in, QList<int>* skippedLines = nullptr);
 // The bit-channel table: a header line, then rows of 19 fields: skip flag
-// (the row counts only when it reads 0), code, name, names of bits 0 to 15.
-QList<BitChannelDef> ReadBitChannelTable(QTextStream& in);
+// (the row counts only when it is 0), code (3 to 127), name, names of bits 0
+// to 15 (missing ones empty). A row without a name, or whose skip flag or
+// (when it counts) code is not a whole number in its range, is skipped and
+// its line goes to *skippedLines.
+QList<BitChannelDef> ReadBitChannelTable(QTextStream& in, QList<int>* skippedLines = nullptr);
+// "3, 7, 12": lines for a message.
+QString LineList(const QList<int>& lines);
 
 // The bit-selection file: "ID\tbitset" and one "code\t<16 digits, bit 15
 // first>" line per entry, CR LF line ends.
 void WriteBitSelections(QIODevice& out, const QList<BitSelectionEntry>& table);
 // Reads what WriteBitSelections writes. Of a bit text at most the first 16
 // characters are used, the last of them being bit 0; shorter texts give the
-// low bits ("101" = bits 0 and 2). A row whose bit text holds anything but
-// '0' and '1', or that has no bit text, is skipped.
+// low bits ("101" = bits 0 and 2). A row whose code is not a whole number, or
+// whose bit text holds anything but '0' and '1', or that has no bit text, is
+// skipped (the log names its line).
 QList<BitSelectionEntry> ReadBitSelections(QTextStream& in);
 // The 16-character text of a mask, bit 15 first.
 QString MaskText(uint16_t mask);
@@ -100,9 +109,9 @@ QString FindChannelName(const QList<ScopeChannelDef>& channels, int code);
 QString LocaleFilePath(const QString& base, const QString& extension);
 
 // Read a table file. False, with the table left as it was, when the file
-// cannot be opened.
-bool LoadChannelTableFile(const QString& path, QList<ScopeChannelDef>& table);
-bool LoadBitChannelTableFile(const QString& path, QList<BitChannelDef>& table);
+// cannot be opened. *skippedLines receives the lines of rows the reader skipped.
+bool LoadChannelTableFile(const QString& path, QList<ScopeChannelDef>& table, QList<int>* skippedLines = nullptr);
+bool LoadBitChannelTableFile(const QString& path, QList<BitChannelDef>& table, QList<int>* skippedLines = nullptr);
 // When the file opens, the table is replaced by its entries; else it stays.
 void LoadBitSelectionFile(const QString& path, QList<BitSelectionEntry>& table);
 // Creates or truncates the file and writes the whole table. False when it

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -25,9 +26,15 @@ QString ItemAt(const QStringList& items, int n)
 }
 
 // A number followed by a two-character unit ("0.250000ms").
-double NumberWithUnit(const QString& item)
+bool NumberWithUnit(const QString& item, double* value)
 {
-    return textnum::AtoF(item.left(std::max<qsizetype>(0, item.size() - 2)));
+    return item.size() > 2 && textnum::ParseDouble(item.left(item.size() - 2), value);
+}
+
+// A base period (ms) a window can count with: finite, above 0, a rate (Hz) an int holds.
+bool UsablePeriod(double basePeriod)
+{
+    return UsableTiming(basePeriod, basePeriod);
 }
 
 bool WriteAll(QIODevice& out, const QByteArray& bytes)
@@ -65,10 +72,15 @@ QDateTime ParseCaptureTime(const QString& item)
     const QByteArray bytes = textenc::CodePageBytes(item);
     if (bytes.size() != kTimeItemBytes)
         return QDateTime();
-    auto field = [&](int at, int length) { return textnum::AtoI(QString::fromLatin1(bytes.mid(at, length))); };
+    bool digits = true;
+    auto field = [&](int at, int length) {
+        int value = 0;
+        digits = digits && textnum::ParseInt(QString::fromLatin1(bytes.mid(at, length)), &value) && value >= 0;
+        return value;
+    };
     const QDate date(field(0, 4), field(6, 2), field(10, 2));
     const QTime clock(field(14, 2), field(17, 2), field(20, 2));
-    if (!date.isValid() || !clock.isValid())
+    if (!digits || !date.isValid() || !clock.isValid())
         return QDateTime();
     return QDateTime(date, clock);
 }
@@ -118,23 +130,45 @@ bool WriteRecording(QIODevice& out, const ScopeRecordingHeader& header, int rows
 ScopeRecordingHeader ReadHeader(QTextStream& in)
 {
     ScopeRecordingHeader header;
-    QStringList items = Items(in.readLine());
+    // Each line's items; the first line that is not what it should be is the damaged one.
+    auto next = [&] {
+        ++header.lines;
+        return Items(in.readLine());
+    };
+    auto check = [&](bool whole) {
+        if (!whole && header.damagedLine == 0)
+            header.damagedLine = header.lines;
+    };
+    QStringList items = next();
     header.label = ItemAt(items, 0);
     header.version = ItemAt(items, 1);
-    header.readDrive = textnum::AtoI(ItemAt(Items(in.readLine()), 1));
-    items = Items(in.readLine());
-    for (int k = 0; k < 10; ++k)
-        header.words[size_t(k)] = uint16_t(textnum::AtoI(ItemAt(items, k + 1)));
-    header.msPerPoint = NumberWithUnit(ItemAt(Items(in.readLine()), 1));
-    header.basePeriod = NumberWithUnit(ItemAt(Items(in.readLine()), 1));
-    header.timeItem = ItemAt(Items(in.readLine()), 1);
-    header.captureTime = ParseCaptureTime(header.timeItem);
-    const int params = textnum::AtoI(ItemAt(Items(in.readLine()), 1));
-    for (int i = 0; i < params && !in.atEnd(); ++i) {
-        items = Items(in.readLine());
-        header.params.append({ItemAt(items, 0), ItemAt(items, 1), textnum::AtoI(ItemAt(items, 2))});
+    check(textnum::ParseInt(ItemAt(next(), 1), &header.readDrive));
+    items = next();
+    for (int k = 0; k < 10; ++k) {
+        int word = 0;
+        check(textnum::ParseInt(ItemAt(items, k + 1), &word) && word >= 0 && word <= 0xFFFF);
+        header.words[size_t(k)] = uint16_t(word);
     }
-    header.rows = textnum::AtoI(ItemAt(Items(in.readLine()), 1));
+    const bool timeRead = NumberWithUnit(ItemAt(next(), 1), &header.msPerPoint) && header.msPerPoint > 0.0;
+    const int timeLine = header.lines;
+    check(timeRead);
+    check(NumberWithUnit(ItemAt(next(), 1), &header.basePeriod) && UsablePeriod(header.basePeriod));
+    // A time per point the base period cannot count (no int holds the ratio) is the time's fault.
+    if (timeRead && UsablePeriod(header.basePeriod) && !UsableTiming(header.msPerPoint, header.basePeriod))
+        header.damagedLine = header.damagedLine == 0 ? timeLine : std::min(header.damagedLine, timeLine);
+    // The date's rule is its own: a date that is none makes no damaged line (the readers refuse it).
+    header.timeItem = ItemAt(next(), 1);
+    header.captureTime = ParseCaptureTime(header.timeItem);
+    int params = 0;
+    check(textnum::ParseInt(ItemAt(next(), 1), &params) && params >= 0);
+    for (int i = 0; i < params && !in.atEnd(); ++i) {
+        items = next();
+        // The value is the last item: a name that holds a comma does not move it.
+        ScopeRecordingParam param{ItemAt(items, 0), ItemAt(items, 1), 0};
+        check(items.size() >= 3 && textnum::ParseInt(items.last(), &param.value));
+        header.params.append(param);
+    }
+    check(textnum::ParseInt(ItemAt(next(), 1), &header.rows) && header.rows >= 0);
     return header;
 }
 
@@ -146,7 +180,7 @@ bool UsableTiming(double msPerPoint, double basePeriod)
     return 1000.0 / basePeriod < kIntLimit && msPerPoint / basePeriod < kIntLimit;
 }
 
-ScopeRecordingRows ReadRows(QTextStream& in, int rows)
+ScopeRecordingRows ReadRows(QTextStream& in, int rows, int linesBefore)
 {
     ScopeRecordingRows out;
     const int kept = std::clamp(rows, 0, kMaxRows);
@@ -155,22 +189,19 @@ ScopeRecordingRows ReadRows(QTextStream& in, int rows)
     for (auto& column : out.bits)
         column.reserve(size_t(kept));
     in.readLine();  // the channel names
-    const QLocale c = QLocale::c();
     for (int i = 0; i < kept && !in.atEnd(); ++i) {
         const QStringList items = Items(in.readLine());
-        if (items.size() < 6)
-            return out;
         std::array<double, 4> values;
         std::array<int, 2> words;
-        for (size_t k = 0; k < values.size(); ++k) {
-            bool ok = false;
-            values[k] = c.toDouble(items[qsizetype(k)], &ok);
-            if (!ok || !std::isfinite(values[k]))
-                return out;
+        bool whole = items.size() >= 6;
+        for (size_t k = 0; whole && k < values.size(); ++k)
+            whole = textnum::ParseDouble(items[qsizetype(k)], &values[k]);
+        for (size_t k = 0; whole && k < words.size(); ++k)
+            whole = textnum::ParseInt(items[qsizetype(4 + k)], &words[k]);
+        if (!whole) {
+            out.damagedLine = linesBefore + 2 + i;  // after the names line
+            return out;
         }
-        for (size_t k = 0; k < words.size(); ++k)
-            if (!textnum::ParseInt(items[qsizetype(4 + k)], &words[k]))
-                return out;
         for (size_t k = 0; k < values.size(); ++k)
             out.analog[k].push_back(values[k]);
         for (size_t k = 0; k < words.size(); ++k)

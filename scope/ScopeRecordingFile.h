@@ -40,6 +40,12 @@ struct ScopeRecordingHeader {
     QList<ScopeRecordingParam> params;
     int rows = 0;             // sample rows announced
     QStringList names;        // of chart channels 1 to 4 (writing)
+    int lines = 0;            // reading: the lines read, the sample count's included
+    // Reading: the first line (from 1) whose item is not what a recording
+    // holds there (not wholly a number in its range, a time no window can
+    // count with); 0 when the header is whole. The date is not judged here:
+    // an invalid captureTime says it is none.
+    int damagedLine = 0;
 };
 
 // The columns of the sample rows: analog channels 1 to 4, bit words A and B.
@@ -47,6 +53,9 @@ struct ScopeRecordingRows {
     std::array<std::vector<double>, 4> analog;
     std::array<std::vector<int32_t>, 2> bits;
     int read = 0;  // rows taken (each column holds this many)
+    // The line of the file (from 1) of the row the rows ended at because it
+    // is no row of samples; 0 when they ended with the file or the count.
+    int damagedLine = 0;
 };
 
 namespace scopecsv {
@@ -77,9 +86,12 @@ QDateTime ParseCaptureTime(const QString& item);
 bool WriteRecording(QIODevice& out, const ScopeRecordingHeader& header, int rows, const CChannelBuffer (&analog)[4],
                     const CBitChannelBuffer (&bits)[2]);
 
-// Reads the header lines up to and including the sample count. The caller
-// checks what it needs (label, time, count); a line that is missing reads as
-// empty items, so a cut file gives zeros.
+// Reads the header lines up to and including the sample count. A number is
+// read only when its item is wholly one (the two times without their
+// two-character unit); the first line that fails this, or holds a time no
+// window can count with (UsableTiming), is damagedLine. A line that is
+// missing reads as empty items. The caller checks the label, the date and
+// the count.
 ScopeRecordingHeader ReadHeader(QTextStream& in);
 // A time per point and a base period (ms) a view can work with: both finite
 // and above 0, with a rate (1000 / base period, Hz) and an interval (time per
@@ -87,7 +99,9 @@ ScopeRecordingHeader ReadHeader(QTextStream& in);
 bool UsableTiming(double msPerPoint, double basePeriod);
 // Skips the names line and reads up to min(rows, kMaxRows) sample rows. The
 // rows end at the first one the file does not have or whose six items are not
-// all finite numbers: what follows a damaged row is not read.
-ScopeRecordingRows ReadRows(QTextStream& in, int rows);
+// all wholly numbers (the bit words whole numbers): what follows a damaged
+// row is not read, and damagedLine names it, counted after linesBefore lines
+// (the header's).
+ScopeRecordingRows ReadRows(QTextStream& in, int rows, int linesBefore = 0);
 
 }  // namespace scopecsv

@@ -2,6 +2,7 @@
 
 #include "platform/TextEncoding.h"
 #include "scope/ScopeChannelDef.h"
+#include "scope/ScopeLog.h"
 #include "shell/core/TextNumber.h"
 
 #include <QFile>
@@ -33,12 +34,15 @@ QList<TriggerObject> ReadTriggerObjects(QTextStream& in)
 {
     QList<TriggerObject> objects;
     in.readLine();  // header
-    while (!in.atEnd()) {
+    for (int line = 2; !in.atEnd(); ++line) {
         const QStringList fields = scopefiles::SplitFields(in.readLine());
-        if (fields.size() < 2)
+        if (fields.isEmpty())
             continue;
         TriggerObject object;
-        object.m_nId = textnum::AtoI(fields[1]);
+        if (fields.size() < 2 || !textnum::ParseInt(fields[1], &object.m_nId)) {
+            qCWarning(lcScope) << "trigger object row skipped, line" << line;
+            continue;
+        }
         object.m_bBit = 1;
         object.m_strText = fields[1] + QStringLiteral(": ") + fields[0];
         objects.append(object);

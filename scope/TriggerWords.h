@@ -75,7 +75,9 @@ NewTriggerWords BuildTriggerWords(const TriggerObject* objectA, int conditionA, 
 
 // The rows of the trigger-object file: a header line, then "name<TAB>id"
 // lines. Each gives a bit object with the id's integer value and the text
-// "<id>: <name>". Rows without an id column are skipped.
+// "<id>: <name>". Rows without an id column, or whose id is not wholly a
+// whole number, are skipped (the log names their lines: the trigger dialog
+// shows no box of its own).
 QList<TriggerObject> ReadTriggerObjects(QTextStream& in);
 // config/Triger.txt of the current interface language.
 QString TriggerObjectFilePath();

@@ -120,6 +120,40 @@ TEST(WaveCsv, ReadersStopWhereTheFileGoesWrong)
     EXPECT_EQ(read(bytes).result, wavefile::CsvResult::BadPeriod);
 }
 
+TEST(WaveCsv, AHeaderNumberThatIsNoneNamesItsLineAndNothingIsTaken)
+{
+    ProgramFolder folder;
+    LanguageScope scope(folder, QStringLiteral("EnglishUS"));
+    const QByteArray file = Write(Recording(5));
+    // Line 1 the date, 2 the parameter count, 3 and 4 the parameters, 5 the
+    // base period, 6 the time per point, 7 the points.
+    const struct {
+        const char* from;
+        const char* to;
+        int line;
+    } cases[] = {
+        {"Parameters,\t2\r\n", "Parameters,\t2x\r\n", 2},
+        {",\t-12\r\n", ",\t-1two\r\n", 4},
+        {"0.062500ms", "0.0625OOms", 5},  // letters O
+        {"0.312500ms", "1e400ms", 6},
+        {"Points,\t5\r\n", "Points,\t5O\r\n", 7},
+    };
+    for (const auto& c : cases) {
+        QByteArray bytes = file;
+        ASSERT_TRUE(bytes.contains(c.from)) << c.from;
+        bytes.replace(c.from, c.to);
+        QTextStream csv(&bytes);
+        const wavefile::CsvRead read = wavefile::ReadCsv(csv);
+        EXPECT_EQ(read.result, wavefile::CsvResult::Damaged) << c.to;
+        EXPECT_EQ(read.damagedLine, c.line) << c.to;
+        QByteArray again = bytes;
+        QTextStream compare(&again);
+        const wavefile::CompareRead compared = wavefile::ReadCompareCsv(compare, 0.0625, 0.3125, Recording(5).names);
+        EXPECT_EQ(compared.result, wavefile::CompareResult::Damaged) << c.to;
+        EXPECT_EQ(compared.damagedLine, c.line) << c.to;
+    }
+}
+
 TEST(WaveFiles, APeriodIsUsableWhenItsRateFitsAnInt)
 {
     EXPECT_TRUE(wavefile::UsablePeriod(0.125));
@@ -190,7 +224,17 @@ TEST(WaveTxt, ReadsTheBlocksTheFileHas)
     EXPECT_DOUBLE_EQ(read.samples[1][999], -499.5);
     EXPECT_TRUE(read.samples[2].empty());
 
-    for (const char* line : {"no period here", "T: 1e-12"}) {
+    // A sample that is no number ends the samples there: the lines after it
+    // no longer stand where the format says.
+    QString damaged = QStringLiteral("head\nhead\nhead\nT: 0.125\nx\nx\n1: Speed_feedback(rpm)\n1\n2\n3O\n4\n");
+    QTextStream damagedIn(&damaged);
+    const wavefile::TxtRead cut = wavefile::ReadTxt(damagedIn);
+    ASSERT_TRUE(cut.ok);
+    EXPECT_EQ(cut.damagedLine, 10);
+    EXPECT_EQ(cut.samples[0], (std::vector<double>{1, 2}));
+    EXPECT_EQ(cut.blocks, 1);
+
+    for (const char* line : {"no period here", "T: 1e-12", "T: 0.125x"}) {
         QString noPeriod = QStringLiteral("a\nb\nc\n") + QString::fromLatin1(line) + QStringLiteral("\n");
         QTextStream bad(&noPeriod);
         EXPECT_FALSE(wavefile::ReadTxt(bad).ok) << line;

@@ -271,6 +271,92 @@ TEST_F(WaveViewTest, ACutOrDamagedRecordingOpensAsFarAsItGoesAndSaysSoOnce)
     EXPECT_EQ(m_view->m_wndChart->m_chan[0].GetCount(), 40);
 }
 
+TEST_F(WaveViewTest, AShortRecordingLeavesItsWindowToNoLaterOne)
+{
+    // A recording of 380 samples shows at 100 points per division from
+    // sample -620 on; what comes after it starts at its own first sample.
+    m_view->OnPreset({4, 5, 6});
+    Capture();
+    const QString whole = m_folder.File(QStringLiteral("whole.csv"));
+    ASSERT_TRUE(m_view->WriteWaveCsv(whole));
+    const QStringList lines = m_folder.Read(QStringLiteral("whole.csv")).split(QStringLiteral("\r\n"));
+    const int firstRow = int(lines.indexOf(QRegularExpression(QStringLiteral("^Speed.*,\\t.*,\\t.*,$")))) + 1;
+    ASSERT_GT(firstRow, 0);
+    ASSERT_TRUE(m_folder.Write(QStringLiteral("cut.csv"), lines.mid(0, firstRow + 380).join(QStringLiteral("\r\n"))));
+
+    const CVirtualScope& chart = *m_view->m_wndChart;
+    m_prompts.ExpectFile(m_folder.File(QStringLiteral("cut.csv")));
+    m_prompts.Expect(LangFormat("IDS_WaveView_133", 380, 1000), prompt::IDOK);
+    m_view->RunCommand(CWaveView::ID_OPEN);
+    EXPECT_EQ(chart.m_nFirst, -620);
+    EXPECT_EQ(chart.m_nLast, 380);
+
+    const auto expectWhole = [&](const char* after) {
+        EXPECT_EQ(chart.GetMaxPointCount(), 1000) << after;
+        EXPECT_EQ(chart.m_nFirst, 0) << after;
+        EXPECT_EQ(chart.m_nLast, 1000) << after;
+        int a = -1;
+        int b = -1;
+        chart.GetCursorIndices(a, b);
+        EXPECT_NEAR(a, 100, 1) << after;  // a tenth of the plot in from each edge
+        EXPECT_NEAR(b, 900, 1) << after;
+        EXPECT_EQ(m_view->m_scrollWindow->value(), 0) << after;
+    };
+    m_prompts.ExpectFile(whole);
+    m_view->RunCommand(CWaveView::ID_OPEN);
+    expectWhole("a whole recording opened");
+    m_prompts.ExpectFile(m_folder.File(QStringLiteral("cut.csv")));
+    m_prompts.Expect(LangFormat("IDS_WaveView_133", 380, 1000), prompt::IDOK);
+    m_view->RunCommand(CWaveView::ID_OPEN);
+    Capture();
+    expectWhole("a capture");
+    EXPECT_EQ(m_prompts.Texts().size(), 2);
+}
+
+TEST_F(WaveViewTest, ANumberThatIsNoneIsNamedByItsLine)
+{
+    Sys().m_bConnected = 0;
+    m_view->OnPreset({4, 5, 6});
+    m_view->ShowSamples();
+    ASSERT_TRUE(m_view->WriteWaveCsv(m_folder.File(QStringLiteral("whole.csv"))));
+    QStringList lines = m_folder.Read(QStringLiteral("whole.csv")).split(QStringLiteral("\r\n"));
+    const int points = int(lines.indexOf(QRegularExpression(QStringLiteral("^Points,.*"))));
+    ASSERT_GT(points, 0);
+    lines[points] = QStringLiteral("Points,\t1OOO");  // letters O: leading digits are no count
+    ASSERT_TRUE(m_folder.Write(QStringLiteral("count.csv"), lines.join(QStringLiteral("\r\n"))));
+    m_view->m_editInterval->setText(QStringLiteral("7"));
+    m_prompts.ExpectFile(m_folder.File(QStringLiteral("count.csv")));
+    m_prompts.Expect(LangFormat("IDS_WaveView_140", points + 1), prompt::IDOK);
+    m_view->RunCommand(CWaveView::ID_OPEN);
+    EXPECT_EQ(m_view->m_editInterval->text(), "7") << "nothing of the file is taken";
+
+    // A text recording whose samples go wrong at a line shows them up to it and says which.
+    QString text = QStringLiteral("head\nhead\nhead\nT: 0.125\nx\nx\n1: Speed_feedback(rpm)\n");
+    for (int i = 0; i < 1000; ++i)
+        text += i == 400 ? QStringLiteral("4OO\n") : QString::number(i) + QLatin1Char('\n');
+    ASSERT_TRUE(m_folder.Write(QStringLiteral("old.txt"), text));
+    m_prompts.ExpectFile(m_folder.File(QStringLiteral("old.txt")));
+    m_prompts.Expect(LangFormat("IDS_WaveView_142", 408), prompt::IDOK);
+    m_view->RunCommand(CWaveView::ID_OPEN);
+    EXPECT_DOUBLE_EQ(m_view->m_wndChart->m_chan[0][399], 399.0);
+    EXPECT_DOUBLE_EQ(m_view->m_wndChart->m_chan[0][400], 0.0);
+    EXPECT_EQ(m_prompts.Texts().size(), 2);
+}
+
+TEST_F(WaveViewTest, AChannelTableRowThatIsNotOneIsSkippedAndItsLineSaid)
+{
+    const QString table = QStringLiteral("config/Channel_E.set");
+    const QString text = m_folder.Read(table);
+    const int line = int(text.count(QLatin1Char('\n'))) + 1;  // the row added after the last
+    ASSERT_TRUE(m_folder.Write(table, text + QStringLiteral("99\tBroken\tyes\t1\t0\t0\t1\r\n")));
+    m_prompts.Expect(QStringLiteral("Lines %1 of ").arg(line), prompt::IDOK);
+    m_frame = std::make_unique<CWaveFrame>();
+    m_view = m_frame->GetActiveView();
+    ASSERT_TRUE(WaitUntilOpened());
+    EXPECT_EQ(m_view->ChannelList(0)->findText(QStringLiteral("Broken")), -1);
+    EXPECT_EQ(m_prompts.Texts().size(), 1);
+}
+
 TEST_F(WaveViewTest, ACompareFileShortOfRowsComparesWhatItHasInItsOwnColours)
 {
     Sys().m_bConnected = 0;

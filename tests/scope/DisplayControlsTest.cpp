@@ -108,19 +108,49 @@ TEST(DisplayControlsTest, ThumbGoesWhereItIsDragged)
     EXPECT_EQ(move.position, 40000);
 }
 
-TEST(DisplayControlsTest, IntervalIsKeptBetweenOneAnd9999)
+TEST(DisplayControlsTest, TheIntervalIsAWholeNumberFromOneTo9999)
 {
-    QString key;
-    EXPECT_EQ(CheckInterval(250, &key), 250);
-    EXPECT_TRUE(key.isEmpty());
-    EXPECT_EQ(CheckInterval(0, &key), 1);
-    EXPECT_EQ(key, QStringLiteral("IDS_NewScopeView_110"));
-    key.clear();
-    EXPECT_EQ(CheckInterval(10000, &key), 9999);
-    EXPECT_EQ(key, QStringLiteral("IDS_NewScopeView_111"));
-    key.clear();
-    EXPECT_EQ(CheckInterval(9999, &key), 9999);
-    EXPECT_TRUE(key.isEmpty());
+    // The drive's register takes 16 bits: nothing outside 1 .. 9999 may pass, cut or not.
+    const struct {
+        const char* text;
+        int value;
+        const char* key;  // empty: passes
+    } cases[] = {
+        {"1", 1, ""},
+        {"9999", 9999, ""},
+        {" 250 ", 250, ""},
+        {"0", 1, "IDS_NewScopeView_110"},
+        {"-3", 1, "IDS_NewScopeView_110"},
+        {"", 1, "IDS_NewScopeView_110"},
+        {"12abc", 1, "IDS_NewScopeView_110"},
+        {"10000", 9999, "IDS_NewScopeView_111"},
+        {"70000", 9999, "IDS_NewScopeView_111"},
+        {"99999999999999999999", 9999, "IDS_NewScopeView_111"},
+    };
+    for (const auto& c : cases) {
+        QString key;
+        EXPECT_EQ(CheckInterval(QString::fromLatin1(c.text), &key), c.value) << c.text;
+        EXPECT_EQ(key, QString::fromLatin1(c.key)) << c.text;
+    }
+}
+
+TEST(DisplayControlsTest, ARecordingsIntervalIsKeptToWhatTheDriveTakes)
+{
+    const struct {
+        double msPerPoint, basePeriod;
+        int value;
+        bool clamped;
+    } cases[] = {
+        {0.3, 0.1, 3, false},        // 2.999...
+        {1249.875, 0.125, 9999, false},
+        {8750.0, 0.125, 9999, true}, // 70000
+        {0.06, 0.125, 1, true},      // below half a base period
+    };
+    for (const auto& c : cases) {
+        bool clamped = !c.clamped;
+        EXPECT_EQ(RecordingInterval(c.msPerPoint, c.basePeriod, &clamped), c.value) << c.msPerPoint;
+        EXPECT_EQ(clamped, c.clamped) << c.msPerPoint;
+    }
 }
 
 }  // namespace

@@ -49,11 +49,9 @@ protected:
     // the DO word with its first three outputs as the drive names them; shown.
     static std::unique_ptr<CNewScopeFrame> Open(int interval)
     {
-        CDOSelecDlg outputs(0x0007, nullptr, ReadIoNames(theApp.m_SysParam, false, true).outputs);
-        outputs.show();  // its items are named when it shows
-        QCoreApplication::processEvents();
-        outputs.OnOK();
-        CNewScopeView::s_BitSel4 = {0x0007, outputs.m_arrNames, outputs.m_arrColours};
+        // As the DO picker leaves them when it names the outputs by the drive's functions.
+        scopefiles::SetBitSelection(CNewScopeView::s_arrBitSelections, 2, 0x0007);
+        ReadIoNames(theApp.m_SysParam, false, true, &CNewScopeView::s_ioFunctions);
         auto frame = std::make_unique<CNewScopeFrame>();
         frame->resize(1280, 760);
         frame->show();

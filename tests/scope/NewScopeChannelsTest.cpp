@@ -10,6 +10,8 @@
 #include "tests/support/ScriptedPrompts.h"
 
 #include "controls/TipComboBox.h"
+#include "platform/clock/WaitClock.h"
+#include "tests/support/LanguageScope.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,6 +35,8 @@ protected:
         ScopeDriveTest::SetUp();
         CNewScopeView::s_arrBitSelections.clear();
         CNewScopeView::s_BitSel3 = {};
+        CNewScopeView::s_BitSel4 = {};
+        CNewScopeView::s_ioFunctions = {};
         CNewScopeView::s_NewTriggerWords = {0, 0, 0, 0, 0, 0};
         m_frame = std::make_unique<CNewScopeFrame>();
         m_frame->resize(1280, 760);
@@ -45,6 +49,16 @@ protected:
     }
 
     CNewScopeView& View() { return *m_frame->GetActiveView(); }
+    // A single capture to its end (the drive records at once on the program's clock).
+    void Capture()
+    {
+        waitclock::InstantClock clock;
+        waitclock::ScopedClock use(clock);
+        View().m_editInterval->setText(QStringLiteral("2"));
+        qobject_cast<QPushButton*>(View().Control(CNewScopeView::IDC_SINGLE))->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return View().CaptureState() == CNewScopeView::Capture::Idle; }, 60000));
+        ASSERT_EQ(View().m_bHasData, 1);
+    }
     void SelectMode(int mode)
     {
         View().m_comboMode->setCurrentIndex(mode);
@@ -180,6 +194,66 @@ TEST_F(NewScopeChannelsTest, BitsChosenWithoutARecordingAreStoredForTheNextCaptu
     EXPECT_EQ(CNewScopeView::s_BitSel3.names.size(), 2);
     EXPECT_EQ(scopefiles::GetBitSelection(CNewScopeView::s_arrBitSelections, scopefiles::kCodeDI), 0x0009);
     EXPECT_EQ(View().m_Scope->m_BitChannel[0].m_wMask, 0);  // nothing to draw yet
+}
+
+TEST_F(NewScopeChannelsTest, SavedBitsAreDrawnAfterARestartWithoutThePicker)
+{
+    // A new program run: the bits chosen in an earlier one come from the file
+    // the window reads when it opens; nothing was chosen in this run.
+    m_frame.reset();
+    CNewScopeView::s_arrBitSelections.clear();
+    ASSERT_TRUE(m_folder.Write(QStringLiteral("NewChannelBitSelec.bss"),
+                               QStringLiteral("ID\tbitset\r\n1\t0000000000001001\r\n3\t0000000001000000\r\n")));
+    m_frame = std::make_unique<CNewScopeFrame>();
+    m_frame->resize(1280, 760);
+    ASSERT_TRUE(WaitUntilOpened(View()));
+    SelectMode(0);
+    Show(2, "DI");
+    Show(3, "Status_word");
+    Capture();
+
+    // DI1 and DI4 as the DI picker names them without a drive's functions
+    // (colour entries 15 and 12), bit 6 of the status word by its name.
+    const CBitChannelBuffer& inputs = View().m_Scope->m_BitChannel[0];
+    ASSERT_GT(inputs.GetCount(), 0);
+    EXPECT_EQ(inputs.m_wMask, 0x0009);
+    EXPECT_EQ(inputs.GetBitName(0), QStringLiteral("DI1"));
+    EXPECT_EQ(inputs.GetBitName(1), QStringLiteral("DI4"));
+    EXPECT_EQ(inputs.GetBitColour(0), 0x80FF00);  // (0, 255, 128)
+    EXPECT_EQ(inputs.GetBitColour(1), 0x8000FF);  // (255, 0, 128)
+    const CBitChannelBuffer& status = View().m_Scope->m_BitChannel[1];
+    EXPECT_EQ(status.m_wMask, 0x0040);
+    EXPECT_EQ(status.GetBitName(0), QStringLiteral("Speed_reached"));
+}
+
+TEST_F(NewScopeChannelsTest, TheBitLanesAreNamedInTheLanguageSwitchedTo)
+{
+    SelectMode(0);
+    Show(2, "DI");
+    Show(3, "Status_word");
+    Sim().SetRegister(0x0302, 1);  // DI1: servo enable
+    ASSERT_TRUE(Answer<CDISelecDlg>([&] { View().OnSelectDIBits(); }, [&](CDISelecDlg* picker) {
+        picker->CheckBox(0)->setChecked(true);
+        picker->OnOK();
+    }));
+    scopefiles::SetBitSelection(CNewScopeView::s_arrBitSelections, 3, 0x0040);
+    Capture();
+    const CBitChannelBuffer& inputs = View().m_Scope->m_BitChannel[0];
+    const CBitChannelBuffer& status = View().m_Scope->m_BitChannel[1];
+    ASSERT_EQ(inputs.GetBitName(0), QStringLiteral("DI1:Servo enable"));
+    ASSERT_EQ(status.GetBitName(0), QStringLiteral("Speed_reached"));
+
+    LanguageScope chinese(m_folder, QStringLiteral("ChineseS"));
+    // The main frame loads the parameter table of the new language before the windows relabel.
+    for (CParamRecord& record : Sys().m_arrParams)
+        if (record.m_strNum == QStringLiteral("H0302"))
+            for (CParamOption& option : record.m_arrOptions)
+                if (option.m_nValue == 1)
+                    option.m_strText = QStringLiteral("1-伺服使能");
+    m_frame->RelabelView();
+    EXPECT_EQ(inputs.m_wMask, 0x0001);
+    EXPECT_EQ(inputs.GetBitName(0), QStringLiteral("DI1:伺服使能"));
+    EXPECT_EQ(status.GetBitName(0), QStringLiteral("速度到达"));
 }
 
 TEST_F(NewScopeChannelsTest, TheTriggerOffersTheAnalogChannelsOfEnabledLists)

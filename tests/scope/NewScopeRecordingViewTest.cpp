@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <set>
@@ -25,6 +26,7 @@
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -35,6 +37,7 @@ protected:
     void SetUp() override
     {
         ScopeDriveTest::SetUp();
+        CNewScopeView::s_arrBitSelections.clear();
         m_frame = std::make_unique<CNewScopeFrame>();
         m_frame->resize(1280, 760);
         ASSERT_TRUE(WaitUntilOpened(View()));
@@ -113,12 +116,14 @@ TEST_F(NewScopeRecordingViewTest, BitChannelsOpenBackWithTheCurrentBitSelection)
     Record(300, {131, 0, 3, 4});
     const SyntheticRecording recording = SyntheticRecording::Make(300);
     ASSERT_TRUE(View().SaveScopeCsv(Path("bits.csv"), 0));
-    CNewScopeView::s_BitSel3 = {0x0040, {QStringLiteral("Speed_reached")}, {0x00FF00}};
+    // Bit 6 of the status word (code 3) chosen since.
+    scopefiles::SetBitSelection(CNewScopeView::s_arrBitSelections, 3, 0x0040);
     ASSERT_TRUE(View().LoadScopeCsv(Path("bits.csv")));
     const CBitChannelBuffer& statusWord = View().m_Scope->m_BitChannel[0];
     ASSERT_EQ(statusWord.GetCount(), 300);
     EXPECT_EQ(statusWord.m_arrSamples, recording.bits[0]);
     EXPECT_EQ(statusWord.m_wMask, 0x0040);
+    EXPECT_EQ(statusWord.GetBitName(0), QStringLiteral("Speed_reached"));
     EXPECT_EQ(View().m_Scope->m_BitChannel[1].m_arrSamples, recording.bits[1]);
     EXPECT_EQ(View().m_Scope->m_Channel[1].GetCount(), 0);  // code 0
     EXPECT_EQ(View().m_Scope->m_Channel[2].GetCount(), 0);  // a bit channel's analog column is not read
@@ -214,17 +219,22 @@ INSTANTIATE_TEST_SUITE_P(
                 "could not be opened as a recording"},
         BadFile{"ZeroPeriod", "VelmoraScopeFile,1\r\nx,0\r\nc,0,2,0,0,0,0,0,0,0,0\r\nt,0.250000ms\r\nb,0.000000ms\r\n"
                               "Capture time,2024. 05. 06. 12:34:56\r\nParameters,0\r\nSamples,1\r\nnames\r\n1,2,3,4,0,0\r\n",
-                "could not be opened as a recording"},
+                "Line 5 of the file is damaged"},
         // 1000 / 1e-12 ms is no rate an int holds.
         BadFile{"TinyPeriod", "VelmoraScopeFile,1\r\nx,0\r\nc,0,2,0,0,0,0,0,0,0,0\r\nt,0.250000ms\r\nb,1e-12ms\r\n"
                               "Capture time,2024. 05. 06. 12:34:56\r\nParameters,0\r\nSamples,1\r\nnames\r\n1,2,3,4,0,0\r\n",
-                "could not be opened as a recording"},
+                "Line 5 of the file is damaged"},
         BadFile{"TinyPeriodForItsTime", "VelmoraScopeFile,1\r\nx,0\r\nc,0,2,0,0,0,0,0,0,0,0\r\nt,1e300ms\r\nb,0.125000ms\r\n"
                               "Capture time,2024. 05. 06. 12:34:56\r\nParameters,0\r\nSamples,1\r\nnames\r\n1,2,3,4,0,0\r\n",
-                "could not be opened as a recording"},
+                "Line 4 of the file is damaged"},
         BadFile{"NoUsableRow", "VelmoraScopeFile,1\r\nx,0\r\nc,0,2,33536,0,0,0,0,0,0,0\r\nt,0.250000ms\r\nb,0.125000ms\r\n"
                                "Capture time,2024. 05. 06. 12:34:56\r\nParameters,0\r\nSamples,3\r\nnames\r\n1;2;3;4\r\n",
-                "could not be opened as a recording"},
+                "Line 10 of the file is damaged"},
+        // Leading digits are no number: the count of "3328x" rows is refused at its line.
+        BadFile{"CountWithALetter", "VelmoraScopeFile,1\r\nx,0\r\nc,0,2,33536,0,0,0,0,0,0,0\r\nt,0.250000ms\r\n"
+                                    "b,0.125000ms\r\nCapture time,2024. 05. 06. 12:34:56\r\nParameters,0\r\nSamples,3328x\r\n"
+                                    "names\r\n1,2,3,4,0,0\r\n",
+                "Line 8 of the file is damaged"},
         BadFile{"Empty", "", "not a recording of this oscilloscope"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -241,24 +251,97 @@ TEST_F(NewScopeRecordingViewTest, ACutOrDamagedRecordingOpensAsFarAsItGoesAndSay
     ASSERT_TRUE(m_folder.Write(QStringLiteral("damaged.csv"), lines.join(QStringLiteral("\r\n"))));
     // Cut after row 50.
     ASSERT_TRUE(m_folder.Write(QStringLiteral("cut.csv"), lines.mid(0, firstRow + 50).join(QStringLiteral("\r\n"))));
+    // Cut after row 50 and announcing far more rows than a chart holds.
+    QStringList announcing = lines.mid(0, firstRow + 50);
+    announcing[firstRow - 2] = QStringLiteral("Samples,999999999");
+    ASSERT_TRUE(m_folder.Write(QStringLiteral("announcing.csv"), announcing.join(QStringLiteral("\r\n"))));
 
+    // The damaged row is line firstRow + 121 of the file (lines count from 1).
+    const QString damagedNote = QStringLiteral("Line %1 of the file is not a row of samples: only the 120 rows before it "
+                                               "are shown of the 200 samples the file announces.")
+                                    .arg(firstRow + 121);
     struct Case {
         const char* file;
         int samples;
-        const char* message;
+        QString message;
     } const cases[] = {
-        {"damaged.csv", 120, "Only 120 of the 200 samples"},
-        {"cut.csv", 50, "Only 50 of the 200 samples"},
+        {"damaged.csv", 120, damagedNote},
+        {"cut.csv", 50, QStringLiteral("Only 50 of the 200 samples")},
+        {"announcing.csv", 50, QStringLiteral("Only 50 of the 999999999 samples")},
     };
     for (const Case& c : cases) {
         m_prompts.ExpectFile(Path(c.file));
-        m_prompts.Expect(QString::fromLatin1(c.message), prompt::IDOK);
+        m_prompts.Expect(c.message, prompt::IDOK);
         View().RunCommand(CNewScopeView::ID_OPEN_WAVE);
         EXPECT_EQ(View().m_Scope->GetMaxPointCount(), c.samples) << c.file;
         EXPECT_EQ(View().m_Scope->m_Channel[0].GetCount(), c.samples) << c.file;
         EXPECT_EQ(m_frame->windowTitle(), Path(c.file));
     }
+    EXPECT_EQ(m_prompts.Texts().size(), 3);
+
+    // The compare reader takes the same rows of the same file and says the same.
+    ASSERT_TRUE(View().LoadScopeCsv(Path("whole.csv")));
+    m_prompts.Expect(damagedNote, prompt::IDOK);
+    ASSERT_TRUE(View().LoadCompareCsv(Path("damaged.csv")));
+    EXPECT_EQ(View().m_Scope->m_CompareChannel[0].GetCount(), 120);
+    EXPECT_EQ(m_prompts.Texts().size(), 4);
+}
+
+TEST_F(NewScopeRecordingViewTest, AFileOfAnotherKindChangesNothingAndSaysSo)
+{
+    Record(200, {131, 132, 134, 135});
+    m_frame->setWindowTitle(QStringLiteral("Oscilloscope (new drives)"));
+    ASSERT_TRUE(View().SaveScopeCsv(Path("recording.csv"), 0));
+    ASSERT_TRUE(m_folder.Write(QStringLiteral("notes.txt"), m_folder.Read(QStringLiteral("recording.csv"))));
+    ShowInView(View(), SyntheticRecording::Make(300));
+    m_prompts.ExpectFile(Path("notes.txt"));
+    m_prompts.Expect(QStringLiteral("The file could not be opened as a recording of this oscilloscope."), prompt::IDOK);
+    View().RunCommand(CNewScopeView::ID_OPEN_WAVE);
+    EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("Oscilloscope (new drives)"));
+    EXPECT_EQ(View().m_Scope->GetMaxPointCount(), 300);
+    // Nor is it compared.
+    m_prompts.ExpectFile(Path("notes.txt"));
+    m_prompts.Expect(QStringLiteral("This file is not a recording of this oscilloscope."), prompt::IDOK);
+    View().RunCommand(CNewScopeView::ID_COMPARE);
+    EXPECT_EQ(View().m_Scope->m_bCompare, 0);
     EXPECT_EQ(m_prompts.Texts().size(), 2);
+}
+
+TEST_F(NewScopeRecordingViewTest, AnIntervalARecordingImpliesOutsideOneTo9999IsKeptInAndSaid)
+{
+    // 8750 ms per point at 0.125 ms is an interval of 70000, which the drive
+    // would take as 4464; 0.05 ms is below half a base period, an interval of 0.
+    const struct {
+        const char* file;
+        double msPerPoint;
+        const char* interval;
+    } cases[] = {{"fast.csv", 0.05, "1"}, {"slow.csv", 8750.0, "9999"}};
+    for (const auto& c : cases) {
+        Record(200, {131, 132, 134, 135});
+        View().m_Scope->m_dMsPerPoint = c.msPerPoint;
+        ASSERT_TRUE(View().SaveScopeCsv(Path(c.file), 0));
+        View().m_editInterval->setText(QStringLiteral("2"));
+        m_prompts.Expect(QStringLiteral("the interval for the next capture was set to %1").arg(QLatin1String(c.interval)),
+                         prompt::IDOK);
+        ASSERT_TRUE(View().LoadScopeCsv(Path(c.file))) << c.file;
+        EXPECT_EQ(View().m_editInterval->text(), QLatin1String(c.interval)) << c.file;
+        // The recording keeps its own time axis.
+        EXPECT_DOUBLE_EQ(View().m_Scope->m_dMsPerPoint, c.msPerPoint) << c.file;
+        EXPECT_EQ(View().m_Scope->GetMaxPointCount(), 200) << c.file;
+    }
+    EXPECT_EQ(m_prompts.Texts().size(), 2);
+
+    // The next capture sends the interval the edit shows, whole (and is
+    // stopped once the drive has its set-up: it would record for minutes).
+    TakeRequests();
+    auto* single = qobject_cast<QPushButton*>(View().Control(CNewScopeView::IDC_SINGLE));
+    single->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !View().m_Progress->isHidden(); }, kBudgetMs));
+    single->click();
+    ASSERT_TRUE(WaitUntilIdle());
+    const std::vector<std::string> requests = TakeRequests();
+    EXPECT_THAT(requests, Contains("W320B=9999"));
+    EXPECT_THAT(requests, Not(Contains("W320B=4464")));
 }
 
 TEST_F(NewScopeRecordingViewTest, TheFileNamesWhatEachChannelRecorded)

@@ -256,21 +256,50 @@ TEST_F(NewScopeSingleViewTest, AFailedBlockSaysSoAndTheWindowIsReadyAgain)
     EXPECT_EQ(View().m_bHasData, 0);
 }
 
-TEST_F(NewScopeSingleViewTest, NothingStartsWithoutADriveOrWithAnIntervalOfZero)
+TEST_F(NewScopeSingleViewTest, NothingIsSentWithoutADriveOrWithAnIntervalOutsideOneTo9999)
 {
     Sys().m_bConnected = 0;
     m_prompts.Expect(QStringLiteral("No drive is connected"), prompt::IDOK);
     Button()->click();
     EXPECT_EQ(View().CaptureState(), CNewScopeView::Capture::Idle);
 
+    // The interval register takes 16 bits: 70000 would reach the drive as
+    // 4464 and -3 as 65533. The edit shows what a capture may take.
     Sys().m_bConnected = 1;
-    View().m_editInterval->setText(QStringLiteral("0"));
+    const struct {
+        const char* typed;
+        const char* message;
+        const char* shown;
+    } cases[] = {
+        {"0", "The interval must be at least 1.", "0"},
+        {"-3", "The interval must be at least 1.", "-3"},
+        {"", "The interval must be at least 1.", ""},
+        {"10000", "The interval is at most 9999 sample periods; it was set to 9999.", "9999"},
+        {"70000", "The interval is at most 9999 sample periods; it was set to 9999.", "9999"},
+    };
+    for (const auto& c : cases) {
+        View().m_editInterval->setText(QString::fromLatin1(c.typed));
+        TakeRequests();
+        m_prompts.Expect(QString::fromLatin1(c.message), prompt::IDOK);
+        Button()->click();
+        EXPECT_EQ(m_prompts.Texts().last(), QString::fromLatin1(c.message)) << c.typed;
+        EXPECT_EQ(View().CaptureState(), CNewScopeView::Capture::Idle) << c.typed;
+        EXPECT_EQ(Sys().m_bScopeSampling.load(), 0) << c.typed;
+        EXPECT_TRUE(TakeRequests().empty()) << c.typed;
+        EXPECT_EQ(View().m_editInterval->text(), QString::fromLatin1(c.shown)) << c.typed;
+    }
+}
+
+TEST_F(NewScopeSingleViewTest, TheLargestIntervalReachesTheDriveWhole)
+{
+    View().m_editInterval->setText(QStringLiteral("9999"));
     TakeRequests();
-    m_prompts.Expect(QStringLiteral("at least 1"), prompt::IDOK);
     Button()->click();
-    EXPECT_EQ(View().CaptureState(), CNewScopeView::Capture::Idle);
-    EXPECT_EQ(Sys().m_bScopeSampling.load(), 0);
-    EXPECT_TRUE(TakeRequests().empty());
+    // The drive records for minutes at this interval: the set-up is what counts here.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !View().m_Progress->isHidden(); }, kBudgetMs));
+    Button()->click();
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_THAT(TakeRequests(), Contains("W320B=9999"));
 }
 
 TEST_F(NewScopeSingleViewTest, ClosingTheWindowDuringACaptureStopsTheDriveAndClearsItsFlag)

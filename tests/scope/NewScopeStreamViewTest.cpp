@@ -152,6 +152,33 @@ TEST_F(NewScopeStreamViewTest, WithoutADriveNothingStarts)
     EXPECT_EQ(Sys().m_nExclusiveMode.load(), 0);
 }
 
+TEST_F(NewScopeStreamViewTest, AnIntervalOutsideOneTo9999SendsNothing)
+{
+    // The stream took the text as it stood: 70000 reached the drive as 4464.
+    const struct {
+        const char* typed;
+        const char* message;
+        const char* shown;
+    } cases[] = {
+        {"70000", "The interval is at most 9999 sample periods; it was set to 9999.", "9999"},
+        {"-3", "The interval is at least 1 sample period; it was set to 1.", "1"},
+        {"", "The interval is at least 1 sample period; it was set to 1.", "1"},
+    };
+    for (const auto& c : cases) {
+        View().m_editInterval->setText(QString::fromLatin1(c.typed));
+        TakeRequests();
+        m_prompts.Expect(QString::fromLatin1(c.message), prompt::IDOK);
+        View().OnContinuousSampling();
+        EXPECT_EQ(m_prompts.Texts().last(), QString::fromLatin1(c.message)) << c.typed;
+        EXPECT_FALSE(View().IsStreaming()) << c.typed;
+        EXPECT_EQ(Sys().m_nExclusiveMode.load(), 0) << c.typed;
+        EXPECT_EQ(Sys().m_bBusy.load(), 0) << c.typed;
+        EXPECT_TRUE(TakeRequests().empty()) << c.typed;
+        EXPECT_EQ(View().m_editInterval->text(), QString::fromLatin1(c.shown)) << c.typed;
+    }
+    EXPECT_TRUE(SavedFiles().isEmpty());
+}
+
 TEST_F(NewScopeStreamViewTest, AnIntervalTooShortForTheLineIsRaisedToItsMinimum)
 {
     View().m_editInterval->setText(QStringLiteral("3"));

@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -91,6 +92,18 @@ TEST_F(NewScopeViewTest, OpensWithTheShippedSettingsAndTheDrivesSampleRate)
     EXPECT_FALSE(frame->CommandAction(CNewScopeView::ID_ZOOM_IN)->isEnabled());
     EXPECT_TRUE(frame->CommandAction(CNewScopeView::ID_PARAMETERS)->isEnabled());
     EXPECT_EQ(frame->CommandAction(CNewScopeView::ID_CURSOR)->toolTip(), QStringLiteral("Cursors"));
+}
+
+TEST_F(NewScopeViewTest, ATableRowThatIsNotOneIsSkippedAndItsLineSaid)
+{
+    const QString table = QStringLiteral("config/NewChannel_E.set");
+    const QString text = m_folder.Read(table);
+    const int line = int(text.count(QLatin1Char('\n'))) + 1;  // the row added after the last
+    ASSERT_TRUE(m_folder.Write(table, text + QStringLiteral("150\tBroken\t1\t1OO.0\t0\t0\t1\r\n")));
+    m_prompts.Expect(QStringLiteral("Lines %1 of ").arg(line), prompt::IDOK);
+    auto frame = Open();
+    EXPECT_EQ(frame->GetActiveView()->m_comboChannel[0]->findText(QStringLiteral("Broken")), -1);
+    EXPECT_EQ(m_prompts.Texts().size(), 1);
 }
 
 TEST_F(NewScopeViewTest, ANarrowWindowScrollsTheFormInsteadOfOverlappingItsGroups)
@@ -278,19 +291,19 @@ TEST_F(NewScopeViewTest, ZoomLocksTheScaleControlsAndARightClickRestartsIt)
     EXPECT_TRUE(view.m_scrollWindow->isEnabled());
 }
 
-TEST_F(NewScopeViewTest, TheIntervalEditKeepsItsValueBetweenOneAnd9999)
+TEST_F(NewScopeViewTest, LeavingTheIntervalEditOpensNoBox)
 {
+    // A box opened while the focus moved on (Alt+A to a button) ended the
+    // program; the captures check the interval when they take it.
     auto frame = Open();
     CNewScopeView& view = *frame->GetActiveView();
-    view.m_editInterval->setText(QStringLiteral("0"));
-    m_prompts.Expect(QStringLiteral("at least 1"), prompt::IDOK);
-    view.OnIntervalKillFocus();
-    EXPECT_EQ(view.m_editInterval->text(), QStringLiteral("1"));
-    view.m_editInterval->setText(QStringLiteral("12000"));
-    m_prompts.Expect(QStringLiteral("at most 9999"), prompt::IDOK);
-    view.OnIntervalKillFocus();
-    EXPECT_EQ(view.m_editInterval->text(), QStringLiteral("9999"));
-    EXPECT_EQ(view.m_nInterval, 9999);
+    for (const char* text : {"0", "12000", ""}) {
+        view.m_editInterval->setText(QString::fromLatin1(text));
+        QFocusEvent out(QEvent::FocusOut, Qt::ShortcutFocusReason);
+        QCoreApplication::sendEvent(view.m_editInterval, &out);
+        EXPECT_EQ(view.m_editInterval->text(), QString::fromLatin1(text));
+    }
+    EXPECT_TRUE(m_prompts.Texts().isEmpty());
 }
 
 TEST_F(NewScopeViewTest, CursorDialogListsTimeAndEveryChannelAndTakesTheCursorsAway)

@@ -60,7 +60,7 @@ TEST(ChannelTableTest, KindAndSignedFlagFollowTheirRules)
                                                "131\tB\t-2\t1\t-1\t0\t1\n"
                                                "132\tC\t5\t1\t2\t0\t1\n"
                                                "\n"  // blank lines are no rows
-                                               "133\tD\tx\t2.5e-1\t1\t0\t1\n"));
+                                               "133\tD\t0\t2.5e-1\t1\t0\t1\n"));
     ASSERT_EQ(table.size(), 4);
     EXPECT_EQ(table[0].kind, 3);
     EXPECT_EQ(table[0].isSigned, 0);
@@ -72,22 +72,36 @@ TEST(ChannelTableTest, KindAndSignedFlagFollowTheirRules)
     EXPECT_FLOAT_EQ(table[3].scale, 0.25f);
 }
 
-TEST(ChannelTableTest, ANameWithABlankShiftsTheColumnsOfItsRowOnly)
+TEST(ChannelTableTest, ARowThatIsNotSevenFieldsOfTheirNumbersIsSkippedAndNamed)
 {
-    const auto table = Channels(QStringLiteral("header\n"
-                                               "140\tMotor speed\t1\t0.1\t0\t-3000\t3000\n"
-                                               "141\tTorque\t1\t0.1\t2\t-300\t300\n"));
+    QString text = QStringLiteral("header\n"
+                                  "140\tMotor speed\t1\t0.1\t0\t-3000\t3000\n"  // 2: a blank in the name
+                                  "141\tTorque\t1\t0.1\t2\t-300\t300\n"
+                                  "142\tA\tx\t1\t0\t0\t1\n"                // 4: a signed flag that is none
+                                  "\n"
+                                  "143\tB\t1\t1OO.0\t0\t0\t1\n"            // 6: letters O in the scale
+                                  "144\tC\t1\t1e400\t0\t0\t1\n"            // 7: beyond a double
+                                  "145\tD\t1\t1e300\t0\t0\t1\n"            // 8: beyond a float
+                                  "146\tE\t1\t0.5\t0\t-3000\n"              // 9: a field missing
+                                  "147\tF\t0\t0.5\t1\t12abc\t1\n"          // 10: leading digits
+                                  "148\tG\t0\t.5\t1\t-1\t+1\n");
+    QTextStream in(&text);
+    QList<int> skipped;
+    const auto table = ReadChannelTable(in, &skipped);
     ASSERT_EQ(table.size(), 2);
-    EXPECT_EQ(table[0].name, QStringLiteral("Motor"));
-    EXPECT_EQ(table[0].isSigned, 0);  // "speed"
-    EXPECT_FLOAT_EQ(table[0].scale, 1.0f);
-    EXPECT_EQ(table[1].name, QStringLiteral("Torque"));
-    EXPECT_EQ(table[1].rangeHigh, 300);
+    EXPECT_EQ(table[0].name, QStringLiteral("Torque"));
+    EXPECT_EQ(table[0].rangeHigh, 300);
+    EXPECT_EQ(table[1].code, 148);
+    EXPECT_FLOAT_EQ(table[1].scale, 0.5f);
+    EXPECT_EQ(table[1].rangeHigh, 1);
+    EXPECT_THAT(skipped, ElementsAre(2, 4, 6, 7, 8, 9, 10));
+    EXPECT_EQ(LineList(skipped), QStringLiteral("2, 4, 6, 7, 8, 9, 10"));
 }
 
 TEST(ChannelTableTest, AFieldIsCutAtNinetyNineCharacters)
 {
-    const auto table = Channels(QStringLiteral("h\n1\t") + QString(150, QLatin1Char('n')) + QStringLiteral("\t1\n"));
+    const auto table =
+        Channels(QStringLiteral("h\n1\t") + QString(150, QLatin1Char('n')) + QStringLiteral("\t1\t1\t0\t0\t0\n"));
     ASSERT_EQ(table.size(), 1);
     EXPECT_EQ(table[0].name.size(), kMaxFieldChars);
 }
@@ -97,9 +111,15 @@ TEST(BitChannelTableTest, RowsMarkedToSkipDoNotAppear)
     QString text = QStringLiteral("Skip\tCode\tName\n0\t3\tStatus");
     for (int bit = 0; bit < 16; ++bit)
         text += QStringLiteral("\tb%1").arg(bit);
-    text += QStringLiteral("\n1\t4\tHidden\tx\n0\t5\tShort\tonly\n");
+    text += QStringLiteral("\n1\t4\tHidden\tx\n0\t5\tShort\tonly\n"
+                           "O\t6\tLetterO\n"     // line 5: a skip flag that is no number
+                           "0\t200\tAnalog\n"    // line 6: no bit channel's code
+                           "0\t7x\tWord\n"       // line 7
+                           "0\t8\n");             // line 8: no name
     QTextStream in(&text);
-    const auto table = ReadBitChannelTable(in);
+    QList<int> skipped;
+    const auto table = ReadBitChannelTable(in, &skipped);
+    EXPECT_THAT(skipped, ElementsAre(5, 6, 7, 8));
     ASSERT_EQ(table.size(), 2);
     EXPECT_EQ(table[0].code, 3);
     EXPECT_EQ(table[0].bitNames[15], QStringLiteral("b15"));
@@ -127,6 +147,7 @@ TEST(BitSelectionTest, ReadsFullAndShortBitTextsAndSkipsBadRows)
                                                  "6\t101\r\n"
                                                  "7\t10x1\r\n"      // not a bit text
                                                  "8\r\n"            // no bit text
+                                                 "1O\t0000000000000001\r\n"  // a code with a letter O
                                                  "9\t11111111111111110000\r\n"));  // first 16 used
     ASSERT_EQ(table.size(), 3);
     EXPECT_EQ(table[0].code, 5);
@@ -269,7 +290,9 @@ TEST(ShippedChannelFilesTest, EveryLanguageOffersTheSameChannels)
     for (const char* suffix : kSuffixes) {
         const QString file = Shipped(QStringLiteral("NewChannel%1.set").arg(QLatin1String(suffix)));
         QList<ScopeChannelDef> table;
-        ASSERT_TRUE(LoadChannelTableFile(file, table)) << qPrintable(file);
+        QList<int> skipped;
+        ASSERT_TRUE(LoadChannelTableFile(file, table, &skipped)) << qPrintable(file);
+        EXPECT_TRUE(skipped.isEmpty()) << qPrintable(file) << ": " << qPrintable(LineList(skipped));
         ASSERT_GE(table.size(), 3) << qPrintable(file);
         // The view relies on these three names.
         EXPECT_EQ(FindChannelName(table, kCodeNone), QStringLiteral("NULL"));
@@ -315,7 +338,9 @@ TEST(ShippedChannelFilesTest, BitChannelsNameSixteenBits)
     for (const char* suffix : kSuffixes) {
         const QString file = Shipped(QStringLiteral("ChBit%1.txt").arg(QLatin1String(suffix)));
         QList<BitChannelDef> table;
-        ASSERT_TRUE(LoadBitChannelTableFile(file, table)) << qPrintable(file);
+        QList<int> skipped;
+        ASSERT_TRUE(LoadBitChannelTableFile(file, table, &skipped)) << qPrintable(file);
+        EXPECT_TRUE(skipped.isEmpty()) << qPrintable(file) << ": " << qPrintable(LineList(skipped));
         ASSERT_FALSE(table.isEmpty());
         QList<int> codes;
         for (const BitChannelDef& def : table) {

@@ -30,16 +30,21 @@ bool WaitUntilOpened(CNewScopeView& view)
     return QTest::qWaitFor([&] { return view.CaptureState() == CNewScopeView::Capture::Idle; }, kNamesBoundMs);
 }
 
-iofunc::IoNames ReadIoNames(CSysParam& sys, bool inputs, bool outputs)
+iofunc::IoNames ReadIoNames(CSysParam& sys, bool inputs, bool outputs, iofunc::IoFunctions* functions)
 {
     CIoNamesJob job(sys, inputs, outputs);
     CDriveWorker worker;
     iofunc::IoNames names;
+    iofunc::IoFunctions values;
     // Written on the worker's thread, read here once it has ended.
     QObject::connect(&job, &CIoNamesJob::NamesRead, &job,
                      [&](const QStringList& in, const QStringList& out) { names = {in, out}; }, Qt::DirectConnection);
+    QObject::connect(&job, &CIoNamesJob::FunctionsRead, &job,
+                     [&](const QList<int>& in, const QList<int>& out) { values = {in, out}; }, Qt::DirectConnection);
     QSignalSpy finished(&worker, &CDriveWorker::Finished);
     worker.Start([&] { return job.Run(worker); }, QStringLiteral("names test"));
     EXPECT_TRUE(finished.wait(kNamesBoundMs));
+    if (functions)
+        *functions = values;
     return names;
 }

@@ -26,5 +26,6 @@ class CNewScopeView;
 bool WaitUntilOpened(CNewScopeView& view);
 
 // The names of the drive's inputs and outputs as the view's worker reads them
-// before a dialog that shows them (CIoNamesJob), read here on a worker of the test's.
-iofunc::IoNames ReadIoNames(CSysParam& sys, bool inputs, bool outputs);
+// before a dialog that shows them (CIoNamesJob), read here on a worker of the
+// test's; functions, when given, receives the values behind them.
+iofunc::IoNames ReadIoNames(CSysParam& sys, bool inputs, bool outputs, iofunc::IoFunctions* functions = nullptr);

@@ -104,27 +104,67 @@ TEST_F(RecordingFileTest, ReadsBackWhatItWrote)
     EXPECT_EQ(rows.bits[0], std::vector<int32_t>(1000, 0x0301));
 }
 
+TEST_F(RecordingFileTest, AHeaderLineThatIsNotWhatARecordingHoldsIsNamed)
+{
+    const QStringList lines = QString::fromUtf8(Write(Header(), 0)).split(QStringLiteral("\r\n"));
+    {
+        QString text = lines.join(QStringLiteral("\r\n"));
+        QTextStream in(&text);
+        const ScopeRecordingHeader header = scopecsv::ReadHeader(in);
+        EXPECT_EQ(header.damagedLine, 0);
+        EXPECT_EQ(header.lines, 10);  // seven lines, two parameters, the sample count
+    }
+    const struct {
+        int line;  // from 1
+        const char* text;
+    } cases[] = {
+        {2, "Read from drive,yes"},
+        {3, "Configuration,1,3,33668,256,259,65436,0,0,2,1OO"},  // letters O
+        {3, "Configuration,1,70000,33668,256,259,65436,0,0,2,100"},
+        {4, "Time per point,abcms"},
+        {4, "Time per point,0.000000ms"},
+        {5, "Base sample period,1e400ms"},
+        {5, "Base sample period,-0.125000ms"},
+        {4, "Time per point,1e300ms"},  // no interval an int holds at 0.125 ms
+        {7, "Parameters,two"},
+        {8, "H0506,\tSpeed gain,\t25O"},
+        {10, "Samples,3328x"},
+        {10, "Samples,-1"},
+    };
+    for (const auto& c : cases) {
+        QStringList damaged = lines;
+        damaged[c.line - 1] = QString::fromUtf8(c.text);
+        QString text = damaged.join(QStringLiteral("\r\n"));
+        QTextStream in(&text);
+        EXPECT_EQ(scopecsv::ReadHeader(in).damagedLine, c.line) << c.text;
+    }
+}
+
 TEST(RecordingRows, EndWhereTheFileEndsOrGoesWrong)
 {
     struct Case {
         const char* name;
-        const char* rows;  // after the names line; the file announces 4 rows
+        const char* rows;  // after 10 header lines and the names line; the file announces 4 rows
         int read;
+        int damagedLine;   // 0: the rows ended with the file or the count
     };
     const Case cases[] = {
-        {"all there", "1,\t2,\t3,\t4,\t5,\t6\n7,\t8,\t9,\t10,\t11,\t12\n1,2,3,4,5,6\n1,2,3,4,5,6\n", 4},
-        {"cut after two", "1,\t2,\t3,\t4,\t5,\t6\n7,\t8,\t9,\t10,\t11,\t12\n", 2},
-        {"a short row", "1,\t2,\t3,\t4,\t5,\t6\n7,\t8\n1,2,3,4,5,6\n", 1},
-        {"a word", "1,\t2,\t3,\t4,\t5,\t6\n1,x,3,4,5,6\n1,2,3,4,5,6\n", 1},
-        {"not a number", "nan,2,3,4,5,6\n", 0},
-        {"infinite", "1,2,inf,4,5,6\n", 0},
-        {"a bit word with a point", "1,2,3,4,5.5,6\n", 0},
+        {"all there", "1,\t2,\t3,\t4,\t5,\t6\n7,\t8,\t9,\t10,\t11,\t12\n1,2,3,4,5,6\n1,2,3,4,5,6\n", 4, 0},
+        {"cut after two", "1,\t2,\t3,\t4,\t5,\t6\n7,\t8,\t9,\t10,\t11,\t12\n", 2, 0},
+        {"a short row", "1,\t2,\t3,\t4,\t5,\t6\n7,\t8\n1,2,3,4,5,6\n", 1, 13},
+        {"a word", "1,\t2,\t3,\t4,\t5,\t6\n1,x,3,4,5,6\n1,2,3,4,5,6\n", 1, 13},
+        {"a letter O for a zero", "1,\t2,\t3,\t4,\t5,\t6\n1,2,3,4,5,6\n1,2,3,1O,5,6\n", 2, 14},
+        {"not a number", "nan,2,3,4,5,6\n", 0, 12},
+        {"infinite", "1,2,inf,4,5,6\n", 0, 12},
+        {"beyond a double", "1,2,1e400,4,5,6\n", 0, 12},
+        {"a bit word with a point", "1,2,3,4,5.5,6\n", 0, 12},
     };
     for (const Case& c : cases) {
         QString text = QStringLiteral("names\n") + QString::fromLatin1(c.rows);
         QTextStream in(&text);
-        const ScopeRecordingRows rows = scopecsv::ReadRows(in, 4);
+        const ScopeRecordingRows rows = scopecsv::ReadRows(in, 4, 10);
         EXPECT_EQ(rows.read, c.read) << c.name;
+        EXPECT_EQ(rows.damagedLine, c.damagedLine) << c.name;
         for (const auto& column : rows.analog)
             EXPECT_EQ(column.size(), size_t(c.read)) << c.name;
         for (const auto& column : rows.bits)

@@ -71,6 +71,7 @@ TEST(TriggerObjectFileTest, RowsGiveBitObjectsWithIdAndName)
     QString text = QStringLiteral("Name\tId\r\n"
                                   "Servo_ready\t48\t\r\n"
                                   "Alone\r\n"  // no id: skipped
+                                  "Warning\t49x\t\r\n"  // no id either: leading digits are no number
                                   "Fault\t50\t\r\n");
     QTextStream in(&text);
     const QList<TriggerObject> objects = trigger::ReadTriggerObjects(in);
