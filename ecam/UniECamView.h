@@ -1,6 +1,7 @@
 #pragma once
 #include "ecam/CamCurveCtrl.h"
 #include "ecam/CamTableTransfer.h"
+#include "ecam/EcamFile.h"
 #include "ecam/PuuSettings.h"
 #include "ecam/engine/CamCurve.h"
 #include "ecam/engine/CamDriveTable.h"
@@ -58,8 +59,8 @@ public:
         ID_ADD_POINT = 2560,
         ID_DELETE_POINT = 2561,
     };
-    static constexpr unsigned kMinMasterLength = 10;
-    static constexpr unsigned kMaxMasterLength = 1000000;
+    static constexpr unsigned kMinMasterLength = ecamfile::kMinMasterLength;
+    static constexpr unsigned kMaxMasterLength = ecamfile::kMaxMasterLength;
     static constexpr unsigned kInitialMasterLength = 1000;
 
     explicit CUniECamView(QWidget* parent = nullptr);
@@ -92,6 +93,11 @@ public:
     // Enter in (or leaving) the unit or master length edit: 0, or -1 when a
     // master length was refused.
     int OnEditEnter(int reportId);
+    // The message key (IDS_UniECamView_<key>) that refuses a master length
+    // text, or 0 when it is one whole number from 10 to 1000000: 35 below, 36
+    // above (a negative number counts as too large), 67 for no whole number.
+    // A number, taken or not, goes to *length.
+    static int MasterLengthRefusal(const QString& text, int* length);
     // The four PUU texts filled and non-zero (message and focus on refusal).
     bool CheckPulseTexts();
     // CheckPulseTexts, then each value in its range; *values holds them.
@@ -101,9 +107,17 @@ public:
 
     // --- files ---------------------------------------------------------------------------------
     void OnOpenEcam();
+    // Refuses a cam that Open would refuse (or read otherwise) before a file
+    // is chosen, with the message of the fault; then asks for the file.
     void OnSaveEcam();
+    // CheckSavable, then the file written.
     bool SaveEcamFile(const QString& path);
     bool LoadEcamFile(const QString& path);
+    // The cam and the edits as a file would hold them, read back as Open
+    // reads them: false, after the message of the first fault (the edit in
+    // question focused), when Open would refuse the file or read another
+    // value from it.
+    bool CheckSavable();
 
     // --- drive ---------------------------------------------------------------------------------
     void OnFuncCodeSettings();
@@ -183,6 +197,8 @@ private:
     void FocusEdit(QLineEdit* edit, bool select);
     QLineEdit* PuuEdit(int field) const;
     void ApplyCamChange();
+    ecamfile::EcamDocument DocumentToSave() const;
+    bool WriteEcamFile(const QString& path);
 
     QGroupBox* m_groupPuu = nullptr;
     // Places the group's controls, which are the view's own children; no widget

@@ -13,6 +13,7 @@
 #include "tests/support/ScriptedPrompts.h"
 #include "tools/drivesim/CamModel.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -24,9 +25,11 @@
 
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 class CamTransferTest : public DriveFixture {
 protected:
@@ -176,6 +179,38 @@ TEST_F(CamTransferTest, ClosingTheDesignerDuringAWriteAsksAndSaysWhatWasWritten)
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, CamRoundTrip, ::testing::Values(1, 272));
+
+// A file with a value that is not a number is refused whole, and a point at
+// the left edge is not added: the drive then gets the cam the designer kept,
+// never a value read from a letter nor a second point at master 0.
+TEST_F(CamTransferTest, RefusedValuesNeverReachTheDrive)
+{
+    m_view->resize(1100, 700);
+    m_view->LayoutControls();
+    const QString path = s_folder->File(QStringLiteral("letter.ecam"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("v\nd\nl,1000\nu,mm\ns,131072/10\nm,10000/360\nn,3\nh\n0, 0, 0, 1\n1OO.000000, 50, 0, 1\n"
+               "1000, 0, 0, 1\n");
+    file.close();
+    ScopedPrompts prompts;
+    prompts.ExpectFile(path).Expect(QStringLiteral("damaged (line 10)"), prompt::IDOK);
+    m_view->OnOpenEcam();
+    prompts.Expect(QStringLiteral("only between two key points"), prompt::IDOK);
+    m_view->m_ptPopup = m_view->m_wndPosCurve->Geometry().ToPixel(0, 100);
+    m_view->OnAddPoint();
+    EXPECT_THAT(TakeRequests(), IsEmpty());
+
+    prompts.Expect(QStringLiteral("was written"), prompt::IDOK);
+    m_view->OnWritePoints();
+    WaitForTransfer(2);
+    const std::vector<std::string> requests = TakeRequests();
+    EXPECT_THAT(requests, Contains("W1B08=2"));
+    EXPECT_THAT(requests, Not(Contains("W1B08=3")));
+    const auto table = SimTable(2);
+    EXPECT_EQ(table[0].master, 0);
+    EXPECT_EQ(table[1].master, 1000000);
+}
 
 TEST_F(CamTransferTest, MoreThan272PointsWritesNothing)
 {
