@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CCamPointGrid;
@@ -135,8 +136,10 @@ public:
     // Ends a running transfer and waits for it (the window closes).
     void StopTransfer();
     // The window is about to close: while the cam table is being written the
-    // user is asked first; Yes stops the write and says what the drive holds
-    // now. A read just stops. False when the user keeps the window open.
+    // user is asked once (not when a write has ended or is already stopping);
+    // Yes stops the write. Either way the write's end, once it has come, says
+    // what the drive holds before the window goes. A read just stops. False
+    // when the user keeps the window open.
     bool CanClose();
     // The Stop button: the transfer ends after its current request.
     void OnStopTransfer();
@@ -199,6 +202,18 @@ private:
     void ApplyCamChange();
     ecamfile::EcamDocument DocumentToSave() const;
     bool WriteEcamFile(const QString& path);
+
+    // Says how the last write ended and what the drive holds (once).
+    void ShowWriteEnd();
+
+    struct WriteEnd {
+        int result = 0;
+        CCamTableTransfer::Written written;
+    };
+    bool m_bWriteRunning = false;    // a write runs and has not reported its end
+    bool m_bStopAsked = false;       // the Stop button was pressed for the running transfer
+    bool m_bAskingToClose = false;   // CanClose's question is open
+    std::optional<WriteEnd> m_pendingWriteEnd;  // a write's end not said yet
 
     QGroupBox* m_groupPuu = nullptr;
     // Places the group's controls, which are the view's own children; no widget
