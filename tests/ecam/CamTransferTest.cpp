@@ -191,10 +191,11 @@ private:
     std::shared_ptr<prompt::Handler> m_previous;
 };
 
-// A designer in its own frame, writing a cam of `points` points to the drive.
+// A designer in its own frame, writing a cam of `points` points, `step`
+// master units apart, to the drive.
 class WritingFrame {
 public:
-    explicit WritingFrame(int points)
+    explicit WritingFrame(int points, double step = 12.5)
     {
         CUniECamView* view = frame.GetActiveView();
         view->m_editUnit->setText(QStringLiteral("mm"));
@@ -205,7 +206,7 @@ public:
         view->m_editMasterUnits->setText(QStringLiteral("360"));
         std::vector<CamKeyPoint> cam;
         for (int i = 0; i < points; ++i)
-            cam.push_back({i * 12.5, 0, 0, kCamQuintic});
+            cam.push_back({i * step, 0, 0, kCamQuintic});
         view->m_cam.SetPoints(cam);
         view->OnWritePoints();
     }
@@ -242,18 +243,18 @@ TEST_F(CamTransferTest, ClosingAsAWriteEndsSaysWhatTheDriveHolds)
         const char* name;
         bool driveDies;  // while the question is open
         bool stopFirst;  // the Stop button before the close
+        int step;        // master units between points: each row writes a table of its own
         const char* message;
     } rows[] = {
-        {"the write completes", false, false, "The cam table was written to the drive."},
-        {"the drive dies", true, false, "Writing the cam table failed after "},
-        {"the write is stopping", false, true, "Writing was stopped after "},
+        {"the drive dies", true, false, 11, "Writing the cam table failed after "},
+        {"the write is stopping", false, true, 13, "Writing was stopped after "},
+        {"the write completes", false, false, 17, "The cam table was written to the drive."},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         Sim().ClearFaults();
-        WritingFrame writing(272);
-        QTRY_VERIFY_WITH_TIMEOUT(Sim().Register(0x1E06).value_or(0) == 12500, 10 * TryBoundMs() * 12);
-        Sim().SetRegister(0x1E06, 0);  // the next row sees its own write arrive
+        WritingFrame writing(272, row.step);
+        QTRY_VERIFY_WITH_TIMEOUT(Sim().Register(0x1E06).value_or(0) == row.step * 1000, 10 * TryBoundMs() * 12);
         UserScope user;
         user->onQuestion = [&] {
             if (row.driveDies)
@@ -274,16 +275,19 @@ TEST_F(CamTransferTest, ClosingAsAWriteEndsSaysWhatTheDriveHolds)
             EXPECT_THAT(user->texts[i].toStdString(), HasSubstr(expected[i].toStdString()));
         EXPECT_FALSE(user->boxOverBox);
         if (!row.stopFirst && !row.driveDies) {
-            EXPECT_EQ(SimTable(272)[271].master, 12500 * 271);
+            EXPECT_EQ(SimTable(272)[271].master, row.step * 1000 * 271);
         } else {
             // The points it says the drive holds are there; the count names the new table.
             const QRegularExpressionMatch said =
                 QRegularExpression(QStringLiteral("after (\\d+) of 272 points.*already says 272")).match(user->texts.last());
             ASSERT_TRUE(said.hasMatch()) << user->texts.last().toStdString();
             const int written = said.captured(1).toInt();
-            ASSERT_GE(written, 2);
+            ASSERT_GE(written, 1);  // point 0 was whole before the close
             Sim().ClearFaults();
-            EXPECT_EQ(SimTable(written)[size_t(written - 1)].master, 12500 * (written - 1));
+            // The last point it counts is there; the one after the next (never begun) is not.
+            const auto table = SimTable(written + 2);
+            EXPECT_EQ(table[size_t(written - 1)].master, row.step * 1000 * (written - 1));
+            EXPECT_NE(table[size_t(written + 1)].master, row.step * 1000 * (written + 1));
             EXPECT_EQ(Sim().Register(0x1B08), 272);
         }
     }
