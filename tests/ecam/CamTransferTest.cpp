@@ -520,7 +520,7 @@ TEST_F(CamTransferTest, StopEndsTheTransferBetweenPoints)
         QRegularExpression(QStringLiteral("after (\\d+) of 272 points.*already says 272")).match(prompts.Texts()[0]);
     ASSERT_TRUE(said.hasMatch()) << prompts.Texts()[0].toStdString();
     const int written = said.captured(1).toInt();
-    ASSERT_GE(written, 2);
+    ASSERT_GE(written, 1);  // point 0 is whole once point 1 has begun; the stop may come during point 1
     const auto table = SimTable(written + 2);
     EXPECT_EQ(table[size_t(written - 1)].master, 12500 * (written - 1));
     EXPECT_EQ(table[size_t(written - 1)].flag, Cam(272)[size_t(written - 1)].type == kCamLinear ? 1 : 0);
