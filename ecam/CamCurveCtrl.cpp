@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -113,13 +114,23 @@ bool CCamCurveCtrl::HitTestPoint(const QPoint& client) const
     return MarkerAt(client) >= 0;
 }
 
-void CCamCurveCtrl::AddPointAt(const QPoint& client)
+bool CCamCurveCtrl::AddPointAt(const QPoint& client)
 {
     if (!m_pModel)
-        return;
+        return false;
     const QPointF v = Geometry().ToValue(client);
-    m_pModel->InsertPoint({v.x(), v.y(), 0.0, kCamQuintic}, true);
+    const std::vector<CamKeyPoint> points = m_pModel->Points();
+    // The neighbours the point would go between: at the left edge (master 0,
+    // where the first point stands) or the right one there is no room.
+    const auto next = std::find_if(points.begin(), points.end(), [&v](const CamKeyPoint& p) { return p.x > v.x(); });
+    if (next == points.begin() || next == points.end())
+        return false;
+    const double gap = CCamCurve::kFindTolerance;
+    if (!(v.x() - std::prev(next)->x >= gap && next->x - v.x() >= gap))
+        return false;
+    const bool inserted = m_pModel->InsertPoint({v.x(), v.y(), 0.0, kCamQuintic}, true);
     RefreshFromCurve();
+    return inserted;
 }
 
 void CCamCurveCtrl::DeletePointAt(const QPoint& client)
@@ -198,11 +209,13 @@ int CCamCurveCtrl::OnAxisEditDone()
         m_pAxisEdit->hide();
         m_pAxisEdit->setGeometry(QRect());
     };
-    if (!camplot::IsAxisText(text)) {
+    // Only a whole number is a limit: an empty text, "1.2.3" or "1-2" is
+    // dropped like letters, never read as 0 or as its leading number.
+    double v = 0.0;
+    if (!camplot::IsAxisText(text) || !textnum::ParseDouble(text, &v)) {
         park();
         return -1;
     }
-    const double v = textnum::AtoF(text);
     if (m_nEditedLimit == 0) {
         if (v > m_dYMin)
             m_dYMax = v;

@@ -45,8 +45,11 @@ public:
     // edit took it there); limits that hold the curve stay as they are.
     void FitToCurve();
     // Inserts a quintic key point (slope 0) at a client point; after a line
-    // the new point is linear too.
-    void AddPointAt(const QPoint& client);
+    // the new point is linear too. Only between two key points and at least a
+    // thousandth from each (the resolution of the point table, the file and
+    // the drive's table, which all need increasing master positions): false,
+    // and nothing inserted, elsewhere.
+    bool AddPointAt(const QPoint& client);
     // Deletes the key point whose marker lies within 5 pixels of a client point.
     void DeletePointAt(const QPoint& client);
     // A marker lies within 5 pixels of the client point.
@@ -55,7 +58,7 @@ public:
     void RefreshFromCurve();
 
     // Commits an open axis edit: 0 when it was taken or none was open, -1
-    // when its text held other characters than digits, '.' and '-' (dropped).
+    // when its text was not one number of digits, '.' and '-' (dropped).
     int OnAxisEditDone();
 
     int Kind() const { return m_nKind; }

@@ -1,5 +1,6 @@
 #include "ecam/CamPointTable.h"
 
+#include "ecam/engine/CamDriveTable.h"
 #include "shell/core/TextNumber.h"
 
 namespace campoints {
@@ -36,6 +37,21 @@ bool IsEditable(int row, int column, int rowCount)
     return true;
 }
 
+bool CellRange(const std::vector<CamKeyPoint>& points, int row, int column, double* low, double* high)
+{
+    if (!IsEditable(row, column, int(points.size())))
+        return false;
+    switch (column) {
+    case kMaster:
+        *low = points[size_t(row - 1)].x;
+        *high = points[size_t(row + 1)].x;
+        return true;
+    case kSlave: camtable::FieldRange(camtable::ConversionError::Field::Slave, low, high); return true;
+    case kVelocity: camtable::FieldRange(camtable::ConversionError::Field::Velocity, low, high); return true;
+    default: return false;
+    }
+}
+
 Commit CommitCell(CCamCurve& cam, int row, int column, const QString& text)
 {
     const std::vector<CamKeyPoint> points = cam.Points();
@@ -43,20 +59,28 @@ Commit CommitCell(CCamCurve& cam, int row, int column, const QString& text)
     if (!IsEditable(row, column, count))
         return Commit::NoEditor;
     const CamKeyPoint& p = points[size_t(row)];
-    switch (column) {
-    case kMaster: {
-        const double x = textnum::AtoF(text);
-        if (!(points[size_t(row - 1)].x < x && x < points[size_t(row + 1)].x))
-            return Commit::Refused;
-        cam.MovePoint(p.x, x, p.y);
-        break;
+    if (column == kType) {
+        cam.SetType(p.x, text == LinearText() ? kCamLinear : kCamQuintic);
+        return Commit::Applied;
     }
-    case kSlave: cam.MovePoint(p.x, p.x, textnum::AtoF(text)); break;
-    case kVelocity: cam.SetSlope(p.x, textnum::AtoF(text)); break;
-    case kType: cam.SetType(p.x, text == LinearText() ? kCamLinear : kCamQuintic); break;
+    double low = 0.0, high = 0.0, value = 0.0;
+    CellRange(points, row, column, &low, &high);
+    const bool number = textnum::ParseDouble(text, &value);
+    switch (column) {
+    case kMaster:
+        if (!number || !(low < value && value < high))
+            return Commit::Refused;
+        return cam.MovePoint(p.x, value, p.y) ? Commit::Applied : Commit::Refused;
+    case kSlave:
+        if (!number || !(low <= value && value <= high))
+            return Commit::OutOfRange;
+        return cam.MovePoint(p.x, p.x, value) ? Commit::Applied : Commit::OutOfRange;
+    case kVelocity:
+        if (!number || !(low <= value && value <= high))
+            return Commit::OutOfRange;
+        return cam.SetSlope(p.x, value) ? Commit::Applied : Commit::OutOfRange;
     default: return Commit::NoEditor;
     }
-    return Commit::Applied;
 }
 
 }  // namespace campoints

@@ -26,17 +26,25 @@ bool IsEditable(int row, int column, int rowCount);
 
 // The outcome of a committed edit.
 enum class Commit {
-    Applied,   // the cam took the value
-    Refused,   // a master position not strictly between its neighbours: nothing changed
-    NoEditor,  // the cell has no editor, or the row no point
+    Applied,     // the cam took the value
+    Refused,     // a master position that is no number strictly between its neighbours': nothing changed
+    OutOfRange,  // a slave position or velocity that is no number in CellRange: nothing changed
+    NoEditor,    // the cell has no editor, or the row no point
 };
 
+// The numbers a cell takes: for a master position the open interval between
+// its neighbours' positions; for a slave position and a velocity what the
+// drive's cam table holds (its 32 and 16 bits), both ends included. False for
+// a cell without an editor.
+bool CellRange(const std::vector<CamKeyPoint>& points, int row, int column, double* low, double* high);
+
 // Applies a typed text to the point of `row`: a master position moves the
-// point (only strictly between its neighbours' positions), a slave position
-// moves it vertically, a velocity sets its slope, a type text ("Linear" or
-// anything else for a quintic) sets its segment. A text without a number
-// reads as 0. The untouched coordinates keep their full precision (they are
-// taken from the cam, not from the three decimals the table shows).
+// point, a slave position moves it vertically, a velocity sets its slope, a
+// type text ("Linear" or anything else for a quintic) sets its segment. A
+// number cell takes only a text that is wholly one finite number in its
+// CellRange; anything else changes nothing. The untouched coordinates keep
+// their full precision (they are taken from the cam, not from the three
+// decimals the table shows).
 Commit CommitCell(CCamCurve& cam, int row, int column, const QString& text);
 
 }  // namespace campoints

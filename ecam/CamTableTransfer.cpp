@@ -76,7 +76,6 @@ bool CCamTableTransfer::StartWrite(const puu::Values& settings, std::vector<camt
 {
     if (m_worker.IsRunning())
         return false;
-    m_bWriting = true;
     return m_worker.Start([this, settings, points = std::move(points)] { return RunWrite(settings, points); },
                           QStringLiteral("ECAM_WRITEPOINTS"));
 }
@@ -85,7 +84,6 @@ bool CCamTableTransfer::StartRead()
 {
     if (m_worker.IsRunning())
         return false;
-    m_bWriting = false;
     return m_worker.Start([this] { return RunRead(); }, QStringLiteral("ECAM_READPOINTS"));
 }
 
@@ -129,21 +127,13 @@ bool CCamTableTransfer::RunWrite(const puu::Values& settings, const std::vector<
                             && puu(io.Write32(puu::kRegMasterPulses, settings.masterPulses))
                             && puu(io.Write16(puu::kRegSlaveUnits, settings.slaveUnits))
                             && puu(io.Write32(puu::kRegSlavePulses, settings.slavePulses));
-    if (io.StopRequested() && !puuWritten)
-        return end(kStopped);
-    if (!puuWritten) {
-        m_worker.MessageBox(Text(9), QString(), prompt::MB_OK, m_owner);
-        return end(kRefused);
-    }
+    if (!puuWritten)
+        return end(io.StopRequested() ? kStopped : kPuuFailure);
 
     written.count = io.Write16(camtable::kRegPointCount, uint32_t(points.size()));
-    if (!written.count) {
-        if (io.StopRequested())
-            return end(kStopped);
-        // Points under a count the drive did not take would run a table that is neither old nor new.
-        m_worker.MessageBox(Text(23), QString(), prompt::MB_OK, m_owner);
-        return end(kRefused);
-    }
+    // Points under a count the drive did not take would run a table that is neither old nor new.
+    if (!written.count)
+        return end(io.StopRequested() ? kStopped : kCountFailure);
 
     const camseq::Outcome outcome = camseq::WritePoints(io, points, [this, &written](int index) {
         written.points = index + 1;

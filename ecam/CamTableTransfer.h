@@ -34,10 +34,11 @@ private:
 // The universal cam's transfers to and from the drive's cam table, one at a
 // time, on the program's worker: the PUU settings, the point count and then
 // the points one by one, each request through the drive-access layer with
-// the program's ten tries. Progress and the end come back as queued signals;
-// the messages of a transfer that ends before its points (a failed PUU or
-// count write, an unreadable or impossible count) are shown on the GUI thread
-// while it waits.
+// the program's ten tries. Progress and the end come back as queued signals.
+// A write's end, whatever it is, comes with what it put into the drive, for
+// the owner to say; the run-state refusal before a write and the messages of
+// a read that ends before its points (an unreadable or impossible count) are
+// shown on the GUI thread while the job waits.
 //
 // Stop ends a transfer after the request in progress. The owner stops and
 // waits for it before it goes, so a transfer never outlives its window.
@@ -50,7 +51,9 @@ public:
         kCommFailure = 1,   // a point could not be moved
         kTooManyPoints = 2, // more than the table holds (checked before any request)
         kStopped = 3,       // the owner asked it to stop
-        kRefused = 4,       // ended before the points, after its own message
+        kRefused = 4,       // ended before the points, after its own message (the run state)
+        kPuuFailure = 5,    // a PUU setting could not be written (Written says how many were)
+        kCountFailure = 6,  // the point count could not be written; no point was
     };
 
     // What a write had put into the drive when it ended: the PUU settings
@@ -78,8 +81,6 @@ public:
     // Ends it and waits (message boxes it asks meanwhile still get shown).
     void Stop();
     bool IsRunning() const { return m_worker.IsRunning(); }
-    // A write (not a read) is under way.
-    bool IsWriting() const { return IsRunning() && m_bWriting; }
 
 signals:
     void WriteProgress(int index);
@@ -98,6 +99,5 @@ private:
 
     CSysParam& m_sys;
     QWidget* m_owner = nullptr;  // the message boxes' owner (outlives the transfer); only passed on to the GUI thread
-    bool m_bWriting = false;     // the GUI thread's: what the running transfer is
     CDriveWorker m_worker;
 };

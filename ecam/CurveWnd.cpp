@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 // COLORREFs of the chart.
@@ -118,21 +120,39 @@ void CCurveWnd::DrawChart(QPainter& painter, const QRect& client, Target target)
     const int h = client.height();
     painter.setFont(LabelFont());
     const QPen grid(Colour(kGridColour), 1);
+    // Every grid line is drawn; in a window tiled small only as many carry a
+    // label as have room for it (a speed label takes two lines).
+    const QFontMetrics metrics(painter.font());
+    const int rowSpacing = g.GridY(0) - g.GridY(1);
+    const std::vector<int> positionRows = curvewnd::LabelledLines(rowSpacing, metrics.height());
+    const std::vector<int> speedRows = curvewnd::LabelledLines(rowSpacing, 2 * metrics.height());
+    const auto labelled = [](const std::vector<int>& lines, int i) {
+        return std::find(lines.begin(), lines.end(), i) != lines.end();
+    };
     for (int i = 0; i <= kDivisions; ++i) {
         const int y = g.GridY(i);
-        DrawFitted(painter, QRect(QPoint(1, y - 6), QPoint(m_nLeftMargin - 3, y + 5)),
-                   QString::asprintf("%.3f", s.pmin + i * s.pstep), Colour(kPositionColour));
+        if (labelled(positionRows, i))
+            DrawFitted(painter, QRect(QPoint(1, y - 6), QPoint(m_nLeftMargin - 3, y + 5)),
+                       QString::asprintf("%.3f", s.pmin + i * s.pstep), Colour(kPositionColour));
         const double v = s.vmin + i * s.vstep;
-        DrawFitted(painter, QRect(QPoint(w - m_nRightMargin + 1, y - 12), QPoint(w - 2, y + 11)),
-                   QString::asprintf("%.1f\n(%.0f)", v, v * m_dVelocityScale), Colour(kVelocityColour));
+        if (labelled(speedRows, i))
+            DrawFitted(painter, QRect(QPoint(w - m_nRightMargin + 1, y - 12), QPoint(w - 2, y + 11)),
+                       QString::asprintf("%.1f\n(%.0f)", v, v * m_dVelocityScale), Colour(kVelocityColour));
         painter.setPen(grid);
         painter.drawLine(m_nLeftMargin, y, w - m_nRightMargin, y);
     }
+    QStringList masterTexts;
+    int widest = 0;
+    for (int j = 0; j <= kDivisions; ++j) {
+        masterTexts << QString::asprintf("%.1f", s.xmin + j * (s.xmax - s.xmin) * 0.1);
+        widest = std::max(widest, metrics.horizontalAdvance(masterTexts.back()));
+    }
+    const std::vector<int> masterColumns = curvewnd::LabelledLines(g.GridX(1) - g.GridX(0), widest);
     for (int j = 0; j <= kDivisions; ++j) {
         const int x = g.GridX(j);
-        DrawLabel(painter, QRect(QPoint(x - 25, h - m_nBottomMargin + 10), QPoint(x + 24, h - 1)),
-                  Qt::AlignHCenter | Qt::AlignBottom, QString::asprintf("%.1f", s.xmin + j * (s.xmax - s.xmin) * 0.1),
-                  Qt::black);
+        if (labelled(masterColumns, j))
+            DrawLabel(painter, QRect(QPoint(x - 25, h - m_nBottomMargin + 10), QPoint(x + 24, h - 1)),
+                      Qt::AlignHCenter | Qt::AlignBottom, masterTexts[j], Qt::black);
         painter.setPen(grid);
         painter.drawLine(x, m_nTopMargin, x, h - m_nBottomMargin);
     }

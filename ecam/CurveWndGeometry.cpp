@@ -20,6 +20,7 @@ constexpr int kReadoutTop = 20;
 constexpr int kReadoutBottom = 66;
 constexpr int kReadoutCharWidth = 6;
 constexpr int kReadoutFlip = 10;  // the box moves left by its width and this
+constexpr int kLabelGap = 4;      // pixels kept free between two scale labels
 // The widest span (in tenths) the rule is applied to: 1e300 leaves room for
 // its ten steps and the labels' sums without overflowing to infinity.
 constexpr double kWidestTenths = 1e300;
@@ -143,6 +144,21 @@ int Geometry::GridY(int i) const
 int Geometry::GridX(int j) const
 {
     return PlotLeft() + j * ((PlotRight() - PlotLeft()) / kDivisions);
+}
+
+std::vector<int> LabelledLines(int spacing, int extent)
+{
+    // A pixel between two labels, so that neighbours never touch.
+    const int needed = extent + kLabelGap;
+    for (int stride : {1, 2, 5, kDivisions}) {
+        if (spacing * stride < needed)
+            continue;
+        std::vector<int> lines;
+        for (int i = 0; i <= kDivisions; i += stride)
+            lines.push_back(i);
+        return lines;
+    }
+    return {0};
 }
 
 double ValueAt(const std::vector<PlotPoint>& points, double x)

@@ -77,6 +77,13 @@ private:
     Scales m_scales;
 };
 
+// The grid lines, of the eleven from 0 to 10, that carry a scale label when
+// the lines stand `spacing` pixels apart and a label takes `extent` pixels
+// along the axis: every line where the labels fit, else every second, every
+// fifth or the two ends, else only the first; so labels never run into each
+// other however small a window is tiled, and the ends keep theirs.
+std::vector<int> LabelledLines(int spacing, int extent);
+
 // The y of the last point whose x does not exceed x, walking from the first;
 // 0 when the first point already lies beyond x (no interpolation).
 double ValueAt(const std::vector<PlotPoint>& points, double x);

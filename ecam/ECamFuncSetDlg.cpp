@@ -165,12 +165,32 @@ void CECamFuncSetDlg::OnSelectAll()
         m_listParams->SetCheck(row, checked);
 }
 
-QList<CECamFuncSetDlg::Row> CECamFuncSetDlg::TickedRows() const
+bool CECamFuncSetDlg::ValueOfText(const CParamRecord& record, const QString& text, int* value)
+{
+    if (textnum::ParseInt(text, value))
+        return true;
+    // An option's text stands for the option's value.
+    for (const CParamOption& option : record.m_arrOptions) {
+        if (option.m_strText == text) {
+            *value = option.m_nValue;
+            return true;
+        }
+    }
+    return false;
+}
+
+QList<CECamFuncSetDlg::Row> CECamFuncSetDlg::TickedRows(int* badRow) const
 {
     QList<Row> rows;
-    for (int row = 0; row < m_listParams->GetItemCount() && row < m_arrRecords.size(); ++row)
-        if (m_listParams->GetCheck(row))
-            rows.append({row, m_arrRecords[row], textnum::AtoI(m_listParams->GetItemText(row, kValueColumn))});
+    *badRow = -1;
+    for (int row = 0; row < m_listParams->GetItemCount() && row < m_arrRecords.size(); ++row) {
+        if (!m_listParams->GetCheck(row))
+            continue;
+        int value = 0;
+        if (!ValueOfText(m_arrRecords[row], m_listParams->GetItemText(row, kValueColumn), &value) && *badRow < 0)
+            *badRow = row;
+        rows.append({row, m_arrRecords[row], value});
+    }
     return rows;
 }
 
@@ -192,9 +212,17 @@ void CECamFuncSetDlg::Start(bool write)
         prompt::MessageBox(DlgText(1), QString(), prompt::MB_OK, this);
         return;
     }
-    const QList<Row> rows = TickedRows();
+    int badRow = -1;
+    const QList<Row> rows = TickedRows(&badRow);
     if (rows.isEmpty()) {
         prompt::MessageBox(DlgText(3), QString(), prompt::MB_OK, this);
+        return;
+    }
+    // A value that is no number (nor an option's text) is never sent as 0 or as its leading digits.
+    if (write && badRow >= 0) {
+        prompt::MessageBox(LangFormat("IDS_ECamFuncSetDlg_14", qUtf8Printable(m_arrRecords[badRow].m_strNum),
+                                      qUtf8Printable(m_listParams->GetItemText(badRow, kValueColumn))),
+                           QString(), prompt::MB_OK, this);
         return;
     }
     SetBusy(true);

@@ -62,7 +62,12 @@ private:
         CParamRecord record;
         int value;  // the value to write
     };
-    QList<Row> TickedRows() const;
+    // The ticked rows with the values their value column shows; *badRow is
+    // the first whose text is no value (-1 when every one is).
+    QList<Row> TickedRows(int* badRow) const;
+    // The value a value column's text stands for: wholly a whole number, or
+    // the text of one of the record's options. False for anything else.
+    static bool ValueOfText(const CParamRecord& record, const QString& text, int* value);
     void Start(bool write);
     void OnRowRead(int row, int value);
     void OnRowWritten(int row, int value);

@@ -73,16 +73,6 @@ QString Field(const QString& line, int index)
     return CCommaList(line).GetItem(index);
 }
 
-// A field that begins with a number as the conversions read it: a sign, then
-// a digit (or a point and a digit, for a decimal).
-bool BeginsWithNumber(const QString& field, bool decimal)
-{
-    qsizetype i = field.startsWith(u'-') || field.startsWith(u'+') ? 1 : 0;
-    if (decimal && i < field.size() && field.at(i) == u'.')
-        ++i;
-    return i < field.size() && field.at(i).isDigit() && field.at(i).unicode() < 128;
-}
-
 }  // namespace
 
 HeaderFormats LanguageFormats()
@@ -169,7 +159,14 @@ ReadResult Read(QIODevice& file)
         if (!next(&line))
             return damaged();
     EcamDocument& doc = result.document;
-    doc.masterLength = QString::number(textnum::AtoI(Field(header[2], 1)));
+    // The master length: a whole number the designer's edit takes, or the file is damaged there.
+    int masterLength = 0;
+    if (!textnum::ParseInt(Field(header[2], 1), &masterLength) || masterLength < kMinMasterLength
+        || masterLength > kMaxMasterLength) {
+        lineNumber = 3;
+        return damaged();
+    }
+    doc.masterLength = QString::number(masterLength);
     doc.unit = Field(header[3], 1);
     const auto split = [](const QString& field, QString* pulses, QString* units) {
         const qsizetype slash = field.indexOf(u'/');
@@ -178,12 +175,10 @@ ReadResult Read(QIODevice& file)
     };
     split(Field(header[4], 1), &doc.slavePulses, &doc.slaveUnits);
     split(Field(header[5], 1), &doc.masterPulses, &doc.masterUnits);
-    const QString count = Field(header[6], 1);
-    if (!BeginsWithNumber(count, false)) {
+    if (!textnum::ParseInt(Field(header[6], 1), &result.declaredCount)) {
         lineNumber = 7;
         return damaged();
     }
-    result.declaredCount = textnum::AtoI(count);
     if (result.declaredCount < 0 || result.declaredCount > MaxPoints()) {
         result.status = ReadResult::Status::CountRefused;
         result.document = EcamDocument();
@@ -194,17 +189,12 @@ ReadResult Read(QIODevice& file)
         QString line;
         if (!next(&line))
             return damaged();
-        QString fields[4];
-        for (int f = 0; f < 4; ++f) {
-            fields[f] = Field(line, f);
-            if (!BeginsWithNumber(fields[f], f < 3))
-                return damaged();
-        }
+        // Each field wholly one finite number: "1OO.000000" is not 1, "1e400" not 0.
         CamKeyPoint p;
-        p.x = textnum::AtoF(fields[0]);
-        p.y = textnum::AtoF(fields[1]);
-        p.slope = textnum::AtoF(fields[2]);
-        const int type = textnum::AtoI(fields[3]);
+        int type = 0;
+        if (!textnum::ParseDouble(Field(line, 0), &p.x) || !textnum::ParseDouble(Field(line, 1), &p.y)
+            || !textnum::ParseDouble(Field(line, 2), &p.slope) || !textnum::ParseInt(Field(line, 3), &type))
+            return damaged();
         p.type = (type == kCamLinear || type == kCamQuintic) ? type : kCamLinear;
         doc.points.push_back(p);
     }

@@ -30,7 +30,7 @@ namespace ecamfile {
 
 // What a file holds besides the key points: the texts of the designer's edits.
 struct EcamDocument {
-    QString masterLength;   // written: the edit's text; read: field 1 as an integer
+    QString masterLength;   // written: the edit's text; read: the whole number field 1 holds
     QString unit;
     QString slavePulses;    // "pulses/units" of the slave axis
     QString slaveUnits;
@@ -60,6 +60,10 @@ QString VersionForHeader(const QString& fileVersion);
 // The most key points a file may hold: as many as the drive's cam table.
 int MaxPoints();
 
+// The master lengths a file may name: those the designer's master length edit takes.
+constexpr int kMinMasterLength = 10;
+constexpr int kMaxMasterLength = 1000000;
+
 // Writes the whole file. False when the device did not take every byte.
 bool Write(QIODevice& out, const HeaderFormats& formats, const QString& version, const QString& dateText,
            const EcamDocument& document);
@@ -76,12 +80,16 @@ struct ReadResult {
     EcamDocument document;  // Ok: everything the file holds; else nothing
 };
 
-// Reads a file. A file is damaged (and nothing of it is taken) when it ends
-// before its column header or before the last point row its count names, when
-// the count or a field of a point row does not begin with a number, or when a
+// Reads a file. A file is damaged (and nothing of it is taken) at the first
+// line that shows it: the file ends before its column header or before the
+// last point row its count names; the master length is not a whole number
+// from kMinMasterLength to kMaxMasterLength; the count is not a whole number;
+// a field of a point row is not wholly one finite number (the type a whole
+// number), so "1OO.000000" or "1e400" is never read as some other value; or a
 // line holds a NUL character (a binary file). Otherwise the labels are
-// ignored, a type other than 0 and 1 reads as linear, and the header's texts
-// are taken as they stand.
+// ignored, a type other than 0 and 1 reads as linear, and the unit and PUU
+// texts are taken as they stand (the designer checks the PUU values when it
+// writes them to the drive).
 ReadResult Read(QIODevice& in);
 
 // One point row as the writer formats it, line end included.

@@ -25,6 +25,28 @@ uint32_t Limit(Field field)
     return (field == Field::SlavePulses || field == Field::MasterPulses) ? kMaxPulses : kMaxUnits;
 }
 
+// An optional sign and digits only (blanks around allowed), whatever their size.
+bool IsWholeNumber(const QString& text)
+{
+    const QString t = text.trimmed();
+    const qsizetype sign = t.startsWith(u'-') || t.startsWith(u'+') ? 1 : 0;
+    if (t.size() <= sign)
+        return false;
+    for (qsizetype i = sign; i < t.size(); ++i)
+        if (t.at(i) < u'0' || t.at(i) > u'9')
+            return false;
+    return true;
+}
+
+// A whole number other than 0: "12abc" or "1e3" is none (never read as 12 or 1).
+bool IsNonZeroWholeNumber(const QString& text)
+{
+    int value = 0;
+    if (textnum::ParseInt(text, &value))
+        return value != 0;
+    return IsWholeNumber(text);  // beyond the int range: a number, refused by its range
+}
+
 }  // namespace
 
 const QString& Texts::Of(Field field) const
@@ -43,7 +65,7 @@ Check CheckTexts(const Texts& texts)
         if (texts.Of(f).isEmpty())
             return {f, kKeyEmpty};
     for (Field f : kOrder)
-        if (textnum::AtoI(texts.Of(f)) == 0)
+        if (!IsNonZeroWholeNumber(texts.Of(f)))
             return {f, kKeyZero};
     return {};
 }
@@ -56,7 +78,11 @@ Check CheckRanges(const Texts& texts, Values* values)
     uint32_t numbers[4] = {};
     for (int i = 0; i < 4; ++i) {
         const Field f = kOrder[i];
-        numbers[i] = uint32_t(textnum::AtoI(texts.Of(f)));
+        int value = 0;
+        // Compared as unsigned, a negative number is too large; one beyond the int range is anyway.
+        if (!textnum::ParseInt(texts.Of(f), &value))
+            return {f, RangeKey(f)};
+        numbers[i] = uint32_t(value);
         if (numbers[i] < 1 || numbers[i] > Limit(f))
             return {f, RangeKey(f)};
     }

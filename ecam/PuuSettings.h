@@ -40,7 +40,7 @@ struct Check {
 };
 
 // All four texts filled (else key 10 at the first empty one), then all four
-// non-zero integers (else key 11 at the first zero one).
+// wholly whole numbers other than 0 (else key 11 at the first that is not).
 Check CheckTexts(const Texts& texts);
 // CheckTexts, then each value in its range, compared as unsigned so that a
 // negative number is too large: pulses 1..2^30 (keys 31 and 33), units

@@ -63,7 +63,11 @@ bool FunctionName(const CParamRecord& function, QString* name)
     for (const CParamOption& option : function.m_arrOptions) {
         const QString& text = option.m_strText;
         const qsizetype dash = text.indexOf(QLatin1Char('-'));
-        const int value = dash < 0 ? 0 : textnum::AtoI(text.left(dash));
+        // "<value>-<name>"; an option whose text before the dash is no whole
+        // number names no value (never the value of its leading digits).
+        int value = 0;
+        if (dash >= 0 && !textnum::ParseInt(text.left(dash), &value))
+            continue;
         if (value == function.m_nCurValue) {
             *name = dash < 0 ? text : text.mid(dash + 1);
             return true;

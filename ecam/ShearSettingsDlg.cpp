@@ -223,18 +223,26 @@ void CShearSettingsDlg::ShowValues()
     }
 }
 
-void CShearSettingsDlg::TakeControlValues()
+int CShearSettingsDlg::TakeControlValues()
 {
-    for (int i = 0; i < m_arrEntries.size(); ++i) {
-        CParamRecord& entry = m_arrEntries[i];
+    // All or nothing: a refused edit leaves every entry as it was.
+    QList<CParamRecord> taken = m_arrEntries;
+    for (int i = 0; i < taken.size(); ++i) {
+        CParamRecord& entry = taken[i];
         if (const auto* edit = qobject_cast<const QLineEdit*>(m_controls.value(i))) {
-            entry.m_nCurValue = textnum::AtoI(edit->text());
+            // Wholly a whole number in the parameter's range: "12ab" is not 12, nor "letters" 0.
+            int value = 0;
+            if (!textnum::ParseInt(edit->text(), &value) || value < entry.m_nMin || value > entry.m_nMax)
+                return i;
+            entry.m_nCurValue = value;
         } else if (const auto* combo = qobject_cast<const QComboBox*>(m_controls.value(i))) {
             const int selected = combo->currentIndex();
             if (selected >= 0 && selected < entry.m_arrOptions.size())
                 entry.m_nCurValue = entry.m_arrOptions[selected].m_nValue;
         }
     }
+    m_arrEntries = taken;
+    return -1;
 }
 
 QStringList CShearSettingsDlg::StoredCodes() const
@@ -260,12 +268,23 @@ void CShearSettingsDlg::StoreToParameterTable()
     }
 }
 
-void CShearSettingsDlg::OnApply()
+bool CShearSettingsDlg::OnApply()
 {
-    TakeControlValues();
+    const int refused = TakeControlValues();
+    if (refused >= 0) {
+        const CParamRecord& entry = m_arrEntries[refused];
+        Message(kOutOfRange, LangFormat("IDS_ShearSettingsDlg_1", qUtf8Printable(entry.m_strName), entry.m_nMin,
+                                        entry.m_nMax));
+        if (auto* edit = qobject_cast<QLineEdit*>(m_controls.value(refused))) {
+            edit->setFocus(Qt::OtherFocusReason);
+            edit->selectAll();
+        }
+        return false;
+    }
     StoreToParameterTable();
     if (m_layout.notifiesOwner)
         emit SettingsApplied();
+    return true;
 }
 
 void CShearSettingsDlg::OnRead()
@@ -311,7 +330,9 @@ void CShearSettingsDlg::OnOK()
 {
     if (IsBusy())
         return;
-    OnApply();
+    // A refused value leaves the table and the drive as they were.
+    if (!OnApply())
+        return;
     CSysParam& sys = theApp.m_SysParam;
     if (!sys.m_bConnected) {
         Message(kWriteNotConnected);

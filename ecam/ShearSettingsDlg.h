@@ -57,10 +57,15 @@ public:
 
     bool LoadCodes();
     void ShowValues();
-    void TakeControlValues();
+    // The controls into the entries, all or none: the index of the first
+    // edit whose text is not wholly a whole number in its parameter's range
+    // (nothing taken), or -1.
+    int TakeControlValues();
     void StoreToParameterTable();
     void OnRead();
-    void OnApply();
+    // TakeControlValues (a refusal: its range message, the edit focused,
+    // false), then the table, then the owner told.
+    bool OnApply();
     void OnOK();
 
     bool IsBusy() const { return m_worker.IsRunning(); }

@@ -16,7 +16,6 @@
 #include "shell/core/ControlId.h"
 #include "shell/core/DriveIo.h"
 #include "shell/core/LangText.h"
-#include "shell/core/TextNumber.h"
 #include "shell/core/VelmoraApp.h"
 
 #include <QFile>
@@ -239,7 +238,11 @@ void CShearView::OnInputsRead(const QList<int>& indexes, const shearparams::Outc
 
 void CShearView::OnRefreshCurve()
 {
-    m_dLineSpeed = textnum::AtoF(m_editSpeed->text());
+    // The edit's speed as the edit itself takes it: a text that is no speed is refused with its message.
+    double speed = 0.0;
+    if (!TakeLineSpeedText(&speed))
+        return;
+    m_dLineSpeed = speed;
     LoadCamInputs();
     if (CheckCamFeasible())
         ComputeCam();

@@ -126,6 +126,10 @@ public:
     int OnLineSpeedChanged();
     // Every character a digit or a point (the empty text too).
     static bool IsDecimalText(const QString& text);
+    // The message key that refuses a line-speed text, or 0 with *value the
+    // speed: empty; not one decimal number of digits and a point; more than
+    // H1306 holds (6553.5 m/min, the doubles' overflow included).
+    int LineSpeedRefusal(const QString& text, double* value) const;
     // The line speed into H1306 unless it holds it already (on the worker; no message).
     void WriteLineSpeed();
 
@@ -195,6 +199,9 @@ protected:
 private:
     void CreatePicture();
     void LayoutCurve();
+    // The speed edit's text as a speed; false after the refusal's message
+    // (the text selected, the edit focused).
+    bool TakeLineSpeedText(double* value);
     void StartIoMonitor();
     void StopIoMonitor();
     void OnInputsRead(const QList<int>& indexes, const shearparams::Outcome& outcome);

@@ -222,35 +222,48 @@ bool CShearView::IsDecimalText(const QString& text)
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return (c >= u'0' && c <= u'9') || c == u'.'; });
 }
 
+int CShearView::LineSpeedRefusal(const QString& text, double* value) const
+{
+    if (text.isEmpty())
+        return m_traits.speedEmptyKey;
+    // Digits and at most one point, with a digit somewhere: "1.2.3" is no
+    // speed, never 1.2.
+    const qsizetype points = text.count(u'.');
+    if (!IsDecimalText(text) || points > 1 || points == text.size())
+        return m_traits.speedNotNumberKey;
+    // A number that the doubles do not hold (320 nines) is too high, never
+    // infinite or 0; H1306 holds 0.1 m/min in 16 bits, so a larger speed is
+    // refused, never wrapped.
+    if (!textnum::ParseDouble(text, value) || *value * 10.0 >= 65536.0)
+        return m_traits.speedTooHighKey;
+    return 0;
+}
+
+bool CShearView::TakeLineSpeedText(double* value)
+{
+    const int key = LineSpeedRefusal(m_editSpeed->text(), value);
+    if (!key)
+        return true;
+    if (key == m_traits.speedTooHighKey) {
+        const QByteArray format = QStringLiteral("IDS_%1_%2").arg(QLatin1String(m_traits.keyOwner)).arg(key).toLatin1();
+        Message(key, LangFormat(format.constData(), kMaxLineSpeed));
+    } else {
+        Message(key);
+    }
+    if (key != m_traits.speedEmptyKey)
+        m_editSpeed->selectAll();
+    m_editSpeed->setFocus();
+    return false;
+}
+
 int CShearView::OnLineSpeedChanged()
 {
     m_editSpeed->update();
-    const QString text = m_editSpeed->text();
-    if (text.isEmpty()) {
-        Message(m_traits.speedEmptyKey);
-        m_editSpeed->setFocus();
+    double value = 0.0;
+    if (!TakeLineSpeedText(&value))
         return 1;
-    }
-    const auto refuse = [this](int key, const QString& message = QString()) {
-        Message(key, message);
-        m_editSpeed->selectAll();
-        m_editSpeed->setFocus();
-        return 1;
-    };
-    if (!IsDecimalText(text))
-        return refuse(m_traits.speedNotNumberKey);
-    const double value = textnum::AtoF(text);
     if (std::fabs(m_dLineSpeed - value) < kSpeedTolerance)
         return 1;
-    // H1306 holds 0.1 m/min in 16 bits: a larger speed is refused, never wrapped.
-    if (value * 10.0 >= 65536.0)
-        return refuse(m_traits.speedTooHighKey,
-                      LangFormat(QStringLiteral("IDS_%1_%2")
-                                     .arg(QLatin1String(m_traits.keyOwner))
-                                     .arg(m_traits.speedTooHighKey)
-                                     .toLatin1()
-                                     .constData(),
-                                 kMaxLineSpeed));
     m_dLineSpeed = value;
     if (shearinputs::StoreLineSpeed(&theApp.m_SysParam.m_arrParams, value))
         HoldTableValues({QStringLiteral("H1306")});

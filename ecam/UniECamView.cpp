@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -45,6 +46,27 @@ QString ViewText(int n)
 }
 
 }  // namespace
+
+int CUniECamView::MasterLengthRefusal(const QString& text, int* length)
+{
+    int value = 0;
+    if (!textnum::ParseInt(text, &value)) {
+        // Digits beyond the int range are a number too large (negative ones
+        // too, as the length is unsigned); anything else is no length at all.
+        const QString digits = text.trimmed();
+        const qsizetype sign = digits.startsWith(u'-') || digits.startsWith(u'+') ? 1 : 0;
+        const bool integer = digits.size() > sign
+                             && std::all_of(digits.cbegin() + sign, digits.cend(),
+                                            [](QChar c) { return c >= u'0' && c <= u'9'; });
+        return integer ? 36 : 67;
+    }
+    *length = value;  // the refused number stays in the member, as the edit shows it
+    // A negative number, compared as unsigned, is too large.
+    const unsigned asUnsigned = unsigned(value);
+    if (asUnsigned < kMinMasterLength)
+        return 35;
+    return asUnsigned > kMaxMasterLength ? 36 : 0;
+}
 
 CUniECamView::CUniECamView(QWidget* parent)
     : QWidget(parent)
@@ -345,8 +367,12 @@ bool CUniECamView::ShowPointMenu(const QPoint& curvePoint)
 
 void CUniECamView::OnAddPoint()
 {
-    m_wndPosCurve->AddPointAt(m_ptPopup);
+    const bool added = m_wndPosCurve->AddPointAt(m_ptPopup);
     ApplyCamChange();
+    // A point on or beside another would give two points at one master
+    // position, which neither the file nor the drive's table takes.
+    if (!added)
+        prompt::MessageBox(ViewText(66), QString(), prompt::MB_OK, this);
 }
 
 void CUniECamView::OnDeletePoint()
@@ -383,10 +409,22 @@ void CUniECamView::FillPointGrid()
 
 void CUniECamView::CommitCellEdit(int row, int column, const QString& text)
 {
-    campoints::CommitCell(m_cam, row, column, text);
+    const std::vector<CamKeyPoint> before = m_cam.Points();
+    const campoints::Commit result = campoints::CommitCell(m_cam, row, column, text);
     FillPointGrid();
     RecomputeCurves();
     FitCurves();
+    // The cell shows its old value again; the message says why.
+    double low = 0.0, high = 0.0;
+    if (!campoints::CellRange(before, row, column, &low, &high))
+        return;
+    if (result == campoints::Commit::Refused)
+        prompt::MessageBox(LangFormat("IDS_UniECamView_68", row + 1, low, high, row, row + 2), QString(), prompt::MB_OK,
+                           this);
+    else if (result == campoints::Commit::OutOfRange)
+        prompt::MessageBox(LangFormat("IDS_UniECamView_69", row + 1,
+                                      qUtf8Printable(ViewText(column == campoints::kSlave ? 5 : 6)), low, high),
+                           QString(), prompt::MB_OK, this);
 }
 
 // --- edits --------------------------------------------------------------------------------------------
@@ -409,14 +447,13 @@ int CUniECamView::OnEditEnter(int reportId)
     }
     if (reportId != IDC_MASTER_LEN)
         return 0;
-    // A negative number, compared as unsigned, is too large.
-    m_nMasterLength = textnum::AtoI(m_editMasterLength->text());
-    const unsigned length = unsigned(m_nMasterLength);
-    if (length < kMinMasterLength || length > kMaxMasterLength) {
-        prompt::MessageBox(ViewText(length < kMinMasterLength ? 35 : 36), QString(), prompt::MB_OK, this);
+    const int key = MasterLengthRefusal(m_editMasterLength->text(), &m_nMasterLength);
+    if (key) {
+        prompt::MessageBox(ViewText(key), QString(), prompt::MB_OK, this);
         m_editMasterLength->setFocus(Qt::OtherFocusReason);
         return -1;
     }
+    const unsigned length = unsigned(m_nMasterLength);
     if (!SetMasterLength(length))
         return -1;
     ApplyCamChange();

@@ -1,6 +1,7 @@
 #pragma once
 #include "ecam/CamCurveCtrl.h"
 #include "ecam/CamTableTransfer.h"
+#include "ecam/EcamFile.h"
 #include "ecam/PuuSettings.h"
 #include "ecam/engine/CamCurve.h"
 #include "ecam/engine/CamDriveTable.h"
@@ -9,6 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CCamPointGrid;
@@ -58,8 +60,8 @@ public:
         ID_ADD_POINT = 2560,
         ID_DELETE_POINT = 2561,
     };
-    static constexpr unsigned kMinMasterLength = 10;
-    static constexpr unsigned kMaxMasterLength = 1000000;
+    static constexpr unsigned kMinMasterLength = ecamfile::kMinMasterLength;
+    static constexpr unsigned kMaxMasterLength = ecamfile::kMaxMasterLength;
     static constexpr unsigned kInitialMasterLength = 1000;
 
     explicit CUniECamView(QWidget* parent = nullptr);
@@ -92,6 +94,11 @@ public:
     // Enter in (or leaving) the unit or master length edit: 0, or -1 when a
     // master length was refused.
     int OnEditEnter(int reportId);
+    // The message key (IDS_UniECamView_<key>) that refuses a master length
+    // text, or 0 when it is one whole number from 10 to 1000000: 35 below, 36
+    // above (a negative number counts as too large), 67 for no whole number.
+    // A number, taken or not, goes to *length.
+    static int MasterLengthRefusal(const QString& text, int* length);
     // The four PUU texts filled and non-zero (message and focus on refusal).
     bool CheckPulseTexts();
     // CheckPulseTexts, then each value in its range; *values holds them.
@@ -101,9 +108,17 @@ public:
 
     // --- files ---------------------------------------------------------------------------------
     void OnOpenEcam();
+    // Refuses a cam that Open would refuse (or read otherwise) before a file
+    // is chosen, with the message of the fault; then asks for the file.
     void OnSaveEcam();
+    // CheckSavable, then the file written.
     bool SaveEcamFile(const QString& path);
     bool LoadEcamFile(const QString& path);
+    // The cam and the edits as a file would hold them, read back as Open
+    // reads them: false, after the message of the first fault (the edit in
+    // question focused), when Open would refuse the file or read another
+    // value from it.
+    bool CheckSavable();
 
     // --- drive ---------------------------------------------------------------------------------
     void OnFuncCodeSettings();
@@ -121,8 +136,10 @@ public:
     // Ends a running transfer and waits for it (the window closes).
     void StopTransfer();
     // The window is about to close: while the cam table is being written the
-    // user is asked first; Yes stops the write and says what the drive holds
-    // now. A read just stops. False when the user keeps the window open.
+    // user is asked once (not when a write has ended or is already stopping);
+    // Yes stops the write. Either way the write's end, once it has come, says
+    // what the drive holds before the window goes. A read just stops. False
+    // when the user keeps the window open.
     bool CanClose();
     // The Stop button: the transfer ends after its current request.
     void OnStopTransfer();
@@ -183,6 +200,20 @@ private:
     void FocusEdit(QLineEdit* edit, bool select);
     QLineEdit* PuuEdit(int field) const;
     void ApplyCamChange();
+    ecamfile::EcamDocument DocumentToSave() const;
+    bool WriteEcamFile(const QString& path);
+
+    // Says how the last write ended and what the drive holds (once).
+    void ShowWriteEnd();
+
+    struct WriteEnd {
+        int result = 0;
+        CCamTableTransfer::Written written;
+    };
+    bool m_bWriteRunning = false;    // a write runs and has not reported its end
+    bool m_bStopAsked = false;       // the Stop button was pressed for the running transfer
+    bool m_bAskingToClose = false;   // CanClose's question is open
+    std::optional<WriteEnd> m_pendingWriteEnd;  // a write's end not said yet
 
     QGroupBox* m_groupPuu = nullptr;
     // Places the group's controls, which are the view's own children; no widget

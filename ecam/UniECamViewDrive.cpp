@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -128,16 +129,36 @@ void CUniECamView::StopTransfer()
 
 bool CUniECamView::CanClose()
 {
+    // A close asked while this one's question is open (the main frame's Exit)
+    // leaves the answer to that question: the user is asked once.
+    if (m_bAskingToClose)
+        return false;
     if (!IsTransferring())
         return true;
-    if (m_pTransfer->IsWriting()
-        && prompt::MessageBox(ViewText(65), QString(), prompt::MB_YESNO | prompt::MB_ICONQUESTION, this) != prompt::IDYES)
-        return false;
-    const bool writing = m_pTransfer->IsWriting();
-    m_pTransfer->Stop();
-    // The write's last reports before the window goes: its end says what the drive holds.
-    if (writing)
+    // A write that has ended, whose report waits in the queue, needs no
+    // question: its report says what the drive holds.
+    if (m_bWriteRunning)
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    if (!m_bWriteRunning) {
+        // A read (it changes nothing in the drive), or a write that has said its end: it just stops.
+        m_pTransfer->Stop();
+        return true;
+    }
+    if (!m_bStopAsked) {
+        int answer = prompt::IDNO;
+        {
+            const QScopedValueRollback<bool> asking(m_bAskingToClose, true);
+            answer = prompt::MessageBox(ViewText(65), QString(), prompt::MB_YESNO | prompt::MB_ICONQUESTION, this);
+        }
+        if (answer != prompt::IDYES) {
+            ShowWriteEnd();  // the write ended while the user was asked: it is said now
+            return false;
+        }
+    }
+    m_pTransfer->Stop();
+    // The write's last report before the window goes: what the drive holds now.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    ShowWriteEnd();
     return true;
 }
 
@@ -145,6 +166,7 @@ void CUniECamView::OnStopTransfer()
 {
     if (m_pTransfer)
         m_pTransfer->RequestStop();
+    m_bStopAsked = true;
     m_btnStop->setEnabled(false);
 }
 
@@ -179,7 +201,8 @@ void CUniECamView::OnWritePoints()
     }
     ConnectTransfer();
     ShowTransferPanel(ViewText(49), int(drivePoints.size()));
-    if (!m_pTransfer->StartWrite(settings, std::move(drivePoints)))
+    m_bWriteRunning = m_pTransfer->StartWrite(settings, std::move(drivePoints));
+    if (!m_bWriteRunning)
         HideTransferPanel();
 }
 
@@ -192,6 +215,7 @@ void CUniECamView::OnReadPoints()
         return;
     }
     ConnectTransfer();
+    m_bWriteRunning = false;
     ShowTransferPanel(ViewText(50), 0);
     if (!m_pTransfer->StartRead())
         HideTransferPanel();
@@ -199,6 +223,7 @@ void CUniECamView::OnReadPoints()
 
 void CUniECamView::ShowTransferPanel(const QString& caption, int count)
 {
+    m_bStopAsked = false;
     m_progressCaption->setText(caption);
     m_btnStop->setText(ViewText(48));
     m_btnStop->setEnabled(true);
@@ -233,12 +258,32 @@ void CUniECamView::OnReadProgress(int index)
 void CUniECamView::OnWriteDone(int result, const CCamTableTransfer::Written& written)
 {
     m_wndProgress->hide();
-    switch (result) {
+    m_bWriteRunning = false;
+    m_pendingWriteEnd = WriteEnd{result, written};
+    // While the user is asked whether to close, the answer comes first.
+    if (!m_bAskingToClose)
+        ShowWriteEnd();
+}
+
+void CUniECamView::ShowWriteEnd()
+{
+    if (!m_pendingWriteEnd)
+        return;
+    const WriteEnd end = *m_pendingWriteEnd;
+    m_pendingWriteEnd.reset();
+    const CCamTableTransfer::Written& written = end.written;
+    // Each end says what the drive holds now.
+    switch (end.result) {
     case CCamTableTransfer::kDone: Message(this, ViewText(39)); break;
-    case CCamTableTransfer::kCommFailure: Message(this, ViewText(38)); break;
+    case CCamTableTransfer::kCommFailure:
+        // The count was written before the points: it already names the new table.
+        Message(this, LangFormat("IDS_UniECamView_38", written.points, written.total, written.total));
+        break;
     case CCamTableTransfer::kTooManyPoints: Message(this, ViewText(37)); break;
+    case CCamTableTransfer::kPuuFailure: Message(this, LangFormat("IDS_UniECamView_9", written.puuSettings)); break;
+    case CCamTableTransfer::kCountFailure: Message(this, ViewText(23)); break;
     case CCamTableTransfer::kStopped:
-        // What the drive holds now: its old table untouched, or the new count over part of the new points.
+        // Its old table untouched, or the new count over part of the new points.
         if (written.count)
             Message(this, LangFormat("IDS_UniECamView_51", written.points, written.total, written.total));
         else

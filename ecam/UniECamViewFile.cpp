@@ -6,7 +6,9 @@
 #include "platform/UserPrompt.h"
 #include "platform/VersionInfo.h"
 #include "shell/core/LangText.h"
+#include "shell/core/TextNumber.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -34,8 +36,65 @@ QString LocalTimeText()
 
 }  // namespace
 
+ecamfile::EcamDocument CUniECamView::DocumentToSave() const
+{
+    ecamfile::EcamDocument doc;
+    doc.masterLength = m_editMasterLength->text();
+    doc.unit = m_editUnit->text();
+    doc.slavePulses = m_editSlavePulses->text();
+    doc.slaveUnits = m_editSlaveUnits->text();
+    doc.masterPulses = m_editMasterPulses->text();
+    doc.masterUnits = m_editMasterUnits->text();
+    doc.points = m_cam.Points();
+    return doc;
+}
+
+bool CUniECamView::CheckSavable()
+{
+    // The file as it would be written, read back as Open reads it: what Open
+    // would refuse (or read otherwise) is not saved.
+    const ecamfile::EcamDocument doc = DocumentToSave();
+    QBuffer bytes;
+    bytes.open(QIODevice::WriteOnly);
+    ecamfile::Write(bytes, ecamfile::LanguageFormats(), QString(), QString(), doc);
+    bytes.close();
+    bytes.open(QIODevice::ReadOnly);
+    const ecamfile::ReadResult read = ecamfile::Read(bytes);
+    const auto refuse = [this](const QString& text, QLineEdit* edit = nullptr) {
+        prompt::MessageBox(text, QString(), prompt::MB_OK, this);
+        if (edit)
+            FocusEdit(edit, true);
+        return false;
+    };
+    if (read.status == ecamfile::ReadResult::Status::Damaged && read.damagedLine == 3) {
+        int length = 0;
+        const int key = MasterLengthRefusal(doc.masterLength, &length);
+        return refuse(ViewText(key ? key : 67), m_editMasterLength);
+    }
+    if (read.status == ecamfile::ReadResult::Status::CountRefused)
+        return refuse(LangFormat("IDS_UniECamView_71", int(doc.points.size())));
+    if (read.status != ecamfile::ReadResult::Status::Ok)
+        return refuse(LangFormat("IDS_UniECamView_72", read.damagedLine));
+    // The positions as the file holds them (six decimals) must increase, as Open checks them.
+    const std::vector<CamKeyPoint>& points = read.document.points;
+    if (const int bad = FirstPointNotIncreasing(points); bad >= 0)
+        return refuse(LangFormat("IDS_UniECamView_70", bad + 1, points[size_t(bad)].x, bad, points[size_t(bad - 1)].x));
+    // A comma in the unit, or a comma or slash in a PUU text, would come back cut.
+    const ecamfile::EcamDocument& back = read.document;
+    const int changedLine = back.unit != doc.unit                                                      ? 4
+                            : back.slavePulses != doc.slavePulses || back.slaveUnits != doc.slaveUnits ? 5
+                            : back.masterPulses != doc.masterPulses || back.masterUnits != doc.masterUnits ? 6
+                                                                                                        : 0;
+    if (changedLine)
+        return refuse(LangFormat("IDS_UniECamView_72", changedLine));
+    return true;
+}
+
 void CUniECamView::OnSaveEcam()
 {
+    // Refused before a file is chosen: nothing is asked and nothing written.
+    if (!CheckSavable())
+        return;
     prompt::FileRequest request;
     request.open = false;
     request.defaultExt = QStringLiteral("ecam");
@@ -49,7 +108,7 @@ void CUniECamView::OnSaveEcam()
             && prompt::MessageBox(ViewText(19), ViewText(20), prompt::MB_YESNO | prompt::MB_ICONQUESTION, this)
                    != prompt::IDYES)
             continue;  // No: choose another name
-        if (!SaveEcamFile(path))
+        if (!WriteEcamFile(path))
             prompt::MessageBox(ViewText(21), QString(), prompt::MB_OK, this);
         return;
     }
@@ -57,23 +116,20 @@ void CUniECamView::OnSaveEcam()
 
 bool CUniECamView::SaveEcamFile(const QString& path)
 {
+    return CheckSavable() && WriteEcamFile(path);
+}
+
+bool CUniECamView::WriteEcamFile(const QString& path)
+{
     QString fileVersion;
     version::GetFileVersionString(fileVersion);
-    ecamfile::EcamDocument doc;
-    doc.masterLength = m_editMasterLength->text();
-    doc.unit = m_editUnit->text();
-    doc.slavePulses = m_editSlavePulses->text();
-    doc.slaveUnits = m_editSlaveUnits->text();
-    doc.masterPulses = m_editMasterPulses->text();
-    doc.masterUnits = m_editMasterUnits->text();
-    doc.points = m_cam.Points();
     // Written beside the old file and put in its place only when complete, so
     // a failed save leaves the old file as it was.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     if (!ecamfile::Write(file, ecamfile::LanguageFormats(), ecamfile::VersionForHeader(fileVersion), LocalTimeText(),
-                         doc))
+                         DocumentToSave()))
         return false;
     return file.commit();
 }
@@ -113,7 +169,7 @@ bool CUniECamView::LoadEcamFile(const QString& path)
     if (const int bad = FirstPointNotIncreasing(doc.points); bad >= 0)
         return refuse(LangFormat("IDS_UniECamView_63", bad + 1, doc.points[size_t(bad)].x, bad,
                                  doc.points[size_t(bad - 1)].x));
-    m_nMasterLength = doc.masterLength.toInt();
+    textnum::ParseInt(doc.masterLength, &m_nMasterLength);  // a length the reader checked
     m_editMasterLength->setText(doc.masterLength);
     m_editUnit->setText(doc.unit);
     m_labelSlaveUnit->setText(doc.unit);

@@ -20,8 +20,10 @@ double Scaled(double k, int exponent)
     return exponent >= 0 ? k * std::pow(10.0, exponent) : k / std::pow(10.0, -exponent);
 }
 
-// The power of ten at or below a positive value, as an exponent; log10 may
-// round across a power, so the result is checked against the value.
+// The power of ten at or below a positive finite value, as an exponent; log10
+// may round across a power, so the result is checked against the value. The
+// callers pass positive finite values only (log10 of anything else has no
+// int).
 int DecadeOf(double value)
 {
     int exponent = int(std::floor(std::log10(value)));
@@ -77,7 +79,14 @@ std::vector<double> LinearTicks(double low, double high, int maxIntervals, doubl
         return ticks;
     }
     const int intervals = std::clamp(maxIntervals, 1, kMaxLinearIntervals);
-    const Step125 parts = NiceStepParts((high - low) / intervals);
+    const double atLeast = (high - low) / intervals;
+    if (!(atLeast > 0.0)) {
+        // A span so small that its intervals round to 0: no step tells its
+        // ends apart, so it counts as a zero span.
+        ticks.push_back(NoNegativeZero(low));
+        return ticks;
+    }
+    const Step125 parts = NiceStepParts(atLeast);
     const double size = parts.Value();
     const double slack = size * kRelativeSlack;
     const double first = std::ceil((low - slack) / size);

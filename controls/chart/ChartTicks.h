@@ -23,8 +23,8 @@ double NiceStep(double atLeast);
 
 // Ticks at the multiples of a 1-2-5 step inside [low, high] (either order),
 // the step chosen as the smallest that gives at most maxIntervals intervals
-// over the span. The step goes to *step when given. A zero span gives the one
-// tick low with step 0; maxIntervals below 1 counts as 1; a range that is not
+// over the span. The step goes to *step when given. A zero span, or one so
+// small that a step over it rounds to 0, gives the one tick low with step 0; maxIntervals below 1 counts as 1; a range that is not
 // finite gives no ticks and step 0.
 std::vector<double> LinearTicks(double low, double high, int maxIntervals, double* step = nullptr);
 

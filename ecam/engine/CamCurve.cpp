@@ -39,6 +39,11 @@ double LineSlope(const CamKeyPoint& from, const CamKeyPoint& to)
     return (to.y - from.y) / (to.x - from.x);
 }
 
+bool HasFinitePosition(const CamKeyPoint& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
 }  // namespace
 
 // --- CCamSegment -------------------------------------------------------------------
@@ -137,8 +142,30 @@ double CCamCurve::StepForSpan(double span)
 
 CCamCurve::Iter CCamCurve::Find(double x)
 {
-    return std::find_if(m_points.begin(), m_points.end(),
-                        [x](const CamKeyPoint& p) { return std::fabs(p.x - x) < kFindTolerance; });
+    // The nearest, not the first within the tolerance: points a thousandth
+    // apart are each found by their own position.
+    Iter found = m_points.end();
+    double nearest = kFindTolerance;
+    for (Iter it = m_points.begin(); it != m_points.end(); ++it) {
+        const double distance = std::fabs(it->x - x);
+        if (distance < nearest) {
+            nearest = distance;
+            found = it;
+        }
+    }
+    return found;
+}
+
+template <class Edit>
+bool CCamCurve::KeepFinite(Edit edit)
+{
+    const std::list<CamKeyPoint> before = m_points;
+    if (!edit())
+        return false;
+    if (std::all_of(m_points.begin(), m_points.end(), HasFinitePosition))
+        return true;
+    m_points = before;
+    return false;
 }
 
 void CCamCurve::FollowLine(Iter point)
@@ -151,22 +178,25 @@ void CCamCurve::FollowLine(Iter point)
         next->slope = point->slope;
 }
 
-void CCamCurve::Reset(const CamKeyPoint& first, const CamKeyPoint& second)
+bool CCamCurve::Reset(const CamKeyPoint& first, const CamKeyPoint& second)
 {
+    if (!HasFinitePosition(first) || !HasFinitePosition(second))
+        return false;
     m_points.clear();
     m_samples.clear();
     m_points.push_back(first);
     m_points.push_back(second);
     Recompute();
+    return true;
 }
 
-void CCamCurve::InsertPoint(CamKeyPoint point, bool adjustType)
+bool CCamCurve::InsertPoint(CamKeyPoint point, bool adjustType)
 {
     const Iter next = std::find_if(m_points.begin(), m_points.end(),
                                    [&point](const CamKeyPoint& p) { return p.x > point.x; });
-    if (next == m_points.end()) {
+    if (next == m_points.end() || !HasFinitePosition(point)) {
         Recompute();
-        return;
+        return false;
     }
     // At the front, or after a quintic, the point goes in as it is.
     const bool afterLine = next != m_points.begin() && std::prev(next)->type == kCamLinear;
@@ -182,6 +212,7 @@ void CCamCurve::InsertPoint(CamKeyPoint point, bool adjustType)
     if (afterLine)
         FollowLine(inserted);  // a new line's slope, handed on to a quintic after it
     Recompute();
+    return true;
 }
 
 void CCamCurve::DeletePoint(double x)
@@ -199,12 +230,12 @@ void CCamCurve::DeletePoint(double x)
     Recompute();
 }
 
-void CCamCurve::MovePoint(double x, double newX, double newY)
+bool CCamCurve::MovePoint(double x, double newX, double newY)
 {
     const Iter k = Find(x);
-    if (k == m_points.end()) {
+    if (k == m_points.end() || !std::isfinite(newX) || !std::isfinite(newY)) {
         Recompute();
-        return;
+        return false;
     }
     k->x = newX;
     k->y = newY;
@@ -212,30 +243,39 @@ void CCamCurve::MovePoint(double x, double newX, double newY)
         FollowLine(std::prev(k));
     FollowLine(k);
     Recompute();
+    return true;
 }
 
-void CCamCurve::SetSlope(double x, double slope)
+bool CCamCurve::SetSlope(double x, double slope)
 {
-    if (m_points.empty()) {
-        Recompute();
-        return;
-    }
+    // A slope moves the points joined to it by a line: one so steep that such
+    // a point leaves the finite numbers is refused with the slope.
+    const bool changed = std::isfinite(slope) && KeepFinite([&] { return ApplySlope(x, slope); });
+    Recompute();
+    return changed;
+}
+
+bool CCamCurve::ApplySlope(double x, double slope)
+{
+    const Iter k = Find(x);
+    if (k == m_points.end())
+        return false;
     const Iter last = std::prev(m_points.end());
     const Iter first = m_points.begin();
     // A linear point's slope is its line's: the next point moves vertically to
     // keep it; at an inner point the line after that one (when linear) follows
     // the move, at the first point nothing further changes.
-    const auto steerLine = [this, slope](Iter k, bool followNext) {
-        const Iter next = std::next(k);
-        if (k->type != kCamLinear || next == m_points.end())
+    const auto steerLine = [this, slope](Iter point, bool followNext) {
+        const Iter next = std::next(point);
+        if (point->type != kCamLinear || next == m_points.end())
             return;
         next->slope = slope;
-        next->y = k->y + slope * (next->x - k->x);
+        next->y = point->y + slope * (next->x - point->x);
         if (followNext)
             FollowLine(next);
     };
-    if (std::fabs(last->x - x) < kFindTolerance) {
-        last->slope = slope;
+    k->slope = slope;
+    if (k == last) {
         if (last != first) {
             const Iter prev = std::prev(last);
             if (prev->type == kCamLinear) {
@@ -243,25 +283,20 @@ void CCamCurve::SetSlope(double x, double slope)
                 last->y = prev->y + slope * (last->x - prev->x);
             }
         }
-    } else if (std::fabs(first->x - x) < kFindTolerance) {
-        first->slope = slope;
+    } else if (k == first) {
         steerLine(first, false);
     } else {
-        const Iter k = Find(x);
-        if (k != m_points.end()) {
-            k->slope = slope;
-            steerLine(k, true);
-            if (k->type == kCamQuintic && k != first) {
-                const Iter prev = std::prev(k);
-                if (prev->type == kCamLinear) {
-                    // The line arriving here takes the slope: this point moves to stay on it.
-                    prev->slope = slope;
-                    k->y = prev->y + slope * (k->x - prev->x);
-                }
+        steerLine(k, true);
+        if (k->type == kCamQuintic) {
+            const Iter prev = std::prev(k);
+            if (prev->type == kCamLinear) {
+                // The line arriving here takes the slope: this point moves to stay on it.
+                prev->slope = slope;
+                k->y = prev->y + slope * (k->x - prev->x);
             }
         }
     }
-    Recompute();
+    return true;
 }
 
 void CCamCurve::SetType(double x, int type)
@@ -279,11 +314,14 @@ void CCamCurve::SetType(double x, int type)
     Recompute();
 }
 
-void CCamCurve::SetPoints(const std::vector<CamKeyPoint>& points)
+bool CCamCurve::SetPoints(const std::vector<CamKeyPoint>& points)
 {
+    if (!std::all_of(points.begin(), points.end(), HasFinitePosition))
+        return false;
     m_points.assign(points.begin(), points.end());
     m_samples.clear();
     Recompute();
+    return true;
 }
 
 void CCamCurve::GetPoints(std::vector<CamKeyPoint>& out) const
@@ -332,10 +370,9 @@ MasterLengthChange SetMasterLength(CCamCurve& curve, double length)
 {
     std::vector<CamKeyPoint> points;
     curve.GetPoints(points);
-    if (points.empty()) {
-        curve.Reset({0.0, 0.0, 0.0, kCamQuintic}, {length, 0.0, 0.0, kCamQuintic});
-        return MasterLengthChange::Changed;
-    }
+    if (points.empty())
+        return curve.Reset({0.0, 0.0, 0.0, kCamQuintic}, {length, 0.0, 0.0, kCamQuintic}) ? MasterLengthChange::Changed
+                                                                                             : MasterLengthChange::Refused;
     const double lastX = points.back().x;
     if (std::fabs(length - lastX) < kSameLengthTolerance)
         return MasterLengthChange::Unchanged;
@@ -345,6 +382,6 @@ MasterLengthChange SetMasterLength(CCamCurve& curve, double length)
     for (CamKeyPoint& p : points)
         p.x *= factor;
     points.back().x = length;  // exactly, whatever the rounding of the factor
-    curve.SetPoints(points);
-    return MasterLengthChange::Changed;
+    // A factor too large for a position (a last point a hair from 0) is refused, not stored.
+    return curve.SetPoints(points) ? MasterLengthChange::Changed : MasterLengthChange::Refused;
 }

@@ -77,10 +77,16 @@ private:
 // A cam profile: key points in master order (the callers keep that order; the
 // engine never sorts) and the samples rebuilt from them after every change.
 //
-// A point is found by master position: the first point in list order whose x
-// differs by less than kFindTolerance, so a position shown with three
-// decimals always finds its point. A position that finds no point leaves the
-// points unchanged; no operation reports an error.
+// A point is found by master position: the point nearest to it among those
+// whose x differs by less than kFindTolerance (the first in list order when
+// two are as near), so a position shown with three decimals always finds its
+// point and never a neighbour that lies closer than a thousandth. A position
+// that finds no point leaves the points unchanged.
+//
+// Positions are finite: an operation that is given, or would make, a master
+// or slave position that is infinite or not a number changes nothing and
+// returns false (such a position has no place on the master axis and no
+// sampling step reaches it).
 //
 // The editing operations keep one rule where each says so: a linear point's
 // slope is the slope of its line to the next point, and a quintic point that
@@ -96,27 +102,29 @@ public:
     virtual ~CCamCurve() = default;
 
     // Two points, first then second.
-    void Reset(const CamKeyPoint& first, const CamKeyPoint& second);
+    bool Reset(const CamKeyPoint& first, const CamKeyPoint& second);
     // Inserts before the first point whose x is greater (an equal x goes after
     // the existing ones); at or beyond the last point's x nothing is inserted.
     // After a line, adjustType makes the new point linear too and the slopes
     // around it follow the rule above; at the front or after a quintic the
-    // point goes in as it is.
-    void InsertPoint(CamKeyPoint point, bool adjustType);
+    // point goes in as it is. True when the point went in.
+    bool InsertPoint(CamKeyPoint point, bool adjustType);
     void DeletePoint(double x);
     // New coordinates for the point found at x; callers keep newX between the
-    // neighbours' positions (the list is not re-sorted).
-    void MovePoint(double x, double newX, double newY);
+    // neighbours' positions (the list is not re-sorted). True when a point moved.
+    bool MovePoint(double x, double newX, double newY);
     // New slope for the point found at x. A neighbour joined by a line moves
     // vertically so that the line keeps the slope; after an inner point's line
-    // the next line takes its new slope, after the first point's nothing else changes.
-    void SetSlope(double x, double slope);
+    // the next line takes its new slope, after the first point's nothing else
+    // changes. A slope that is not finite is refused. True when a point took it.
+    bool SetSlope(double x, double slope);
     // New segment kind at the point found at x; a line takes its slope (and
     // hands it to a quintic after it), a quintic keeps its slope. The same
     // kind changes nothing (the samples are not even rebuilt).
     void SetType(double x, int type);
-    // The points as given, in vector order, without sorting or slope adjustment.
-    void SetPoints(const std::vector<CamKeyPoint>& points);
+    // The points as given, in vector order, without sorting or slope
+    // adjustment; false (and the old points kept) when a position is not finite.
+    bool SetPoints(const std::vector<CamKeyPoint>& points);
     void GetPoints(std::vector<CamKeyPoint>& out) const;
     void GetSamples(std::vector<CamSample>& out) const;
     std::vector<CamKeyPoint> Points() const;
@@ -133,6 +141,12 @@ public:
 private:
     using Iter = std::list<CamKeyPoint>::iterator;
     Iter Find(double x);
+    // Runs an edit of the points; when it leaves a position that is not
+    // finite, the points go back to what they were and the result is false.
+    template <class Edit>
+    bool KeepFinite(Edit edit);
+    // SetSlope's change of the points, without the samples; false when x finds no point.
+    bool ApplySlope(double x, double slope);
     // Makes a linear point's slope its line's slope and hands it on to a
     // quintic successor. No-op at the last point.
     void FollowLine(Iter point);
@@ -150,7 +164,8 @@ int FirstPointNotIncreasing(const std::vector<CamKeyPoint>& points);
 enum class MasterLengthChange {
     Changed,    // the points were scaled (or, without points, reset)
     Unchanged,  // already that length (within 1e-6)
-    Refused,    // the last point stands at 0: no factor scales it to the new length
+    Refused,    // the last point stands at 0 (no factor scales it to the new length),
+                // or the length or a scaled position is not a finite number
 };
 
 // Scales every point's x by length / last x, putting the last point at exactly

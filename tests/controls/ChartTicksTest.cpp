@@ -44,6 +44,7 @@ TEST(ChartTicks, LinearTicksSitOnMultiplesOfAOneTwoFiveStep)
         {"ends between ticks", 0.13, 0.61, 5, 0.1, {0.2, 0.3, 0.4, 0.5, 0.6}},
         {"one interval", 3, 7, 1, 5, {5}},
         {"zero span", 3, 3, 5, 0, {3}},
+        {"span whose intervals round to 0", 0, 5e-324, 10, 0, {0}},  // the smallest double over ten
         {"no room asked", 0, 10, 0, 10, {0, 10}},
         {"not finite", 0, INFINITY, 5, 0, {}},
     };

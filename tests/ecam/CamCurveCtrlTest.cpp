@@ -182,7 +182,10 @@ TEST_F(CurveCtrlTest, TypedAxisLimits)
         {QPoint(60, 220), "-300", 0, -300, 250},
         {QPoint(60, 220), "abc", -1, -300, 250},   // letters: dropped
         {QPoint(60, 220), "260", 0, -300, 250},    // a minimum not below the maximum: ignored
-        {QPoint(60, 20), "", 0, -300, 0},          // empty reads as 0
+        {QPoint(60, 20), "", -1, -300, 250},       // empty: no number, dropped
+        {QPoint(60, 20), "1.2.3", -1, -300, 250},  // not read up to its second point
+        {QPoint(60, 220), "-", -1, -300, 250},
+        {QPoint(60, 20), "0", 0, -300, 0},
     };
     for (const auto& row : rows) {
         QTest::mouseClick(&m_ctrl, Qt::LeftButton, Qt::NoModifier, row.click);

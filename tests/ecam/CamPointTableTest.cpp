@@ -39,7 +39,7 @@ TEST(CamPointTable, EditableCells)
 
 TEST(CamPointTable, MasterPositionOnlyStrictlyBetweenTheNeighbours)
 {
-    for (const char* text : {"0", "1000", "-5", "1200", "abc"}) {
+    for (const char* text : {"0", "1000", "-5", "1200", "abc", "400.5x", "4OO", "", "nan", "1e400"}) {
         CCamCurve cam = ThreePointCam();
         const auto before = cam.Points();
         EXPECT_EQ(campoints::CommitCell(cam, 1, campoints::kMaster, QString::fromLatin1(text)), Commit::Refused) << text;
@@ -49,6 +49,24 @@ TEST(CamPointTable, MasterPositionOnlyStrictlyBetweenTheNeighbours)
     EXPECT_EQ(campoints::CommitCell(cam, 1, campoints::kMaster, QStringLiteral("400.5")), Commit::Applied);
     EXPECT_EQ(cam.Points()[1].x, 400.5);
     EXPECT_EQ(cam.Points()[1].y, 50.123456);  // the slave position keeps its full precision
+    double low = 0, high = 0;
+    ASSERT_TRUE(campoints::CellRange(cam.Points(), 1, campoints::kMaster, &low, &high));
+    EXPECT_EQ(low, 0);
+    EXPECT_EQ(high, 1000);
+}
+
+// Points a thousandth apart: the row's own point moves, not a neighbour that
+// also lies within 0.001 of it.
+TEST(CamPointTable, AMasterPositionMovesTheRowsOwnPoint)
+{
+    CCamCurve cam;
+    cam.SetPoints({{0, 0, 0, kCamQuintic}, {1.000, 10, 0, kCamQuintic}, {1.001, 20, 0, kCamQuintic},
+                   {1.003, 30, 0, kCamQuintic}, {5, 0, 0, kCamQuintic}});
+    EXPECT_EQ(campoints::CommitCell(cam, 2, campoints::kMaster, QStringLiteral("1.002")), Commit::Applied);
+    const auto p = cam.Points();
+    EXPECT_EQ(p[1].x, 1.000);
+    EXPECT_EQ(p[2].x, 1.002);
+    EXPECT_EQ(p[2].y, 20);
 }
 
 TEST(CamPointTable, SlaveVelocityAndTypeCells)
@@ -57,21 +75,52 @@ TEST(CamPointTable, SlaveVelocityAndTypeCells)
     EXPECT_EQ(campoints::CommitCell(cam, 1, campoints::kSlave, QStringLiteral("7.25")), Commit::Applied);
     EXPECT_EQ(cam.Points()[1].y, 7.25);
     EXPECT_EQ(cam.Points()[1].x, 333.3333333);  // not moved to the three decimals the table shows
-    EXPECT_EQ(campoints::CommitCell(cam, 1, campoints::kSlave, QStringLiteral("x")), Commit::Applied);
-    EXPECT_EQ(cam.Points()[1].y, 0.0);  // no number reads as 0
     EXPECT_EQ(campoints::CommitCell(cam, 2, campoints::kVelocity, QStringLiteral("1.5")), Commit::Applied);
     EXPECT_EQ(cam.Points()[2].slope, 1.5);
 
     // "Linear" on a quintic point takes the slope of its line to the next point.
     EXPECT_EQ(campoints::CommitCell(cam, 1, campoints::kType, QStringLiteral("Linear")), Commit::Applied);
     EXPECT_EQ(cam.Points()[1].type, kCamLinear);
-    EXPECT_DOUBLE_EQ(cam.Points()[1].slope, 0.0 / (1000 - 333.3333333));
+    EXPECT_DOUBLE_EQ(cam.Points()[1].slope, (0.0 - 7.25) / (1000 - 333.3333333));
     EXPECT_EQ(campoints::CommitCell(cam, 1, campoints::kType, QStringLiteral("Poly")), Commit::Applied);
     EXPECT_EQ(cam.Points()[1].type, kCamQuintic);
 
     EXPECT_EQ(campoints::CommitCell(cam, 0, campoints::kSlave, QStringLiteral("5")), Commit::NoEditor);
     EXPECT_EQ(campoints::CommitCell(cam, 2, campoints::kType, QStringLiteral("Linear")), Commit::NoEditor);
     EXPECT_EQ(cam.Points()[0].y, 0.0);
+}
+
+// A slave position or velocity takes only a text that is wholly one number
+// within what the drive's cam table holds (32 bits of thousandths, 16 bits of
+// hundredths); anything else changes nothing, never reads as 0 or as its
+// leading number.
+TEST(CamPointTable, SlaveAndVelocityOnlyWholeNumbersTheDriveHolds)
+{
+    const struct {
+        int column;
+        const char* text;
+        Commit result;
+    } rows[] = {
+        {campoints::kSlave, "x", Commit::OutOfRange},
+        {campoints::kSlave, "7.25mm", Commit::OutOfRange},
+        {campoints::kSlave, "1e400", Commit::OutOfRange},
+        {campoints::kSlave, "", Commit::OutOfRange},
+        {campoints::kSlave, "2147483.647", Commit::Applied},
+        {campoints::kSlave, "2147483.648", Commit::OutOfRange},
+        {campoints::kSlave, "-2147483.648", Commit::Applied},
+        {campoints::kVelocity, "5e-324", Commit::Applied},  // tiny, but a number
+        {campoints::kVelocity, "327.67", Commit::Applied},
+        {campoints::kVelocity, "327.68", Commit::OutOfRange},
+        {campoints::kVelocity, "-327.68", Commit::Applied},
+        {campoints::kVelocity, "1,5", Commit::OutOfRange},
+    };
+    for (const auto& row : rows) {
+        CCamCurve cam = ThreePointCam();
+        const auto before = cam.Points();
+        EXPECT_EQ(campoints::CommitCell(cam, 1, row.column, QString::fromLatin1(row.text)), row.result) << row.text;
+        if (row.result != Commit::Applied)
+            EXPECT_EQ(cam.Points(), before) << row.text;
+    }
 }
 
 puu::Texts Texts(const char* sp, const char* su, const char* mp, const char* mu)
@@ -96,6 +145,11 @@ TEST(PuuChecks, FirstRefusalNamesTheEditAndTheMessage)
         {Texts("1073741824", "30001", "131072", "10"), F::SlaveUnits, 32},
         {Texts("1073741824", "30000", "-5", "10"), F::MasterPulses, 33},  // unsigned: negative is too large
         {Texts("1", "1", "1", "30001"), F::MasterUnits, 34},
+        {Texts("12abc", "1", "1", "1"), F::SlavePulses, 11},  // never its leading digits
+        {Texts("10000", "1e3", "1", "1"), F::SlaveUnits, 11},
+        {Texts("10000", "1", "1", "1O"), F::MasterUnits, 11},
+        {Texts("99999999999", "1", "1", "1"), F::SlavePulses, 31},  // a number, beyond every range
+        {Texts("10000", "1", "-99999999999", "1"), F::MasterPulses, 33},
     };
     for (const auto& row : rows) {
         puu::Values values;

@@ -13,20 +13,25 @@
 #include "tests/support/ScriptedPrompts.h"
 #include "tools/drivesim/CamModel.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QSignalSpy>
 #include <QTest>
 #include <gmock/gmock.h>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 class CamTransferTest : public DriveFixture {
 protected:
@@ -147,35 +152,180 @@ TEST_F(CamTransferTest, ReadingATableShowsItsMasterLength)
     EXPECT_EQ(m_view->m_cam.Points(), read);
 }
 
+// Answers the boxes as a user does who takes a while over the close
+// question: onQuestion runs while that box is open and gives the answer. It
+// records every box and whether one opened over another.
+class UserAtTheBoxes : public prompt::Handler {
+public:
+    std::function<int()> onQuestion;
+    QStringList texts;
+    bool boxOverBox = false;
+
+    int Message(QWidget*, const prompt::MessageRequest& request) override
+    {
+        texts << request.text;
+        boxOverBox = boxOverBox || m_depth > 0;
+        const QScopedValueRollback<int> depth(m_depth, m_depth + 1);
+        if (request.text.contains(QStringLiteral("Stop writing and close the window?")))
+            return onQuestion ? onQuestion() : int(prompt::IDNO);
+        return prompt::IDOK;
+    }
+    QString File(QWidget*, const prompt::FileRequest&) override
+    {
+        ADD_FAILURE() << "no file dialog expected";
+        return QString();
+    }
+
+private:
+    int m_depth = 0;
+};
+
+class UserScope {
+public:
+    UserScope() : m_user(std::make_shared<UserAtTheBoxes>()), m_previous(prompt::SetHandler(m_user)) {}
+    ~UserScope() { prompt::SetHandler(m_previous); }
+    UserAtTheBoxes* operator->() { return m_user.get(); }
+
+private:
+    std::shared_ptr<UserAtTheBoxes> m_user;
+    std::shared_ptr<prompt::Handler> m_previous;
+};
+
+// A designer in its own frame, writing a cam of `points` points, `step`
+// master units apart, to the drive.
+class WritingFrame {
+public:
+    explicit WritingFrame(int points, double step = 12.5)
+    {
+        CUniECamView* view = frame.GetActiveView();
+        view->m_editUnit->setText(QStringLiteral("mm"));
+        view->OnEditEnter(CUniECamView::IDC_UNIT);
+        view->m_editSlavePulses->setText(QStringLiteral("131072"));
+        view->m_editSlaveUnits->setText(QStringLiteral("10"));
+        view->m_editMasterPulses->setText(QStringLiteral("10000"));
+        view->m_editMasterUnits->setText(QStringLiteral("360"));
+        std::vector<CamKeyPoint> cam;
+        for (int i = 0; i < points; ++i)
+            cam.push_back({i * step, 0, 0, kCamQuintic});
+        view->m_cam.SetPoints(cam);
+        view->OnWritePoints();
+    }
+    CUniECamView* View() { return frame.GetActiveView(); }
+
+    CUniECamFrame frame;
+};
+
 // Closing the designer while it writes the table asks first: No keeps it
 // writing, Yes stops the write and says how far it came.
 TEST_F(CamTransferTest, ClosingTheDesignerDuringAWriteAsksAndSaysWhatWasWritten)
 {
-    CUniECamFrame frame;
-    CUniECamView* view = frame.GetActiveView();
-    view->m_editUnit->setText(QStringLiteral("mm"));
-    view->OnEditEnter(CUniECamView::IDC_UNIT);
-    view->m_editSlavePulses->setText(QStringLiteral("131072"));
-    view->m_editSlaveUnits->setText(QStringLiteral("10"));
-    view->m_editMasterPulses->setText(QStringLiteral("10000"));
-    view->m_editMasterUnits->setText(QStringLiteral("360"));
-    view->m_cam.SetPoints(Cam(272));
-    ScopedPrompts prompts;
-    view->OnWritePoints();
+    WritingFrame writing(272);
     QTRY_VERIFY_WITH_TIMEOUT(Sim().Register(0x1E06).value_or(0) == 12500, 10 * TryBoundMs() * 12);
+    ScopedPrompts prompts;
     prompts.Expect(QStringLiteral("being written to the drive. Stop writing and close the window?"), prompt::IDNO);
-    EXPECT_FALSE(frame.close());
-    EXPECT_TRUE(view->IsTransferring());
+    EXPECT_FALSE(writing.frame.close());
+    EXPECT_TRUE(writing.View()->IsTransferring());
     prompts.Expect(QStringLiteral("being written to the drive"), prompt::IDYES)
         .Expect(QStringLiteral("Writing was stopped after"), prompt::IDOK);
-    EXPECT_TRUE(frame.close());
-    EXPECT_FALSE(view->IsTransferring());
+    EXPECT_TRUE(writing.frame.close());
+    EXPECT_FALSE(writing.View()->IsTransferring());
     Sim().ClearLog();
     QTest::qWait(50);
     EXPECT_TRUE(Sim().RequestLog().empty());
 }
 
+// A write that ends while the user is asked (done, or the drive died), or one
+// already told to stop: the window closes with one message of what the drive
+// holds, after the question (never over it), and asks no second time.
+TEST_F(CamTransferTest, ClosingAsAWriteEndsSaysWhatTheDriveHolds)
+{
+    const struct {
+        const char* name;
+        bool driveDies;  // while the question is open
+        bool stopFirst;  // the Stop button before the close
+        int step;        // master units between points: each row writes a table of its own
+        const char* message;
+    } rows[] = {
+        {"the drive dies", true, false, 11, "Writing the cam table failed after "},
+        {"the write is stopping", false, true, 13, "Writing was stopped after "},
+        {"the write completes", false, false, 17, "The cam table was written to the drive."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Sim().ClearFaults();
+        WritingFrame writing(272, row.step);
+        QTRY_VERIFY_WITH_TIMEOUT(Sim().Register(0x1E06).value_or(0) == row.step * 1000, 10 * TryBoundMs() * 12);
+        UserScope user;
+        user->onQuestion = [&] {
+            if (row.driveDies)
+                Sim().InjectFault({drivesim::Fault::NoReply, -1, -1});
+            // The user answers once the write has ended: bounded by ten tries of every request.
+            const int bound = (4 * 272 + 12) * 10 * TryBoundMs() + 2000;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !writing.View()->IsTransferring(); }, bound));
+            return int(prompt::IDYES);
+        };
+        if (row.stopFirst)
+            writing.View()->OnStopTransfer();
+        EXPECT_TRUE(writing.frame.close());
+        const QStringList expected =
+            row.stopFirst ? QStringList{QString::fromLatin1(row.message)}
+                          : QStringList{QStringLiteral("Stop writing and close the window?"), QString::fromLatin1(row.message)};
+        ASSERT_EQ(user->texts.size(), expected.size()) << user->texts.join(u'|').toStdString();
+        for (int i = 0; i < expected.size(); ++i)
+            EXPECT_THAT(user->texts[i].toStdString(), HasSubstr(expected[i].toStdString()));
+        EXPECT_FALSE(user->boxOverBox);
+        if (!row.stopFirst && !row.driveDies) {
+            EXPECT_EQ(SimTable(272)[271].master, row.step * 1000 * 271);
+        } else {
+            // The points it says the drive holds are there; the count names the new table.
+            const QRegularExpressionMatch said =
+                QRegularExpression(QStringLiteral("after (\\d+) of 272 points.*already says 272")).match(user->texts.last());
+            ASSERT_TRUE(said.hasMatch()) << user->texts.last().toStdString();
+            const int written = said.captured(1).toInt();
+            ASSERT_GE(written, 1);  // point 0 was whole before the close
+            Sim().ClearFaults();
+            // The last point it counts is there; the one after the next (never begun) is not.
+            const auto table = SimTable(written + 2);
+            EXPECT_EQ(table[size_t(written - 1)].master, row.step * 1000 * (written - 1));
+            EXPECT_NE(table[size_t(written + 1)].master, row.step * 1000 * (written + 1));
+            EXPECT_EQ(Sim().Register(0x1B08), 272);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Counts, CamRoundTrip, ::testing::Values(1, 272));
+
+// A file with a value that is not a number is refused whole, and a point at
+// the left edge is not added: the drive then gets the cam the designer kept,
+// never a value read from a letter nor a second point at master 0.
+TEST_F(CamTransferTest, RefusedValuesNeverReachTheDrive)
+{
+    m_view->resize(1100, 700);
+    m_view->LayoutControls();
+    const QString path = s_folder->File(QStringLiteral("letter.ecam"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("v\nd\nl,1000\nu,mm\ns,131072/10\nm,10000/360\nn,3\nh\n0, 0, 0, 1\n1OO.000000, 50, 0, 1\n"
+               "1000, 0, 0, 1\n");
+    file.close();
+    ScopedPrompts prompts;
+    prompts.ExpectFile(path).Expect(QStringLiteral("damaged (line 10)"), prompt::IDOK);
+    m_view->OnOpenEcam();
+    prompts.Expect(QStringLiteral("only between two key points"), prompt::IDOK);
+    m_view->m_ptPopup = m_view->m_wndPosCurve->Geometry().ToPixel(0, 100);
+    m_view->OnAddPoint();
+    EXPECT_THAT(TakeRequests(), IsEmpty());
+
+    prompts.Expect(QStringLiteral("was written"), prompt::IDOK);
+    m_view->OnWritePoints();
+    WaitForTransfer(2);
+    const std::vector<std::string> requests = TakeRequests();
+    EXPECT_THAT(requests, Contains("W1B08=2"));
+    EXPECT_THAT(requests, Not(Contains("W1B08=3")));
+    const auto table = SimTable(2);
+    EXPECT_EQ(table[0].master, 0);
+    EXPECT_EQ(table[1].master, 1000000);
+}
 
 TEST_F(CamTransferTest, MoreThan272PointsWritesNothing)
 {
@@ -283,19 +433,23 @@ TEST_F(CamTransferTest, FailedPuuWriteEndsBeforeTheCount)
     m_view->m_cam.SetPoints(Cam(2));
     Sim().InjectFault({drivesim::Fault::NoReply, -1, 0x1B03});
     ScopedPrompts prompts;
-    prompts.Expect(QStringLiteral("PUU settings could not be written"), prompt::IDOK);
+    prompts.Expect(QStringLiteral("PUU settings could not be written to the drive: 2 of the 4 were written"),
+                   prompt::IDOK);
     m_view->OnWritePoints();
     WaitForTransfer(0);
     for (const std::string& request : TakeRequests())
         EXPECT_NE(request.substr(0, 5), "W1B08");
 }
 
+// The failure says what the drive holds: the points before it, under the new count.
 TEST_F(CamTransferTest, PointThatFailsEndsWithTheCommunicationMessage)
 {
     m_view->m_cam.SetPoints(Cam(5));
     Sim().InjectFault({drivesim::Fault::NoReply, -1, 0x1E0C + 4});  // point 2's velocity
     ScopedPrompts prompts;
-    prompts.Expect(QStringLiteral("did not answer"), prompt::IDOK);
+    prompts.Expect(QStringLiteral("failed after 2 of 5 points: the drive did not answer (the next point may be "
+                                  "written in part). The drive's point count (H1B08) already says 5"),
+                   prompt::IDOK);
     m_view->OnWritePoints();
     WaitForTransfer(5);
     EXPECT_TRUE(m_view->m_btnWrite->isEnabled());
@@ -366,7 +520,7 @@ TEST_F(CamTransferTest, StopEndsTheTransferBetweenPoints)
         QRegularExpression(QStringLiteral("after (\\d+) of 272 points.*already says 272")).match(prompts.Texts()[0]);
     ASSERT_TRUE(said.hasMatch()) << prompts.Texts()[0].toStdString();
     const int written = said.captured(1).toInt();
-    ASSERT_GE(written, 2);
+    ASSERT_GE(written, 1);  // point 0 is whole once point 1 has begun; the stop may come during point 1
     const auto table = SimTable(written + 2);
     EXPECT_EQ(table[size_t(written - 1)].master, 12500 * (written - 1));
     EXPECT_EQ(table[size_t(written - 1)].flag, Cam(272)[size_t(written - 1)].type == kCamLinear ? 1 : 0);
@@ -412,3 +566,4 @@ TEST_F(CamTransferTest, ClosingTheWindowStopsTheTransfer)
 }
 
 }  // namespace
+

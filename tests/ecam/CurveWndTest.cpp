@@ -5,9 +5,11 @@
 #include "tests/support/EnglishProgramSuite.h"
 #include "tests/support/TestSeed.h"
 
+#include <QFontMetrics>
 #include <QTest>
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -199,6 +201,68 @@ TEST_F(CurveWndTest, WideScaleLabelsKeepToTheirMargins)
     // The labels themselves are there.
     EXPECT_TRUE(textIn(0, wnd.m_nLeftMargin - 1, bottom - 6, bottom + 6, true));
     EXPECT_TRUE(textIn(600 - wnd.m_nRightMargin, 599, bottom - 12, bottom + 12, false));
+}
+
+// Windows tiled small: each scale labels only as many grid lines as have
+// room, so no two of its labels run into each other and its ends keep
+// theirs; a roomy window labels every line.
+TEST_F(CurveWndTest, ScaleLabelsNeverRunIntoEachOther)
+{
+    QFont font(QStringLiteral("Arail"));
+    font.setPointSize(9);
+    const QFontMetrics metrics(font);
+    // The stretches of pixel rows or columns that hold ink of a scale's
+    // labels; the gaps between two characters or lines of one label (a pixel
+    // or two) do not end a stretch.
+    const auto runs = [](const std::vector<bool>& ink) {
+        std::vector<std::pair<int, int>> found;
+        for (int i = 0; i < int(ink.size()); ++i) {
+            if (!ink[size_t(i)])
+                continue;
+            if (!found.empty() && found.back().second >= i - 3)
+                found.back().second = i;
+            else
+                found.push_back({i, i});
+        }
+        return found;
+    };
+    const auto longest = [](const std::vector<std::pair<int, int>>& r) {
+        int most = 0;
+        for (const auto& [first, last] : r)
+            most = std::max(most, last - first + 1);
+        return most;
+    };
+    for (const QSize size : {QSize(1100, 600), QSize(420, 240), QSize(260, 150)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        CCurveWnd wnd;
+        wnd.resize(size);
+        wnd.SetData({{0, 0}, {1000, 300}}, {{0, 60}, {1000, 60}}, 10);
+        const QImage chart = wnd.Picture();
+        const int w = size.width(), h = size.height();
+        std::vector<bool> master(size_t(w), false), position(size_t(h), false), speed(size_t(h), false);
+        for (int x = 0; x < w; ++x)
+            for (int y = h - wnd.m_nBottomMargin + 10; y < h; ++y)
+                master[size_t(x)] = master[size_t(x)] || chart.pixelColor(x, y).value() < 128;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 1; x <= wnd.m_nLeftMargin - 3; ++x) {
+                const QColor c = chart.pixelColor(x, y);
+                position[size_t(y)] = position[size_t(y)] || (c.red() > 150 && c.green() < 150);
+            }
+            for (int x = w - wnd.m_nRightMargin + 1; x <= w - 2; ++x) {
+                const QColor c = chart.pixelColor(x, y);
+                speed[size_t(y)] = speed[size_t(y)] || (c.green() > c.red() + 40 && c.green() > c.blue() + 40);
+            }
+        }
+        const auto masterRuns = runs(master);
+        EXPECT_LE(longest(masterRuns), metrics.horizontalAdvance(QStringLiteral("1000.0")) + 1);
+        EXPECT_LE(longest(runs(position)), metrics.height());
+        EXPECT_LE(longest(runs(speed)), 2 * metrics.height());
+        ASSERT_GE(masterRuns.size(), 2u);
+        EXPECT_LE(masterRuns.front().first, wnd.m_nLeftMargin);  // "0.0" under the first line
+        EXPECT_GE(masterRuns.back().second, w - wnd.m_nRightMargin);  // "1000.0" under the last
+        if (size.width() > 1000)
+            EXPECT_EQ(masterRuns.size(), 11u);
+    }
 }
 
 TEST_F(CurveWndTest, TheCursorFollowsTheMouseInsideThePlot)

@@ -123,7 +123,10 @@ TEST_F(FuncSetDlgTest, FailureStopsAtTheRowThatFailed)
     EXPECT_EQ(Value(4), QStringLiteral("100"));  // never asked
 }
 
-TEST_F(FuncSetDlgTest, WriteSendsTheNumberTheValueTextBeginsWith)
+// The value column shows a number or an option's text: the number, or that
+// option's value, is written. Any other text is no value: nothing is written
+// (never its leading digits).
+TEST_F(FuncSetDlgTest, WriteSendsTheValueTheTextStandsFor)
 {
     m_dlg->m_listParams->SetItemText(0, 2, QStringLiteral("4-Electronic cam"));
     m_dlg->m_listParams->SetItemText(4, 2, QStringLiteral("250"));
@@ -134,6 +137,13 @@ TEST_F(FuncSetDlgTest, WriteSendsTheNumberTheValueTextBeginsWith)
     WaitIdle();
     QCoreApplication::processEvents();
     EXPECT_THAT(TakeRequests(), ElementsAre("W0500=4", "W1B10=250"));
+    EXPECT_EQ(m_dlg->m_arrRecords[4].m_nCurValue, 250);
+
+    m_dlg->m_listParams->SetItemText(4, 2, QStringLiteral("25O"));
+    prompts.Expect(QStringLiteral("H1B16: \"25O\" is no value of this parameter. Nothing was written."), prompt::IDOK);
+    m_dlg->OnWrite();
+    WaitIdle();
+    EXPECT_THAT(TakeRequests(), IsEmpty());
     EXPECT_EQ(m_dlg->m_arrRecords[4].m_nCurValue, 250);
 }
 

@@ -1,5 +1,6 @@
 // The .ecam file: its exact bytes, and a reader that takes what other line
-// ends, missing rows and odd types leave, but refuses more points than a cam holds.
+// ends and odd types leave, but refuses more points than a cam holds and
+// every value that is not wholly a number.
 #include "ecam/EcamFile.h"
 
 #include "tests/support/EnglishProgramSuite.h"
@@ -120,7 +121,7 @@ TEST(EcamFile, ReaderIgnoresLabelsAndTakesWhatTheFieldsHold)
     const QByteArray bytes =
         "anything\n"
         "whatever\n"
-        "Länge, 2500abc , ignored\n"
+        "Länge, 2500 , ignored\n"
         "单位,  m \n"
         "s,no slash\n"
         "m,/7/8\n"
@@ -184,6 +185,14 @@ TEST(EcamFile, DamagedFilesAreRefusedAtTheirLine)
         {"a header cut after five lines", "v\nd\nl,1000\nu,mm\ns,1/1\n", 6},
         {"no column header", header + "n,0\n", 8},
         {"a count that is no number", header + "n,many\nh\n", 7},
+        {"a count with a letter after it", header + "n,2x\nh\n0, 0, 0, 1\n1, 0, 0, 1\n", 7},
+        {"a master length that is no number", "v\nd\nl,abc\nu,mm\ns,1/1\nm,1/1\nn,0\nh\n", 3},
+        {"a master length with a letter O", "v\nd\nl,1OOO\nu,mm\ns,1/1\nm,1/1\nn,0\nh\n", 3},
+        {"a master length the designer does not take", "v\nd\nl,5\nu,mm\ns,1/1\nm,1/1\nn,0\nh\n", 3},
+        {"a field with a letter O", header + "n,2\nh\n0, 0, 0, 1\n1OO.000000, 4.5, 0, 0\n", 10},
+        {"a field beyond the doubles", header + "n,1\nh\n0, 1e400, 0, 1\n", 9},
+        {"a number with letters after it", header + "n,1\nh\n0, 0, 2.5rpm, 1\n", 9},
+        {"a type that is not whole", header + "n,1\nh\n0, 0, 0, 1.5\n", 9},
         {"a missing point row", header + "n,2\nh\n0, 0, 0, 1\n", 10},
         {"a row with letters", header + "n,2\nh\n0, 0, 0, 1\nx, 4.5, 0, 0\n", 10},
         {"a row with a field missing", header + "n,1\nh\n0, 0, 1\n", 9},

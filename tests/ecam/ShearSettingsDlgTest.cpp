@@ -1,6 +1,6 @@
 // The shear settings dialogs against the simulated drive: opening with the
-// parameter table's values, reading, applying, writing with its range check
-// and run-state check, and where a failure stops them.
+// parameter table's values, reading, applying and writing with their range
+// check and the run-state check, and where a failure stops them.
 #include "ecam/ShearSettingsDlg.h"
 
 #include "shell/core/ControlId.h"
@@ -96,12 +96,12 @@ TEST_F(ShearSettingsDlgTest, ApplyTakesTheControlsIntoTheTableAndTellsTheOwner)
     CFJcclsetDlg wheel(nullptr);
     ASSERT_TRUE(wheel.OnInitDialog());
     EXPECT_EQ(List(wheel, 3)->currentIndex(), -1);
-    Edit(wheel, 0)->setText(QStringLiteral("12ab"));
-    Edit(wheel, 1)->setText(QStringLiteral("letters"));
+    Edit(wheel, 0)->setText(QStringLiteral(" 12 "));
+    Edit(wheel, 1)->setText(QStringLiteral("4500"));
     QSignalSpy wheelApplied(&wheel, &CShearSettingsDlg::SettingsApplied);
-    wheel.OnApply();
+    EXPECT_TRUE(wheel.OnApply());
     EXPECT_EQ(Param("H1301").m_nCurValue, 12);
-    EXPECT_EQ(Param("H1303").m_nCurValue, 0);
+    EXPECT_EQ(Param("H1303").m_nCurValue, 4500);
     EXPECT_EQ(Param("H1312").m_nCurValue, 7);  // no selection: unchanged
     EXPECT_EQ(wheelApplied.count(), 0);        // no owner to tell
 
@@ -109,10 +109,53 @@ TEST_F(ShearSettingsDlgTest, ApplyTakesTheControlsIntoTheTableAndTellsTheOwner)
     ASSERT_TRUE(cutter.OnInitDialog());
     QSignalSpy applied(&cutter, &CShearSettingsDlg::SettingsApplied);
     Edit(cutter, 5)->setText(QStringLiteral("4"));
-    cutter.OnApply();
+    EXPECT_TRUE(cutter.OnApply());
     EXPECT_EQ(applied.count(), 1);
     EXPECT_EQ(Param("H1406").m_nCurValue, 4);
     EXPECT_THAT(TakeRequests(), IsEmpty());
+}
+
+// A typed value that is not wholly a whole number in its parameter's range is
+// refused with that range, on Apply and on Write alike: nothing goes into the
+// table, the owner is not told and nothing is written, also not the entries
+// before it.
+TEST_F(ShearSettingsDlgTest, ATypedValueThatIsNoNumberInRangeIsRefusedWhole)
+{
+    const struct {
+        const char* text;
+        bool write;
+    } rows[] = {
+        {"12ab", false},    // never its leading digits
+        {"letters", true},  // never 0
+        {"1e3", false},
+        {"70000", true},    // beyond H1318's 0..65535
+        {"-1", false},
+        {"", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        CFJOrderDlg dlg(nullptr);
+        ASSERT_TRUE(dlg.OnInitDialog());
+        const int h1316 = Param("H1316").m_nCurValue;
+        const int h1318 = Param("H1318").m_nCurValue;
+        QSignalSpy applied(&dlg, &CShearSettingsDlg::SettingsApplied);
+        Edit(dlg, 1)->setText(QStringLiteral("3000000"));  // H1316, before it and valid
+        Edit(dlg, 2)->setText(QString::fromLatin1(row.text));  // H1318
+        TakeRequests();
+        ScopedPrompts prompts;
+        prompts.Expect(QStringLiteral("\"Order 1 cut count\" must be a whole number from 0 to 65535"), prompt::IDOK);
+        if (row.write) {
+            dlg.OnOK();
+            EXPECT_FALSE(dlg.IsBusy());
+        } else {
+            EXPECT_FALSE(dlg.OnApply());
+        }
+        EXPECT_EQ(applied.count(), 0);
+        EXPECT_EQ(Param("H1316").m_nCurValue, h1316);
+        EXPECT_EQ(Param("H1318").m_nCurValue, h1318);
+        EXPECT_TRUE(dlg.StoredCodes().isEmpty());
+        EXPECT_THAT(TakeRequests(), IsEmpty());
+    }
 }
 
 TEST_F(ShearSettingsDlgTest, WriteChecksTheRunStateThenWritesEveryEntryInOrder)
@@ -165,25 +208,6 @@ TEST_F(ShearSettingsDlgTest, ReadKeepsTheSelectionOfAListWhoseValueHasNoOption)
     Wait(dlg);
     EXPECT_EQ(List(dlg, 3)->currentText(), shown);
     EXPECT_EQ(dlg.m_arrEntries[3].m_nDefaultValue, 7);
-}
-
-TEST_F(ShearSettingsDlgTest, AValueOutOfRangeStopsTheWriteBeforeIt)
-{
-    CFJOrderDlg dlg(nullptr);
-    ASSERT_TRUE(dlg.OnInitDialog());
-    QSignalSpy applied(&dlg, &CShearSettingsDlg::SettingsApplied);
-    Edit(dlg, 1)->setText(QStringLiteral("3000000"));   // H1316
-    Edit(dlg, 2)->setText(QStringLiteral("70000"));     // H1318: beyond 65535
-    Edit(dlg, 3)->setText(QStringLiteral("2200000"));   // H1319, after it
-    ScopedPrompts prompts;
-    prompts.Expect(QStringLiteral("\"Order 1 cut count\" must lie between 0 and 65535"), prompt::IDOK);
-    dlg.OnOK();
-    Wait(dlg);
-    EXPECT_EQ(applied.count(), 1);
-    EXPECT_EQ(Param("H1318").m_nCurValue, 70000);  // the table holds even the refused value
-    EXPECT_EQ(Sim().Register(0x1310).value_or(0) | Sim().Register(0x1311).value_or(0) << 16, 3000000u);
-    EXPECT_EQ(Sim().Register(0x1312), 100);  // not written
-    EXPECT_EQ(Sim().Register(0x1313).value_or(0) | Sim().Register(0x1314).value_or(0) << 16, 1500000u);
 }
 
 TEST_F(ShearSettingsDlgTest, AFailedWriteNamesTheParameterAndTheError)

@@ -135,7 +135,9 @@ TEST_F(ShearViewTest, TheLineSpeedEditRefusesWhatIsNoSpeed)
         {"12.5", "", 0, 125},
         {"12.505", "", 1, 125},  // less than 0.01 away: no change
         {"12.57", "", 0, 125},   // truncated into the table
-        {"1.2.3", "", 0, 12},    // read up to the second point
+        {"1.2.3", "only digits and one decimal point", 1, 125},  // never read up to its second point
+        {".", "only digits and one decimal point", 1, 125},
+        {"6553.6", "at most 6553.5 m/min", 1, 125},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
@@ -146,7 +148,7 @@ TEST_F(ShearViewTest, TheLineSpeedEditRefusesWhatIsNoSpeed)
         EXPECT_EQ(view->OnLineSpeedChanged(), row.result);
         EXPECT_EQ(Param("H1306").m_nCurValue, row.h1306);
     }
-    EXPECT_DOUBLE_EQ(view->m_dLineSpeed, 1.2);
+    EXPECT_DOUBLE_EQ(view->m_dLineSpeed, 12.57);
 
     // A press anywhere on the picture takes the edit's text too.
     view->m_editSpeed->clear();
@@ -445,6 +447,30 @@ TEST_F(ShearViewDriveTest, ALineSpeedIsWrittenOnlyWhenTheDriveHoldsAnother)
         if (r.find("1306") != std::string::npos)
             lineSpeed.push_back(r);
     EXPECT_THAT(lineSpeed, ElementsAre("R1306", "W1306=125", "R1306"));
+}
+
+// A speed beyond the doubles (320 nines) is too high, never 0: refused with
+// the range message by the edit and by the refresh button, and H1306 is
+// neither changed in the table nor written.
+TEST_F(ShearViewDriveTest, ASpeedBeyondTheDoublesIsRefusedAndNothingIsWritten)
+{
+    const auto view = Open<CFeiJianView>();
+    const int h1306 = Param("H1306").m_nCurValue;
+    const double speed = view->m_dLineSpeed;
+    TakeRequests();
+    view->m_editSpeed->setText(QString(320, u'9'));
+    {
+        ScopedPrompts prompts;
+        prompts.Expect(QStringLiteral("at most 6553.5 m/min"), prompt::IDOK);
+        EXPECT_EQ(view->OnLineSpeedChanged(), 1);
+        prompts.Expect(QStringLiteral("at most 6553.5 m/min"), prompt::IDOK);
+        view->OnRefreshCurve();
+    }
+    WaitForJobs(*view);
+    EXPECT_EQ(Param("H1306").m_nCurValue, h1306);
+    EXPECT_EQ(view->m_dLineSpeed, speed);
+    for (const std::string& r : TakeRequests())
+        EXPECT_EQ(r.find("W1306"), std::string::npos) << r;
 }
 
 TEST_F(ShearViewDriveTest, TheSimulationSwitchWritesAfterTheRunStateCheck)

@@ -79,6 +79,10 @@ TEST_F(UniECamViewTest, MasterLengthLimits)
         const char* message;  // empty: accepted
     } rows[] = {
         {"9", "at least 10"}, {"1000001", "must not exceed"}, {"-5", "must not exceed"}, {"10", ""}, {"1000000", ""},
+        {"99999999999", "must not exceed"},  // digits beyond the int range
+        // Not wholly a whole number: never its leading digits, nor 0.
+        {"1500abc", "whole number from 10 to 1000000"}, {"abc", "whole number from 10 to 1000000"},
+        {"1e3", "whole number from 10 to 1000000"}, {"", "whole number from 10 to 1000000"},
     };
     for (const auto& row : rows) {
         ScopedPrompts prompts;
@@ -89,6 +93,7 @@ TEST_F(UniECamViewTest, MasterLengthLimits)
             EXPECT_EQ(m_view->m_cam.Points().back().x, QByteArray(row.text).toDouble());
         }
     }
+    EXPECT_EQ(m_view->m_cam.Points().back().x, 1000000);  // the last length taken
 }
 
 TEST_F(UniECamViewTest, NewMasterLengthScalesThePointsAndKeepsSlopes)
@@ -193,6 +198,32 @@ TEST_F(UniECamViewTest, TypeChoiceCommitsAtOnce)
     EXPECT_EQ(grid->item(1, 3)->text(), QStringLiteral("Linear"));
 }
 
+// A cell the table keeps as it was says why: the range of that cell.
+TEST_F(UniECamViewTest, ARefusedCellSaysWhatItTakes)
+{
+    m_view->m_cam.SetPoints({{0, 0, 0, kCamQuintic}, {500, 50, 0, kCamQuintic}, {1000, 0, 0, kCamQuintic}});
+    m_view->FillPointGrid();
+    const std::vector<CamKeyPoint> before = m_view->m_cam.Points();
+    const struct {
+        int column;
+        const char* text;
+        const char* message;
+    } rows[] = {
+        {0, "200x", "Point 2: the master position must be a number between 0.000 and 1000.000, the master positions of "
+                    "points 1 and 3. The point was not moved."},
+        {0, "1000", "Point 2: the master position must be a number between 0.000 and 1000.000"},
+        {1, "abc", "Point 2: the Slave value must be a number from -2147483.648 to 2147483.647. The point was not changed."},
+        {2, "400", "Point 2: the Velocity value must be a number from -327.680 to 327.670."},
+    };
+    for (const auto& row : rows) {
+        ScopedPrompts prompts;
+        prompts.Expect(QString::fromLatin1(row.message), prompt::IDOK);
+        m_view->CommitCellEdit(1, row.column, QString::fromLatin1(row.text));
+        EXPECT_EQ(m_view->m_cam.Points(), before) << row.text;
+        EXPECT_EQ(m_view->m_wndPointGrid->item(1, 0)->text(), QStringLiteral("500.000"));
+    }
+}
+
 // After an edit a curve that left its vertical range is scaled anew by the
 // rule of the automatic range; a range that still holds its curve stays.
 TEST_F(UniECamViewTest, EditedCurvesThatLeaveTheirRangeAreScaledAnew)
@@ -246,6 +277,23 @@ TEST_F(UniECamViewTest, PointMenuOnlyInsideThePositionPlot)
     EXPECT_EQ(m_view->m_wndPointGrid->rowCount(), 3);
     m_view->OnDeletePoint();
     EXPECT_EQ(m_view->m_cam.PointCount(), 2u);
+}
+
+// A point at the left edge (where the first point stands), on another point
+// or at the right edge would share its master position: refused with a word.
+TEST_F(UniECamViewTest, AddPointBesideAnotherPointIsRefused)
+{
+    m_view->m_cam.SetPoints({{0, 0, 0, kCamQuintic}, {500, 50, 0, kCamQuintic}, {1000, 0, 0, kCamQuintic}});
+    m_view->RecomputeCurves();
+    const std::vector<CamKeyPoint> before = m_view->m_cam.Points();
+    const camplot::Geometry g = m_view->m_wndPosCurve->Geometry();
+    for (const QPoint at : {g.ToPixel(0, 100), g.ToPixel(500, 100), g.ToPixel(1000, 0)}) {
+        ScopedPrompts prompts;
+        prompts.Expect(QStringLiteral("only between two key points and at least 0.001 from each"), prompt::IDOK);
+        m_view->m_ptPopup = at;
+        m_view->OnAddPoint();
+        EXPECT_EQ(m_view->m_cam.Points(), before) << at.x();
+    }
 }
 
 // --- files ----------------------------------------------------------------------------
@@ -330,6 +378,51 @@ TEST_F(UniECamFileTest, OpenTakesTheExtensionInAnyCaseAndIgnoresOthers)
     EXPECT_THAT(prompts.Texts(), IsEmpty());
 }
 
+// Save refuses, before a file is chosen, what Open would refuse or read
+// otherwise: points that do not increase as the file writes them (six
+// decimals), more points than a file holds, a master length Open does not
+// take, texts that would come back cut.
+TEST_F(UniECamFileTest, SaveRefusesWhatOpenWouldRefuse)
+{
+    std::vector<CamKeyPoint> many;
+    for (int i = 0; i < 273; ++i)
+        many.push_back({double(i), 0, 0, kCamQuintic});
+    const struct {
+        const char* name;
+        std::vector<CamKeyPoint> points;
+        const char* edit;  // the master length edit
+        const char* unit;
+        const char* message;
+    } rows[] = {
+        {"two points at 0", {{0, 0, 0, 1}, {0, 5, 0, 1}, {1000, 0, 0, 1}}, "1000", "mm",
+         "Point 2: its master position 0.000 does not lie beyond that of point 1 (0.000) as the file would hold them. "
+         "The master positions must increase from point to point. The cam was not saved."},
+        {"apart only beyond six decimals", {{0, 0, 0, 1}, {1.0000001, 5, 0, 1}, {1.0000004, 5, 0, 1}, {1000, 0, 0, 1}},
+         "1000", "mm", "Point 3: its master position 1.000"},
+        {"273 points", many, "1000", "mm", "The cam has 273 points; a cam file holds at most 272."},
+        {"a master length that is no number", {{0, 0, 0, 1}, {1000, 0, 0, 1}}, "1OOO", "mm",
+         "The master length must be a whole number from 10 to 1000000."},
+        {"a master length below 10", {{0, 0, 0, 1}, {1000, 0, 0, 1}}, "5", "mm", "at least 10"},
+        {"a comma in the unit", {{0, 0, 0, 1}, {1000, 0, 0, 1}}, "1000", "m,m",
+         "Line 4 of the cam file would not read back as it is written"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FillEdits();
+        m_view->m_editMasterLength->setText(QString::fromLatin1(row.edit));
+        m_view->m_editUnit->setText(QString::fromLatin1(row.unit));
+        m_view->m_cam.SetPoints(row.points);
+        const QString path = Path("refused.ecam");
+        QFile::remove(path);
+        ScopedPrompts prompts;
+        prompts.Expect(QString::fromLatin1(row.message), prompt::IDOK).Expect(QString::fromLatin1(row.message), prompt::IDOK);
+        m_view->OnSaveEcam();
+        EXPECT_THAT(prompts.FileRequests(), IsEmpty());
+        EXPECT_FALSE(m_view->SaveEcamFile(path));
+        EXPECT_FALSE(QFile::exists(path));
+    }
+}
+
 // A file the designer cannot take is refused with one message and the
 // design stays as it was: too many points, a damaged or foreign file, master
 // positions that do not increase, a file that cannot be opened.
@@ -346,6 +439,9 @@ TEST_F(UniECamFileTest, AFileThatCannotBeTakenShowsOneMessageAndKeepsTheDesign)
         {"a letter", "Dear reader,\nthis is no cam.\n", "damaged (line 3)"},
         {"binary", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\n", 17), "damaged (line 3)"},
         {"cut short", header + "n,3\nh\n0, 0, 0, 1\n120, 100, 0, 1\n", "damaged (line 11)"},
+        {"a letter O for a zero", header + "n,3\nh\n0, 0, 0, 1\n1OO.000000, 100, 0, 1\n200, 0, 0, 1\n",
+         "damaged (line 10)"},
+        {"a master length that is no number", "v\nd\nl,abc\nu,deg\ns,1/1\nm,1/1\nn,0\nh\n", "damaged (line 3)"},
         {"200, then 100", header + "n,3\nh\n0, 0, 0, 1\n200, 100, 0, 1\n100, 0, 0, 1\n",
          "Point 3: its master position 100.000 does not lie beyond that of point 2 (200.000)"},
         {"missing", QByteArray(), "could not be read.\nNo such file"},

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -250,6 +251,77 @@ TEST(CamCurve, FindsPointsWithinOneThousandth)
     EXPECT_EQ(curve.Points()[1].y, 7);
     curve.MovePoint(12.3476, 12.3456, 9);  // 0.002 away: no point
     EXPECT_EQ(curve.Points()[1].y, 7);
+}
+
+// Points a thousandth apart: every operation takes the point nearest the
+// position it is given, never a neighbour that also lies within 0.001
+// (1.001 - 1.000 computes just under 0.001).
+TEST(CamCurve, FindsTheNearestPointWhenNeighboursLieWithinOneThousandth)
+{
+    const std::vector<CamKeyPoint> cam = {Pt(0, 0, 0, kCamQuintic), Pt(1.000, 10, 0, kCamQuintic),
+                                          Pt(1.001, 20, 0, kCamQuintic), Pt(1.003, 30, 0, kCamQuintic),
+                                          Pt(5, 0, 0, kCamQuintic)};
+    CCamCurve curve;
+    curve.SetPoints(cam);
+    EXPECT_TRUE(curve.MovePoint(1.001, 1.002, 21));
+    EXPECT_THAT(PointXs(curve), ElementsAre(0, 1.000, 1.002, 1.003, 5));
+    EXPECT_EQ(curve.Points()[1].y, 10);
+    EXPECT_EQ(curve.Points()[2].y, 21);
+
+    curve.SetPoints(cam);
+    EXPECT_TRUE(curve.SetSlope(1.001, 4));
+    EXPECT_EQ(curve.Points()[1].slope, 0);
+    EXPECT_EQ(curve.Points()[2].slope, 4);
+
+    curve.SetPoints(cam);
+    curve.SetType(1.001, kCamLinear);
+    EXPECT_EQ(curve.Points()[1].type, kCamQuintic);
+    EXPECT_EQ(curve.Points()[2].type, kCamLinear);
+
+    curve.SetPoints(cam);
+    curve.DeletePoint(1.001);
+    EXPECT_THAT(PointXs(curve), ElementsAre(0, 1.000, 1.003, 5));
+}
+
+// A position that is not a number or infinite has no place on the master
+// axis (a NaN poisons the sampling step): the engine refuses it and keeps
+// the cam and its samples as they were.
+TEST(CamCurve, RefusesPositionsThatAreNotFinite)
+{
+    const double nan = std::nan("");
+    const double inf = HUGE_VAL;
+    const std::vector<CamKeyPoint> cam = {Pt(0, 0, 0, kCamQuintic), Pt(10, 10, 0, kCamLinear),
+                                          Pt(20, 0, 0, kCamQuintic)};
+    const struct {
+        const char* name;
+        std::function<bool(CCamCurve&)> edit;
+    } rows[] = {
+        {"move to a NaN master", [=](CCamCurve& c) { return c.MovePoint(10, nan, 5); }},
+        {"move to an infinite slave", [=](CCamCurve& c) { return c.MovePoint(10, 12, -inf); }},
+        {"insert at NaN", [=](CCamCurve& c) { return c.InsertPoint(Pt(nan, 0, 0, kCamQuintic), true); }},
+        {"insert an infinite slave", [=](CCamCurve& c) { return c.InsertPoint(Pt(5, inf, 0, kCamQuintic), true); }},
+        {"infinite slope", [=](CCamCurve& c) { return c.SetSlope(0, inf); }},
+        {"NaN slope", [=](CCamCurve& c) { return c.SetSlope(10, nan); }},
+        // A finite slope whose line would carry the next point beyond the doubles.
+        {"slope that moves the next point off the axis", [](CCamCurve& c) { return c.SetSlope(10, 1e308); }},
+        {"points with a NaN master",
+         [=](CCamCurve& c) { return c.SetPoints({Pt(nan, 0, 0, 1), Pt(0, 0, 0, 1), Pt(1e15, 0, 0, 1)}); }},
+        {"reset to an infinite end", [=](CCamCurve& c) { return c.Reset(Pt(0, 0, 0, 1), Pt(inf, 0, 0, 1)); }},
+    };
+    for (const auto& row : rows) {
+        CCamCurve curve;
+        curve.SetPoints(cam);
+        const std::vector<CamSample> samples = curve.Samples();
+        EXPECT_FALSE(row.edit(curve)) << row.name;
+        EXPECT_EQ(curve.Points(), cam) << row.name;
+        EXPECT_EQ(curve.Samples().size(), samples.size()) << row.name;
+    }
+
+    // Scaling to a master length by a factor too large for a position: refused.
+    CCamCurve curve;
+    curve.SetPoints({Pt(0, 0, 0, kCamQuintic), Pt(1e-310, 5, 0, kCamQuintic)});
+    EXPECT_EQ(SetMasterLength(curve, 1000), MasterLengthChange::Refused);
+    EXPECT_THAT(PointXs(curve), ElementsAre(0, 1e-310));
 }
 
 // --- editing operations --------------------------------------------------------------
