@@ -44,7 +44,10 @@ void CEnterNotifyEdit::focusOutEvent(QFocusEvent* event)
     case Qt::MouseFocusReason:
     case Qt::TabFocusReason:
     case Qt::BacktabFocusReason:
-        emit EnterNotify(m_nReportId);
+        // Posted, not emitted here: the receiver may refuse the value with a
+        // modal box, and a box opened inside a focus change re-enters the
+        // focus handling of a window that may be going away.
+        QMetaObject::invokeMethod(this, [this] { emit EnterNotify(m_nReportId); }, Qt::QueuedConnection);
         break;
     default:
         break;

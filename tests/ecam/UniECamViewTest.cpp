@@ -124,12 +124,31 @@ TEST_F(UniECamViewTest, LeavingTheMasterLengthWithTheMouseAppliesIt)
     m_view->m_editMasterLength->setFocus(Qt::MouseFocusReason);
     m_view->m_editMasterLength->setText(QStringLiteral("1500"));
     m_view->m_wndPointGrid->setFocus(Qt::MouseFocusReason);
+    Drain();
     EXPECT_EQ(m_view->m_cam.Points().back().x, 1500);
     // Focus that goes to another window (a message box) applies nothing.
     m_view->m_editMasterLength->setFocus(Qt::MouseFocusReason);
     m_view->m_editMasterLength->setText(QStringLiteral("5"));
     m_view->m_wndPointGrid->setFocus(Qt::ActiveWindowFocusReason);
+    Drain();
     EXPECT_EQ(m_view->m_cam.Points().back().x, 1500);
+}
+
+// A refused length left with the mouse says so after the focus has moved,
+// never from inside the focus change.
+TEST_F(UniECamViewTest, ARefusedMasterLengthLeftWithTheMouseIsToldAfterTheFocusChange)
+{
+    m_view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_view.get()));
+    ScopedPrompts prompts;
+    prompts.Expect(QString(), prompt::IDOK);
+    m_view->m_editMasterLength->setFocus(Qt::MouseFocusReason);
+    m_view->m_editMasterLength->setText(QStringLiteral("abc"));
+    m_view->m_wndPointGrid->setFocus(Qt::MouseFocusReason);
+    EXPECT_TRUE(prompts.Texts().isEmpty()) << "a box inside the focus change";
+    Drain();
+    EXPECT_EQ(prompts.Texts().size(), 1);
+    EXPECT_EQ(m_view->m_cam.Points().back().x, 1000);
 }
 
 TEST_F(UniECamViewTest, EnterOnACellOpensItsEditor)
