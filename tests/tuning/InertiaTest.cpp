@@ -233,6 +233,31 @@ TEST(OldSimulatedDrive, StartedWithTheParameterTableItsIdentificationProfileIsIt
     EXPECT_LE(accel, 400);
 }
 
+// The old drive as ./run.sh --old starts it: the simulator with the shipped
+// parameter table, whose H0815 of 0 is the new drives'. The wizard takes the
+// drive's own values page by page, with no box, to its run page.
+class OldWizardAsRunShStartsIt : public OldWizard {
+protected:
+    OldWizardAsRunShStartsIt()
+    {
+        m_parameterTable = (qEnvironmentVariable("VELMORA_PROGRAM_DIR") + QStringLiteral("/data/parameters.tsv")).toStdString();
+    }
+};
+
+TEST_F(OldWizardAsRunShStartsIt, WalksToTheRunPageWithTheDrivesOwnValues)
+{
+    ScopedPrompts prompts;  // any refusal on the way fails
+    auto* check = Current<CInertiaParaCheckDlg>();
+    ASSERT_TRUE(check);
+    Do(check, [&] { check->DefaultAction(); });
+    auto* set = Current<CInertiaParaSetDlg>();
+    ASSERT_TRUE(set);
+    EXPECT_EQ(Edit(set, CInertiaParaSetDlg::IDC_INERTIA_RATIO)->text(), QStringLiteral("1.00"));
+    Do(set, [&] { set->DefaultAction(); });
+    EXPECT_TRUE(Current<CInertiaIdentifyDlg>()) << "the settings page refused the drive's own values";
+    EXPECT_TRUE(prompts.Shown().isEmpty()) << qPrintable(prompts.Texts().join(QLatin1Char('|')));
+}
+
 TEST_F(OldWizard, AnIdentificationRunFindsTheLoadAndBackSwitchesTheServoOffFirst)
 {
     auto* run = RunPage();
