@@ -12,6 +12,7 @@
 
 class QAction;
 class QLabel;
+class QKeyEvent;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
@@ -208,6 +209,8 @@ private:
     void ApplyCommandPrompts();
     void ArrangeIcons();
     bool IsTextFieldFocused() const;
+    // F4 pressed in another window of the program while the emergency stop is enabled.
+    bool IsEmergencyStopKey(const QKeyEvent* key, const QObject* receiver) const;
 
     // Child frames, cleared when they end.
     QPointer<QWidget> m_pParaFrame;

@@ -1,7 +1,8 @@
 // The program's own window set, as main() registers it, behind the main
 // frame's menu: every command that has a window opens it against a drive of
 // either generation (the login first where one is asked for, answered with the
-// shipped login).
+// shipped login), and the emergency stop reaches the drive from inside a modal
+// window.
 #include "params/DlgParamUserLogin.h"
 #include "shell/app/CommandTable.h"
 #include "shell/app/ProgramWindows.h"
@@ -149,5 +150,48 @@ INSTANTIATE_TEST_SUITE_P(Generations, ProgramWindowSet,
                          [](const auto& info) {
                              return std::string(info.param == drivesim::Generation::New ? "NewDrive" : "OldDrive");
                          });
+
+class ProgramWindowSetNew : public ProgramWindowSet {};
+
+// F4 is the emergency stop of new drives also while a modal window (here the
+// JOG) holds the input: it toggles 0x0D05 as the toolbar button does.
+TEST_P(ProgramWindowSetNew, F4ReachesTheDriveFromInsideAModalWindow)
+{
+    Poll();
+    ASSERT_EQ(Sys().m_bNewDrive, 1);
+    ASSERT_EQ(Sim().Register(0x0D05).value_or(0xFFFF), 0);
+    CMainFrame& frame = Frame();
+    QString modal;
+    bool stopped = false;
+    bool done = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = nullptr;
+        QTest::qWaitFor([&] { return (dialog = QApplication::activeModalWidget()) != nullptr; }, kCloseBoundMs);
+        if (!dialog) {
+            done = true;
+            return;
+        }
+        modal = QString::fromLatin1(dialog->metaObject()->className());
+        QWidget* focus = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+        QTest::keyClick(focus, Qt::Key_F4);
+        stopped = QTest::qWaitFor([&] { return Sim().Register(0x0D05).value_or(0) == 1 && !frame.IsDriveCommandRunning(); },
+                                  kCloseBoundMs);
+        done = true;
+    });
+    QTimer closer;  // a JOG window closes once its closing writes are done
+    QObject::connect(&closer, &QTimer::timeout, [&done] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (done && dialog)
+            dialog->close();
+    });
+    closer.start(50);
+    frame.ExecuteCommand(ID_NEWJOG);
+    EXPECT_EQ(modal, QStringLiteral("CNewJogDlg"));
+    EXPECT_TRUE(stopped) << "0x0D05 = 1 never reached the drive";
+    EXPECT_EQ(frame.EmergencyStopLook(), EStopState::Engaged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, ProgramWindowSetNew, ::testing::Values(drivesim::Generation::New),
+                         [](const auto&) { return std::string("NewDrive"); });
 
 }  // namespace
