@@ -470,4 +470,30 @@ TEST_F(MainFrameTest, CtrlCAndCtrlVStayWithTheTextFieldThatHasTheFocus)
     EXPECT_EQ(m_prompts.Texts(), QStringList{Text("IDS_MainFrm_11")});
 }
 
+// Ctrl+W is the warning information also while a child window has the
+// focus: no second action of the child's may share the key.
+TEST_F(MainFrameTest, CtrlWOpensTheWarningInformationFromInsideAChildWindow)
+{
+    Poll();
+    ASSERT_EQ(Sys().m_bConnected, 1);
+    CMainFrame& frame = Frame();
+    frame.resize(900, 600);
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    auto* edit = frame.ParaFrame()->findChild<QLineEdit*>(QStringLiteral("edit"));
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    ASSERT_TRUE(edit->hasFocus());
+    QTest::keyClick(edit, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(m_created[ID_SERVO_SOFT_WARNING], 1);
+    EXPECT_NE(frame.ParaFrame(), nullptr) << "the key does not close the child";
+
+    // Qt's own texts change with the language; the key stays the command's.
+    frame.SwitchLanguage(QStringLiteral("ChineseS"));
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(m_created[ID_SERVO_SOFT_WARNING], 2);
+}
+
 }  // namespace
