@@ -122,10 +122,12 @@ public:
     // drive is always told.
     void OnMainRdy();
     // F1: opens the user manual of the interface language (HelpIndexPath) in
-    // the desktop's browser, or where the desktop cannot, in the program's own
-    // help window; a missing manual is logged and shown, and so is a manual
-    // that neither could open.
+    // the desktop's browser, or where the desktop's opener says it cannot, in
+    // the program's own help window; a missing manual is logged and shown, and
+    // so is a manual that neither could open.
     void OnServoOnlineHelp();
+    // The manual in the program's own help window (a message when it cannot be read).
+    void ShowManualWindow(const QString& path);
     // The program's own help window, once F1 needed it; nullptr before and after it closed.
     CHelpWindow* HelpWindow() const;
     // The manual's first page for a language name ("EnglishUS", "ChineseS",

@@ -243,9 +243,14 @@ void CMainFrame::OnServoOnlineHelp()
         return;
     }
     // The desktop's browser shows the manual; a running one opens it in a new tab.
-    if (desktop::OpenFile(path))
-        return;
-    // A desktop without a browser: the program shows the pages itself.
+    desktop::OpenFile(path, this, [this, path](bool opened) {
+        if (!opened)
+            ShowManualWindow(path);  // a desktop without a browser: the program shows the pages itself
+    });
+}
+
+void CMainFrame::ShowManualWindow(const QString& path)
+{
     const bool created = !m_pHelpWindow;
     if (created) {
         m_pHelpWindow = new CHelpWindow(this);

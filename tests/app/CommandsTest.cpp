@@ -7,6 +7,7 @@
 #include "shell/core/DriveIo.h"
 #include "platform/DesktopOpen.h"
 #include "shell/app/HelpWindow.h"
+#include "tests/support/FakeOpener.h"
 #include "tests/support/UnprivilegedFiles.h"
 
 #include <QAction>
@@ -417,6 +418,26 @@ TEST_F(MainFrameTest, ManualOpensInAWindowOfItsOwnWhereTheDesktopCannot)
     }
     EXPECT_EQ(Frame().HelpWindow(), nullptr);
     desktop::SetOpenHandler(previous);
+}
+
+// A desktop with the opener but no browser: the opener is asked and says it
+// could not open the manual, so the program's own window shows it.
+TEST_F(MainFrameTest, ManualShowsInTheProgramsWindowWhenTheDesktopsOpenerFails)
+{
+    ASSERT_TRUE(m_folder.Write(QStringLiteral("help/EnglishUS/index.html"),
+                               QStringLiteral("<html><head><title>Velmora user manual</title></head></html>")));
+    const desktop::OpenHandler previous = desktop::SetOpenHandler(nullptr);  // the desktop itself
+    {
+        FakeOpener opener(3);  // xdg-open: no program for the file
+        ASSERT_TRUE(opener.IsValid());
+        Frame().ExecuteCommand(ID_SERVOONLINEHELP);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Frame().HelpWindow() != nullptr; }, 2 * desktop::kOpenerAnswerMs));
+        EXPECT_EQ(opener.Asked(), m_folder.Path() + QStringLiteral("help/EnglishUS/index.html"));
+    }
+    desktop::SetOpenHandler(previous);
+    ASSERT_NE(Frame().HelpWindow(), nullptr);
+    EXPECT_TRUE(Frame().HelpWindow()->isVisible());
+    EXPECT_TRUE(m_prompts.Shown().isEmpty());
 }
 
 TEST(ShippedManual, HasAFirstPageInEveryLanguage)
