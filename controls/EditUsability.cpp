@@ -100,7 +100,7 @@ void CEditUsability::UpdateRegisterValue()
     const QString before = m_currentValue;
     int value = 0;
     valuecheck::TextValue(typed, &value);
-    // The number that was taken, so "5abc" reads back as 5.
+    // The number that was taken, so " 5" reads back as 5.
     m_currentValue = QString::number(value);
     setText(m_currentValue);
     hide();

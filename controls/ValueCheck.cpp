@@ -22,6 +22,17 @@ bool TextValue(const QString& text, int* value)
     return match.hasMatch() && textnum::ParseInt(match.captured(1), &exact);
 }
 
+namespace {
+
+// An optional sign and decimal digits, blanks around them allowed.
+bool IsWholeNumber(const QString& text)
+{
+    static const QRegularExpression whole(QStringLiteral("^[ \\t]*[+-]?[0-9]+[ \\t]*$"));
+    return whole.match(text).hasMatch();
+}
+
+}  // namespace
+
 TextFault CheckListText(const QString& text, int lower, int upper)
 {
     int value = 0;
@@ -34,8 +45,7 @@ TextFault CheckListText(const QString& text, int lower, int upper)
         return TextFault::DecimalPoint;
     // "abc" would be taken as 0 and "12abc" as 12: a text that is no whole
     // number gets the range message, the one the list has for a wrong value.
-    static const QRegularExpression whole(QStringLiteral("^[ \\t]*[+-]?[0-9]+[ \\t]*$"));
-    if (!whole.match(text).hasMatch())
+    if (!IsWholeNumber(text))
         return TextFault::OutOfRange;
     return TextFault::None;
 }
@@ -51,6 +61,9 @@ TextFault CheckRegisterText(const QString& text, int lower, int upper)
     if (fits && value == 0 && text != QLatin1String("0"))
         return TextFault::ReadsAsZero;
     if (!fits || value > upper || value < lower)
+        return TextFault::OutOfRange;
+    // "12abc" would reach the drive as 12: as in the list, no whole number is out of range.
+    if (!IsWholeNumber(text))
         return TextFault::OutOfRange;
     return TextFault::None;
 }

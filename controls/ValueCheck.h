@@ -29,7 +29,8 @@ bool TextValue(const QString& text, int* value);
 TextFault CheckListText(const QString& text, int lower, int upper);
 
 // The register-bound edits' order: an empty text, a decimal point, a text other
-// than "0" that reads as 0, then the range.
+// than "0" that reads as 0, then the range; a text that is still no whole
+// number ("12abc") is out of range as well.
 TextFault CheckRegisterText(const QString& text, int lower, int upper);
 
 // The keys of the box for TextFault::ReadsAsZero, which differ by control.

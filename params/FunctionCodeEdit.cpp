@@ -132,15 +132,18 @@ CFunctionCodeEdit::Check CFunctionCodeEdit::CheckFields(int addMode, const CFunc
         }
     }
 
-    int cur = textnum::AtoI(f.m_strCurValue);
-    int def = textnum::AtoI(f.m_strDefault);
-    int lo = textnum::AtoI(f.m_strMin);
-    int hi = textnum::AtoI(f.m_strMax);
     const QString* numbers[] = {&f.m_strCurValue, &f.m_strDefault, &f.m_strMin, &f.m_strMax};
     bool tooLong = false;
     for (const QString* text : numbers)
         tooLong = tooLong || text->size() > kMaxNumberChars;
-    if (tooLong || !InOrder(lo, hi, cur, def))
+    if (tooLong)
+        return kNumbersOutOfOrder;
+    // "abc" is no 0 and "12abc" no 12: typed text is stored only as the number it is.
+    int cur = 0, def = 0, lo = 0, hi = 0;
+    if (!textnum::ParseInt(f.m_strCurValue, &cur) || !textnum::ParseInt(f.m_strDefault, &def)
+        || !textnum::ParseInt(f.m_strMin, &lo) || !textnum::ParseInt(f.m_strMax, &hi))
+        return kNotAWholeNumber;
+    if (!InOrder(lo, hi, cur, def))
         return kNumbersOutOfOrder;
     if (f.m_nWidth == 16 && hi > kMax16BitValue)
         return kAbove16Bits;
@@ -200,6 +203,7 @@ const char* CFunctionCodeEdit::CheckMessageKey(Check check)
     case kNameExists: return "IDS_DlgParamNewFunction_48";
     case kCodeExists: return "IDS_DlgParamNewFunction_4";
     case kNameOfOtherCode: return "IDS_DlgParamNewFunction_5";
+    case kNotAWholeNumber: return "IDS_DlgParamNewFunction_50";
     case kNumbersOutOfOrder: return "IDS_DlgParamNewFunction_6";
     case kAbove16Bits: return "IDS_DlgParamNewFunction_7";
     case kCode32Exists: return "IDS_DlgParamNewFunction_8";
@@ -327,7 +331,11 @@ CFunctionCodeEdit::OptionOutcome CFunctionCodeEdit::AddOption(CParamRecord& reco
             return out;
         }
     }
-    const int value = textnum::AtoI(valueText);
+    int value = 0;
+    if (!textnum::ParseInt(valueText, &value)) {
+        Message(Text("IDS_DlgParamNewFunction_51"));
+        return out;
+    }
     if (value < record.m_nMin) {
         Message(LangFormat("IDS_DlgParamNewFunction_35", record.m_nMin));
         return out;
@@ -385,8 +393,12 @@ CFunctionCodeEdit::OptionOutcome CFunctionCodeEdit::DeleteOption(CParamRecord& r
         return out;
     }
     // The statement gets the number the option was found by, never the typed
-    // text, so the row deleted is the row found.
-    const int value = textnum::AtoI(valueText);
+    // text, so the row deleted is the row found; a text that is no number finds none.
+    int value = 0;
+    if (!textnum::ParseInt(valueText, &value)) {
+        Message(Text("IDS_DlgParamNewFunction_51"));
+        return out;
+    }
     for (const CParamOption& option : record.m_arrOptions) {
         if (option.m_nValue != value)
             continue;

@@ -43,6 +43,7 @@ public:
         kNameExists,           // add: another parameter has this name
         kCodeExists,           // add: the code exists
         kNameOfOtherCode,      // modify: another code has this name
+        kNotAWholeNumber,      // a number text is not a whole number ("abc", "12abc")
         kNumbersOutOfOrder,    // or a number text of 12 characters or more
         kAbove16Bits,          // width 16 with a maximum above 65535
         kCode32Exists,         // width 32, add: the code exists
@@ -110,13 +111,14 @@ public:
     static bool SplitOptionEntry(const QString& entry, QString* value, QString* text);
     // Replaces record by the table's record of the same code; not found leaves it.
     void ReloadRecord(CParamRecord& record) const;
-    // Adds an option, or gives an existing value a new text, after the checks;
+    // Adds an option, or gives an existing value a new text, after the checks
+    // (a value text that is no whole number is refused);
     // widens the maximum when the user agrees. Refusals show their message and
     // change nothing (bReloaded false).
     OptionOutcome AddOption(CParamRecord& record, const QString& valueText, const QString& optionText);
-    // Deletes the option whose value the text gives (leading number, so "05"
-    // is 5); refuses for a record with one option or none and for a value no
-    // option has.
+    // Deletes the option whose value the text gives ("05" is 5); refuses a
+    // text that is no whole number, a record with one option or none and a
+    // value no option has.
     OptionOutcome DeleteOption(CParamRecord& record, const QString& valueText);
 
     // --- other table edits -----------------------------------------------------

@@ -68,9 +68,12 @@ void CParaView::ReportSkippedLines(const QList<recipe::SkippedLine>& skipped)
 {
     if (skipped.isEmpty())
         return;
+    // The reasons, by recipe::SkippedLine::Reason.
+    static constexpr const char* kReasonKeys[] = {"IDS_ParaView_91", "IDS_ParaView_92", "IDS_ParaView_93"};
     QStringList lines;
     for (const recipe::SkippedLine& line : skipped)
-        lines << LangFormat("IDS_ParaView_89", line.number, qUtf8Printable(line.text));
+        lines << LangFormat("IDS_ParaView_89", line.number, qUtf8Printable(line.text),
+                            qUtf8Printable(Text(kReasonKeys[line.reason])));
     for (const QString& line : std::as_const(lines))
         Sys().AppendLog(line);
     // One box for the whole file; a long list stays in the event log.

@@ -71,7 +71,7 @@ ReadResult Read(QIODevice& file, const QList<CParamRecord>& records)
         return result;
     if (tooLong) {
         result.bStoppedAtLongLine = true;
-        result.skipped.append({1, textenc::Decode(line.left(kMaxLineLength), encoding)});
+        result.skipped.append({1, textenc::Decode(line.left(kMaxLineLength), encoding), SkippedLine::kTooLong});
         return result;
     }
     result.firstLine = textenc::Decode(line, encoding);
@@ -81,16 +81,28 @@ ReadResult Read(QIODevice& file, const QList<CParamRecord>& records)
         if (tooLong) {
             // A cut line could carry a cut value: it is not used.
             result.bStoppedAtLongLine = true;
-            result.skipped.append({number, textenc::Decode(line.left(kMaxLineLength), encoding)});
+            result.skipped.append(
+                {number, textenc::Decode(line.left(kMaxLineLength), encoding), SkippedLine::kTooLong});
             break;
         }
-        const bool oldForm = IsOldForm(line);
-        const QString code = QString::fromLatin1(line.mid(oldForm ? kOldCodeStart : 0, kCodeLength));
-        const int value = textnum::AtoI(QString::fromLatin1(line.mid(oldForm ? kOldValueStart : kValueStart)));
-        const auto it = first.constFind(code);
+        bool oldForm = IsOldForm(line);
+        auto it = first.constFind(QString::fromLatin1(line.mid(oldForm ? kOldCodeStart : 0, kCodeLength)));
+        if (oldForm && it == first.cend()) {
+            // "H0535 abc": the letters are the value's, not the older form's.
+            const auto usual = first.constFind(QString::fromLatin1(line.left(kCodeLength)));
+            if (usual != first.cend()) {
+                oldForm = false;
+                it = usual;
+            }
+        }
         if (it == first.cend()) {
             if (!line.trimmed().isEmpty())
-                result.skipped.append({number, textenc::Decode(line, encoding)});
+                result.skipped.append({number, textenc::Decode(line, encoding), SkippedLine::kUnknownCode});
+            continue;
+        }
+        int value = 0;
+        if (!textnum::ParseInt(QString::fromLatin1(line.mid(oldForm ? kOldValueStart : kValueStart)), &value)) {
+            result.skipped.append({number, textenc::Decode(line, encoding), SkippedLine::kNotANumber});
             continue;
         }
         CParamRecord record = records.at(*it);

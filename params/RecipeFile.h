@@ -19,12 +19,16 @@ namespace recipe {
 // into a 128-byte buffer, so a longer line ends the reading.
 constexpr int kMaxLineLength = 126;
 
-// A line of the file that gave no value: its code names no record (a line
-// holding letters of "UserParam" is read in the older form, so its code is
-// taken from characters 10 to 14), or it is too long.
+// A line of the file that gave no value, and why.
 struct SkippedLine {
+    enum Reason {
+        kUnknownCode,  // its code names no record
+        kNotANumber,   // its value is no whole number ("x", "7k", "1O0", nothing)
+        kTooLong,      // over kMaxLineLength: the reading ended with it
+    };
     int number = 0;  // 1 is the first line of the file
     QString text;    // as found, without its line end (a long line cut to kMaxLineLength)
+    Reason reason = kUnknownCode;
 };
 
 struct ReadResult {
@@ -38,10 +42,15 @@ struct ReadResult {
 // form the code is the line's characters 0 to 4 and the value starts at
 // character 6; a line holding any character of "UserParam" is of the older
 // form "UserParam?Hggii?value", whose code stands at 10 to 14 and whose value
-// starts at 16. The value is the leading decimal number (0 when there is
-// none). A line whose code names no record of `records` (exact comparison) is
-// not used and listed in skipped (blank lines are not); for the others a copy
-// of the first record with that code, carrying the file's value, is appended.
+// starts at 16. A line that holds such a letter but whose older-form code
+// names no record while its usual-form code does is a usual line with letters
+// in its value. The value text must be a whole decimal number (an optional
+// sign, digits, blanks around them): anything else never reaches the drive as
+// a number the file did not hold. A line whose code names no record of
+// `records` (exact comparison) or whose value is no whole number is not used
+// and listed in skipped with its reason (blank lines are not listed); for the
+// others a copy of the first record with that code, carrying the file's
+// value, is appended.
 // The first line is never a parameter line. A line over kMaxLineLength bytes
 // is not used, is listed, and ends the reading (a first line that long leaves
 // the recipe empty). Lines are read as UTF-8, or as GB18030 when the file is

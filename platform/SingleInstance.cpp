@@ -2,12 +2,16 @@
 
 #include "platform/PlatformLog.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QMutex>
+#include <QSaveFile>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QWidget>
 
 
@@ -66,6 +70,47 @@ QString ServerName(const QString& name)
 #endif
 }
 
+// The note of who holds name's lock, beside the lock.
+QString HolderNotePath(const QString& name)
+{
+    return RuntimeDir() + QLatin1Char('/') + SafeName(name) + QStringLiteral(".holder");
+}
+
+// The display this process shows its windows on, as the desktop names it.
+QString ThisDisplay()
+{
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const QString display = qEnvironmentVariable(variable);
+        if (!display.isEmpty())
+            return display;
+    }
+    return QString();
+}
+
+QString ThisUser()
+{
+    for (const char* variable : {"USER", "LOGNAME", "USERNAME"}) {
+        const QString user = qEnvironmentVariable(variable);
+        if (!user.isEmpty())
+            return user;
+    }
+    return QString();
+}
+
+void WriteHolderNote(const QString& name)
+{
+    QSaveFile note(HolderNotePath(name));
+    if (!note.open(QIODevice::WriteOnly))
+        return;
+    QByteArray text = "pid=" + QByteArray::number(QCoreApplication::applicationPid()) + '\n';
+    text += "user=" + ThisUser().toUtf8() + '\n';
+    text += "display=" + ThisDisplay().toUtf8() + '\n';
+    text += "host=" + QSysInfo::machineHostName().toUtf8() + '\n';
+    note.write(text);
+    if (!note.commit())
+        qCWarning(lcPlatform) << "cannot note the instance's holder in" << HolderNotePath(name);
+}
+
 }  // namespace
 
 SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}
@@ -74,6 +119,8 @@ SingleInstance::~SingleInstance()
 {
     if (m_server)
         m_server->close();  // removes the socket before the lock is released
+    if (IsHeld())
+        QFile::remove(HolderNotePath(m_name));  // before the lock: a note never names a later holder
 }
 
 SingleInstance::Result SingleInstance::TryAcquire(const QString& name)
@@ -90,7 +137,33 @@ SingleInstance::Result SingleInstance::TryAcquire(const QString& name)
     }
     m_lock = std::move(lock);
     m_name = name;
+    WriteHolderNote(name);
     return Result::Acquired;
+}
+
+std::optional<SingleInstance::Holder> SingleInstance::RunningHolder(const QString& name)
+{
+    QFile note(HolderNotePath(name));
+    if (!note.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    Holder holder;
+    // A short note of key=value lines; anything else in it is passed by.
+    for (const QByteArray& line : note.read(4096).split('\n')) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq <= 0)
+            continue;
+        const QByteArray key = line.left(eq);
+        const QString value = QString::fromUtf8(line.mid(eq + 1));
+        if (key == "pid")
+            holder.pid = value.toLongLong();  // a damaged number is an unknown process (0)
+        else if (key == "user")
+            holder.user = value;
+        else if (key == "display")
+            holder.display = value;
+        else if (key == "host")
+            holder.host = value;
+    }
+    return holder;
 }
 
 void SingleInstance::SetFolder(const QString& folder)

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QLocalServer;
 class QLocalSocket;
@@ -23,8 +24,9 @@ class QWidget;
 //     instance.SetActivationTarget(mainWindow);
 //
 // The lock is a lock file in the user's runtime folder (or the temporary
-// folder), held for the life of the object; a lock left behind by a crashed
-// process does not block. The activation channel is a local socket of the same
+// folder), held for the life of the object, with a note beside it of who holds
+// it (process, user, display), so a second start can say where the first
+// runs; a lock left behind by a crashed process does not block. The activation channel is a local socket of the same
 // name, opened only once the main window exists: a second start before that
 // activates nothing. Every object holds its own lock, so two objects on one
 // name conflict even within one process.
@@ -49,6 +51,17 @@ public:
     // a minimised window is restored, any other is raised and activated.
     // Returns false when the lock is not held or the channel cannot be opened.
     bool SetActivationTarget(QWidget* window);
+
+    // Who holds a lock, as the holder noted it when it took the lock: its
+    // process, user, display and host. Empty texts and pid 0 where unknown.
+    struct Holder {
+        qint64 pid = 0;
+        QString user;
+        QString display;
+        QString host;
+    };
+    // The holder of name's lock; nullopt when nobody holds it or no note is left.
+    static std::optional<Holder> RunningHolder(const QString& name);
 
     // Asks the instance holding name to show its window. Returns true when the
     // request was delivered, false when nobody listens (no instance, or one

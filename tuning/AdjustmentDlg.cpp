@@ -590,7 +590,9 @@ void CAdjustmentDlg::OnBntMonitorStar()
         StopMonitor();
         return;
     }
-    m_runNum = textnum::AtoI(m_editRunCount->text());
+    // "3x" is no count of 3: only a whole number is taken.
+    if (!textnum::ParseInt(m_editRunCount->text(), &m_runNum))
+        m_runNum = 0;
     if (m_runNum <= 0) {
         Message(this, Text("IDS_AdjustmentDlg_55"));
         return;

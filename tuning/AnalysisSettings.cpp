@@ -38,6 +38,9 @@ bool ScanInt(const QByteArray& text, int* pos, int* value)
     const long v = std::strtol(start, &end, 10);
     if (end == start || errno == ERANGE || v < INT_MIN || v > INT_MAX)
         return false;
+    // "25abc" is no 25: the number ends at a blank or the end of the text.
+    if (end != text.constData() + text.size() && !std::isspace(static_cast<unsigned char>(*end)))
+        return false;
     *pos += static_cast<int>(end - start);
     *value = static_cast<int>(v);
     return true;

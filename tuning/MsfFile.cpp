@@ -37,7 +37,7 @@ public:
         char* end = nullptr;
         errno = 0;
         const long v = std::strtol(start, &end, 10);
-        if (end == start || errno == ERANGE || v < INT_MIN || v > INT_MAX)
+        if (end == start || errno == ERANGE || v < INT_MIN || v > INT_MAX || !EndsToken(end))
             return false;
         m_pos += static_cast<int>(end - start);
         *value = static_cast<int>(v);
@@ -78,11 +78,18 @@ private:
         const char* start = m_text.constData() + m_pos;
         char* end = nullptr;
         const double v = strtod_l(start, &end, m_locale);
-        if (end == start || !std::isfinite(v))
+        if (end == start || !std::isfinite(v) || !EndsToken(end))
             return false;
         m_pos += static_cast<int>(end - start);
         *value = v;
         return true;
+    }
+
+    // "12abc" is no 12: a number ends at a blank, a line end or the end of the text.
+    bool EndsToken(const char* end) const
+    {
+        return end == m_text.constData() + m_text.size() || *end == ' ' || *end == '\t' || *end == '\r' ||
+               *end == '\n';
     }
 
     void SkipBlanks(bool acrossLines = true)

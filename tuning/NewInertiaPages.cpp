@@ -516,7 +516,10 @@ void CNewInertiaIdentifyDlg::OnCommand(int controlId, int code)
         return;
     }
     if (code == HBN_PRESSED)
-        Jobs().Post([this, forward](const CDriveWorker&) { m_controller.Press(forward); });
+        Jobs().Post([this, forward](const CDriveWorker&) {
+            m_bStopUnconfirmedTold = false;  // a new run: a stop it misses is news
+            m_controller.Press(forward);
+        });
     else if (code == HBN_RELEASED)
         Jobs().Post([this](const CDriveWorker& worker) { ReportStop(worker, m_controller.Release()); });
 }
@@ -530,6 +533,7 @@ void CNewInertiaIdentifyDlg::ReportStop(const CDriveWorker& worker, const JogSto
         });
         Box(worker, ErrorText("IDS_NewInertiaIdentifyDlg_27", stop.error), Text("IDS_NewInertiaIdentifyDlg_28"));
     } else if (stop.outcome == JogStopResult::NotStopped) {
+        m_bStopUnconfirmedTold = true;
         Box(worker, ErrorText("IDS_NewInertiaIdentifyDlg_29", stop.error), Text("IDS_NewInertiaIdentifyDlg_28"));
     }
 }
@@ -541,10 +545,21 @@ void CNewInertiaIdentifyDlg::OnWordTimer()
     Jobs().Post([this](const CDriveWorker& worker) {
         if (m_controller.Tick())
             return;
+        // One box for the lost link, with what is known of a run that may have been moving.
         const JogStopResult stop = m_controller.LostLinkStop();
         Jobs().OnGui([this] { m_pWord->stop(); });
-        Box(worker, Text("IDS_NewInertiaIdentifyDlg_15"), Text("IDS_NewInertiaIdentifyDlg_16"));
-        ReportStop(worker, stop);
+        if (stop.outcome == JogStopResult::NotStopped) {
+            m_bStopUnconfirmedTold = true;
+            Box(worker, ErrorText("IDS_NewInertiaIdentifyDlg_32", stop.error), Text("IDS_NewInertiaIdentifyDlg_16"));
+        } else if (stop.outcome == JogStopResult::StoppedByServoOff) {
+            Jobs().OnGui([this] {
+                m_pPoll->stop();
+                ShowServo(false);
+            });
+            Box(worker, Text("IDS_NewInertiaIdentifyDlg_31"), Text("IDS_NewInertiaIdentifyDlg_16"));
+        } else {
+            Box(worker, Text("IDS_NewInertiaIdentifyDlg_15"), Text("IDS_NewInertiaIdentifyDlg_16"));
+        }
     });
 }
 
@@ -596,11 +611,14 @@ void CNewInertiaIdentifyDlg::End(PageExit exit)
     EndPage(exit, [this](const CDriveWorker& worker) {
         JogStopResult stop;
         const RegResult r = m_controller.End(&stop);
-        // One box: a run that may still move says so; else a servo off that failed.
-        if (stop.outcome == JogStopResult::NotStopped)
-            Box(worker, ErrorText("IDS_NewInertiaIdentifyDlg_29", stop.error), Text("IDS_NewInertiaIdentifyDlg_28"));
-        else if (!r)
+        // One box: a run that may still move says so (unless it was told and
+        // nothing moved since); else a servo off that failed.
+        if (stop.outcome == JogStopResult::NotStopped) {
+            if (!m_bStopUnconfirmedTold)
+                Box(worker, ErrorText("IDS_NewInertiaIdentifyDlg_29", stop.error), Text("IDS_NewInertiaIdentifyDlg_28"));
+        } else if (!r) {
             Box(worker, ErrorText("IDS_NewInertiaIdentifyDlg_1", r.error), Text("IDS_NewInertiaIdentifyDlg_2"));
+        }
     });
 }
 

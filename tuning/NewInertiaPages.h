@@ -3,6 +3,8 @@
 #include "tuning/InertiaPages.h"
 #include "tuning/InertiaRunController.h"
 
+#include <atomic>
+
 class QComboBox;
 class QTimer;
 
@@ -132,4 +134,7 @@ private:
     QTimer* m_pWord = nullptr;
     QTimer* m_pPoll = nullptr;
     bool m_bServoShown = false;  // the GUI thread's copy of the servo state
+    // The user was told of a stop the drive did not confirm, and no run has
+    // started since: the page's end does not tell it again (the jobs' threads).
+    std::atomic<bool> m_bStopUnconfirmedTold{false};
 };

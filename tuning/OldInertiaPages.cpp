@@ -402,6 +402,7 @@ void CInertiaIdentifyDlg::OnCommand(int controlId, int code)
     const bool forward = controlId == IdentifyControls::IDC_FORWARD;
     if (code == HBN_PRESSED) {
         Jobs().Post([this, forward](const CDriveWorker& worker) {
+            m_bStopUnconfirmedTold = false;  // a new run: a stop it misses is news
             const RegResult r = m_controller.Press(forward);
             if (!r)
                 Box(worker, ErrorText(qPrintable(IdentifyKey(forward ? 17 : 13)), r.error),
@@ -424,6 +425,7 @@ void CInertiaIdentifyDlg::ReportStop(const CDriveWorker& worker, const JogStopRe
         Jobs().OnGui([this] { ShowServo(false); });
         Box(worker, ErrorText("IDS_InertiaIdentifyDlg_24", stop.error), Text("IDS_InertiaIdentifyDlg_26"));
     } else if (stop.outcome == JogStopResult::NotStopped) {
+        m_bStopUnconfirmedTold = true;
         Box(worker, ErrorText("IDS_InertiaIdentifyDlg_25", stop.error), Text("IDS_InertiaIdentifyDlg_26"));
     }
 }
@@ -474,9 +476,17 @@ void CInertiaIdentifyDlg::OnWatchdog()
         return;
     m_pWatchdog->stop();
     RunCommand([this](const CDriveWorker& worker) {
+        // One box for the lost link, with what is known of a run that may have been moving.
         const JogStopResult stop = m_controller.StopForLostLink();
-        Box(worker, Text("IDS_InertiaIdentifyDlg_21"), QString());
-        ReportStop(worker, stop);
+        if (stop.outcome == JogStopResult::NotStopped) {
+            m_bStopUnconfirmedTold = true;
+            Box(worker, ErrorText("IDS_InertiaIdentifyDlg_29", stop.error), QString());
+        } else if (stop.outcome == JogStopResult::StoppedByServoOff) {
+            Jobs().OnGui([this] { ShowServo(false); });
+            Box(worker, Text("IDS_InertiaIdentifyDlg_28"), QString());
+        } else {
+            Box(worker, Text("IDS_InertiaIdentifyDlg_21"), QString());
+        }
     });
 }
 
@@ -489,12 +499,15 @@ void CInertiaIdentifyDlg::End(PageExit exit, int failureKey)
     EndPage(exit, [this, failureKey](const CDriveWorker& worker) {
         JogStopResult stop;
         const RegResult r = m_controller.End(&stop);
-        // One box: a run that may still move says so; else a servo off that failed.
-        if (stop.outcome == JogStopResult::NotStopped)
-            Box(worker, ErrorText("IDS_InertiaIdentifyDlg_25", stop.error), Text("IDS_InertiaIdentifyDlg_26"));
-        else if (!r)
+        // One box: a run that may still move says so (unless it was told and
+        // nothing moved since); else a servo off that failed.
+        if (stop.outcome == JogStopResult::NotStopped) {
+            if (!m_bStopUnconfirmedTold)
+                Box(worker, ErrorText("IDS_InertiaIdentifyDlg_25", stop.error), Text("IDS_InertiaIdentifyDlg_26"));
+        } else if (!r) {
             Box(worker, ErrorText(qPrintable(IdentifyKey(failureKey)), r.error),
                 GetLangString(IdentifyKey(failureKey + 1)));
+        }
     });
 }
 

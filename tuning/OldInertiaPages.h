@@ -3,6 +3,8 @@
 #include "tuning/InertiaInputs.h"
 #include "tuning/InertiaRunController.h"
 
+#include <atomic>
+
 class QTimer;
 
 // Page 1 of the old-drive wizard (template 135): motor and drive data, with a
@@ -125,4 +127,7 @@ private:
     QTimer* m_pPoll = nullptr;
     QTimer* m_pWatchdog = nullptr;
     bool m_bServoShown = false;  // the GUI thread's copy of the servo state
+    // The user was told of a stop the drive did not confirm, and no run has
+    // started since: the page's end does not tell it again (the jobs' threads).
+    std::atomic<bool> m_bStopUnconfirmedTold{false};
 };

@@ -414,6 +414,17 @@ bool CMainFrame::event(QEvent* e)
     return QMainWindow::event(e);
 }
 
+bool CMainFrame::IsEmergencyStopKey(const QKeyEvent* key, const QObject* receiver) const
+{
+    if (key->keyCombination() != QKeyCombination(Qt::NoModifier, Qt::Key_F4) || key->isAutoRepeat())
+        return false;
+    // In the frame's own window the action has the key (a key it left is disabled).
+    const auto* widget = qobject_cast<const QWidget*>(receiver);
+    if (!widget || widget->window() == this)
+        return false;
+    return IsCommandEnabled(ID_MAINRDY);
+}
+
 bool CMainFrame::eventFilter(QObject* watched, QEvent* e)
 {
     if (e->type() == QEvent::ShortcutOverride) {
@@ -426,6 +437,11 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* e)
             e->accept();
             return true;
         }
+    } else if (e->type() == QEvent::KeyPress && IsEmergencyStopKey(static_cast<QKeyEvent*>(e), watched)) {
+        // A modal window (a JOG, a wizard) shadows the frame's own shortcut; the
+        // stop must reach the drive from there too. Its job runs on a worker.
+        ExecuteCommand(ID_MAINRDY);
+        return true;
     } else if (e->type() == QEvent::Resize && watched == m_pMdiArea) {
         const bool handled = QMainWindow::eventFilter(watched, e);
         QTimer::singleShot(0, this, &CMainFrame::ResizeChildren);

@@ -12,6 +12,7 @@
 
 class QAction;
 class QLabel;
+class QKeyEvent;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
@@ -121,10 +122,12 @@ public:
     // drive is always told.
     void OnMainRdy();
     // F1: opens the user manual of the interface language (HelpIndexPath) in
-    // the desktop's browser, or where the desktop cannot, in the program's own
-    // help window; a missing manual is logged and shown, and so is a manual
-    // that neither could open.
+    // the desktop's browser, or where the desktop's opener says it cannot, in
+    // the program's own help window; a missing manual is logged and shown, and
+    // so is a manual that neither could open.
     void OnServoOnlineHelp();
+    // The manual in the program's own help window (a message when it cannot be read).
+    void ShowManualWindow(const QString& path);
     // The program's own help window, once F1 needed it; nullptr before and after it closed.
     CHelpWindow* HelpWindow() const;
     // The manual's first page for a language name ("EnglishUS", "ChineseS",
@@ -208,6 +211,8 @@ private:
     void ApplyCommandPrompts();
     void ArrangeIcons();
     bool IsTextFieldFocused() const;
+    // F4 pressed in another window of the program while the emergency stop is enabled.
+    bool IsEmergencyStopKey(const QKeyEvent* key, const QObject* receiver) const;
 
     // Child frames, cleared when they end.
     QPointer<QWidget> m_pParaFrame;

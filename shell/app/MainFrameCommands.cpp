@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTextEdit>
@@ -242,9 +243,14 @@ void CMainFrame::OnServoOnlineHelp()
         return;
     }
     // The desktop's browser shows the manual; a running one opens it in a new tab.
-    if (desktop::OpenFile(path))
-        return;
-    // A desktop without a browser: the program shows the pages itself.
+    desktop::OpenFile(path, this, [this, path](bool opened) {
+        if (!opened)
+            ShowManualWindow(path);  // a desktop without a browser: the program shows the pages itself
+    });
+}
+
+void CMainFrame::ShowManualWindow(const QString& path)
+{
     const bool created = !m_pHelpWindow;
     if (created) {
         m_pHelpWindow = new CHelpWindow(this);
@@ -278,6 +284,26 @@ QString CMainFrame::HelpIndexPath(const QString& language)
 
 // --- single-instance children ---------------------------------------------------------
 
+namespace {
+
+// Ctrl+W is the warning command. The subwindow's Close also takes it (among
+// the standard close keys here), and two actions on one key fire neither:
+// Close keeps Ctrl+F4.
+void KeepWarningKey(QMdiSubWindow* sub)
+{
+    const QKeySequence warning(Qt::ControlModifier | Qt::Key_W);
+    QMenu* menu = sub->systemMenu();
+    if (!menu)
+        return;
+    for (QAction* action : menu->actions()) {
+        QList<QKeySequence> keys = action->shortcuts();
+        if (keys.removeAll(warning) > 0)
+            action->setShortcuts(keys);
+    }
+}
+
+}  // namespace
+
 void CMainFrame::ActivateChild(QWidget* frame)
 {
     if (QMdiSubWindow* sub = SubWindowOf(frame))
@@ -303,6 +329,7 @@ void CMainFrame::OpenChild(int commandId, int titleKey)
     frame->setWindowTitle(title);
     QMdiSubWindow* sub = m_pMdiArea->addSubWindow(frame);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    KeepWarningKey(sub);
     sub->setWindowTitle(title);
     switch (commandId) {
     case ID_PARA_EDIT: connect(frame, &QObject::destroyed, this, &CMainFrame::OnParaEditClosed); break;

@@ -3,6 +3,7 @@
 #include "shell/app/CommSettingDlg.h"
 #include "shell/app/CommandTable.h"
 #include "shell/app/MainFrame.h"
+#include "params/DlgParamUserLogin.h"
 #include "params/ParaFrame.h"
 #include "shell/app/PortSearchDlg.h"
 #include "shell/core/VelmoraApp.h"
@@ -23,6 +24,8 @@ void RegisterProgramWindows()
         CDlgCommSetting dialog(mainFrame);
         dialog.exec();
     });
+    // The login in front of the UV balance and the new drives' motor parameters.
+    registry.SetLogin([](QWidget* mainFrame) { CDlgParamUserLogin::EnsureLogin(mainFrame); });
 
     // The parameter editor, opened at start-up and by its command.
     CWindowRegistry::Child editor;

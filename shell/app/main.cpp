@@ -33,8 +33,10 @@ int main(int argc, char** argv)
     };
 
     if (!theApp.InitInstance()) {
+        // Not started (another instance runs, or a start-up step failed): a
+        // script that starts the program can tell.
         theApp.ReleaseInstance();
-        return 0;
+        return 1;
     }
     const int result = app.exec();
     // Windows go before the application object; the system object is closed

@@ -13,6 +13,9 @@
 #include <QTranslator>
 #include <QWidget>
 
+#include <cstdio>
+#include <optional>
+
 // Built in this order before main() and destroyed in reverse after it: the
 // application object (with the system object) first, then the trace log.
 CVelmoraApp theApp;
@@ -62,7 +65,36 @@ int CVelmoraApp::CheckSingleInstance()
     // Raises the running instance's main window; while that one is still
     // starting (no main window yet) nothing is activated.
     SingleInstance::ActivateRunning(QString::fromLatin1(kInstanceName));
+    // That window may be on another display, out of this user's sight: say
+    // where the program runs, so an end without a window is no mystery.
+    std::fprintf(stderr, "%s\n", qUtf8Printable(RunningInstanceText()));
+    std::fflush(stderr);
     return 0;
+}
+
+QString CVelmoraApp::RunningInstanceText()
+{
+    // In the language of the program folder; this start keeps nothing of it.
+    const QString dir = paths::ProgramDir();
+    const QString language = profile::GetString(QStringLiteral("Setting"), QStringLiteral("Language"),
+                                                QStringLiteral("ChineseS"), 1000,
+                                                dir + paths::NativePath(QStringLiteral("Language\\setting.ini")));
+    const QString activeFile = m_strLangFile;
+    for (const LanguageEntry& entry : kLanguages) {
+        if (language == QLatin1String(entry.name))
+            m_strLangFile = dir + paths::NativePath(QString::fromLatin1(entry.file));
+    }
+    ReloadLangFile();
+    const std::optional<SingleInstance::Holder> holder =
+        SingleInstance::RunningHolder(QString::fromLatin1(kInstanceName));
+    const auto known = [](const QString& text) { return text.isEmpty() ? QStringLiteral("?") : text; };
+    const QString text = LangFormat(
+        "IDS_VelmoraApp_1", qUtf8Printable(known(holder ? holder->user : QString())),
+        qUtf8Printable(known(holder ? holder->display : QString())),
+        qUtf8Printable(holder && holder->pid > 0 ? QString::number(holder->pid) : QStringLiteral("?")));
+    m_strLangFile = activeFile;
+    ReloadLangFile();
+    return text;
 }
 
 void CVelmoraApp::SelectLanguage(const QString& requested)

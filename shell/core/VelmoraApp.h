@@ -32,8 +32,9 @@ public:
     // Returns non-zero to run the event loop, 0 to end the program at once.
     int InitInstance();
     // 1 when this is the only instance, and also when the instance lock cannot
-    // be created; 0, after asking the running instance to come to the front,
-    // when another instance holds the lock.
+    // be created; 0, after asking the running instance to come to the front
+    // and printing (standard error) that it runs, for which user, on which
+    // display and as which process, when another instance holds the lock.
     int CheckSingleInstance();
     // Selects the interface language; an empty name takes it from setting.ini.
     // Qt's own texts (the buttons of message boxes, the file dialogs) follow
@@ -60,6 +61,9 @@ public:
     static constexpr const char* kTitle = "Velmora 3.15";
 
 private:
+    // What a second start prints: Velmora already runs, for which user, on
+    // which display, as which process; in the language of the program folder.
+    QString RunningInstanceText();
     // Installs Qt's translation for a Qt locale name ("zh_CN"); an empty name
     // leaves Qt's own English texts.
     void UseQtTranslation(const QString& qtLocale);

@@ -7,6 +7,7 @@
 #include "shell/core/DriveIo.h"
 #include "platform/DesktopOpen.h"
 #include "shell/app/HelpWindow.h"
+#include "tests/support/FakeOpener.h"
 #include "tests/support/UnprivilegedFiles.h"
 
 #include <QAction>
@@ -419,6 +420,26 @@ TEST_F(MainFrameTest, ManualOpensInAWindowOfItsOwnWhereTheDesktopCannot)
     desktop::SetOpenHandler(previous);
 }
 
+// A desktop with the opener but no browser: the opener is asked and says it
+// could not open the manual, so the program's own window shows it.
+TEST_F(MainFrameTest, ManualShowsInTheProgramsWindowWhenTheDesktopsOpenerFails)
+{
+    ASSERT_TRUE(m_folder.Write(QStringLiteral("help/EnglishUS/index.html"),
+                               QStringLiteral("<html><head><title>Velmora user manual</title></head></html>")));
+    const desktop::OpenHandler previous = desktop::SetOpenHandler(nullptr);  // the desktop itself
+    {
+        FakeOpener opener(3);  // xdg-open: no program for the file
+        ASSERT_TRUE(opener.IsValid());
+        Frame().ExecuteCommand(ID_SERVOONLINEHELP);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Frame().HelpWindow() != nullptr; }, 2 * desktop::kOpenerAnswerMs));
+        EXPECT_EQ(opener.Asked(), m_folder.Path() + QStringLiteral("help/EnglishUS/index.html"));
+    }
+    desktop::SetOpenHandler(previous);
+    ASSERT_NE(Frame().HelpWindow(), nullptr);
+    EXPECT_TRUE(Frame().HelpWindow()->isVisible());
+    EXPECT_TRUE(m_prompts.Shown().isEmpty());
+}
+
 TEST(ShippedManual, HasAFirstPageInEveryLanguage)
 {
     // The program folder of the build, as the program finds it.
@@ -468,6 +489,32 @@ TEST_F(MainFrameTest, CtrlCAndCtrlVStayWithTheTextFieldThatHasTheFocus)
     m_prompts.Expect(Text("IDS_MainFrm_11"), prompt::IDNO);
     QTest::keyClick(button, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(m_prompts.Texts(), QStringList{Text("IDS_MainFrm_11")});
+}
+
+// Ctrl+W is the warning information also while a child window has the
+// focus: no second action of the child's may share the key.
+TEST_F(MainFrameTest, CtrlWOpensTheWarningInformationFromInsideAChildWindow)
+{
+    Poll();
+    ASSERT_EQ(Sys().m_bConnected, 1);
+    CMainFrame& frame = Frame();
+    frame.resize(900, 600);
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    auto* edit = frame.ParaFrame()->findChild<QLineEdit*>(QStringLiteral("edit"));
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    ASSERT_TRUE(edit->hasFocus());
+    QTest::keyClick(edit, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(m_created[ID_SERVO_SOFT_WARNING], 1);
+    EXPECT_NE(frame.ParaFrame(), nullptr) << "the key does not close the child";
+
+    // Qt's own texts change with the language; the key stays the command's.
+    frame.SwitchLanguage(QStringLiteral("ChineseS"));
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(m_created[ID_SERVO_SOFT_WARNING], 2);
 }
 
 }  // namespace

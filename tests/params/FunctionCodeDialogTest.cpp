@@ -182,6 +182,10 @@ TEST_F(FunctionCodeEditTest, ChecksRefuseInTheirOrder)
              f.m_strName = "Modbus communication timeout";
          },
          Check::kNameOfOtherCode},
+        {"minimum of letters", 1, [](auto& f) { f.m_strMin = "abc"; }, Check::kNotAWholeNumber},
+        {"maximum with letters after", 1, [](auto& f) { f.m_strMax = "12abc"; }, Check::kNotAWholeNumber},
+        {"current with a letter O", 1, [](auto& f) { f.m_strCurValue = "1O"; }, Check::kNotAWholeNumber},
+        {"default with a decimal point", 1, [](auto& f) { f.m_strDefault = "1.5"; }, Check::kNotAWholeNumber},
         {"current above maximum", 1, [](auto& f) { f.m_strCurValue = "11"; }, Check::kNumbersOutOfOrder},
         {"twelve characters", 1, [](auto& f) { f.m_strMin = "000000000000"; }, Check::kNumbersOutOfOrder},
         {"16 bits above 65535", 1, [](auto& f) { f.m_strMax = "65536"; }, Check::kAbove16Bits},
@@ -224,7 +228,7 @@ TEST_F(FunctionCodeEditTest, DraftCarriesTheStoredForm)
 {
     CFunctionCodeFields fields = NewCode();
     fields.m_strCode = QStringLiteral("h0c90");
-    fields.m_strCurValue = QStringLiteral("7abc");  // the leading number counts
+    fields.m_strCurValue = QStringLiteral(" 7 ");  // blanks around the number are no part of it
     fields.m_strMax = QStringLiteral("65535");
     CParamRecord draft;
     ASSERT_EQ(m_edit.CheckFields(1, fields, &draft), Check::kCheckOk);
@@ -332,6 +336,20 @@ TEST_F(FunctionCodeEditTest, NonHggiiCodeIsRefusedWithItsMessage)
               QStringLiteral("1"));  // only H0000
 }
 
+// Typed text is stored as the number it is or not at all: a minimum of "abc"
+// is no 0, and nothing is added.
+TEST_F(FunctionCodeEditTest, ANumberFieldThatIsNoWholeNumberIsRefusedWithItsMessage)
+{
+    CFunctionCodeFields fields = NewCode();
+    fields.m_strMin = QStringLiteral("abc");
+    m_prompts.Expect(Text("IDS_DlgParamNewFunction_50"), prompt::IDOK);
+    Check check = Check::kCheckOk;
+    EXPECT_EQ(m_edit.Save(1, fields, QString(), 0, &check), CFunctionCodeEdit::kRefused);
+    EXPECT_EQ(check, Check::kNotAWholeNumber);
+    EXPECT_EQ(Rows(QStringLiteral("select count(*) from Parameter where NUM = 'H0C90'")), QStringLiteral("0"));
+    EXPECT_TRUE(m_refreshed.isEmpty());
+}
+
 TEST_F(FunctionCodeEditTest, OptionsAreAddedRetextedAndDeletedInTheFile)
 {
     CParamRecord record = Loaded(QStringLiteral("H0C26"));
@@ -381,7 +399,9 @@ TEST_F(FunctionCodeEditTest, OptionRefusalsChangeNothing)
         {"-1", "Minus", nullptr, "below the parameter's minimum of 0", prompt::IDOK},
         {"32266", "Too high", "IDS_DlgParamNewFunction_36", nullptr, prompt::IDOK},
         {"032265", "Too long", "IDS_DlgParamNewFunction_36", nullptr, prompt::IDOK},
-        {"5 or 1=1", "Hostile", "IDS_DlgParamNewFunction_36", nullptr, prompt::IDOK},
+        {"5 or 1=1", "Hostile", "IDS_DlgParamNewFunction_51", nullptr, prompt::IDOK},
+        {"abc", "Letters", "IDS_DlgParamNewFunction_51", nullptr, prompt::IDOK},  // never option 0
+        {"12abc", "Trailing letters", "IDS_DlgParamNewFunction_51", nullptr, prompt::IDOK},
         {"9", "Nine", nullptr, "Raise it to 9", prompt::IDNO},
         {"1", "Other text", nullptr, "1: this value has another text", prompt::IDNO},
     };
@@ -432,9 +452,13 @@ TEST_F(FunctionCodeEditTest, HostileOptionInputTouchesOnlyTheMeantRow)
               QStringLiteral("0|0-High word first;1|1-Low word first;5|") + hostile);
     EXPECT_EQ(Rows(QStringLiteral("select count(*) from SELECTS")), QString::number(total.toInt() + 1));
 
-    // The typed text finds option 5 by its leading number; only that row goes.
+    // A typed text that is no number finds no option; the number itself finds only its row.
+    m_prompts.Expect(Text("IDS_DlgParamNewFunction_51"), prompt::IDOK);
+    EXPECT_FALSE(m_edit.DeleteOption(record, QStringLiteral("5 or 1=1")).bReloaded);
+    m_prompts.Expect(Text("IDS_DlgParamNewFunction_51"), prompt::IDOK);
+    EXPECT_FALSE(m_edit.DeleteOption(record, QStringLiteral("abc")).bReloaded) << "never option 0";
     m_prompts.Expect(Text("IDS_DlgParamNewFunction_46"), prompt::IDOK);
-    EXPECT_TRUE(m_edit.DeleteOption(record, QStringLiteral("5 or 1=1")).bReloaded);
+    EXPECT_TRUE(m_edit.DeleteOption(record, QStringLiteral("5")).bReloaded);
     EXPECT_EQ(Options(QStringLiteral("H0C26")), QStringLiteral("0|0-High word first;1|1-Low word first"));
     EXPECT_EQ(Rows(QStringLiteral("select count(*) from SELECTS")), total);
     EXPECT_THAT(Log(), HasSubstr("delete from SELECTS where [NUM] = 'H0C26' and [Value]=5"));

@@ -67,35 +67,50 @@ TEST(RecipeFormat, WriterSortsByAddressAndEndsEveryLineInCrLf)
     EXPECT_EQ(data, QByteArray("Servo_E.mdb\r\nH0503 -5\r\nH0504 1048576\r\nH0C26 1\r\n"));
 }
 
-TEST(RecipeFormat, ReaderTakesEachLineFormAsTheProgramAlwaysHas)
+TEST(RecipeFormat, ReaderTakesEachLineFormAndOnlyWholeNumbers)
 {
+    using Skip = recipe::SkippedLine;
+    constexpr int kTaken = -1;
     const struct {
         const char* line;
         const char* taken;  // nullptr: the line gives no value and, unless blank, is listed as skipped
+        int reason;         // why it is listed (kTaken: it is not)
     } cases[] = {
-        {"H0C26 1", "H0C26=1"},
-        {"UserParam H0C27 5", "H0C27=5"},  // the older form
-        {"UserParam\tH0C27\t6", "H0C27=6"},
-        {"H0C28 3 start", nullptr},  // s, a, r are letters of UserParam: read in the older form, no code there
-        {"h0c26 1", nullptr},        // codes compare exactly
-        {"H0503 -5", "H0503=-5"},
-        {"H0503 12kg", "H0503=12"},        // letters outside "UserParam" end the number
-        {"H0503", "H0503=0"},
-        {"H0503 7\r", "H0503=7"},    // a further CR after the number is ignored
-        {"H9999 1", nullptr},        // no such parameter
-        {"", nullptr},
-        {"  ", nullptr},
-        {"H05", nullptr},
+        {"H0C26 1", "H0C26=1", kTaken},
+        {"UserParam H0C27 5", "H0C27=5", kTaken},  // the older form
+        {"UserParam\tH0C27\t6", "H0C27=6", kTaken},
+        {"H0503 -5", "H0503=-5", kTaken},
+        {"H0503 +5", "H0503=5", kTaken},
+        {"H0503 7\r", "H0503=7", kTaken},  // a further CR after the number is ignored
+        {"H0503  7 ", "H0503=7", kTaken},   // so are blanks around it
+        {"H0503 12kg", nullptr, Skip::kNotANumber},  // never 12
+        {"H0503 x", nullptr, Skip::kNotANumber},     // never 0
+        {"H0503 ", nullptr, Skip::kNotANumber},
+        {"H0503", nullptr, Skip::kNotANumber},
+        {"H0503 1O0", nullptr, Skip::kNotANumber},   // a letter O, never 1
+        {"H0503 7k", nullptr, Skip::kNotANumber},
+        {"H0503 1.5", nullptr, Skip::kNotANumber},
+        {"H0503 99999999999", nullptr, Skip::kNotANumber},  // beyond any register
+        {"H0503 abc", nullptr, Skip::kNotANumber},   // letters of UserParam in a usual line's value
+        {"H0C28 3 start", nullptr, Skip::kNotANumber},
+        {"UserParam H0C27 x", nullptr, Skip::kNotANumber},
+        {"h0c26 1", nullptr, Skip::kUnknownCode},    // codes compare exactly
+        {"H9999 1", nullptr, Skip::kUnknownCode},    // no such parameter
+        {"H9999 abc", nullptr, Skip::kUnknownCode},
+        {"H05", nullptr, Skip::kUnknownCode},
+        {"", nullptr, kTaken},
+        {"  ", nullptr, kTaken},
     };
     for (const auto& c : cases) {
         const recipe::ReadResult result = ReadBytes(QByteArray("Servo.mdb\r\n") + c.line + "\r\n");
         EXPECT_EQ(Values(result.params), c.taken ? QStringList{QString::fromLatin1(c.taken)} : QStringList())
             << c.line;
-        const bool listed = !c.taken && !QByteArray(c.line).trimmed().isEmpty();
+        const bool listed = c.reason != kTaken;
         ASSERT_EQ(result.skipped.size(), listed ? 1 : 0) << c.line;
         if (listed) {
             EXPECT_EQ(result.skipped[0].number, 2) << c.line;
             EXPECT_EQ(result.skipped[0].text, QString::fromLatin1(c.line)) << c.line;
+            EXPECT_EQ(result.skipped[0].reason, c.reason) << c.line;
         }
     }
 }
@@ -119,6 +134,7 @@ TEST(RecipeFormat, ALineLongerThanTheReadersBufferEndsTheReading)
     ASSERT_EQ(result.skipped.size(), 1);  // the line that ended the reading is listed
     EXPECT_EQ(result.skipped[0].number, 4);
     EXPECT_EQ(result.skipped[0].text, QString::fromLatin1(tooLong.left(recipe::kMaxLineLength)));
+    EXPECT_EQ(result.skipped[0].reason, recipe::SkippedLine::kTooLong);
 
     result = ReadBytes(QByteArray(recipe::kMaxLineLength + 1, 'x') + "\r\nH0C26 1\r\n");
     EXPECT_THAT(result.params, IsEmpty());
@@ -260,7 +276,8 @@ TEST_F(RecipeCommands, SaveWritesTheSelectionOfEveryPageAndOpenBringsItBack)
 TEST_F(RecipeCommands, OpenReportsSkippedLinesAndValuesOutOfRangeAndUsesTheValues)
 {
     s_folder->Write(QStringLiteral("wild.txt"), QStringLiteral("other.mdb\r\nH0C27 11\r\nH0C99 1\r\n"
-                                                               "UserParam H0C26 1\r\n\r\nH0C28 3 start\r\n"));
+                                                               "UserParam H0C26 1\r\n\r\nH0C28 3 start\r\n"
+                                                               "H0503 7k\r\nH0504 \r\n"));
     ScopedPrompts prompts;
     prompts.ExpectFile(s_folder->File(QStringLiteral("wild.txt")))
         .Expect(QStringLiteral("These lines of the recipe were not used"), prompt::IDOK)
@@ -268,10 +285,16 @@ TEST_F(RecipeCommands, OpenReportsSkippedLinesAndValuesOutOfRangeAndUsesTheValue
                 prompt::IDOK);
     ShowGroup(1);
     m_view->RunCommand(CParaView::ID_OPEN_RECIPE);
-    // The unknown code and the line read in the older form, with their numbers; not the blank line.
+    // Each line with its number and reason; not the blank line. A value that
+    // is no whole number is no value: nothing of it is ticked for a write.
     ASSERT_EQ(prompts.Shown().size(), 2);
-    EXPECT_THAT(prompts.Shown()[0].text.toStdString(), HasSubstr("\nline 3: H0C99 1\nline 6: H0C28 3 start"));
-    EXPECT_THAT(s_folder->Read(QStringLiteral("Velmora.log")).toStdString(), HasSubstr("line 6: H0C28 3 start"));
+    EXPECT_THAT(prompts.Shown()[0].text.toStdString(),
+                HasSubstr("\nline 3: H0C99 1 (its code names no parameter of the database)"
+                          "\nline 6: H0C28 3 start (its value is not a whole number)"
+                          "\nline 7: H0503 7k (its value is not a whole number)"
+                          "\nline 8: H0504  (its value is not a whole number)"));
+    EXPECT_THAT(s_folder->Read(QStringLiteral("Velmora.log")).toStdString(),
+                HasSubstr("line 7: H0503 7k (its value is not a whole number)"));
     EXPECT_THAT(Values(Sys().m_arrSelParams), ElementsAre("H0C27=11", "H0C26=1"));
     EXPECT_EQ(Cell(QStringLiteral("H0C27")), QStringLiteral("11"));
     EXPECT_THAT(m_view->TickedCodes(), ElementsAre("H0C26", "H0C27"));

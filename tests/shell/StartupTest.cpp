@@ -11,6 +11,7 @@
 #include "shell/core/SysParam.h"
 #include "shell/core/VelmoraApp.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -177,6 +178,37 @@ TEST(StartupSingleInstance, LockThatCannotBeCreatedLetsTheProgramRunAndAHeldOneE
     EXPECT_EQ(theApp.CheckSingleInstance(), 1);
     theApp.ReleaseInstance();
     SingleInstance::SetFolder(QString());
+}
+
+// A second start by the same user, maybe on another display, where the first
+// instance's window does not come up: the second says where the first runs.
+TEST(StartupSingleInstance, SecondStartSaysForWhomAndWhereTheProgramRuns)
+{
+    ProgramFolder folder;
+    LanguageScope language(folder, QStringLiteral("EnglishUS"));
+    QTemporaryDir dir;
+    SingleInstance::SetFolder(dir.path());
+    const QByteArray display = qgetenv("DISPLAY"), user = qgetenv("USER");
+    qputenv("DISPLAY", ":7");
+    qputenv("USER", "servicetech");
+    {
+        SingleInstance running;  // the first instance, on display :7
+        ASSERT_TRUE(running.Acquire(QString::fromLatin1(CVelmoraApp::kInstanceName)));
+        qputenv("DISPLAY", ":0");  // the second start's own display
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(theApp.CheckSingleInstance(), 0);
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(printed, "Velmora already runs for user servicetech on display :7 (process "
+                               + std::to_string(QCoreApplication::applicationPid())
+                               + "). This start ends; use the window there.\n");
+    }
+    qputenv("DISPLAY", display);
+    qputenv("USER", user);
+    EXPECT_EQ(theApp.CheckSingleInstance(), 1) << "the first one ended";
+    theApp.ReleaseInstance();
+    SingleInstance::SetFolder(QString());
+    EXPECT_EQ(theApp.m_strLangFile, folder.File(QStringLiteral("Language/english_US.ini")))
+        << "the message's language stays the message's";
 }
 
 }  // namespace

@@ -10,6 +10,10 @@
 void DriveFixture::SetUp()
 {
     m_sim = std::make_unique<drivesim::DriveSimulator>(m_options);
+    if (!m_parameterTable.empty()) {
+        std::string error;
+        ASSERT_TRUE(m_sim->LoadParameterTable(m_parameterTable, &error)) << error;
+    }
     drivesim::InstallDriveModels(*m_sim);
     ASSERT_TRUE(m_sim->Start()) << m_sim->ErrorText();
     serialports::RegisterPort(kPortNumber, QString::fromStdString(m_sim->SlavePath()));

@@ -54,6 +54,9 @@ protected:
     size_t TakeTries();
 
     drivesim::Options m_options;  // set before SetUp() runs to change the simulator's line
+    // Set before SetUp() runs: a parameter table the simulator loads before
+    // its models, as velmora-drivesim --params does.
+    std::string m_parameterTable;
     std::unique_ptr<drivesim::DriveSimulator> m_sim;
     CSysParam* m_sys = nullptr;
 };

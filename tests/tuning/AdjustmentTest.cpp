@@ -217,6 +217,8 @@ TEST_P(GainMonitorRefusal, NothingStartsAndNothingIsWritten)
 
 INSTANTIATE_TEST_SUITE_P(Starts, GainMonitorRefusal,
                          ::testing::Values(Refusal{"0", 1, "IDS_AdjustmentDlg_55"}, Refusal{"", 1, "IDS_AdjustmentDlg_55"},
+                                           Refusal{"3x", 1, "IDS_AdjustmentDlg_55"},  // never 3 cycles
+                                           Refusal{"1O", 1, "IDS_AdjustmentDlg_55"},
                                            Refusal{"3", 0, "IDS_AdjustmentDlg_59"}));
 
 TEST_F(GainAdjustment, ACloseWhileMonitoringIsRefusedAndTheEstimatesGoOnRefreshing)

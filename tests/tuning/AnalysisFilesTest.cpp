@@ -137,7 +137,10 @@ TEST(MsfFile, ABadPointLineIsLeftOutAndTheRestRead)
     const struct {
         const char* name;
         const char* bad;
-    } rows[] = {{"letters", "x\ty\tz"}, {"nan", "nan\t1.0\t1.0"}, {"two numbers", "20.0\t-1.0"}};
+    } rows[] = {{"letters", "x\ty\tz"},
+                {"nan", "nan\t1.0\t1.0"},
+                {"two numbers", "20.0\t-1.0"},
+                {"letters after a number", "20.0\t-1.0\t-2.5dB"}};  // never -2.5
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const QByteArray bytes = QByteArray("16000\n10\n200\n4\n0\n-9\n10\n-10\n-3.5\t30\n"
@@ -195,6 +198,8 @@ TEST(MsfFile, AFileThatIsNotOneLeavesTheMeasurementAlone)
         "16000\n10\n200\n4\n1.0\n2.0\n",            // header cut short
         "16000\n10\n200\n4\n1.0\n2.0\n3\n4\nx\t5\n", // cut-off line not numbers
         "16000\n10\n200\n4\n1.0\nnan\n3\n4\n5\t6\n", // not a finite number
+        "16000Hz\n10\n200\n0\n1.0\n2.0\n3\n4\n5\t6\n", // letters after a number
+        "16000\n10\n200\n0\n1.0\n2.0\n3\n4\n5\t6x\n", // letters after the last one
     };
     for (const QByteArray& bytes : cases) {
         auto m = Sample(9);
@@ -257,6 +262,9 @@ TEST(AnalysisSettings, ReadsTwoLinesAndLeavesMissingValuesEmpty)
     EXPECT_EQ(offset, "");
     EXPECT_EQ(ReadSetting("rubbish\n5\n", &offset), "");
     EXPECT_EQ(offset, "");
+    EXPECT_EQ(ReadSetting("25abc\n-300\n", &offset), "") << "never 25";
+    EXPECT_EQ(ReadSetting("25\n-3O0\n", &offset), "25");
+    EXPECT_EQ(offset, "") << "never -3";
 }
 
 TEST(AnalysisSettings, WritesTheTruncatedLeadingNumbers)

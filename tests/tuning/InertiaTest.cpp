@@ -33,6 +33,7 @@ namespace {
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::Not;
 
 // --- checks and sums ----------------------------------------------------------------------
@@ -233,6 +234,31 @@ TEST(OldSimulatedDrive, StartedWithTheParameterTableItsIdentificationProfileIsIt
     EXPECT_LE(accel, 400);
 }
 
+// The old drive as ./run.sh --old starts it: the simulator with the shipped
+// parameter table, whose H0815 of 0 is the new drives'. The wizard takes the
+// drive's own values page by page, with no box, to its run page.
+class OldWizardAsRunShStartsIt : public OldWizard {
+protected:
+    OldWizardAsRunShStartsIt()
+    {
+        m_parameterTable = (qEnvironmentVariable("VELMORA_PROGRAM_DIR") + QStringLiteral("/data/parameters.tsv")).toStdString();
+    }
+};
+
+TEST_F(OldWizardAsRunShStartsIt, WalksToTheRunPageWithTheDrivesOwnValues)
+{
+    ScopedPrompts prompts;  // any refusal on the way fails
+    auto* check = Current<CInertiaParaCheckDlg>();
+    ASSERT_TRUE(check);
+    Do(check, [&] { check->DefaultAction(); });
+    auto* set = Current<CInertiaParaSetDlg>();
+    ASSERT_TRUE(set);
+    EXPECT_EQ(Edit(set, CInertiaParaSetDlg::IDC_INERTIA_RATIO)->text(), QStringLiteral("1.00"));
+    Do(set, [&] { set->DefaultAction(); });
+    EXPECT_TRUE(Current<CInertiaIdentifyDlg>()) << "the settings page refused the drive's own values";
+    EXPECT_TRUE(prompts.Shown().isEmpty()) << qPrintable(prompts.Texts().join(QLatin1Char('|')));
+}
+
 TEST_F(OldWizard, AnIdentificationRunFindsTheLoadAndBackSwitchesTheServoOffFirst)
 {
     auto* run = RunPage();
@@ -306,6 +332,48 @@ TEST_F(OldWizard, ClosingTheWindowOnTheRunPageSwitchesTheServoOffAndEndsTheWizar
     ASSERT_TRUE(WaitForTheEnd());
     EXPECT_THAT(Writes(), ElementsAre("W7002=16"));
     EXPECT_FALSE(m_wizard->isVisible());
+}
+
+// A lost link while the motor may move is one event: one box, with advice the
+// user can follow without the program (the drive is out of reach), and the
+// Exit that follows does not tell it again.
+TEST_F(OldWizard, ALostLinkWhoseStopTheDriveMissesIsToldOnceAndNotAgainAtExit)
+{
+    auto* run = RunPage();
+    Do(run, [&] { run->OnServoOnOff(); });
+    Do(run, [&] { run->OnCommand(IdentifyControls::IDC_FORWARD, HBN_PRESSED); });
+    Sys().m_bConnected = 0;
+    Silence();
+    ScopedPrompts prompts;
+    prompts.Expect(QStringLiteral("The connection to the drive was lost while the motor was moving"), prompt::IDOK);
+    Do(run, [&] { run->OnWatchdog(); });
+    ASSERT_EQ(prompts.Shown().size(), 1);
+    EXPECT_THAT(prompts.Texts().first().toStdString(),
+                HasSubstr("switch the drive off or press the machine's emergency-stop switch"));
+    EXPECT_THAT(prompts.Texts().first().toStdString(), Not(HasSubstr("use the emergency stop")));
+    run->CancelAction();
+    ASSERT_TRUE(WaitForTheEnd());
+    EXPECT_EQ(prompts.Shown().size(), 1) << "the Exit told it again";
+    AnswerAgain();
+    Sys().m_bConnected = 1;
+}
+
+TEST_F(OldWizard, ALostLinkWhoseStopTheDriveTookIsOneBox)
+{
+    auto* run = RunPage();
+    Do(run, [&] { run->OnServoOnOff(); });
+    Do(run, [&] { run->OnCommand(IdentifyControls::IDC_FORWARD, HBN_PRESSED); });
+    Sys().m_bConnected = 0;
+    Sim().InjectFault({drivesim::Fault::Exception, 10, 0x7002, 4});  // the release: all its tries
+    Requests();
+    ScopedPrompts prompts;
+    prompts.Expect(QStringLiteral("The connection to the drive was interrupted while the motor was moving; the servo "
+                                  "was switched off to stop it."),
+                   prompt::IDOK);
+    Do(run, [&] { run->OnWatchdog(); });
+    EXPECT_EQ(prompts.Shown().size(), 1);
+    EXPECT_EQ(Writes().back(), "W7002=16");
+    Sys().m_bConnected = 1;
 }
 
 // --- new drives ---------------------------------------------------------------------------
@@ -523,11 +591,36 @@ TEST_F(NewWizard, ALostLinkDuringARunTellsTheDriveToStop)
     Sys().m_bConnected = 0;
     Requests();
     ScopedPrompts prompts;
-    prompts.Expect(KeyText("IDS_NewInertiaIdentifyDlg_15"), prompt::IDOK);
-    prompts.Expect(KeyText("IDS_NewInertiaIdentifyDlg_27"), prompt::IDOK);
+    prompts.Expect(QStringLiteral("The connection to the drive was interrupted while the motor was moving; the servo "
+                                  "was switched off to stop it."),
+                   prompt::IDOK);
     Do(run, [&] { run->OnWordTimer(); });
     EXPECT_THAT(Writes(), ElementsAre("W0D02=65"));
     EXPECT_FALSE(run->Controller().IsServoOn());
+    EXPECT_EQ(prompts.Shown().size(), 1) << "one event, one box";
+    Sys().m_bConnected = 1;
+}
+
+TEST_F(NewWizard, ALostLinkWhoseStopTheDriveMissesIsToldOnceAndNotAgainAtExit)
+{
+    auto* run = RunPage();
+    Do(run, [&] { run->OnServoOnOff(); });
+    TickByHand(run);  // the test gives the ticks
+    Do(run, [&] { run->OnCommand(IdentifyControls::IDC_FORWARD, HBN_PRESSED); });
+    Do(run, [&] { run->OnWordTimer(); });
+    Sys().m_bConnected = 0;
+    Silence();
+    ScopedPrompts prompts;
+    prompts.Expect(QStringLiteral("The connection to the drive was lost while the motor was moving"), prompt::IDOK);
+    Do(run, [&] { run->OnWordTimer(); });
+    ASSERT_EQ(prompts.Shown().size(), 1);
+    EXPECT_THAT(prompts.Texts().first().toStdString(),
+                HasSubstr("switch the drive off or press the machine's emergency-stop switch"));
+    EXPECT_THAT(prompts.Texts().first().toStdString(), Not(HasSubstr("use the emergency stop")));
+    run->CancelAction();
+    ASSERT_TRUE(WaitForTheEnd());
+    EXPECT_EQ(prompts.Shown().size(), 1) << "the Exit told it again";
+    AnswerAgain();
     Sys().m_bConnected = 1;
 }
 

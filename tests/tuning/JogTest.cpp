@@ -24,7 +24,9 @@
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 constexpr int kLeft = JogControls::IDC_LEFT;
 constexpr int kRight = JogControls::IDC_RIGHT;
@@ -530,6 +532,28 @@ TEST_F(NewJog, ALostConnectionEndsTheTicksAndTellsTheDriveToStopInOneBox)
     EXPECT_EQ(prompts.Shown().size(), 1);
     EXPECT_TRUE(dialog.m_controls.off->isChecked());
     EXPECT_EQ(dialog.Controller().RunState(), CNewJogController::kServoOff);
+    Sys().m_bConnected = 1;
+    Close(dialog);
+}
+
+// The drive is out of reach: the advice is what the user can do without it.
+TEST_F(NewJog, ALostConnectionWhoseStopTheDriveMissesAdvisesWhatTheUserCanDo)
+{
+    CNewJogDlg dialog(Sys(), nullptr);
+    ServoOn(dialog);
+    Press(dialog, kRight);
+    Tick(dialog);
+    Sys().m_bConnected = 0;
+    Silence();
+    ScopedPrompts prompts;
+    prompts.Expect(KeyText("IDS_NewJogDlg_15"), prompt::IDOK);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.IsTimerRunning(); }, 4 * 500));
+    Settle(dialog.Jobs());
+    ASSERT_EQ(prompts.Shown().size(), 1);
+    EXPECT_THAT(prompts.Texts().first().toStdString(),
+                HasSubstr("Switch the drive off or press the machine's emergency-stop switch"));
+    EXPECT_THAT(prompts.Texts().first().toStdString(), Not(HasSubstr("emergency stop or")));
+    AnswerAgain();
     Sys().m_bConnected = 1;
     Close(dialog);
 }

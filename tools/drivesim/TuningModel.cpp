@@ -18,11 +18,12 @@ struct InitialRegister {
 };
 
 // Command and status registers: always set, whatever a parameter table says.
-// The old drive's identification profile too: the table the simulator is
-// given is the new drive's, whose H0900 and H0901 mean other things (a mode
-// and a rigidity level) and lie outside the old drive's own ranges.
+// The old drive's identification profile and starting inertia ratio too: the
+// table the simulator is given is the new drive's, whose H0900 and H0901 mean
+// other things (a mode and a rigidity level) and whose H0815 of 0 lies below
+// the old drive's 0.90 to 120.00.
 constexpr InitialRegister kOldCommands[] = {
-    {0x7001, 0}, {0x7002, 0}, {0x3100, 0}, {0x0810, 0}, {0x0900, 1000}, {0x0901, 200},
+    {0x7001, 0}, {0x7002, 0}, {0x3100, 0}, {0x0810, 0}, {0x0900, 1000}, {0x0901, 200}, {0x080F, 100},
 };
 constexpr InitialRegister kNewCommands[] = {
     {0x0D0B, 0}, {0x0D02, 0}, {0x2F31, 0}, {0x2F16, 0}, {0x2F17, 0}, {0x2F22, 0}, {0x2F23, 0},
@@ -34,7 +35,7 @@ constexpr InitialRegister kNewCommands[] = {
 constexpr InitialRegister kOldParameters[] = {
     {0x000A, 75}, {0x0010, 120}, {0x0016, 68}, {0x0102, 5}, {0x0105, 75},
     {0x0600, 0}, {0x0604, 100}, {0x0C0D, 0},
-    {0x0705, 100}, {0x0800, 400}, {0x0801, 2000}, {0x0802, 480}, {0x080F, 100}, {0x0905, 12},
+    {0x0705, 100}, {0x0800, 400}, {0x0801, 2000}, {0x0802, 480}, {0x0905, 12},
     {0x0904, 500},
     {0x110C, 10000}, {0x110D, 0}, {0x110E, 500}, {0x110F, 100}, {0x1110, 500},
     {0x1111, 0xD8F0}, {0x1112, 0xFFFF}, {0x1113, 500}, {0x1114, 100}, {0x1115, 500},
