@@ -63,8 +63,16 @@ protected:
 
     int ClosingBoundMs() { return 25 * TryBoundMs() + 2000; }
 
-    ProgramFolder m_folder;
-    LanguageScope m_language{m_folder, QStringLiteral("EnglishUS")};
+    // A language file with the one text the box takes (a JOG dialog's).
+    static const ProgramFolder& WithBoxText(const ProgramFolder& folder)
+    {
+        folder.Write(QStringLiteral("Language/english_US.ini"),
+                     QStringLiteral("[String]\nIDS_JogDlg_14=When the window closed, the drive did not confirm: %s.\n"));
+        return folder;
+    }
+
+    ProgramFolder m_folder{ProgramFolder::Contents::Empty};
+    LanguageScope m_language{WithBoxText(m_folder), QStringLiteral("EnglishUS")};
 };
 
 TEST_F(DriveJobQueueTest, ClosingStopsTheRunningJobMakesEveryTryOfTheClosingWritesAndNamesTheUnconfirmedInOneBox)
