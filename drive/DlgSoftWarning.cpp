@@ -29,7 +29,7 @@ constexpr int kRowPadding = 6;  // pixels above and below a row's text
 CDlgSoftWarning::CDlgSoftWarning(QWidget* parent)
     : QDialog(parent)
     , m_sys(theApp.m_SysParam)
-    , m_controller(theApp.m_SysParam)
+    , m_controller(theApp.m_SysParam, this)
 {
     setWindowTitle(QStringLiteral("Warning information"));
     auto* currentLabel = new QLabel(QStringLiteral("Current fault"), this);

@@ -10,7 +10,7 @@ class QTableWidget;
 
 // The fault history: the drive's last ten faults, read when the dialog opens
 // (the most recent also in the current-fault field), and the fault reset.
-// The reading and the reset pulse run on the controller's worker; closing
+// The reading and the reset pulse run on the controller's drive job queue; closing
 // puts the drive's record index back as the opening found it.
 class CDlgSoftWarning : public QDialog {
     Q_OBJECT
@@ -53,7 +53,7 @@ private:
     CFaultHistoryController m_controller;
     bool m_bInitDone = false;
     // The dialog is ending: the drive's index goes back first (on the
-    // controller's worker), then the dialog ends with m_nCloseResult.
+    // controller's queue), then the dialog ends with m_nCloseResult.
     bool m_bClosing = false;
     int m_nCloseResult = 0;
 };

@@ -6,18 +6,26 @@
 #include "shell/core/DriveIo.h"
 #include "shell/core/SysParam.h"
 
+#include <QWidget>
+
 using namespace servicereg;
 
-CFaultHistoryController::CFaultHistoryController(CSysParam& sys, QObject* parent)
-    : QObject(parent)
+CFaultHistoryController::CFaultHistoryController(CSysParam& sys, QWidget* owner)
+    : QObject(owner)
     , m_sys(sys)
+    , m_jobs(QStringLiteral("FAULTHISTORY"), owner)
 {
-    connect(&m_worker, &CDriveWorker::Finished, this, &CFaultHistoryController::OnJobEnded);
+    m_jobs.SetClosing([this](const CDriveWorker&) {
+        // One try, its result not examined: the index only selects the record the drive shows.
+        if (m_readIndex)
+            CDriveIo(m_sys).Write(kFaultIndex, *m_readIndex);
+    });
+    connect(&m_jobs, &CDriveJobQueue::Closed, this, &CFaultHistoryController::Closed);
 }
 
 CFaultHistoryController::~CFaultHistoryController()
 {
-    m_worker.Stop();
+    m_jobs.Finish();
 }
 
 bool CFaultHistoryController::ReadFaultHistory(CDriveIo& io, FaultHistory& history, const CStopCheck& stop)
@@ -41,91 +49,48 @@ bool CFaultHistoryController::ReadFaultHistory(CDriveIo& io, FaultHistory& histo
 
 bool CFaultHistoryController::ReadAtOpening()
 {
-    if (m_worker.IsRunning() || m_bClosing)
+    if (m_jobs.IsBusy() || m_jobs.IsClosing())
         return false;
-    m_job = Job::Read;
-    m_readIndex.reset();
-    m_worker.Start(
-        [this] {
-            CDriveIo io(m_sys);
-            io.SetStopCheck(m_worker.StopCheck());
-            if (const RegResult index = io.Read(kFaultIndex))
-                m_readIndex = static_cast<uint16_t>(index.value);
-            return ReadFaultHistory(io, m_readHistory, m_worker.StopCheck());
-        },
-        QStringLiteral("FAULTHISTORY"));
+    m_jobs.Post([this](const CDriveWorker& worker) {
+        CDriveIo io(m_sys);
+        io.SetStopCheck(worker.StopCheck());
+        if (const RegResult index = io.Read(kFaultIndex))
+            m_readIndex = static_cast<uint16_t>(index.value);
+        FaultHistory history{};
+        const bool complete = ReadFaultHistory(io, history, worker.StopCheck());
+        m_jobs.OnGui([this, index = m_readIndex, history, complete] {
+            m_savedIndex = index;
+            m_history = history;
+            if (complete)
+                emit HistoryRead();
+        });
+    });
     return true;
 }
 
 bool CFaultHistoryController::FaultReset()
 {
-    if (m_worker.IsRunning() || m_bClosing)
+    // Behind a read still ending, the pulse waits its turn on the queue.
+    if (m_bResetting || m_jobs.IsClosing())
         return false;
-    m_job = Job::Reset;
-    m_worker.Start(
-        [this] {
-            // No stop check: once the 1 is out, the 0 that ends the pulse must follow.
-            CDriveIo io(m_sys);
-            const RegResult pulse = io.Write(kFaultReset, kCommandStart);
-            m_bResetOk = pulse.ok;
-            m_nResetError = pulse.error;
-            waitclock::Sleep(kResetPulseMs);
-            io.Write(kFaultReset, kCommandRelease);
-            return true;
-        },
-        QStringLiteral("FAULTRESET"));
+    m_bResetting = true;
+    m_jobs.Post([this](const CDriveWorker&) {
+        // No stop check: once the 1 is out, the 0 that ends the pulse must follow.
+        CDriveIo io(m_sys);
+        const RegResult pulse = io.Write(kFaultReset, kCommandStart);
+        waitclock::Sleep(kResetPulseMs);
+        io.Write(kFaultReset, kCommandRelease);
+        m_jobs.OnGui([this, ok = pulse.ok, error = pulse.error] {
+            m_bResetting = false;
+            if (!ok)
+                qCWarning(lcDrive) << "fault reset not written, link error" << error;
+            emit ResetDone(ok, error);
+        });
+    });
     return true;
-}
-
-void CFaultHistoryController::OnJobEnded(bool complete)
-{
-    const Job job = m_job;
-    m_job = Job::None;
-    if (job == Job::Read) {
-        m_savedIndex = m_readIndex;
-        m_history = m_readHistory;
-        if (complete)
-            emit HistoryRead();
-    } else if (job == Job::Reset) {
-        if (!m_bResetOk)
-            qCWarning(lcDrive) << "fault reset not written, link error" << m_nResetError;
-        emit ResetDone(m_bResetOk, m_nResetError);
-    }
-    if (!m_bClosing)
-        return;
-    if (job == Job::Restore)
-        emit Closed();
-    else
-        RestoreIndex();
 }
 
 void CFaultHistoryController::Close()
 {
-    if (m_bClosing)
-        return;
-    m_bClosing = true;
-    if (m_worker.IsRunning()) {
-        // A read stops after its request in progress; the pulse ends with its 0 first.
-        if (m_job == Job::Read)
-            m_worker.RequestStop();
-        return;  // OnJobEnded goes on
-    }
-    RestoreIndex();
-}
-
-void CFaultHistoryController::RestoreIndex()
-{
-    if (!m_savedIndex) {
-        emit Closed();
-        return;
-    }
-    const uint16_t index = *m_savedIndex;
-    m_savedIndex.reset();
-    m_job = Job::Restore;
-    m_worker.Start(
-        [this, index] {
-            CDriveIo(m_sys).Write(kFaultIndex, index);  // one try, result not examined
-            return true;
-        },
-        QStringLiteral("FAULTINDEX"));
+    m_jobs.Close();
 }

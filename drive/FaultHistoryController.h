@@ -1,6 +1,6 @@
 #pragma once
 #include "drive/FaultHistory.h"
-#include "shell/core/DriveWorker.h"
+#include "shell/core/DriveJobQueue.h"
 
 #include <QObject>
 
@@ -8,13 +8,16 @@
 
 class CDriveIo;
 class CSysParam;
+class QWidget;
 
 // The drive side of the fault history window. Opening reads the history
 // index 0x0B21 once and then the ten records, each selected by writing its
 // number to the index and read 250 ms later; the fault reset pulses 0x0D01
-// (1, a second, 0). Both run on a worker and report here, on the owner's
-// thread. Closing puts the index back to what the opening read, and only
-// when that read succeeded.
+// (1, a second, 0). Both run on the window's drive job queue and report
+// here, on the owner's thread. Closing is the queue's: a read stops after its
+// request in progress (the reset pulse always ends with its 0), then the
+// index goes back to what the opening read, one try, and only when that read
+// succeeded; a window deleted without closing puts it back too.
 class CFaultHistoryController : public QObject {
     Q_OBJECT
 public:
@@ -22,20 +25,21 @@ public:
     static constexpr int kSelectWaitMs = 250;  // the drive presents a selected record within this time
     static constexpr int kResetPulseMs = 1000; // 0x0D01 stays 1 this long
 
-    explicit CFaultHistoryController(CSysParam& sys, QObject* parent = nullptr);
+    // owner: the window the queue's work belongs to.
+    CFaultHistoryController(CSysParam& sys, QWidget* owner);
     ~CFaultHistoryController() override;
 
     // Starts the opening read; false while a job runs. HistoryRead follows.
     bool ReadAtOpening();
-    // Starts the reset pulse; false while a job runs. ResetDone follows.
+    // Starts the reset pulse (behind a read that is still ending); false while
+    // a pulse runs or the window closes. ResetDone follows.
     bool FaultReset();
-    bool IsBusy() const { return m_worker.IsRunning(); }
-    bool IsResetting() const { return m_job == Job::Reset; }
-    // Stops a read (the reset pulse always ends with its 0), then writes the
-    // saved index back on the worker, one try, when the opening read it.
-    // Closed() follows once that is done, at once when nothing is left.
+    bool IsBusy() const { return m_jobs.IsBusy(); }
+    bool IsResetting() const { return m_bResetting; }
+    // Ends the work as above; Closed() follows once the index is back (or
+    // could not be put back).
     void Close();
-    bool IsClosing() const { return m_bClosing; }
+    bool IsClosing() const { return m_jobs.IsClosing(); }
 
     // The index found at opening; empty when its read failed or none was made.
     std::optional<uint16_t> SavedIndex() const { return m_savedIndex; }
@@ -54,20 +58,12 @@ signals:
     void Closed();
 
 private:
-    enum class Job { None, Read, Reset, Restore };
-    void OnJobEnded(bool complete);
-    void RestoreIndex();
-
     CSysParam& m_sys;
-    Job m_job = Job::None;
-    bool m_bClosing = false;
-    // Written by the job, read on the owner's thread once it has ended.
+    bool m_bResetting = false;  // the owner's thread
+    // The queue's jobs: the index the opening read, put back by the closing.
     std::optional<uint16_t> m_readIndex;
-    FaultHistory m_readHistory{};
-    bool m_bResetOk = false;
-    unsigned long m_nResetError = 0;
     // The owner's copies.
     std::optional<uint16_t> m_savedIndex;
     FaultHistory m_history{};
-    CDriveWorker m_worker;  // last: stops before the fields its job writes go
+    CDriveJobQueue m_jobs;  // last: stops before the fields its jobs use go
 };

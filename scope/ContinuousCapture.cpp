@@ -76,6 +76,11 @@ bool CContinuousJob::Run(const CDriveWorker& worker)
     emit StreamStarted();
 
     const bool stopped = Stream(worker);
+    if (m_bEndedElsewhere) {
+        // Stopped by the program before the port closed or for the emergency stop, which says how it went.
+        qCDebug(lcScope) << "stream ended by the link";
+        return true;
+    }
     // The stop goes out whatever ended the stream; the link leaves its stream state either way.
     const RegResult stop = CDriveIo(m_sys).StopStream(scopecapture::kControl, scopecapture::kStop, kUserTries);
     if (!stop)
@@ -96,7 +101,15 @@ bool CContinuousJob::Stream(const CDriveWorker& worker)
     int64_t lastData = waitclock::NowMs();
     std::vector<drivelink::stream::Frame> frames;
     while (!worker.StopRequested()) {
+        if (!m_sys.IsStreaming()) {
+            m_bEndedElsewhere = true;
+            return true;
+        }
         const FrameResult read = io.ContinuousSampling(kReceiveBytes);
+        if (!m_sys.IsStreaming()) {
+            m_bEndedElsewhere = true;  // what was read may be the stop's own bytes
+            return true;
+        }
         if (!read) {
             emit Failed(QStringLiteral("IDS_NewScopeView_122"), int(read.error));
             return false;

@@ -32,7 +32,9 @@ struct ContinuousStart {
 // can carry the interval; the set-up words and the start (the link is then
 // in its stream state and refuses every other request); the stream, read,
 // cut into frames and decoded, handed to the view in batches; at the end
-// (a stop, a lost link, a silent drive) the stop write, whatever happened.
+// (a stop, a lost link, a silent drive) the stop write, whatever happened,
+// unless the program stopped the stream itself (the emergency stop, the
+// port closing): the job then ends as at a stop, without a write.
 class CContinuousJob : public QObject {
     Q_OBJECT
 public:
@@ -81,6 +83,9 @@ private:
     CSysParam& m_sys;
     ContinuousStart m_start;
     int m_nRate = 0;  // the job's thread: the base sample rate read at the start
+    // The job's thread: the link's stream state ended without this job's stop
+    // (CSysParam::StopRunningStream); the stop was made, or is pending, there.
+    bool m_bEndedElsewhere = false;
     // Written by the job's thread, read by the view (after Finished, or for a status).
     std::atomic<long> m_nGood{0};
     std::atomic<long> m_nBad{0};

@@ -157,6 +157,8 @@ CNewScopeView::~CNewScopeView()
         // and the link takes requests again; what it leaves is handled as its
         // Finished would have (that goes with the worker).
         m_bClosing = true;
+        if (m_pSingleJob)
+            m_pSingleJob->LeaveStopToCaller();  // the stop below is the one
         m_worker.Stop();
         if (m_nCapture != Capture::Idle && m_nCapture != Capture::Closing)
             HandleJobEnd(false);

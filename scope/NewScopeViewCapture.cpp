@@ -15,6 +15,7 @@
 #include "scope/StreamAppend.h"
 #include "scope/VScope.h"
 #include "shell/core/ControlId.h"
+#include "shell/core/DriveJobQueue.h"
 #include "shell/core/LangText.h"
 #include "shell/core/VelmoraApp.h"
 
@@ -676,6 +677,7 @@ bool CNewScopeView::RequestClose()
 void CNewScopeView::BeginClose()
 {
     m_bClosing = true;
+    CDriveJobQueue::MarkWindowClosing(this, true);  // the main frame waits for this window
     if (m_pCursorDlg && m_pCursorDlg->isVisible())
         m_pCursorDlg->close();
     if (m_pParamDlg && m_pParamDlg->isVisible())
@@ -687,7 +689,10 @@ void CNewScopeView::BeginClose()
     ShowProgress(136, 0);
     emit CommandStateChanged();
     if (m_worker.IsRunning()) {
-        // The job ends first (a stream sends its stop, a capture its own); its Finished goes on.
+        // The job ends first (a stream sends its stop; a capture leaves it to
+        // the closing stop below, written once); its Finished goes on.
+        if (m_pSingleJob)
+            m_pSingleJob->LeaveStopToCaller();
         m_bStopping = true;
         m_worker.RequestStop();
         return;
@@ -717,4 +722,5 @@ void CNewScopeView::FinishClose()
     if (!m_arrCloseNotes.isEmpty())
         prompt::MessageBox(std::exchange(m_arrCloseNotes, {}).join(QStringLiteral("\n\n")), ViewText(129),
                            prompt::MB_OK | prompt::MB_ICONWARNING, this);
+    CDriveJobQueue::MarkWindowClosing(this, false);
 }

@@ -98,7 +98,8 @@ bool CSingleCaptureJob::Run(const CDriveWorker& worker)
         return true;
     }
     // A stop, a failure: the drive is told to stop capturing, whatever it was doing.
-    CDriveIo(m_sys).Write(scopecapture::kControl, scopecapture::kStop, kUserTries);
+    if (!m_bCallerStops)
+        CDriveIo(m_sys).Write(scopecapture::kControl, scopecapture::kStop, kUserTries);
     return false;
 }
 

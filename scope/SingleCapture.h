@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+
 class CDriveWorker;
 class CSysParam;
 
@@ -40,6 +42,10 @@ public:
     // True after a complete capture (Decoded came); false when stopped or a
     // phase failed (Failed said why).
     bool Run(const CDriveWorker& worker);
+    // Any thread: a capture that ends early leaves the drive's capture stop
+    // to the caller (a closing window writes its own), so the stop is not
+    // written twice with its tries.
+    void LeaveStopToCaller() { m_bCallerStops = true; }
 
     // The time the drive takes to record its buffer at `rate` Hz, in ms (without a trigger).
     static int64_t RecordingMs(const SingleStart& start, int rate);
@@ -64,4 +70,5 @@ private:
     CSysParam& m_sys;
     SingleStart m_start;
     int m_nRate = 8000;  // the job's thread: the base sample rate, as read at the start
+    std::atomic<bool> m_bCallerStops{false};
 };

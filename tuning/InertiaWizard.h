@@ -1,5 +1,5 @@
 #pragma once
-#include "tuning/DriveJobQueue.h"
+#include "shell/core/DriveJobQueue.h"
 
 #include <QDialog>
 #include <QWidget>

@@ -103,7 +103,10 @@ CJogDlg::CJogDlg(CSysParam& sys, QWidget* parent)
     connect(m_controls.ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_controls.cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(&m_jobs, &CDriveJobQueue::Idle, this, [this] { Lock(false); });
-    connect(&m_jobs, &CDriveJobQueue::Closed, this, &CJogDlg::OnClosed);
+    // Closing leaves JOG operation and puts back what it changed, also for a window that goes without closing.
+    m_jobs.SetClosing([this](const CDriveWorker&) { m_jobs.Unconfirmed(DriveWritesText(m_controller.Close())); },
+                      {"IDS_JogDlg_14", nullptr, kJogCaption});
+    connect(&m_jobs, &CDriveJobQueue::Closed, this, [this] { QDialog::done(m_nResult); });
     OnInitDialog();
 }
 
@@ -112,11 +115,7 @@ CJogDlg::~CJogDlg()
     // The buttons report their release when they go; this window is no longer there to hear it.
     for (CHoldButton* b : {m_btnJogLeft, m_btnJogRight})
         disconnect(b, nullptr, this, nullptr);
-    // A window that goes without having closed (the program ends) still leaves JOG operation.
-    if (!m_bClosing) {
-        m_bClosing = true;
-        m_jobs.Close([this](const CDriveWorker&) { m_closingFailures = m_controller.Close(); });
-    }
+    m_bClosing = true;
     m_jobs.Finish();
 }
 
@@ -281,14 +280,7 @@ void CJogDlg::BeginClosing(int result)
     Lock(true);
     m_controls.ok->setEnabled(false);
     m_controls.cancel->setEnabled(false);
-    m_jobs.Close([this](const CDriveWorker&) { m_closingFailures = m_controller.Close(); });
-}
-
-void CJogDlg::OnClosed()
-{
-    if (!m_closingFailures.empty())
-        Message(this, LangFormat("IDS_JogDlg_14", qUtf8Printable(DriveWritesText(m_closingFailures))), kJogCaption);
-    QDialog::done(m_nResult);
+    m_jobs.Close();
 }
 
 void CJogDlg::keyPressEvent(QKeyEvent* event)

@@ -1,5 +1,5 @@
 #pragma once
-#include "tuning/DriveJobQueue.h"
+#include "shell/core/DriveJobQueue.h"
 #include "tuning/JogController.h"
 
 #include <QDialog>
@@ -90,9 +90,8 @@ private:
     void Lock(bool locked);
     // From a job: tells the user that a stop did not reach the drive (nothing for a stop that did).
     void ReportStop(const CDriveWorker& worker, const JogStopResult& result);
-    // Leaves JOG operation on the worker, then ends the dialog with result.
+    // Leaves JOG operation on the worker (the queue's closing), then ends the dialog with result.
     void BeginClosing(int result);
-    void OnClosed();
     // The servo radios: neither checked when the drive's state is not known.
     void ShowServo(bool on);
     void ShowServoUnknown();
@@ -102,6 +101,5 @@ private:
     QTimer* m_pWatchdog = nullptr;
     bool m_bClosing = false;
     int m_nResult = 0;
-    DriveWrites m_closingFailures;  // written by the closing job, read after Closed
-    CDriveJobQueue m_jobs;          // after everything its jobs use
+    CDriveJobQueue m_jobs;  // after everything its jobs use
 };

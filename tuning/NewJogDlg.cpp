@@ -49,7 +49,10 @@ CNewJogDlg::CNewJogDlg(CSysParam& sys, QWidget* parent)
     for (CHoldButton* b : {m_btnJogLeft, m_btnJogRight})
         connect(b, &CHoldButton::HoldCommand, this, &CNewJogDlg::OnCommand);
     connect(&m_jobs, &CDriveJobQueue::Idle, this, [this] { Lock(false); });
-    connect(&m_jobs, &CDriveJobQueue::Closed, this, &CNewJogDlg::OnClosed);
+    // Closing writes the servo-off word, also for a window that goes without closing.
+    m_jobs.SetClosing([this](const CDriveWorker&) { m_jobs.Unconfirmed(DriveWritesText(m_controller.Close())); },
+                      {"IDS_NewJogDlg_16", nullptr, kJogCaption});
+    connect(&m_jobs, &CDriveJobQueue::Closed, this, [this] { QDialog::done(m_nResult); });
     OnInitDialog();
 }
 
@@ -58,10 +61,7 @@ CNewJogDlg::~CNewJogDlg()
     // The buttons report their release when they go; this window is no longer there to hear it.
     for (CHoldButton* b : {m_btnJogLeft, m_btnJogRight})
         disconnect(b, nullptr, this, nullptr);
-    if (!m_bClosing) {
-        m_bClosing = true;
-        m_jobs.Close([this](const CDriveWorker&) { m_closingFailures = m_controller.Close(); });
-    }
+    m_bClosing = true;
     m_jobs.Finish();
 }
 
@@ -235,15 +235,7 @@ void CNewJogDlg::BeginClosing(int result)
     m_nResult = result;
     m_pTimer->stop();
     Lock(true);
-    m_jobs.Close([this](const CDriveWorker&) { m_closingFailures = m_controller.Close(); });
-}
-
-void CNewJogDlg::OnClosed()
-{
-    if (!m_closingFailures.empty())
-        Message(this, LangFormat("IDS_NewJogDlg_16", qUtf8Printable(DriveWritesText(m_closingFailures))),
-                kJogCaption);
-    QDialog::done(m_nResult);
+    m_jobs.Close();
 }
 
 void CNewJogDlg::keyPressEvent(QKeyEvent* event)

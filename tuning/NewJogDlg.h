@@ -1,5 +1,5 @@
 #pragma once
-#include "tuning/DriveJobQueue.h"
+#include "shell/core/DriveJobQueue.h"
 #include "tuning/JogDlg.h"
 #include "tuning/NewJogController.h"
 
@@ -58,13 +58,11 @@ private:
     // From a job: the box of a stop that did not reach the drive as it should.
     void ReportStop(const CDriveWorker& worker, const JogStopResult& result);
     void BeginClosing(int result);
-    void OnClosed();
 
     CSysParam& m_sys;
     CNewJogController m_controller;
     QTimer* m_pTimer = nullptr;  // timer 1
     bool m_bClosing = false;
     int m_nResult = 0;
-    DriveWrites m_closingFailures;  // written by the closing job, read after Closed
-    CDriveJobQueue m_jobs;          // after everything its jobs use
+    CDriveJobQueue m_jobs;  // after everything its jobs use
 };

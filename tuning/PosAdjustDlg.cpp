@@ -69,17 +69,18 @@ CPosAdjustDlg::CPosAdjustDlg(CSysParam& sys, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     BuildControls();
     connect(&m_jobs, &CDriveJobQueue::Idle, this, [this] { Lock(false); });
-    connect(&m_jobs, &CDriveJobQueue::Closed, this, &CPosAdjustDlg::OnClosed);
+    // Closing stops a move and puts the drive back, also for a window that goes without closing.
+    m_jobs.SetClosing([this](const CDriveWorker&) { m_jobs.Unconfirmed(DriveWritesText(m_controller.Restore())); },
+                      {"IDS_PosAdjustDlg_8", "IDS_PosAdjustDlg_7"});
+    connect(&m_jobs, &CDriveJobQueue::Closed, this, [this] {
+        QDialog::done(m_nResult);  // deletes the dialog (WA_DeleteOnClose)
+    });
     OnInitDialog();
 }
 
 CPosAdjustDlg::~CPosAdjustDlg()
 {
-    // A window that goes without having closed (the program ends) still puts the drive back.
-    if (!m_bClosing) {
-        m_bClosing = true;
-        m_jobs.Close([this](const CDriveWorker&) { m_closingFailures = m_controller.Restore(); });
-    }
+    m_bClosing = true;
     m_jobs.Finish();
 }
 
@@ -386,13 +387,5 @@ void CPosAdjustDlg::BeginClosing(int result)
     for (int id : {1, 2})
         GetDlgItem(this, id)->setEnabled(false);
     // An opening still at work ends first; a move is stopped before the registers go back.
-    m_jobs.Close([this](const CDriveWorker&) { m_closingFailures = m_controller.Restore(); });
-}
-
-void CPosAdjustDlg::OnClosed()
-{
-    if (!m_closingFailures.empty())
-        Message(this, LangFormat("IDS_PosAdjustDlg_8", qUtf8Printable(DriveWritesText(m_closingFailures))),
-                Text("IDS_PosAdjustDlg_7"));
-    QDialog::done(m_nResult);  // deletes the dialog (WA_DeleteOnClose)
+    m_jobs.Close();
 }

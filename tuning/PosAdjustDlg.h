@@ -1,5 +1,5 @@
 #pragma once
-#include "tuning/DriveJobQueue.h"
+#include "shell/core/DriveJobQueue.h"
 #include "tuning/PosAdjustController.h"
 
 #include <QDialog>
@@ -93,7 +93,6 @@ private:
     void RunCommand(CDriveJobQueue::Job job);
     // Stops a move, puts the drive back on the worker, then ends with result; once only.
     void BeginClosing(int result);
-    void OnClosed();
 
     CSysParam& m_sys;
     CPosAdjustController m_controller;
@@ -105,6 +104,5 @@ private:
     QPushButton* m_btnStartStop = nullptr;
     QRadioButton* m_radioSingle = nullptr;
     QRadioButton* m_radioContinuous = nullptr;
-    DriveWrites m_closingFailures;  // written by the closing job, read after Closed
-    CDriveJobQueue m_jobs;          // after everything its jobs use
+    CDriveJobQueue m_jobs;  // after everything its jobs use
 };

@@ -2,7 +2,7 @@
 #include "controls/EditUsability.h"
 #include "shell/core/DriveIo.h"
 #include "shell/core/DriveWorker.h"
-#include "tuning/DriveJobQueue.h"
+#include "shell/core/DriveJobQueue.h"
 #include "tuning/DriveWrites.h"
 #include "tuning/JogDataJob.h"
 

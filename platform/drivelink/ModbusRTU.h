@@ -93,7 +93,7 @@ public:
     // on failure (no echo within the time-out and the stream bytes a drive may
     // still send before it answers) it stays, for the caller's next try.
     int StopStream(CSeriesPort& port, uint8_t slave, unsigned int address, uint32_t value);
-    // Ends the stream state without a request when the port closes (no stop is pending then).
+    // Ends the stream state without a request and forgets a pending stop (a drive known to be quiet).
     void EndStream()
     {
         m_bStreaming = false;

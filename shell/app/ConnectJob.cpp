@@ -6,6 +6,8 @@
 bool CConnectJob::Run(const CDriveWorker& worker)
 {
     CConnectOutcome outcome;
+    // A stream the drive may still send ends before the port is reopened.
+    m_sys.StopRunningStream();
     if (m_link)
         m_sys.SetLinkSettings(*m_link);
     outcome.opened = m_sys.ReopenSerialPort(&outcome.portError) != 0;

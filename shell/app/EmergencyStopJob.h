@@ -6,10 +6,11 @@
 class CDriveWorker;
 class CSysParam;
 
-// The emergency-stop command's requests, off the GUI thread: one read of the
-// stop's state, then the write that EmergencyStopCommandValue decides, with
-// its tries. It runs to its end once started: a stop under way is not cut
-// short by a window closing.
+// The emergency-stop command's requests, off the GUI thread: a stream the
+// drive sends is stopped first (the link takes no other request while it
+// runs), then one read of the stop's state and the write that
+// EmergencyStopCommandValue decides, with its tries. It runs to its end once
+// started: a stop under way is not cut short by a window closing.
 class CEmergencyStopJob : public QObject {
     Q_OBJECT
 public:

@@ -122,6 +122,7 @@ CMainFrame::CMainFrame(QWidget* parent)
     };
     for (CDriveWorker* worker : {&m_connectWorker, &m_camModeWorker, &m_estopWorker})
         connect(worker, &CDriveWorker::Finished, this, commandEnded);
+    connect(&m_streamWorker, &CDriveWorker::Finished, this, &CMainFrame::OnStreamStopped);
 
     m_pTimer = new QTimer(this);
     m_pTimer->setInterval(kPollIntervalMs);
@@ -144,7 +145,7 @@ CMainFrame::CMainFrame(QWidget* parent)
 CMainFrame::~CMainFrame()
 {
     m_pTimer->stop();
-    for (CDriveWorker* worker : {&m_pollWorker, &m_connectWorker, &m_camModeWorker, &m_estopWorker}) {
+    for (CDriveWorker* worker : {&m_pollWorker, &m_connectWorker, &m_camModeWorker, &m_estopWorker, &m_streamWorker}) {
         disconnect(worker, nullptr, this, nullptr);
         worker->Stop();  // the request in progress ends first; an emergency stop makes all its tries
     }

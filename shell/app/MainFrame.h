@@ -1,6 +1,7 @@
 #pragma once
 #include "shell/app/EmergencyStop.h"
 #include "shell/core/DriveWorker.h"
+#include "shell/core/SysParam.h"
 
 #include <QEvent>
 #include <QMainWindow>
@@ -8,6 +9,7 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -37,7 +39,8 @@ enum class DriveRunState;
 // Its implementation is split by area: MainFrame.cpp (window, status bar,
 // poll, children's bookkeeping), MainFrameCommands.cpp (commands, enabling,
 // launching), MainFrameDatabase.cpp (database commands), MainFrameLanguage.cpp
-// (translation and the language switch). The windows it opens come from
+// (translation and the language switch), MainFrameClosing.cpp (Exit, and
+// what ends before the port closes). The windows it opens come from
 // CWindowRegistry.
 class CMainFrame : public QMainWindow {
     Q_OBJECT
@@ -144,8 +147,33 @@ public:
     void OnChineseTw();
     void OnEnglishUs();
     // True while a command's drive requests run (connect check, emergency
-    // stop, drive-mode check); the commands that start them are disabled meanwhile.
+    // stop, drive-mode check, what ends before the port closes); the commands
+    // that start them are disabled meanwhile.
     bool IsDriveCommandRunning() const;
+
+    // --- Exit, and the port's closing (MainFrameClosing.cpp) ---------------------
+    // Which windows CloseWindowsThen closes.
+    enum class WindowsToClose {
+        All,        // every child and modeless window: Exit
+        DriveWork,  // the windows whose drive work has a closing (CDriveJobQueue): Disconnect
+    };
+    // Closes those windows one by one, each as the user would close it, and
+    // calls then(true) once every one has gone (at once when none closes
+    // later); a window that refuses ends the round: then(false), and the
+    // windows after it are not asked.
+    void CloseWindowsThen(WindowsToClose which, std::function<void(bool closed)> then);
+    // What the user is told of a stream stopped before the port closes.
+    enum class StreamNote {
+        IfUnconfirmed,  // only a stop the drive did not confirm (Disconnect, Exit)
+        Always,         // that it was stopped too (the language switch, the database commands)
+    };
+    // The drive's stream, or its unconfirmed stop, ends before the port
+    // closes: the stop goes out on a worker with its tries, the user is told
+    // as note says, and then then() runs on this thread (at once when no
+    // stream runs).
+    void StopStreamThen(StreamNote note, std::function<void()> then);
+    // True from the start of a closing of windows or a stream's stop until then() ran.
+    bool IsPortStepRunning() const;
 
     // --- database commands (MainFrameDatabase.cpp) --------------------------------
     void OnOpenDatabase();
@@ -168,11 +196,17 @@ public:
 signals:
     // A poll ended and the frame shows its results (also a poll stopped by the frame's end).
     void PollEnded();
+    // The frame accepted its close (Exit, the close box): the program ends.
+    void Exited();
     // A command's drive requests ended and their results are shown.
     void DriveCommandEnded();
 
 protected:
     bool event(QEvent* e) override;
+    // Exit: the child windows close first, each as the user would close it
+    // (the frame stays when one refuses), then a stream the drive still sends
+    // is stopped; the frame closes once all that has ended.
+    void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
@@ -208,6 +242,9 @@ private:
     void RunLoginGuarded(int commandId);
     void RelabelChildren();
     void RefreshEditorTables();
+    // The steps of the language switch and of a new database once a stream has stopped.
+    void SwitchLanguageNow(const QString& name);
+    void CopyDatabase(const QString& name, const QString& newPath, const QString& currentPath);
     void ApplyCommandPrompts();
     void ArrangeIcons();
     bool IsTextFieldFocused() const;
@@ -249,4 +286,18 @@ private:
     CDriveWorker m_camModeWorker;
     std::unique_ptr<CEmergencyStopJob> m_pEStopJob;
     CDriveWorker m_estopWorker;
+
+    // Exit and the port's closing: the windows being closed, what follows
+    // them, the stream's stop on its worker and what follows it.
+    void CheckWindowsClosed();
+    void OnStreamStopped();
+    QList<QPointer<QWidget>> m_closingWindows;
+    std::function<void(bool)> m_afterWindows;
+    QTimer* m_pClosingCheck = nullptr;
+    CStreamStop m_streamStop;  // written by m_streamWorker's job, read after its Finished
+    StreamNote m_streamNote = StreamNote::IfUnconfirmed;
+    std::function<void()> m_afterStream;
+    CDriveWorker m_streamWorker;
+    bool m_bExiting = false;   // Exit under way
+    bool m_bMayClose = false;  // Exit has done its steps: the next close event is accepted
 };

@@ -60,6 +60,15 @@ bool CMainFrame::IsCommandEnabled(int id) const
 bool CMainFrame::IsCommandIdle(int id) const
 {
     switch (id) {
+    // The commands that close or move the port wait for the steps before a closing.
+    case ID_COM_DISCONN:
+    case ID_APP_EXIT:
+    case ID_PARA_DISCONN_VIEW:
+    case ID_PARA_FUNCTION_ADD:
+    case ID_PARA_RESTORE_DB:
+    case ID_CHINESE_RPC:
+    case ID_CHINESE_TW:
+    case ID_ENGLISH_US: return !IsPortStepRunning();
     case ID_COM_CONNECT: return !m_connectWorker.IsRunning();
     case ID_MAINRDY: return !m_estopWorker.IsRunning();
     case ID_ECAM_F:
@@ -71,7 +80,8 @@ bool CMainFrame::IsCommandIdle(int id) const
 
 bool CMainFrame::IsDriveCommandRunning() const
 {
-    return m_connectWorker.IsRunning() || m_estopWorker.IsRunning() || m_camModeWorker.IsRunning();
+    return m_connectWorker.IsRunning() || m_estopWorker.IsRunning() || m_camModeWorker.IsRunning()
+           || IsPortStepRunning();
 }
 
 void CMainFrame::UpdateCommandUI()
@@ -199,11 +209,23 @@ void CMainFrame::OnComDisconn()
     if (prompt::MessageBox(MainFrmText(14), QString(), prompt::MB_YESNO | prompt::MB_ICONQUESTION, this)
         != prompt::IDYES)
         return;
-    int baud = 0;
-    if (!sys.ClosePort(&baud))
+    if (!sys.IsPortOpen())
         return;
-    // m_bConnected stays until the next poll finds the drive silent.
-    prompt::MessageBox(LangFormat("IDS_MainFrm_15", sys.m_nComNum, baud), MainFrmText(16), prompt::MB_OK, this);
+    // The windows that hold the drive in a state put it back, and a stream
+    // stops, while the port can still carry their writes.
+    CloseWindowsThen(WindowsToClose::DriveWork, [this](bool closed) {
+        if (!closed)
+            return;  // a window stays: so does the connection
+        StopStreamThen(StreamNote::IfUnconfirmed, [this] {
+            CSysParam& sys = theApp.m_SysParam;
+            int baud = 0;
+            if (!sys.ClosePort(&baud))
+                return;
+            // m_bConnected stays until the next poll finds the drive silent.
+            prompt::MessageBox(LangFormat("IDS_MainFrm_15", sys.m_nComNum, baud), MainFrmText(16), prompt::MB_OK,
+                               this);
+        });
+    });
 }
 
 // --- emergency stop ----------------------------------------------------------------

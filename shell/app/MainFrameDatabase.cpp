@@ -66,14 +66,17 @@ void CMainFrame::RefreshEditorTables()
 
 void CMainFrame::SetDatabase(const QString& name)
 {
-    CSysParam& sys = theApp.m_SysParam;
-    sys.ClosePort();  // the port goes while the database changes under the parameter tables
-    sys.m_strDSN = name;
-    sys.AppendLog(QStringLiteral("Set the local Database to : ") + name);
-    sys.OpenAndLoadDatabase();  // logs each failed step and goes on
-    sys.OpenSerialPort();
-    sys.m_arrSelParams.clear();
-    RefreshEditorTables();
+    // The port closes while the database changes: a stream stops first.
+    StopStreamThen(StreamNote::Always, [this, name] {
+        CSysParam& sys = theApp.m_SysParam;
+        sys.ClosePort();  // the port goes while the database changes under the parameter tables
+        sys.m_strDSN = name;
+        sys.AppendLog(QStringLiteral("Set the local Database to : ") + name);
+        sys.OpenAndLoadDatabase();  // logs each failed step and goes on
+        sys.OpenSerialPort();
+        sys.m_arrSelParams.clear();
+        RefreshEditorTables();
+    });
 }
 
 void CMainFrame::OnOpenDatabase()
@@ -135,7 +138,13 @@ void CMainFrame::OnNewDatabase()
     // The open database is never the target: copying it onto itself would first destroy it.
     if (name.isEmpty() || currentPath.isEmpty() || SameFile(newPath, currentPath))
         return;
+    // The port closes while the files change: a stream stops first.
+    StopStreamThen(StreamNote::Always, [this, name, newPath, currentPath] { CopyDatabase(name, newPath, currentPath); });
+}
 
+void CMainFrame::CopyDatabase(const QString& name, const QString& newPath, const QString& currentPath)
+{
+    CSysParam& sys = theApp.m_SysParam;
     sys.ClosePort();
     if (sys.m_Recordset.IsOpen())
         sys.m_Recordset.Close();
@@ -171,10 +180,14 @@ void CMainFrame::OnParaRestoreDb()
                            prompt::MB_OKCANCEL | prompt::MB_ICONQUESTION, this)
         != prompt::IDOK)
         return;
-    sys.ClosePort();
-    sys.RestoreDatabase();  // reports its own failures and keeps the current file then
-    sys.m_arrSelParams.clear();
-    RefreshEditorTables();
-    sys.AppendLog(GetLangString(QStringLiteral("IDS_MainFrm_28")) + sys.m_strDSN);
-    sys.OpenSerialPort();
+    // The port closes while the file is replaced: a stream stops first.
+    StopStreamThen(StreamNote::Always, [this] {
+        CSysParam& sys = theApp.m_SysParam;
+        sys.ClosePort();
+        sys.RestoreDatabase();  // reports its own failures and keeps the current file then
+        sys.m_arrSelParams.clear();
+        RefreshEditorTables();
+        sys.AppendLog(GetLangString(QStringLiteral("IDS_MainFrm_28")) + sys.m_strDSN);
+        sys.OpenSerialPort();
+    });
 }

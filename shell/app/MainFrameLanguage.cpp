@@ -101,6 +101,12 @@ void CMainFrame::RelabelChildren()
 
 void CMainFrame::SwitchLanguage(const QString& name)
 {
+    // The switch closes and reopens the port: a stream stops first, never to be cut off by it.
+    StopStreamThen(StreamNote::Always, [this, name] { SwitchLanguageNow(name); });
+}
+
+void CMainFrame::SwitchLanguageNow(const QString& name)
+{
     CSysParam& sys = theApp.m_SysParam;
     theApp.SelectLanguage(name);
     sys.ReadDatabaseKeys();

@@ -125,16 +125,22 @@ void CBaudAutoDetectDlg::OnTimer(int id)
 
 void CBaudAutoDetectDlg::StartWorker()
 {
-    // The program's port stays closed while the search probes the ports; it
-    // is closed here, on the thread that owns it, so no request is cut short.
-    m_sys.ClosePort();
     m_pSearch = std::make_unique<CPortSearch>(m_sys, m_worker.StopCheck());
     m_pSearch->SetPortList(m_fnPorts);
     m_pSearch->SetProgressReport([this](int port, int position, int shownSlave, int baud) {
         emit SearchProgress(port, position, shownSlave, baud);
     });
     m_args.search = m_pSearch.get();
-    m_worker.Start([args = &m_args] { return AUTODETECTCOMM(args) != 0; }, QStringLiteral("AUTODETECTCOMM"));
+    m_worker.Start(
+        [this, args = &m_args] {
+            // The program's port stays closed while the search probes the
+            // ports; a stream the drive may still send on it is stopped first
+            // (the comm lock lets a request in progress finish before the close).
+            m_sys.StopRunningStream();
+            m_sys.ClosePort();
+            return AUTODETECTCOMM(args) != 0;
+        },
+        QStringLiteral("AUTODETECTCOMM"));
 }
 
 void CBaudAutoDetectDlg::OnSearchEnded()

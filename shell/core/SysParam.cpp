@@ -55,6 +55,7 @@ CSysParam::~CSysParam()
 void CSysParam::ResetRuntimeState()
 {
     ClosePort();
+    m_ModbusRTU.EndStream();  // no stream and no stop pending: a new run finds a quiet drive
     m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
     SetLinkSettings(CLinkSettings());
     ResetFlags();

@@ -36,6 +36,13 @@ struct CConnectCheck {
     int funcCodeVersion = 0;  // register 0x0100, when connected
 };
 
+// What stopping the drive's stream before the port closes came to (CSysParam::StopRunningStream).
+struct CStreamStop {
+    bool needed = false;      // a stream ran, or its stop was still unconfirmed
+    bool confirmed = true;    // the drive confirmed the stop, or none was needed
+    unsigned long error = 0;  // the link's code of the last try when it did not
+};
+
 // Where the program talks to the drive: port, slave address, baud rate and frame format.
 struct CLinkSettings {
     int comNum = 0;
@@ -227,8 +234,23 @@ public:
     int OpenSerialPort();
     // Closes the port under the comm lock, so a request another thread has
     // under way finishes first. Returns 1 when it was open, with *baud (when
-    // given) the rate it had; 0 when it was closed already.
+    // given) the rate it had; 0 when it was closed already. A stream the
+    // drive sends outlives the port: its stop stays pending and goes out
+    // before the next request once the port is open again (the callers stop
+    // it first, StopRunningStream).
     int ClosePort(int* baud = nullptr);
+    // Whether the port is open, read under the comm lock.
+    bool IsPortOpen();
+    // True while the link is in its stream state: the drive streams and the
+    // link takes no other request (docs/drive-link.md, "Streams"). Any thread.
+    bool IsStreaming() const { return m_ModbusRTU.IsStreaming(); }
+    // Before the port closes or moves, and before a request that must reach
+    // the drive at once (the emergency stop): a stream the drive sends, or
+    // may still send because it did not confirm its stop, is stopped with
+    // the user's tries, the stop found among the stream bytes. The link's
+    // stream state ends either way; the stream's reader notices and ends
+    // without a stop of its own. Waits for the drive: a worker's thread only.
+    CStreamStop StopRunningStream();
     // Closes and reopens the port with the current settings, in one hold of
     // the comm lock. Non-zero when open; *portError (when given) gets the
     // port's error code of the open.

@@ -33,13 +33,21 @@ int CSysParam::OpenSerialPort()
 int CSysParam::ClosePort(int* baud)
 {
     CCommHold hold(m_csComm);
-    m_ModbusRTU.EndStream();  // a stream ends with its port
+    // The drive streams on without the port: its stop goes first once the port is open again.
+    if (m_ModbusRTU.IsStreaming())
+        m_ModbusRTU.EndStreamUnheard(reg::kCaptureControl, reg::kCaptureStop);
     if (!m_SeriesPort.IsOpen())
         return 0;
     if (baud)
         *baud = m_SeriesPort.GetBaud();
     m_SeriesPort.Close();
     return 1;
+}
+
+bool CSysParam::IsPortOpen()
+{
+    CCommHold hold(m_csComm);
+    return m_SeriesPort.IsOpen();
 }
 
 int CSysParam::ReopenSerialPort(unsigned long* portError)
@@ -50,6 +58,19 @@ int CSysParam::ReopenSerialPort(unsigned long* portError)
     if (portError)
         *portError = m_SeriesPort.GetLastErrorCode();
     return opened;
+}
+
+CStreamStop CSysParam::StopRunningStream()
+{
+    CStreamStop result;
+    result.needed = m_ModbusRTU.IsStreaming() || m_ModbusRTU.HasPendingStop();
+    if (!result.needed)
+        return result;
+    // The program's one stream is the new oscilloscope's; its stop is the capture stop.
+    const RegResult stop = CDriveIo(*this).StopStream(reg::kCaptureControl, reg::kCaptureStop, kUserTries);
+    result.confirmed = stop.ok;
+    result.error = stop.error;
+    return result;
 }
 
 CLinkSettings CSysParam::CurrentLink()

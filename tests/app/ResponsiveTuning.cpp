@@ -10,7 +10,7 @@
 #include "shell/core/ControlId.h"
 #include "controls/EditUsability.h"
 #include "controls/UsabilityListCtrl.h"
-#include "tuning/DriveJobQueue.h"
+#include "shell/core/DriveJobQueue.h"
 
 #include <QAbstractButton>
 #include <QApplication>

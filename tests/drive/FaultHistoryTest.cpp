@@ -11,9 +11,11 @@
 #include "tests/support/RequestTimes.h"
 #include "tests/support/ScriptedPrompts.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QThread>
 #include <gmock/gmock.h>
 
 using ::testing::ElementsAre;
@@ -217,6 +219,11 @@ TEST_F(FaultHistory, FaultResetPulsesOneSecondAndClearsThePresentFault)
     // Closing during a reset pulse waits for its release, then puts the index back.
     Requests();
     dlg.m_btnReset->click();
+    // The pulse has begun; the window does not hear of its end before it closes (no event turns here).
+    QElapsedTimer began;
+    began.start();
+    while (Sim().RequestLog().empty() && began.elapsed() < kWaitBoundMs)
+        QThread::msleep(1);
     ASSERT_TRUE(Close(dlg, true));
     EXPECT_THAT(Requests(), ElementsAre("W0D01=1", "W0D01=0", "W0B21=0"));
 }

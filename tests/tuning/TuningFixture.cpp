@@ -2,7 +2,7 @@
 
 #include "shell/core/LangText.h"
 #include "shell/core/SysParam.h"
-#include "tuning/DriveJobQueue.h"
+#include "shell/core/DriveJobQueue.h"
 
 #include <QTest>
 #include <QTimer>

@@ -1,8 +1,28 @@
-#include "tuning/DriveJobQueue.h"
+#include "shell/core/DriveJobQueue.h"
 
 #include "platform/UserPrompt.h"
+#include "shell/core/CoreLog.h"
+#include "shell/core/LangText.h"
 
+#include <QPointer>
 #include <QWidget>
+
+namespace {
+
+// The GUI thread's lists: the queues alive, and the windows whose closing is under way.
+QList<CDriveJobQueue*>& Queues()
+{
+    static QList<CDriveJobQueue*> queues;
+    return queues;
+}
+
+QList<QPointer<QWidget>>& ClosingWindows()
+{
+    static QList<QPointer<QWidget>> windows;
+    return windows;
+}
+
+}  // namespace
 
 CDriveJobQueue::CDriveJobQueue(const QString& name, QWidget* owner)
     : QObject(owner)
@@ -10,11 +30,13 @@ CDriveJobQueue::CDriveJobQueue(const QString& name, QWidget* owner)
     , m_pOwner(owner)
 {
     connect(&m_worker, &CDriveWorker::Finished, this, &CDriveJobQueue::OnWorkerFinished);
+    Queues().append(this);
 }
 
 CDriveJobQueue::~CDriveJobQueue()
 {
     Finish();
+    Queues().removeAll(this);
 }
 
 bool CDriveJobQueue::Post(Job job)
@@ -73,12 +95,20 @@ bool CDriveJobQueue::Drain()
     }
 }
 
+void CDriveJobQueue::SetClosing(Job closing, ClosingBox box)
+{
+    m_closing = std::move(closing);
+    m_box = box;
+}
+
 void CDriveJobQueue::Close(Job closing)
 {
     if (m_bClosing)
         return;
     m_bClosing = true;
-    m_closing = std::move(closing);
+    if (closing)
+        m_closing = std::move(closing);
+    MarkWindowClosing(m_pOwner, true);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_jobs.clear();
@@ -87,6 +117,14 @@ void CDriveJobQueue::Close(Job closing)
         m_worker.RequestStop();  // its end starts the closing job
     else
         StartClosing();
+}
+
+void CDriveJobQueue::Unconfirmed(const QString& writes)
+{
+    if (writes.isEmpty())
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_unconfirmed.append(writes);
 }
 
 void CDriveJobQueue::StartClosing()
@@ -109,10 +147,8 @@ void CDriveJobQueue::OnWorkerFinished()
             StartClosing();
             return;
         }
-        if (!m_worker.IsRunning() && !m_bClosed) {
-            m_bClosed = true;
-            emit Closed();
-        }
+        if (!m_worker.IsRunning() && !m_bClosed)
+            EndClosing();
         return;
     }
     if (m_bRestart) {
@@ -124,6 +160,31 @@ void CDriveJobQueue::OnWorkerFinished()
         emit Idle();
 }
 
+QString CDriveJobQueue::ClosingBoxText() const
+{
+    QStringList writes;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        writes = m_unconfirmed;
+    }
+    if (writes.isEmpty() || !m_box.textKey)
+        return QString();
+    return LangFormat(m_box.textKey, qUtf8Printable(writes.join(QStringLiteral(", "))));
+}
+
+void CDriveJobQueue::EndClosing()
+{
+    m_bClosed = true;
+    const QString text = ClosingBoxText();
+    if (!text.isEmpty()) {
+        const QString caption =
+            m_box.captionKey ? GetLangString(QString::fromLatin1(m_box.captionKey)) : m_box.caption;
+        prompt::MessageBox(text, caption, prompt::MB_OK, m_pOwner);
+    }
+    MarkWindowClosing(m_pOwner, false);
+    emit Closed();
+}
+
 void CDriveJobQueue::Finish()
 {
     m_worker.Stop();
@@ -133,12 +194,19 @@ void CDriveJobQueue::Finish()
         m_bDraining = false;
     }
     m_bRestart = false;
+    if (!m_bClosing && m_closing)
+        m_bClosing = true;  // a window that goes without having closed still makes its closing writes
     if (m_bClosing && !m_bClosingStarted) {
         StartClosing();
         m_worker.Stop();  // waits for the closing writes; they use no stop check
     }
-    if (m_bClosing)
+    if (m_bClosing && !m_bClosed) {
         m_bClosed = true;
+        const QString text = ClosingBoxText();
+        if (!text.isEmpty())
+            qCWarning(lcCore).noquote() << m_name << "went without its window:" << text;
+    }
+    MarkWindowClosing(m_pOwner, false);
 }
 
 void CDriveJobQueue::OnGui(std::function<void()> fn) const
@@ -151,4 +219,35 @@ void CDriveJobQueue::OnGui(std::function<void()> fn) const
 int CDriveJobQueue::Box(const CDriveWorker& worker, const QString& text, const QString& caption, unsigned type) const
 {
     return worker.MessageBox(text, caption, type, m_pOwner);
+}
+
+// --- every window's closing -------------------------------------------------------------------
+
+void CDriveJobQueue::MarkWindowClosing(QWidget* window, bool closing)
+{
+    QList<QPointer<QWidget>>& windows = ClosingWindows();
+    windows.removeIf([window](const QPointer<QWidget>& w) { return w.isNull() || w == window; });
+    if (closing && window)
+        windows.append(window);
+}
+
+bool CDriveJobQueue::IsWindowClosing(const QWidget* window)
+{
+    if (!window)
+        return false;
+    for (const QPointer<QWidget>& w : ClosingWindows()) {
+        if (w && (w == window || window->isAncestorOf(w)))
+            return true;
+    }
+    return false;
+}
+
+QList<QWidget*> CDriveJobQueue::OwnersWithDriveWork()
+{
+    QList<QWidget*> owners;
+    for (const CDriveJobQueue* queue : Queues()) {
+        if (queue->m_pOwner && !queue->m_bClosing && !owners.contains(queue->m_pOwner))
+            owners.append(queue->m_pOwner);
+    }
+    return owners;
 }

@@ -1,0 +1,165 @@
+// The main frame's Exit and what ends before the port closes: the windows
+// close first, each as the user would close it, and a stream the drive sends
+// is stopped with its tries, so that no window's drive work and no stream
+// outlives the port or the program.
+#include "shell/app/MainFrame.h"
+
+#include "platform/UserPrompt.h"
+#include "shell/app/AppLog.h"
+#include "shell/core/DriveJobQueue.h"
+#include "shell/core/LangText.h"
+#include "shell/core/VelmoraApp.h"
+
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
+
+namespace {
+
+// How often the frame looks whether the windows it closed have gone.
+constexpr int kClosingCheckMs = 20;
+
+QString MainFrmText(int n)
+{
+    return GetLangString(QStringLiteral("IDS_MainFrm_%1").arg(n));
+}
+
+// The window the user closes for a widget: its MDI subwindow, or its own window.
+QWidget* ClosableWindowOf(QWidget* widget)
+{
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        if (qobject_cast<QMdiSubWindow*>(w) || w->isWindow())
+            return w;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool CMainFrame::IsPortStepRunning() const
+{
+    return m_afterWindows != nullptr || m_afterStream != nullptr;
+}
+
+void CMainFrame::CloseWindowsThen(WindowsToClose which, std::function<void(bool closed)> then)
+{
+    QList<QPointer<QWidget>> windows;
+    if (which == WindowsToClose::All) {
+        for (QMdiSubWindow* sub : m_pMdiArea->subWindowList())
+            windows.append(sub);
+        for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child->isWindow() && !child->isHidden())
+                windows.append(child);
+        }
+    } else {
+        for (QWidget* owner : CDriveJobQueue::OwnersWithDriveWork()) {
+            QWidget* window = ClosableWindowOf(owner);
+            if (window && window != this && !window->isHidden() && !windows.contains(window))
+                windows.append(window);
+        }
+    }
+    QList<QPointer<QWidget>> closing;
+    for (const QPointer<QWidget>& window : windows) {
+        // Gone or hidden: closed (a window of a frame not on screen is never "visible").
+        if (!window || window->close() || !window || window->isHidden())
+            continue;
+        if (CDriveJobQueue::IsWindowClosing(window)) {
+            closing.append(window);  // goes once its drive work has ended
+            continue;
+        }
+        // The user kept this window (a question answered No, a window that cannot close now).
+        qCDebug(lcApp) << "closing ends at a window that stays:" << window->objectName();
+        UpdateCommandUI();
+        then(false);
+        return;
+    }
+    if (closing.isEmpty()) {
+        then(true);
+        return;
+    }
+    m_closingWindows = closing;
+    m_afterWindows = std::move(then);
+    if (!m_pClosingCheck) {
+        m_pClosingCheck = new QTimer(this);
+        m_pClosingCheck->setInterval(kClosingCheckMs);
+        connect(m_pClosingCheck, &QTimer::timeout, this, &CMainFrame::CheckWindowsClosed);
+    }
+    m_pClosingCheck->start();
+    UpdateCommandUI();
+}
+
+void CMainFrame::CheckWindowsClosed()
+{
+    for (const QPointer<QWidget>& window : m_closingWindows) {
+        if (window && !window->isHidden())
+            return;
+    }
+    m_pClosingCheck->stop();
+    m_closingWindows.clear();
+    const std::function<void(bool)> then = std::exchange(m_afterWindows, nullptr);
+    UpdateCommandUI();
+    then(true);
+}
+
+void CMainFrame::StopStreamThen(StreamNote note, std::function<void()> then)
+{
+    CSysParam& sys = theApp.m_SysParam;
+    if (!sys.IsStreaming() && !sys.m_ModbusRTU.HasPendingStop()) {
+        then();
+        return;
+    }
+    m_streamNote = note;
+    m_afterStream = std::move(then);
+    m_streamStop = CStreamStop();
+    UpdateCommandUI();
+    // The stop's tries wait for the drive: on a worker. The stream's own job
+    // sees the link leave its stream state and ends as at a stop.
+    m_streamWorker.Start(
+        [this] {
+            m_streamStop = theApp.m_SysParam.StopRunningStream();
+            return true;
+        },
+        QStringLiteral("stream stop"));
+}
+
+void CMainFrame::OnStreamStopped()
+{
+    const CStreamStop stop = m_streamStop;
+    if (stop.needed && !stop.confirmed) {
+        // The drive may stream on after the port has closed: never silent.
+        prompt::MessageBox(LangFormat("IDS_MainFrm_89", int(stop.error)), MainFrmText(90),
+                           prompt::MB_OK | prompt::MB_ICONWARNING, this);
+    } else if (stop.needed && m_streamNote == StreamNote::Always) {
+        prompt::MessageBox(MainFrmText(88), MainFrmText(90), prompt::MB_OK | prompt::MB_ICONINFORMATION, this);
+    }
+    const std::function<void()> then = std::exchange(m_afterStream, nullptr);
+    UpdateCommandUI();
+    then();
+    emit DriveCommandEnded();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* e)
+{
+    if (m_bMayClose) {
+        QMainWindow::closeEvent(e);
+        emit Exited();
+        return;
+    }
+    e->ignore();
+    if (m_bExiting || IsPortStepRunning())
+        return;  // under way already
+    m_bExiting = true;
+    // The frame's own close comes after the event that asked for it has ended.
+    const auto accept = [this] {
+        m_bMayClose = true;
+        QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+    };
+    CloseWindowsThen(WindowsToClose::All, [this, accept](bool closed) {
+        if (!closed) {
+            m_bExiting = false;
+            return;
+        }
+        StopStreamThen(StreamNote::IfUnconfirmed, accept);
+    });
+}

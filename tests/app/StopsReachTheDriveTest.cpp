@@ -1,0 +1,372 @@
+// What the drive hears when the user stops, disconnects, quits or switches
+// while the new oscilloscope streams, or while a window holds the drive: the
+// stream stops before anything else is sent and before the port closes, the
+// emergency stop gets through, and Exit closes every window as the user
+// would. Real windows against the simulated drive.
+#include "controls/TipComboBox.h"
+#include "ecam/EnterNotifyEdit.h"
+#include "ecam/UniECamFrame.h"
+#include "ecam/UniECamView.h"
+#include "platform/clock/WaitClock.h"
+#include "scope/NewScopeFrame.h"
+#include "scope/NewScopeView.h"
+#include "scope/NewTrigerDlg.h"
+#include "scope/VScope.h"
+#include "shell/app/CommandTable.h"
+#include "shell/app/ProgramWindows.h"
+#include "shell/app/WindowRegistry.h"
+#include "shell/core/DriveIo.h"
+#include "shell/core/DriveJobQueue.h"
+#include "shell/core/VelmoraApp.h"
+#include "tests/app/MainFrameFixture.h"
+#include "tests/support/EventLoopGap.h"
+#include "tests/support/RequestTimes.h"
+#include "tools/drivesim/ScopeModel.h"
+
+#include <QCloseEvent>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cmath>
+#include <functional>
+
+#include <gmock/gmock.h>
+
+using ::testing::ElementsAre;
+
+namespace {
+
+// A stream of four 16-bit channels at the slowest interval a 57600-baud line allows.
+constexpr const char* kInterval = "17";
+
+class StopsReachTheDrive : public MainFrameTest {
+protected:
+    void SetUp() override
+    {
+        MainFrameTest::SetUp();
+        // The oscilloscope reads its snapshot parameters from the drive before a stream.
+        std::string error;
+        ASSERT_TRUE(Sim().LoadParameterTable(m_folder.File(QStringLiteral("data/parameters.tsv")).toStdString(), &error))
+            << error;
+        CWindowRegistry::Instance().Clear();
+        RegisterProgramWindows();
+        Sys().m_bConnected = 1;
+        Sys().m_bNewDrive = 1;
+        m_model = drivesim::ScopeModel::Find(Sim());
+        CNewScopeView::s_NewTriggerWords = {0, 0, 0, 0, 0, 0};
+        Frame().PausePolling(true);  // the requests logged are the commands'
+    }
+
+    // The longest exchange of a request of `reply` bytes on the test's line.
+    int ExchangeMs(size_t reply) { return Sys().m_ModbusRTU.LongestExchangeMs(m_options.baud, 11, 8, reply); }
+    // The stream's stop: its echo behind two stream frames (137 bytes each) a drive may send first.
+    int StreamStopMs() { return ExchangeMs(8 + 2 * 137); }
+    // Bounds a wait for the oscilloscope: its opening reads, a stream's start and its end.
+    int ScopeBoundMs() { return 60 * ExchangeMs(260) + 5000; }
+
+    CNewScopeView* Scope()
+    {
+        auto* frame = qobject_cast<CNewScopeFrame*>(Frame().ChildFrame(IDM_NEWSCOPE));
+        return frame ? frame->GetActiveView() : nullptr;
+    }
+
+    // F3, mode 0, interval 17, Continuous: the drive streams and the chart fills.
+    CNewScopeView& StartStream()
+    {
+        Frame().ExecuteCommand(IDM_NEWSCOPE);
+        CNewScopeView* view = Scope();
+        EXPECT_NE(view, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view->CaptureState() == CNewScopeView::Capture::Idle; },
+                                    ScopeBoundMs()));
+        view->m_comboMode->setCurrentIndex(0);
+        view->OnModeChanged();
+        view->m_editInterval->setText(QString::fromLatin1(kInterval));
+        view->OnContinuousSampling();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view->m_Scope->GetMaxPointCount() >= 64 || !view->IsStreaming(); },
+                                    ScopeBoundMs()));
+        EXPECT_TRUE(view->IsStreaming());
+        EXPECT_TRUE(m_model->Streaming());
+        const std::vector<std::string> requests = TakeRequests();
+        EXPECT_THAT(requests, ::testing::Contains("W3214=1"));
+        EXPECT_TRUE(!requests.empty() && requests.back() == "W3214=1") << "the stream's start is the last request";
+        return *view;
+    }
+
+    // The stream ended in the window as at a stop (its recording kept), and the link and the drive are quiet.
+    void ExpectStreamEnded()
+    {
+        if (CNewScopeView* view = Scope()) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return view->CaptureState() == CNewScopeView::Capture::Idle; },
+                                        ScopeBoundMs()));
+        }
+        EXPECT_FALSE(m_model->Streaming()) << "the drive still streams";
+        EXPECT_FALSE(Sys().IsStreaming());
+        EXPECT_FALSE(Sys().m_ModbusRTU.HasPendingStop());
+        EXPECT_EQ(Sys().m_nExclusiveMode.load(), 0);
+        EXPECT_EQ(Sys().m_bBusy.load(), 0);
+    }
+
+    std::shared_ptr<drivesim::ScopeModel> m_model;
+};
+
+// --- the emergency stop during a stream ----------------------------------------------
+
+TEST_F(StopsReachTheDrive, TheEmergencyStopDuringAStreamEndsTheStreamAndReachesTheDrive)
+{
+    StartStream();
+    Sim().SetRegister(0x0D05, 0);
+    RequestTimes times(Sim());
+    const int64_t pressed = waitclock::NowMs();
+    RunCommandToItsEnd(ID_MAINRDY);
+    const std::vector<RequestTimes::Entry> entries = times.Take();
+    std::vector<std::string> requests;
+    for (const RequestTimes::Entry& entry : entries)
+        requests.push_back(entry.request);
+    // Nothing goes into the stream: its stop first, then the stop's state and the stop.
+    EXPECT_THAT(requests, ElementsAre("W3214=2", "R0D05", "W0D05=1"));
+    const int64_t written = RequestTimes::TimeOf(entries, "W0D05=1");
+    ASSERT_GE(written, 0);
+    // The stream's stop, then one response time-out (a stream read in progress
+    // waits that long for bytes), then the read and the write.
+    EXPECT_LE(written - pressed, StreamStopMs() + kReplyTimeoutMs + 2 * ExchangeMs(8));
+    EXPECT_EQ(Sim().Register(0x0D05).value_or(0), 1);
+    EXPECT_EQ(Frame().EmergencyStopLook(), EStopState::Engaged);
+    ExpectStreamEnded();
+}
+
+// --- the commands that close the port -----------------------------------------------------
+
+class PortCommandWhileStreaming;
+
+struct PortCommand {
+    const char* name;
+    // Scripts the boxes and runs the command to its end.
+    std::function<void(PortCommandWhileStreaming& test, ScopedPrompts& prompts)> run;
+    bool portOpenAfter;
+};
+
+void PrintTo(const PortCommand& command, std::ostream* os)
+{
+    *os << command.name;
+}
+
+class PortCommandWhileStreaming : public StopsReachTheDrive, public ::testing::WithParamInterface<PortCommand> {
+public:
+    using StopsReachTheDrive::Frame;
+    using StopsReachTheDrive::RunCommandToItsEnd;
+    using StopsReachTheDrive::Sys;
+    using StopsReachTheDrive::Text;
+};
+
+// Each command stops the stream first, with its stop among the stream's
+// bytes, before anything else reaches the drive and before the port closes:
+// the drive streams no more, the window's recording ends as at a stop, and a
+// request afterwards finds a quiet line.
+TEST_P(PortCommandWhileStreaming, StopsTheStreamBeforeAnythingElse)
+{
+    StartStream();
+    ScopedPrompts prompts;
+    GetParam().run(*this, prompts);
+    const std::vector<std::string> requests = TakeRequests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.front(), "W3214=2") << "the first request after the stream's start is its stop";
+    ExpectStreamEnded();
+    EXPECT_EQ(Sys().IsPortOpen(), GetParam().portOpenAfter);
+    if (GetParam().portOpenAfter) {
+        const RegResult rate = CDriveIo(Sys()).Read(0x3209, kUserTries);
+        EXPECT_TRUE(rate.ok);
+        EXPECT_EQ(rate.value, 8000u);
+    }
+}
+
+const PortCommand kPortCommands[] = {
+    {"Disconnect",
+     [](PortCommandWhileStreaming& test, ScopedPrompts& prompts) {
+         prompts.Expect(test.Text("IDS_MainFrm_14"), prompt::IDYES).Expect(QStringLiteral("baud) is closed"), prompt::IDOK);
+         test.RunCommandToItsEnd(ID_COM_DISCONN);
+         test.Sys().m_bConnected = 0;  // as the next poll finds
+     },
+     false},
+    {"Exit",
+     [](PortCommandWhileStreaming& test, ScopedPrompts& prompts) {
+         // The oscilloscope closes as the user would close it, and says where its recording went.
+         prompts.Expect(QStringLiteral("The continuous recording was saved as"), prompt::IDOK);
+         QSignalSpy exited(&test.Frame(), &CMainFrame::Exited);
+         test.Frame().ExecuteCommand(ID_APP_EXIT);
+         ASSERT_TRUE(QTest::qWaitFor([&] { return exited.count() > 0; }, 60000));
+         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+         EXPECT_EQ(test.Frame().ChildFrame(IDM_NEWSCOPE), nullptr);
+         test.Sys().ClosePort();  // as the program's end does
+     },
+     false},
+    {"LanguageSwitch",
+     [](PortCommandWhileStreaming& test, ScopedPrompts& prompts) {
+         prompts.Expect(QStringLiteral("continuous recording was stopped before the port closed"), prompt::IDOK);
+         test.RunCommandToItsEnd(ID_ENGLISH_US);
+     },
+     true},
+    {"OpenDatabase",
+     [](PortCommandWhileStreaming& test, ScopedPrompts& prompts) {
+         prompts.ExpectFile(test.Sys().DatabasePath())
+             .Expect(QStringLiteral("continuous recording was stopped before the port closed"), prompt::IDOK);
+         test.RunCommandToItsEnd(ID_PARA_DISCONN_VIEW);
+     },
+     true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Commands, PortCommandWhileStreaming, ::testing::ValuesIn(kPortCommands),
+                         [](const ::testing::TestParamInfo<PortCommand>& info) { return info.param.name; });
+
+// A stop the drive does not hear is tried with all its tries; the user is
+// told that the drive may still stream, and the port closes after.
+TEST_F(StopsReachTheDrive, ADisconnectWhoseStreamStopIsNotHeardSaysTheDriveMayStillStream)
+{
+    StartStream();
+    Sim().InjectFault({drivesim::Fault::NoReply, 10, 0x3214});
+    ScopedPrompts prompts;
+    prompts.Expect(Text("IDS_MainFrm_14"), prompt::IDYES)
+        .Expect(QStringLiteral("It may still be streaming"), prompt::IDOK)
+        .Expect(QStringLiteral("baud) is closed"), prompt::IDOK);
+    RunCommandToItsEnd(ID_COM_DISCONN);
+    Sys().m_bConnected = 0;  // as the next poll finds
+    EXPECT_EQ(TakeRequests(), std::vector<std::string>(10, "W3214=2"));
+    EXPECT_EQ(prompts.Texts().size(), 3);
+    EXPECT_FALSE(Sys().IsPortOpen());
+    EXPECT_TRUE(m_model->Streaming()) << "the simulated drive heard none of the stops";
+    // The window's stream ended without a box of its own: the frame's said it.
+    ASSERT_NE(Scope(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Scope()->CaptureState() == CNewScopeView::Capture::Idle; },
+                                ScopeBoundMs()));
+}
+
+// --- Exit and the windows ------------------------------------------------------------------------
+
+// Exit while the universal cam designer writes its table: the designer asks
+// as when the user closes it. No keeps it writing and the program running;
+// Yes stops the write, and the program ends once the designer has gone.
+TEST_F(StopsReachTheDrive, ExitAsksTheCamDesignerThatWritesAndStaysWhenItRefuses)
+{
+    Sim().SetRegister(0x3000, 0x1000);  // run state 1: the cam commands are allowed
+    CMainFrame& frame = Frame();
+    RunCommandToItsEnd(ID_UNIECAM);
+    auto* designer = qobject_cast<CUniECamFrame*>(frame.ChildFrame(ID_UNIECAM));
+    ASSERT_NE(designer, nullptr);
+    CUniECamView* view = designer->GetActiveView();
+    view->m_editUnit->setText(QStringLiteral("mm"));
+    view->OnEditEnter(CUniECamView::IDC_UNIT);
+    view->m_editSlavePulses->setText(QStringLiteral("131072"));
+    view->m_editSlaveUnits->setText(QStringLiteral("10"));
+    view->m_editMasterPulses->setText(QStringLiteral("10000"));
+    view->m_editMasterUnits->setText(QStringLiteral("360"));
+    std::vector<CamKeyPoint> points;
+    for (int i = 0; i < 272; ++i)
+        points.push_back({i * 12.5, std::round(std::sin(i * 0.3) * 100000.0) / 1000.0, 0.0, kCamLinear});
+    view->m_cam.SetPoints(points);
+    ScopedPrompts prompts;
+    view->OnWritePoints();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Sim().Register(0x1E06).value_or(0) == 12500; }, 12 * TryBoundMs()));
+
+    QSignalSpy exited(&frame, &CMainFrame::Exited);
+    prompts.Expect(QStringLiteral("Stop writing and close the window?"), prompt::IDNO);
+    frame.ExecuteCommand(ID_APP_EXIT);
+    QTest::qWait(50);
+    EXPECT_EQ(exited.count(), 0) << "the program ends although the designer stays";
+    EXPECT_EQ(frame.ChildFrame(ID_UNIECAM), designer);
+    EXPECT_TRUE(view->IsTransferring());
+
+    prompts.Expect(QStringLiteral("Stop writing and close the window?"), prompt::IDYES).AllowUnexpected();
+    frame.ExecuteCommand(ID_APP_EXIT);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exited.count() > 0; }, 30000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frame.ChildFrame(ID_UNIECAM), nullptr);
+    Sim().ClearLog();
+    QTest::qWait(50);
+    EXPECT_TRUE(Sim().RequestLog().empty()) << "the write went on after the program ended";
+}
+
+// A window that puts the drive back when it closes (the closing piece): Exit
+// and Disconnect wait until its closing writes have reached the drive; the
+// port closes only after them.
+class DriveWorkDialog : public QDialog {
+public:
+    explicit DriveWorkDialog(QWidget* parent)
+        : QDialog(parent)
+        , m_jobs(QStringLiteral("test dialog"), this)
+    {
+        m_jobs.SetClosing([this](const CDriveWorker&) {
+            if (!CDriveIo(theApp.m_SysParam).Write(0x2F08, 0, kUserTries))
+                m_jobs.Unconfirmed(QStringLiteral("0x2F08 = 0"));
+        });
+        connect(&m_jobs, &CDriveJobQueue::Closed, this, [this] { QDialog::done(Rejected); });
+    }
+    void done(int) override { m_jobs.Close(); }
+
+    CDriveJobQueue m_jobs;
+};
+
+TEST_F(StopsReachTheDrive, ExitAndDisconnectWaitForTheClosingWritesOfAWindowThatHoldsTheDrive)
+{
+    for (const int command : {ID_COM_DISCONN, ID_APP_EXIT}) {
+        SCOPED_TRACE(command);
+        ASSERT_TRUE(Sys().IsPortOpen() || Sys().OpenSerialPort());
+        Sim().SetRegister(0x2F08, 1);
+        auto* dialog = new DriveWorkDialog(&Frame());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+        const QPointer<QDialog> alive(dialog);
+        TakeRequests();
+        ScopedPrompts prompts;
+        QSignalSpy exited(&Frame(), &CMainFrame::Exited);
+        if (command == ID_COM_DISCONN) {
+            prompts.Expect(Text("IDS_MainFrm_14"), prompt::IDYES).Expect(QStringLiteral("baud) is closed"), prompt::IDOK);
+            RunCommandToItsEnd(command);
+        } else {
+            Frame().ExecuteCommand(command);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return exited.count() > 0; }, 30000));
+        }
+        EXPECT_THAT(TakeRequests(), ElementsAre("W2F08=0"));
+        EXPECT_EQ(Sim().Register(0x2F08).value_or(1), 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(alive.isNull() || !alive->isVisible());
+        EXPECT_EQ(Sys().IsPortOpen(), command != ID_COM_DISCONN);
+    }
+}
+
+// Exit during a single capture that waits for its trigger on a drive that
+// has gone silent: the oscilloscope closes on its worker, and neither its
+// closing nor the program's end holds the event loop for the drive.
+TEST_F(StopsReachTheDrive, ExitDuringASingleCaptureOnASilentDriveNeverHoldsTheEventLoop)
+{
+    Frame().ExecuteCommand(IDM_NEWSCOPE);
+    CNewScopeView* view = Scope();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->CaptureState() == CNewScopeView::Capture::Idle; }, ScopeBoundMs()));
+    // The trigger as the dialog leaves it: channel 1 above 30000 rpm, which the drive never reaches.
+    CNewScopeView::s_NewTriggerWords = {0x0103, 30000, 0, 0, 0, 0};
+    CNewTrigerDlg::s_Selections = TriggerSelections();
+    CNewTrigerDlg::s_Selections.nObjectA = 1;
+    CNewTrigerDlg::s_Selections.nIdA = 1;
+    CNewTrigerDlg::s_Selections.strChannelA = view->m_comboChannel[0]->currentText();
+    view->m_editInterval->setText(QStringLiteral("2"));
+    view->OnSingleSampling();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Sim().Register(0x3214).value_or(0) == 1; }, ScopeBoundMs()));
+    SilenceDrive();
+
+    ScopedPrompts prompts;
+    prompts.AllowUnexpected();  // the window names the stop the silent drive did not take
+    EventLoopGapMeter meter;
+    meter.Start();
+    meter.Mark(QStringLiteral("Exit"));
+    QSignalSpy exited(&Frame(), &CMainFrame::Exited);
+    Frame().ExecuteCommand(ID_APP_EXIT);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exited.count() > 0; }, 60000));
+    meter.Mark(QStringLiteral("the program's end"));
+    m_frame.reset();  // as main() does once the loop has ended
+    meter.Stop();
+    EXPECT_LT(meter.LongestGapMs(), 250) << qPrintable(meter.LongestGapStep());
+}
+
+}  // namespace

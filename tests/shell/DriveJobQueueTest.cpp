@@ -1,0 +1,131 @@
+// The closing protocol of a window with drive work, against the simulated
+// drive: the running job stops after its request in progress, the closing
+// writes make every try, one box names what the drive did not confirm, and
+// the window is known to be closing until it may go.
+#include "shell/core/DriveIo.h"
+#include "shell/core/DriveJobQueue.h"
+#include "tests/support/DriveFixture.h"
+#include "tests/support/LanguageScope.h"
+#include "tests/support/ProgramFolder.h"
+#include "tests/support/ScriptedPrompts.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::Not;
+
+namespace {
+
+class DriveJobQueueTest : public DriveFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folder.IsValid());
+        DriveFixture::SetUp();
+        Sim().SetRegister(0x0100, 6123);
+        Sim().SetRegister(0x2F08, 1);
+        Sim().SetRegister(0x2F00, 0);
+        // The drive refuses every try of the servo-off write; the second closing write goes through.
+        Sim().InjectFault({drivesim::Fault::Exception, 10, 0x2F08, 4, 0});
+    }
+
+    // A window's closing writes as the JOG dialogs make them: each with its
+    // tries, each one the drive did not confirm named for the box.
+    CDriveJobQueue::Job ClosingWrites(CDriveJobQueue& jobs)
+    {
+        return [&jobs, &sys = Sys()](const CDriveWorker&) {
+            CDriveIo io(sys);
+            if (!io.Write(0x2F08, 0, kUserTries))
+                jobs.Unconfirmed(QStringLiteral("0x2F08 = 0"));
+            if (!io.Write(0x2F00, 40, kUserTries))
+                jobs.Unconfirmed(QStringLiteral("0x2F00 = 40"));
+        };
+    }
+
+    // Reads until it is stopped, as a monitor does.
+    CDriveJobQueue::Job ReadUntilStopped()
+    {
+        return [&sys = Sys()](const CDriveWorker& worker) {
+            CDriveIo io(sys);
+            io.SetStopCheck(worker.StopCheck());
+            while (!io.Read(0x0100).stopped) {
+            }
+        };
+    }
+
+    int ClosingBoundMs() { return 25 * TryBoundMs() + 2000; }
+
+    // A language file with the one text the box takes (a JOG dialog's).
+    static const ProgramFolder& WithBoxText(const ProgramFolder& folder)
+    {
+        folder.Write(QStringLiteral("Language/english_US.ini"),
+                     QStringLiteral("[String]\nIDS_JogDlg_14=When the window closed, the drive did not confirm: %s.\n"));
+        return folder;
+    }
+
+    ProgramFolder m_folder{ProgramFolder::Contents::Empty};
+    LanguageScope m_language{WithBoxText(m_folder), QStringLiteral("EnglishUS")};
+};
+
+TEST_F(DriveJobQueueTest, ClosingStopsTheRunningJobMakesEveryTryOfTheClosingWritesAndNamesTheUnconfirmedInOneBox)
+{
+    QWidget window;
+    CDriveJobQueue jobs(QStringLiteral("test"), &window);
+    jobs.SetClosing(ClosingWrites(jobs), {"IDS_JogDlg_14", nullptr, QStringLiteral("JOG")});
+    EXPECT_THAT(CDriveJobQueue::OwnersWithDriveWork(), Contains(&window));
+    jobs.Post(ReadUntilStopped());
+    jobs.Post([&sys = Sys()](const CDriveWorker&) { CDriveIo(sys).Write(0x2F00, 7); });  // dropped at Close
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !TakeRequests().empty(); }, ClosingBoundMs()));
+
+    ScopedPrompts prompts;
+    prompts.Expect(QStringLiteral("the drive did not confirm: 0x2F08 = 0."), prompt::IDOK);
+    QSignalSpy closed(&jobs, &CDriveJobQueue::Closed);
+    // Close returns at once; the window is closing until its writes have ended.
+    jobs.Close();
+    EXPECT_EQ(closed.count(), 0);
+    EXPECT_TRUE(CDriveJobQueue::IsWindowClosing(&window));
+    EXPECT_THAT(CDriveJobQueue::OwnersWithDriveWork(), Not(Contains(&window)));
+    EXPECT_FALSE(jobs.Post([](const CDriveWorker&) {}));
+    ASSERT_TRUE(closed.wait(ClosingBoundMs()));
+
+    // The read in progress ended the job; the job behind it never ran.
+    std::vector<std::string> requests = TakeRequests();
+    requests.erase(std::remove(requests.begin(), requests.end(), "R0100"), requests.end());
+    std::vector<std::string> expected(10, "W2F08=0");
+    expected.push_back("W2F00=40");
+    EXPECT_EQ(requests, expected);
+    // One box, shown before Closed, with the writes the drive did not confirm only.
+    ASSERT_EQ(prompts.Texts().size(), 1);
+    EXPECT_THAT(prompts.Texts()[0].toStdString(), Not(::testing::HasSubstr("0x2F00")));
+    EXPECT_EQ(prompts.Captions()[0], QStringLiteral("JOG"));
+    EXPECT_FALSE(CDriveJobQueue::IsWindowClosing(&window));
+    EXPECT_TRUE(jobs.IsClosed());
+}
+
+TEST_F(DriveJobQueueTest, AWindowThatGoesWithoutClosingStillMakesItsClosingWritesWithoutABox)
+{
+    ScopedPrompts prompts;  // no box: there is no window left to show one over
+    {
+        QWidget window;
+        CDriveJobQueue jobs(QStringLiteral("test"), &window);
+        jobs.SetClosing(ClosingWrites(jobs), {"IDS_JogDlg_14", nullptr, QStringLiteral("JOG")});
+        jobs.Post(ReadUntilStopped());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !TakeRequests().empty(); }, ClosingBoundMs()));
+    }
+    std::vector<std::string> requests = TakeRequests();
+    requests.erase(std::remove(requests.begin(), requests.end(), "R0100"), requests.end());
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "W2F08=0"), 10);
+    EXPECT_EQ(requests.back(), "W2F00=40");
+    EXPECT_EQ(Sim().Register(0x2F00).value_or(0), 40);
+    EXPECT_TRUE(CDriveJobQueue::OwnersWithDriveWork().isEmpty());
+}
+
+}  // namespace
