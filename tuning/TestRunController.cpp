@@ -380,7 +380,7 @@ void CTestRunController::Finish()
     m_pKeepAlive->Finish();
     m_pJogPoll->Finish();
     m_pRunPoll->Finish();
-    m_sys.m_bKeepAliveWriting = 0;
+    m_sys.ReleaseKeepAliveWriting(CSysSharedFlags::kKeepAliveTestRun);
     ReleaseBusy();
 }
 
@@ -581,9 +581,9 @@ bool CTestRunController::RunKeepAlive(const CDriveWorker& worker)
     for (;;) {
         if (!waitclock::Current().WaitUntil(next, stop))
             return true;
-        m_sys.m_bKeepAliveWriting = 1;
+        m_sys.ClaimKeepAliveWriting(CSysSharedFlags::kKeepAliveTestRun);
         io.Write(kTestFunction, kTestFunctionRun, kUserTries);  // a failure waits for the next period
-        m_sys.m_bKeepAliveWriting = 0;
+        m_sys.ReleaseKeepAliveWriting(CSysSharedFlags::kKeepAliveTestRun);
         if (worker.StopRequested())
             return true;
         next += kTimerPeriodMs;

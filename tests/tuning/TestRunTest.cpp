@@ -15,6 +15,7 @@
 #include "controls/EditUsability.h"
 #include "tuning/AdjustmentDlg.h"
 #include "tuning/JogDataJob.h"
+#include "tuning/MechanismAnalysisDlg.h"
 #include "tuning/ReadOnlyEdit.h"
 #include "tuning/UsabilityJog.h"
 #include "tuning/UsabilityJogButton.h"
@@ -1308,6 +1309,59 @@ TEST_F(TestRun, RoundsSkippedForTheKeepAliveRepeatTheRoundBefore)
 }
 
 // --- the window ---------------------------------------------------------------------------
+
+// A window that goes clears only its own keep-alive flag: the analysis
+// window closing while the test run's keep-alive write waits for the drive
+// leaves the polls kept away from that write, until the write ends.
+TEST_F(TestRun, AnotherWindowThatGoesLeavesTheKeepAliveFlagOfAWriteInProgress)
+{
+    ASSERT_TRUE(m_folder.Write(QStringLiteral("config/MechanismAnalysis.ini"), QStringLiteral("10\n200\n")));
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool hold = false;
+        bool reached = false;
+    };
+    const auto gate = std::make_shared<Gate>();
+    // Once closed, the drive holds the keep-alive write unanswered until the test opens the gate.
+    Sim().AddRequestHook([gate](drivesim::DriveSimulator&, const drivesim::LoggedRequest& request) {
+        if (request.function != 0x06 || request.address != 0x2F00 || request.values != std::vector<uint16_t>{60})
+            return true;
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        if (!gate->hold)
+            return true;
+        gate->reached = true;
+        gate->changed.notify_all();
+        gate->changed.wait(lock, [&] { return !gate->hold; });
+        return true;
+    });
+    CUsabilityJog dialog(Sys(), nullptr);
+    ServoOn(dialog);
+    // Long enough that the write is still waiting for its first reply whatever the machine's load.
+    Sys().m_ModbusRTU.SetResponseTimeoutMs(kSettleBoundMs);
+    {
+        std::lock_guard<std::mutex> lock(gate->mutex);
+        gate->hold = true;
+    }
+    ASSERT_TRUE(m_testRunClock.WaitForBlocked("test run keep-alive", kSettleBoundMs));
+    Advance(800);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            std::lock_guard<std::mutex> lock(gate->mutex);
+            return gate->reached;
+        },
+        kSettleBoundMs));
+    ASSERT_NE(Sys().m_bKeepAliveWriting, 0);
+    std::make_unique<CMechanismAnalysisDlg>().reset();
+    EXPECT_NE(Sys().m_bKeepAliveWriting, 0) << "the test run's write still waits for the drive";
+    {
+        std::lock_guard<std::mutex> lock(gate->mutex);
+        gate->hold = false;
+        gate->changed.notify_all();
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Sys().m_bKeepAliveWriting == 0; }, kSettleBoundMs))
+        << "its owner clears it when the write has ended";
+}
 
 TEST_F(TestRun, TheLanguageSwitchRelabelsTheWindowAndItsDiagram)
 {
