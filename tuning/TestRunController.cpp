@@ -980,8 +980,10 @@ void CTestRunController::RunMove(bool forward)
     SetBusy();
     StartRunPoll();
     if (!m_io.Write(kTestRunCommand, forward ? 1 : 2, kUserTries)) {
-        Box(forward ? "IDS_UsabilityJog_39" : "IDS_UsabilityJog_47", forward ? "IDS_UsabilityJog_40" : "IDS_UsabilityJog_48");
-        DoBntStop();
+        // The drive may have started the run though no reply said so: it is
+        // stopped before the box, which then also names a stop not confirmed.
+        DoBntStop(tuningui::Text(forward ? "IDS_UsabilityJog_39" : "IDS_UsabilityJog_47"),
+                  tuningui::Text(forward ? "IDS_UsabilityJog_40" : "IDS_UsabilityJog_48"));
     }
 }
 
@@ -1000,14 +1002,14 @@ void CTestRunController::OnBntStop()
     Command([this] { DoBntStop(); });
 }
 
-bool CTestRunController::DoBntStop()
+bool CTestRunController::DoBntStop(const QString& reason, const QString& caption)
 {
     if (m_phase != Phase::Run)
         return true;
     DriveWrites unconfirmed;
     const RunStop stop = StopRunMotion(&unconfirmed);
     if (stop != RunStop::Stopped) {
-        ReportRunStop(stop, unconfirmed, QString());
+        ReportRunStop(stop, unconfirmed, reason);
         return false;
     }
     waitclock::Sleep(kPauseSettleMs, [this] { return m_jobs.Worker().StopRequested(); });
@@ -1017,6 +1019,8 @@ bool CTestRunController::DoBntStop()
     m_nRunCommand = 0;
     SetPhase(Phase::Positioning);
     Updata_UnLimitedSlider();
+    if (!reason.isEmpty())
+        BoxText(reason, caption);
     return true;
 }
 

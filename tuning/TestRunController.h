@@ -270,8 +270,9 @@ private:
     void DoResetLimits();
     void RunMove(bool forward);
     // The pause: true when the run ended with its own stop (or none ran);
-    // false after a box said what the drive did not confirm.
-    bool DoBntStop();
+    // false after a box said what the drive did not confirm. A reason (its
+    // box text and caption) is shown after the stop, in that box when there is one.
+    bool DoBntStop(const QString& reason = QString(), const QString& caption = QString());
     // A run's stop for a reason (its box text and caption; empty: no box);
     // true when the run ended with its own stop, as DoBntStop.
     bool StopRun(const QString& reason, const QString& caption);

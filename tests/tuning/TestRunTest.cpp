@@ -1036,6 +1036,33 @@ INSTANTIATE_TEST_SUITE_P(
                   false}),
     [](const ::testing::TestParamInfo<PauseCase>& info) { return std::string(info.param.name); });
 
+// A run start whose replies are all lost may have started the drive's run:
+// it is stopped, and the start's box also names the stop the drive did not
+// confirm; the run phase stays for the pause.
+TEST_F(TestRun, ARunStartWithoutAnyReplyIsStoppedAndOneBoxSaysWhatIsUnconfirmed)
+{
+    CUsabilityJog dialog(Sys(), nullptr);
+    ServoOn(dialog);
+    TakeLimits(dialog, 50000, -50000);
+    m_drive->SetPositionUnits(0);
+    Do(dialog, [&] { dialog.OnLimitSetDone(); });
+    Do(dialog, [&] { dialog.OnContinuousMove(); });
+    MotionWrites();
+    Sim().InjectFault({drivesim::Fault::BadCrc, -1, 0x2F17});
+    Sim().InjectFault({drivesim::Fault::BadCrc, -1, 0x2F08});
+    ScopedPrompts prompts;
+    prompts.Expect(Key("IDS_UsabilityJog_39"), prompt::IDOK);
+    Do(dialog, [&] { dialog.OnRunForward(); });
+    EXPECT_EQ(MotionWrites(), Joined({{"W2F16=1"}, std::vector<std::string>(10, "W2F17=1"), kTenRunStops, kTenServoOffs}));
+    ASSERT_EQ(prompts.Texts().size(), 1);
+    EXPECT_TRUE(prompts.Texts().front().contains(QStringLiteral("0x2F17 = 0, 0x2F08 = 0")))
+        << qPrintable(prompts.Texts().front());
+    EXPECT_EQ(dialog.Controller().GetPhase(), Phase::Run);
+    CDriveIo(Sys()).Read(0x2F1C);  // the drive looks at the time at a request
+    EXPECT_FALSE(m_drive->IsRunning()) << "the drive heard the stop";
+    Sim().ClearFaults();
+}
+
 // The guard's stop at a limit, unconfirmed: one box says why the run was
 // stopped and what the drive did not confirm; the run phase stays until a
 // pause is confirmed.
