@@ -89,8 +89,12 @@ struct TestRunDisplay {
 // Safe ways out: servo off writes the servo's 0 first and goes on through
 // every step when one fails, stops the keep-alive (the drive drops the servo
 // by itself once it stops coming) and then names the steps the drive did not
-// confirm, in one box; closing stops the job that runs and writes its three
-// steps whatever each answers, and the window names those that failed. While
+// confirm, in one box; a run's stop the drive does not confirm is followed by
+// the servo off, and while neither is confirmed the run phase stays (the
+// pause tries again), one box naming what is unconfirmed; a JOG press that
+// was sent is answered by the release's stop, confirmed or not; closing
+// stops the job that runs and writes its three steps whatever each answers,
+// and the window names those that failed. While
 // the servo is on, this window holds m_nExclusiveMode, so the new
 // oscilloscope does not stream; a servo on while the oscilloscope holds it is
 // refused before any request.
