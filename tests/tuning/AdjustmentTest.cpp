@@ -213,8 +213,8 @@ TEST_F(GainAdjustment, ADriveThatFallsSilentEndsTheMonitorWithABox)
     prompts.Expect(LangFormat("IDS_AdjustmentDlg_62", 3, timeout, qUtf8Printable(LinkErrorWords(timeout))),
                    prompt::IDOK);
     Silence();
-    // Three passes of ten tries of 0x2F17 each, and a margin.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.IsMonitoring(); }, 40 * TryBoundMs()));
+    // Three passes of ten tries of 0x2F17 each.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.IsMonitoring(); }, kSettleBoundMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return prompts.Shown().size() >= 1; }, 10000));
     EXPECT_THAT(prompts.Captions(), ElementsAre(GetLangString(QStringLiteral("IDS_AdjustmentDlg_63"))));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !Sys().HoldsBusy(CSysSharedFlags::kBusyGainMonitor); }, 10000));
