@@ -1,5 +1,6 @@
 #include "drive/CalibrationProcedures.h"
 
+#include "drive/CommandWrite.h"
 #include "drive/DriveLog.h"
 #include "drive/FaultHistory.h"
 #include "drive/ServiceRegisters.h"
@@ -43,6 +44,7 @@ bool CAngleInitProcedure::Start()
     if (m_worker.IsRunning())
         return false;
     m_result = Result::Stopped;
+    m_nStartError = 0;
     return m_worker.Start(
         [this] {
             m_result = Run();
@@ -76,13 +78,19 @@ CAngleInitProcedure::Result CAngleInitProcedure::Run()
         return stop() ? Result::Stopped : Result::UnlockFailed;
     QMetaObject::invokeMethod(this, [this] { emit BarShown(); }, Qt::QueuedConnection);
 
-    const RegResult start = io.Write(kAngleInit, kCommandStart, kUserTries);
-    if (start.stopped)
+    const CommandWrite start = WriteCommand(io, kAngleInit, kCommandStart, kUserTries.count);
+    m_nStartError = start.error;
+    if (start.outcome == CommandWrite::Stopped)
         return Result::Stopped;
-    if (!start) {
+    if (start.outcome == CommandWrite::Refused) {
         qCWarning(lcDrive) << "electrical-angle initialisation not started, link error" << start.error;
         return Result::StartFailed;
     }
+    // An unconfirmed start may run in the drive: its time is waited all the same.
+    const bool unconfirmed = start.outcome == CommandWrite::Unconfirmed;
+    if (unconfirmed)
+        qCWarning(lcDrive) << "electrical-angle initialisation start not confirmed, link error" << start.error
+                           << "- waiting for its time";
     for (int pos = 1; pos <= kSteps; ++pos) {
         Report(pos);
         if (!waitclock::Sleep(kStepMs, stopped))
@@ -92,12 +100,12 @@ CAngleInitProcedure::Result CAngleInitProcedure::Run()
     if (state.stopped)
         return Result::Stopped;
     if (!state)
-        return Result::ReadFailed;
+        return unconfirmed ? Result::UnconfirmedUnread : Result::ReadFailed;
     if (state.value != kCalibrationDone)
         return Result::NotDone;
     Report(kSteps);
     waitclock::Sleep(kDoneSettleMs, stopped);
-    return Result::Done;
+    return unconfirmed ? Result::UnconfirmedIdle : Result::Done;
 }
 
 void CAngleInitProcedure::OnJobEnded(bool)
@@ -122,6 +130,7 @@ bool CEncoderCalibrationProcedure::Start()
     if (m_worker.IsRunning())
         return false;
     m_result = Result::Stopped;
+    m_nStartError = 0;
     return m_worker.Start(
         [this] {
             m_result = Run();
@@ -142,13 +151,19 @@ CEncoderCalibrationProcedure::Result CEncoderCalibrationProcedure::Run()
     io.SetStopCheck(stop);
     const auto stopped = [&stop] { return stop(); };
 
-    const RegResult start = io.Write(kEncoderCalibration, kCommandStart, kUserTries);
-    if (start.stopped)
+    const CommandWrite start = WriteCommand(io, kEncoderCalibration, kCommandStart, kUserTries.count);
+    m_nStartError = start.error;
+    if (start.outcome == CommandWrite::Stopped)
         return Result::Stopped;
-    if (!start) {
+    if (start.outcome == CommandWrite::Refused) {
         qCWarning(lcDrive) << "encoder calibration not started, link error" << start.error;
         return Result::StartFailed;
     }
+    // An unconfirmed start may run in the drive: its time is waited all the same.
+    const bool unconfirmed = start.outcome == CommandWrite::Unconfirmed;
+    if (unconfirmed)
+        qCWarning(lcDrive) << "encoder calibration start not confirmed, link error" << start.error
+                           << "- waiting for its time";
     QMetaObject::invokeMethod(this, [this] { emit BarShown(); }, Qt::QueuedConnection);
     for (int pos = 1; pos <= kSteps; ++pos) {
         Report(pos);
@@ -159,11 +174,11 @@ CEncoderCalibrationProcedure::Result CEncoderCalibrationProcedure::Run()
     if (state.stopped)
         return Result::Stopped;
     if (!state)
-        return Result::ReadFailed;
+        return unconfirmed ? Result::UnconfirmedUnread : Result::ReadFailed;
     Report(kSteps + 1);
     waitclock::Sleep(kDoneSettleMs, stopped);
     if (state.value == kCalibrationDone)
-        return Result::Succeeded;
+        return unconfirmed ? Result::UnconfirmedIdle : Result::Succeeded;
     if (state.value == kCalibrationFailed)
         return Result::Failed;
     return Result::Unfinished;

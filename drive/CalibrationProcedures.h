@@ -25,6 +25,9 @@ PendingFaultCheck CheckPendingFault(CDriveIo& io);
 // of 100 steps of 150 ms while the drive turns the field, then 0x0D03 read
 // back: 0 is done. Runs on a worker; every report reaches the owner's thread.
 // The program does not cancel the drive's run: Stop only ends the wait.
+// A start that got no confirmation but may have reached the drive
+// (CommandWrite::Unconfirmed) is waited for like a confirmed one, as the
+// drive may be running it; its read-back then tells what it can.
 class CAngleInitProcedure : public QObject {
     Q_OBJECT
 public:
@@ -36,10 +39,12 @@ public:
         FaultPending,     // the fault check found a code (see Code())
         FaultUnreadable,  // the fault check could not read one
         UnlockFailed,     // nothing written, nothing to show
-        StartFailed,      // 0x0D03 := 1 failed after every try; the bar stays at 0
+        StartFailed,      // the drive refused 0x0D03 := 1 at every try (or it was not sent); the bar stays at 0
         ReadFailed,       // 0x0D03 could not be read back; the bar stays
         Done,             // read 0
-        NotDone,          // read something else: not finished, or failed
+        NotDone,          // read something else: not finished, or failed (after any start)
+        UnconfirmedUnread,  // the start was not confirmed and 0x0D03 could not be read: it may still run
+        UnconfirmedIdle,    // the start was not confirmed and 0x0D03 reads 0: finished, or never started
         Stopped,          // the owner went before the end
     };
 
@@ -53,6 +58,8 @@ public:
     bool IsRunning() const { return m_worker.IsRunning(); }
     void Stop() { m_worker.Stop(); }
     unsigned Code() const { return m_nCode; }
+    // The link's error of the start's last try (StartFailed and the Unconfirmed results).
+    unsigned long StartError() const { return m_nStartError; }
 
 signals:
     void BarShown();          // the unlock succeeded: the bar replaces the hint, at 0
@@ -68,12 +75,14 @@ private:
     bool m_bFaultCheck = false;
     Result m_result = Result::Stopped;  // written by the job, read once it has ended
     unsigned m_nCode = 0;
+    unsigned long m_nStartError = 0;
     CDriveWorker m_worker;              // last: stops before the fields its job writes go
 };
 
 // The encoder sampling calibration: 1 into 0x0D08 (no unlock), a fixed wait
 // of 99 steps of 70 ms, then 0x0D08 read back: 0 succeeded, 2 failed (the
-// drive wants the shaft turned), anything else has not ended.
+// drive wants the shaft turned), anything else has not ended. A start that
+// may have reached the drive unconfirmed is waited for as the initialisation's is.
 class CEncoderCalibrationProcedure : public QObject {
     Q_OBJECT
 public:
@@ -82,11 +91,13 @@ public:
     static constexpr int kDoneSettleMs = 100;
 
     enum class Result {
-        StartFailed,  // 0x0D08 := 1 failed after every try
+        StartFailed,  // the drive refused 0x0D08 := 1 at every try (or it was not sent)
         ReadFailed,   // 0x0D08 could not be read back; the bar stays
         Succeeded,    // read 0
-        Failed,       // read 2
+        Failed,       // read 2 (after any start)
         Unfinished,   // read another value: no message, Start stays disabled
+        UnconfirmedUnread,  // the start was not confirmed and 0x0D08 could not be read: it may still run
+        UnconfirmedIdle,    // the start was not confirmed and 0x0D08 reads 0: succeeded, or never started
         Stopped,
     };
 
@@ -96,9 +107,11 @@ public:
     bool Start();
     bool IsRunning() const { return m_worker.IsRunning(); }
     void Stop() { m_worker.Stop(); }
+    // The link's error of the start's last try (StartFailed and the Unconfirmed results).
+    unsigned long StartError() const { return m_nStartError; }
 
 signals:
-    void BarShown();         // the command was written: the bar replaces the hint, at 0
+    void BarShown();         // the command was written (or may have been): the bar replaces the hint, at 0
     void Progress(int pos);  // 1..99, then 100 once the register was read
     void Ended(CEncoderCalibrationProcedure::Result result);
 
@@ -109,5 +122,6 @@ private:
 
     CSysParam& m_sys;
     Result m_result = Result::Stopped;
+    unsigned long m_nStartError = 0;
     CDriveWorker m_worker;
 };

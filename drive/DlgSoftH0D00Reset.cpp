@@ -102,9 +102,16 @@ void CDlgSoftH0D00Reset::OnEnded(CSoftResetController::Result result)
     using R = CSoftResetController::Result;
     switch (result) {
     case R::Written:
+        m_bUnconfirmed = false;
         m_pTimer->start();
         m_sys.AppendLog(Text("IDS_DlgSoftH0D00Reset_3"));
         return;  // the button stays disabled until the wait ends
+    case R::Unconfirmed:
+        // The drive may be restarting: the same wait, and its end says what is known.
+        m_bUnconfirmed = true;
+        m_pTimer->start();
+        m_sys.AppendLog(LangFormat("IDS_DlgSoftH0D00Reset_17", m_controller.Error()));
+        return;
     case R::RunStateRefused: {
         const RunStateRefusal refusal = RunStateRefusalOf(m_controller.RunState(), kRunStateMessages);
         prompt::MessageBox(refusal.text, refusal.caption, prompt::MB_OK, this);
@@ -130,5 +137,9 @@ void CDlgSoftH0D00Reset::OnTimer()
     m_pTimer->stop();
     m_btnReset->setEnabled(true);
     m_nTick = 0;
-    prompt::MessageBox(Text("IDS_DlgSoftH0D00Reset_5"), Text("IDS_DlgSoftH0D00Reset_6"), prompt::MB_OK, this);
+    if (m_bUnconfirmed)
+        prompt::MessageBox(LangFormat("IDS_DlgSoftH0D00Reset_17", m_controller.Error()),
+                           Text("IDS_DlgSoftH0D00Reset_18"), prompt::MB_OK, this);
+    else
+        prompt::MessageBox(Text("IDS_DlgSoftH0D00Reset_5"), Text("IDS_DlgSoftH0D00Reset_6"), prompt::MB_OK, this);
 }

@@ -47,4 +47,5 @@ private:
     CSysParam& m_sys;
     CSoftResetController m_controller;
     bool m_bInitDone = false;
+    bool m_bUnconfirmed = false;  // the count runs for a reset the drive did not confirm
 };

@@ -46,20 +46,22 @@ void CMtCorrectDlg::OnEnded(CEncoderCalibrationProcedure::Result result)
 {
     using R = CEncoderCalibrationProcedure::Result;
     m_btnCancel->setEnabled(true);
-    const char* message = nullptr;
+    QString message;
     bool enableStart = true;
     switch (result) {
-    case R::StartFailed: message = "IDS_MtCorrectDlg_1"; break;
-    case R::ReadFailed: message = "IDS_MtCorrectDlg_2"; break;
-    case R::Succeeded: message = "IDS_MtCorrectDlg_3"; break;
-    case R::Failed: message = "IDS_MtCorrectDlg_4"; break;
+    case R::StartFailed: message = Text("IDS_MtCorrectDlg_1"); break;
+    case R::ReadFailed: message = Text("IDS_MtCorrectDlg_2"); break;
+    case R::Succeeded: message = Text("IDS_MtCorrectDlg_3"); break;
+    case R::Failed: message = Text("IDS_MtCorrectDlg_4"); break;
     case R::Unfinished: enableStart = false; break;  // the drive has not ended: no second start
+    case R::UnconfirmedUnread: message = LangFormat("IDS_MtCorrectDlg_5", m_procedure.StartError()); break;
+    case R::UnconfirmedIdle: message = LangFormat("IDS_MtCorrectDlg_6", m_procedure.StartError()); break;
     case R::Stopped: break;
     }
-    if (result == R::Succeeded || result == R::Failed || result == R::Unfinished)
+    if (result == R::Succeeded || result == R::Failed || result == R::Unfinished || result == R::UnconfirmedIdle)
         ShowBar(false);  // the hint again, with its text
-    if (message)
-        prompt::MessageBox(Text(message), QString(), prompt::MB_OK, this);
+    if (!message.isEmpty())
+        prompt::MessageBox(message, QString(), prompt::MB_OK, this);
     m_btnStart->setEnabled(enableStart);
 }
 

@@ -74,6 +74,13 @@ void CMtInitDlg::OnEnded(CAngleInitProcedure::Result result)
         m_stcHint->setText(Text("IDS_MtInitDlg_16"));
         ShowBar(false);
         break;
+    case R::UnconfirmedUnread:  // the bar stays, as after any read that failed
+        prompt::MessageBox(LangFormat("IDS_MtInitDlg_20", m_procedure.StartError()), QString(), prompt::MB_OK, this);
+        break;
+    case R::UnconfirmedIdle:  // no outcome to show in the hint: it tells the idle drive's
+        ShowBar(false);
+        prompt::MessageBox(LangFormat("IDS_MtInitDlg_21", m_procedure.StartError()), QString(), prompt::MB_OK, this);
+        break;
     case R::Stopped: break;
     }
 }

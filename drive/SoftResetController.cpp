@@ -1,5 +1,6 @@
 #include "drive/SoftResetController.h"
 
+#include "drive/CommandWrite.h"
 #include "drive/ServiceRegisters.h"
 #include "shell/core/DriveIo.h"
 #include "shell/core/SysParam.h"
@@ -43,14 +44,15 @@ CSoftResetController::Result CSoftResetController::Run()
     // told): a faulted drive is what a reset is for.
     if (m_runState == DriveRunState::State2 || m_runState == DriveRunState::Unreadable)
         return Result::RunStateRefused;
-    const RegResult reset = io.Write(kSoftwareReset, kCommandStart);
-    if (reset.stopped)
-        return Result::Stopped;
-    if (!reset) {
-        m_nError = reset.error;
-        return Result::WriteFailed;
+    const CommandWrite reset = WriteCommand(io, kSoftwareReset, kCommandStart, kOneTry.count);
+    m_nError = reset.error;
+    switch (reset.outcome) {
+    case CommandWrite::Confirmed: return Result::Written;
+    case CommandWrite::Refused: return Result::WriteFailed;
+    case CommandWrite::Unconfirmed: return Result::Unconfirmed;
+    case CommandWrite::Stopped: break;
     }
-    return Result::Written;
+    return Result::Stopped;
 }
 
 void CSoftResetController::OnJobEnded(bool)

@@ -9,12 +9,19 @@ class CSysParam;
 // The drive side of the software reset: the run-state check (refused while
 // the drive runs, state 2, or when its state cannot be read), then 1 into
 // 0x0D00 (one try). The drive then restarts and answers nothing for a few
-// seconds; the dialog counts them. Runs on a worker; the end reaches the
-// owner's thread.
+// seconds; the dialog counts them, also after a command that may have reached
+// the drive without its answer (Unconfirmed). Runs on a worker; the end
+// reaches the owner's thread.
 class CSoftResetController : public QObject {
     Q_OBJECT
 public:
-    enum class Result { RunStateRefused, WriteFailed, Written, Stopped };
+    enum class Result {
+        RunStateRefused,
+        WriteFailed,  // refused by the drive, or not sent: no restart
+        Unconfirmed,  // no answer that confirms it, but the drive may have heard it and restart
+        Written,
+        Stopped,
+    };
 
     explicit CSoftResetController(CSysParam& sys, QObject* parent = nullptr);
     ~CSoftResetController() override;
@@ -24,7 +31,7 @@ public:
     void Stop() { m_worker.Stop(); }
 
     DriveRunState RunState() const { return m_runState; }
-    // WriteFailed: the link's code.
+    // WriteFailed and Unconfirmed: the link's code.
     unsigned long Error() const { return m_nError; }
 
 signals:

@@ -8,6 +8,7 @@
 #include "shell/core/ControlId.h"
 #include "shell/core/DriveIo.h"
 #include "shell/core/LangText.h"
+#include "shell/core/LinkErrorWords.h"
 #include "shell/core/SysParam.h"
 #include "shell/core/TextNumber.h"
 #include "shell/core/TraceLog.h"
@@ -110,6 +111,8 @@ CAdjustmentDlg::CAdjustmentDlg(CSysParam& sys, QWidget* parent)
     connect(m_pJob.get(), &CFourParamJob::TestRunEnded, this, &CAdjustmentDlg::StopMonitor, Qt::QueuedConnection);
     connect(m_pJob.get(), &CFourParamJob::Started, this, &CAdjustmentDlg::OnMonitorStarted, Qt::QueuedConnection);
     connect(m_pJob.get(), &CFourParamJob::StartRefused, this, &CAdjustmentDlg::OnMonitorRefused,
+            Qt::QueuedConnection);
+    connect(m_pJob.get(), &CFourParamJob::DriveLost, this, &CAdjustmentDlg::OnMonitorDriveLost,
             Qt::QueuedConnection);
     connect(&m_worker, &CDriveWorker::Finished, this, &CAdjustmentDlg::OnMonitorJobEnded);
     connect(&m_commandWorker, &CDriveWorker::Finished, this, &CAdjustmentDlg::OnCommandEnded);
@@ -640,6 +643,9 @@ void CAdjustmentDlg::OnMonitorRefused(const QString& key)
 
 void CAdjustmentDlg::OnMonitorJobEnded()
 {
+    // The thread has ended, by itself too (the fifth failed cycle): the status
+    // poll reads again, also while the button still offers stop.
+    m_sys.ReleaseBusy(CSysSharedFlags::kBusyGainMonitor);
     if (m_bMonitorStartPending) {
         StartMonitorJob();
         return;
@@ -649,6 +655,16 @@ void CAdjustmentDlg::OnMonitorJobEnded()
         m_btnMonitor->setEnabled(true);
         m_editRunCount->setEnabled(true);
     }
+}
+
+void CAdjustmentDlg::OnMonitorDriveLost(int passes, unsigned long error)
+{
+    if (m_bMonitorStopped)
+        return;  // stopped by the user meanwhile
+    StopMonitor();
+    qCWarning(lcTuning) << "gain monitor: the drive no longer answers, link error" << error;
+    Message(this, LangFormat("IDS_AdjustmentDlg_62", passes, error, qUtf8Printable(LinkErrorWords(error))),
+            Text("IDS_AdjustmentDlg_63"));
 }
 
 void CAdjustmentDlg::StopMonitor()

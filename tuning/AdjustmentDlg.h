@@ -147,6 +147,7 @@ private:
     void OnMonitorStarted();
     void OnMonitorRefused(const QString& key);
     void OnMonitorJobEnded();
+    void OnMonitorDriveLost(int passes, unsigned long error);
     void StartMonitorJob();
     // Reads or writes the controls in order on the command worker, stopping
     // at the first failure (its message, no caption). A write takes each

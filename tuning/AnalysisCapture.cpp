@@ -23,9 +23,9 @@ QVector<double> DecodeSamples(const uint8_t* bytes, int count)
 
 void KeepAlive(CSysParam& sys, CDriveIo& io)
 {
-    sys.m_bKeepAliveWriting = 1;
+    sys.ClaimKeepAliveWriting(CSysSharedFlags::kKeepAliveAnalysis);
     io.Write(analysisreg::kTestFunction, analysisreg::kTestFunctionTest, kUserTries);
-    sys.m_bKeepAliveWriting = 0;
+    sys.ReleaseKeepAliveWriting(CSysSharedFlags::kKeepAliveAnalysis);
 }
 
 }  // namespace analysiscapture

@@ -32,7 +32,7 @@ enum AbortReason : int {
 QVector<double> DecodeSamples(const uint8_t* bytes, int count);
 
 // The keep-alive write: 0x2F00 = 50, up to 10 tries, result not examined,
-// with m_bKeepAliveWriting raised around it for the other pollers.
+// with the analysis's bit of m_bKeepAliveWriting raised around it for the other pollers.
 void KeepAlive(CSysParam& sys, CDriveIo& io);
 
 }  // namespace analysiscapture

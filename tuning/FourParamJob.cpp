@@ -19,6 +19,7 @@ void CFourParamJob::Reset()
     m_nLastCycle = 0;
     m_nCurrentCycle = 0;
     m_nFailures = 0;
+    m_nUnreadable = 0;
     m_record = FourParamRecord();
 }
 
@@ -29,9 +30,20 @@ CFourParamJob::Pass CFourParamJob::RunPass(const CStopCheck& stop)
     CDriveIo io(m_sys);
     io.SetStopCheck(stop);
     const RegResult direction = io.Read(kTestRunCommand, kUserTries);
-    const RegResult mode = io.Read(kTestRunMode, kUserTries);
-    if (!direction || !mode)
-        return Pass::Unreadable;
+    const RegResult mode = direction ? io.Read(kTestRunMode, kUserTries) : direction;
+    if (!mode) {
+        if (mode.stopped)
+            return Pass::Unreadable;
+        // A drive that no longer answers ends the monitor: it would hold the
+        // busy claim, and with it the status poll, for as long as it is dead.
+        if (++m_nUnreadable < kMaxUnreadablePasses)
+            return Pass::Unreadable;
+        g_TraceLog.Write("READFOURPARAMTER test run registers unreadable, passes:%d error:%lu", m_nUnreadable,
+                         mode.error);
+        emit DriveLost(m_nUnreadable, mode.error);
+        return Pass::DriveLost;
+    }
+    m_nUnreadable = 0;
     if (direction.value == 0 || mode.value == 0) {
         emit TestRunEnded();
         return Pass::TestRunEnded;
@@ -111,7 +123,7 @@ bool CFourParamJob::Run(const CStopCheck& stop)
     Reset();
     while (!stop()) {
         const Pass pass = RunPass(stop);
-        if (pass == Pass::TestRunEnded || pass == Pass::Stopped)
+        if (pass == Pass::TestRunEnded || pass == Pass::Stopped || pass == Pass::DriveLost)
             return true;
         if (pass != Pass::Skipped && !waitclock::Sleep(kPassPauseMs, [&stop] { return stop(); }))
             break;

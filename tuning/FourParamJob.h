@@ -26,11 +26,15 @@ class CFourParamJob : public QObject {
 public:
     // Failures in a row after which the thread reports and ends.
     static constexpr int kMaxFailures = 5;
+    // Passes in a row whose test-run registers could not be read, each after
+    // its tries, after which the drive counts as gone and the thread ends.
+    static constexpr int kMaxUnreadablePasses = 3;
     static constexpr int kPassPauseMs = 100;
 
     enum class Pass {
         Skipped,       // a keep-alive write ran: the pass waits for the next one
         Unreadable,    // the test-run registers could not be read: nothing decided
+        DriveLost,     // the kMaxUnreadablePasses-th such pass in a row (DriveLost emitted): the thread ends
         TestRunEnded,  // the test run no longer runs continuously: monitoring ends
         NoNewCycle,
         Row,           // a new cycle's results were read (RowRead emitted)
@@ -45,7 +49,7 @@ public:
     // One pass without its pause.
     Pass RunPass(const CStopCheck& stop = CStopCheck());
     // The thread: passes with their pause until stop or the end. Returns true
-    // when it ended by itself (test run ended, or the fifth failure).
+    // when it ended by itself (test run ended, the fifth failure, the drive lost).
     bool Run(const CStopCheck& stop);
     // The monitor's start, then the thread: 0x2F17 and 0x2F16 with the user's
     // tries must both read non-zero (the test run runs continuously), then the
@@ -59,11 +63,14 @@ signals:
     void StartRefused(const QString& key);  // IDS_AdjustmentDlg_56, _57 or _59
     void RowRead(const FourParamRecord& record);  // WM_SHOW_FOUR_DATA
     void TestRunEnded();                          // the monitor stop of the thread itself
+    // The drive stopped answering: passes unreadable passes in a row, the last with the link's error.
+    void DriveLost(int passes, unsigned long error);
 
 private:
     CSysParam& m_sys;
     int m_nLastCycle = 0;
     int m_nCurrentCycle = 0;
     int m_nFailures = 0;
+    int m_nUnreadable = 0;  // passes in a row whose test-run registers could not be read
     FourParamRecord m_record;
 };

@@ -273,7 +273,7 @@ void CMechanismAnalysisDlg::ClearFlags()
     m_worker.RequestStop();
     CSysParam& sys = theApp.m_SysParam;
     sys.ReleaseBusy(CSysSharedFlags::kBusyAnalysis);
-    sys.m_bKeepAliveWriting = 0;
+    sys.ReleaseKeepAliveWriting(CSysSharedFlags::kKeepAliveAnalysis);  // the test run's write stays flagged
 }
 
 void CMechanismAnalysisDlg::CenterProgress()

@@ -231,8 +231,9 @@ DriveWrites CPosAdjustController::Restore()
         else if (!saved.read)
             continue;  // never put a value into the drive that was not read from it
         const RegResult r = saved.width == 32 ? io.Write32(saved.address, value) : io.Write(saved.address, value);
-        if (!r)
-            failed.push_back({saved.address, value});
+        if (!r)  // the pairs are the signed displacements
+            failed.push_back(
+                {saved.address, value, saved.width == 32 ? DriveWrite::Kind::Pair : DriveWrite::Kind::Unsigned16});
     }
     return failed;
 }

@@ -353,6 +353,7 @@ DriveWrites CTestRunController::DoClose()
 {
     m_sys.ReleaseExclusiveMode(CSysSharedFlags::kExclusiveTestRun);
     m_bReceiveJogData = false;
+    m_bJogCommandSent = false;  // the servo off below ends a JOG
     // Each step whatever the others answer: the window goes either way, and a
     // drive that heard nothing drops the servo once the keep-alive stays away.
     CDriveIo io(m_sys);
@@ -379,7 +380,7 @@ void CTestRunController::Finish()
     m_pKeepAlive->Finish();
     m_pJogPoll->Finish();
     m_pRunPoll->Finish();
-    m_sys.m_bKeepAliveWriting = 0;
+    m_sys.ReleaseKeepAliveWriting(CSysSharedFlags::kKeepAliveTestRun);
     ReleaseBusy();
 }
 
@@ -492,15 +493,17 @@ void CTestRunController::DoServoOn()
     qCInfo(lcTuning) << "test run: servo on";
 }
 
-CTestRunController::ServoOffResult CTestRunController::ServoOffSteps()
+CTestRunController::ServoOffResult CTestRunController::ServoOffSteps(bool servoOffDone)
 {
     StopRunPoll();
     ReleaseBusy();
     m_sys.ReleaseExclusiveMode(CSysSharedFlags::kExclusiveTestRun);
     m_bSendJogData = 0;  // a JOG ends with the servo; its poll reads the last positions
+    m_bJogCommandSent = false;
+    m_nRunCommand = 0;
     ServoOffResult failed;
     // The servo first: the motor stops whatever the other steps do.
-    if (!m_io.Write(kTestServo, 0, kUserTries))
+    if (!servoOffDone && !m_io.Write(kTestServo, 0, kUserTries))
         failed.push_back({kTestServo, 0});
     g_TraceLog.Write("CUsabilityJog::OnBtnEnableOff: 0x2F29=:%d ", 1);
     const bool limits = m_io.Write(kTestLimitsOff, 1, kUserTries).ok;
@@ -578,9 +581,9 @@ bool CTestRunController::RunKeepAlive(const CDriveWorker& worker)
     for (;;) {
         if (!waitclock::Current().WaitUntil(next, stop))
             return true;
-        m_sys.m_bKeepAliveWriting = 1;
+        m_sys.ClaimKeepAliveWriting(CSysSharedFlags::kKeepAliveTestRun);
         io.Write(kTestFunction, kTestFunctionRun, kUserTries);  // a failure waits for the next period
-        m_sys.m_bKeepAliveWriting = 0;
+        m_sys.ReleaseKeepAliveWriting(CSysSharedFlags::kKeepAliveTestRun);
         if (worker.StopRequested())
             return true;
         next += kTimerPeriodMs;
@@ -621,6 +624,8 @@ void CTestRunController::DoJogPress(unsigned address, uint32_t flag)
         waitclock::Sleep(kJogTries.pauseMs, [this] { return m_jobs.Worker().StopRequested(); });
     }
     bool written = false;
+    // From the first try on the drive may take the command though no reply says so.
+    m_bJogCommandSent = true;
     for (int i = 0; i < kUserTries.count && !written; ++i) {
         const RegResult r = m_io.Write(address, flag);
         if (r.stopped)
@@ -656,17 +661,19 @@ void CTestRunController::JogRelease(const char* who)
 void CTestRunController::DoJogRelease(const char* who)
 {
     g_TraceLog.Write("CUsabilityJogButton::%s satrt m_flag:%u , s_bSendJogData:%d ", who, 0u, m_bSendJogData.load());
-    if (!m_bSendJogData) {
+    if (!m_bSendJogData && !m_bJogCommandSent) {
         g_TraceLog.Write("CUsabilityJogButton::%s finish m_flag:%u, s_bSendJogData=%d ", who, 0u,
                          m_bSendJogData.load());
-        return;  // no JOG runs: a press that failed is not answered by a stop
+        return;  // no press was sent since the last confirmed stop
     }
+    // Also after a press that got no confirmation: the drive may have taken it.
     for (int i = 0; i < kJogTries.count; ++i) {
         const RegResult r = m_io.Write(kTestJogCommand, 0);
         if (r.stopped)
             return;
         if (r) {
             m_bSendJogData = 0;
+            m_bJogCommandSent = false;
             ReleaseBusy();
             g_TraceLog.Write("CUsabilityJogButton::%s success ret:%u, s_bSendJogData=%d", who, 1u,
                              m_bSendJogData.load());
@@ -781,10 +788,10 @@ void CTestRunController::HandlePosition(int position)
         const bool pastForward = position > m_display.forwardLimit && m_nRunCommand != kJogReverse;
         const bool pastReverse = position < m_display.reverseLimit && m_nRunCommand != kJogForward;
         if (pastForward || pastReverse) {
+            // The poll ends whatever the stop gives: one box per excursion.
             StopRunPoll();
             ReleaseBusy();
-            StopRun(false, QString());
-            Box("IDS_UsabilityJog_22", "IDS_UsabilityJog_23");
+            StopRun(tuningui::Text("IDS_UsabilityJog_22"), tuningui::Text("IDS_UsabilityJog_23"));
             return;  // the position after the stop is shown
         }
     }
@@ -897,8 +904,8 @@ void CTestRunController::OnResetLimits()
 
 void CTestRunController::DoResetLimits()
 {
-    if (m_phase == Phase::Run)
-        StopRun(false, QString());
+    if (m_phase == Phase::Run && !StopRun(QString(), QString()))
+        return;  // the limits are taken again only once the motor stands
     EnableLimitButtons();
     ResetPositionBoxes();
     ResetSlider();
@@ -973,8 +980,10 @@ void CTestRunController::RunMove(bool forward)
     SetBusy();
     StartRunPoll();
     if (!m_io.Write(kTestRunCommand, forward ? 1 : 2, kUserTries)) {
-        Box(forward ? "IDS_UsabilityJog_39" : "IDS_UsabilityJog_47", forward ? "IDS_UsabilityJog_40" : "IDS_UsabilityJog_48");
-        DoBntStop();
+        // The drive may have started the run though no reply said so: it is
+        // stopped before the box, which then also names a stop not confirmed.
+        DoBntStop(tuningui::Text(forward ? "IDS_UsabilityJog_39" : "IDS_UsabilityJog_47"),
+                  tuningui::Text(forward ? "IDS_UsabilityJog_40" : "IDS_UsabilityJog_48"));
     }
 }
 
@@ -993,11 +1002,16 @@ void CTestRunController::OnBntStop()
     Command([this] { DoBntStop(); });
 }
 
-void CTestRunController::DoBntStop()
+bool CTestRunController::DoBntStop(const QString& reason, const QString& caption)
 {
     if (m_phase != Phase::Run)
-        return;
-    m_io.Write(kTestRunCommand, 0, kUserTries);
+        return true;
+    DriveWrites unconfirmed;
+    const RunStop stop = StopRunMotion(&unconfirmed);
+    if (stop != RunStop::Stopped) {
+        ReportRunStop(stop, unconfirmed, reason);
+        return false;
+    }
     waitclock::Sleep(kPauseSettleMs, [this] { return m_jobs.Worker().StopRequested(); });
     g_TraceLog.Write("CUsabilityJog::OnBntStop(): Sleep(100) ");
     StopRunPoll();
@@ -1005,11 +1019,19 @@ void CTestRunController::DoBntStop()
     m_nRunCommand = 0;
     SetPhase(Phase::Positioning);
     Updata_UnLimitedSlider();
+    if (!reason.isEmpty())
+        BoxText(reason, caption);
+    return true;
 }
 
-void CTestRunController::StopRun(bool show, const QString& text)
+bool CTestRunController::StopRun(const QString& reason, const QString& caption)
 {
-    m_io.Write(kTestRunCommand, 0, kUserTries);
+    DriveWrites unconfirmed;
+    const RunStop stop = StopRunMotion(&unconfirmed);
+    if (stop != RunStop::Stopped) {
+        ReportRunStop(stop, unconfirmed, reason);
+        return false;
+    }
     StopRunPoll();
     ReleaseBusy();
     m_nRunCommand = 0;
@@ -1017,8 +1039,47 @@ void CTestRunController::StopRun(bool show, const QString& text)
         m_display.gauge.SetCur(0);
     SetPhase(Phase::Positioning);
     ReadPositionAfterStop();
-    if (show)
-        BoxText(text, tuningui::Text("IDS_UsabilityJog_130"));
+    if (!reason.isEmpty())
+        BoxText(reason, caption);
+    return true;
+}
+
+CTestRunController::RunStop CTestRunController::StopRunMotion(DriveWrites* unconfirmed)
+{
+    const RegResult stop = m_io.Write(kTestRunCommand, 0, kUserTries);
+    if (stop)
+        return RunStop::Stopped;
+    if (stop.stopped)
+        return RunStop::Abandoned;
+    unconfirmed->push_back({kTestRunCommand, 0});
+    // The servo off stops the motor whatever became of the run's stop.
+    const RegResult servo = m_io.Write(kTestServo, 0, kUserTries);
+    if (servo) {
+        qCWarning(lcTuning) << "test run: the run's stop was not confirmed (link error" << stop.error
+                            << "), the servo was switched off";
+        const ServoOffResult rest = ServoOffSteps(true);
+        unconfirmed->insert(unconfirmed->end(), rest.begin(), rest.end());
+        return RunStop::ServoOff;
+    }
+    if (servo.stopped)
+        return RunStop::Abandoned;
+    unconfirmed->push_back({kTestServo, 0});
+    // The run phase stays, with its pause, until a stop is confirmed.
+    qCWarning(lcTuning) << "test run: neither the run's stop nor the servo off was confirmed, link error"
+                        << servo.error;
+    return RunStop::Unconfirmed;
+}
+
+void CTestRunController::ReportRunStop(RunStop stop, const DriveWrites& unconfirmed, const QString& reason)
+{
+    if (stop == RunStop::Stopped || stop == RunStop::Abandoned)
+        return;
+    const QByteArray writes = DriveWritesText(unconfirmed).toUtf8();
+    const bool servoOff = stop == RunStop::ServoOff;
+    QString text = LangFormat(servoOff ? "IDS_UsabilityJog_160" : "IDS_UsabilityJog_162", writes.constData());
+    if (!reason.isEmpty())
+        text = reason + QStringLiteral("\n\n") + text;
+    BoxText(text, tuningui::Text(servoOff ? "IDS_UsabilityJog_161" : "IDS_UsabilityJog_163"));
 }
 
 void CTestRunController::ReadPositionAfterStop()
@@ -1039,7 +1100,7 @@ void CTestRunController::OnRunPollGaveUp()
     if (m_phase != Phase::Run)
         return;  // the run ended another way while the news was on its way
     qCWarning(lcTuning) << "test run: no position for twelve rounds, the run is stopped";
-    StopRun(true, tuningui::Text("IDS_UsabilityJog_20"));
+    StopRun(tuningui::Text("IDS_UsabilityJog_20"), tuningui::Text("IDS_UsabilityJog_130"));
 }
 
 void CTestRunController::Updata_UnLimitedSlider()
@@ -1183,8 +1244,8 @@ bool CTestRunController::HandleErrorBit(ErrorBranch branch, int bit, bool* servo
     }
     if (*servoWentOff)
         return true;  // once off in this round, no answer switches the servo back on
-    if (branch == ErrorBranch::Run)
-        DoBntStop();
+    if (branch == ErrorBranch::Run && !DoBntStop())
+        return false;  // the box said what the drive did not confirm
     if (!(branch == ErrorBranch::Jog ? LeavePositioningMode() : EnterPositioningMode())) {
         Box(keys.modeFailed);
         return false;

@@ -89,8 +89,12 @@ struct TestRunDisplay {
 // Safe ways out: servo off writes the servo's 0 first and goes on through
 // every step when one fails, stops the keep-alive (the drive drops the servo
 // by itself once it stops coming) and then names the steps the drive did not
-// confirm, in one box; closing stops the job that runs and writes its three
-// steps whatever each answers, and the window names those that failed. While
+// confirm, in one box; a run's stop the drive does not confirm is followed by
+// the servo off, and while neither is confirmed the run phase stays (the
+// pause tries again), one box naming what is unconfirmed; a JOG press that
+// was sent is answered by the release's stop, confirmed or not; closing
+// stops the job that runs and writes its three steps whatever each answers,
+// and the window names those that failed. While
 // the servo is on, this window holds m_nExclusiveMode, so the new
 // oscilloscope does not stream; a servo on while the oscilloscope holds it is
 // refused before any request.
@@ -212,6 +216,13 @@ private:
     enum class OffCause { Command, StatusUnreadable, LeftTestRun, Alarm, OutOfRange };
     // Which steps of a servo off the drive did not confirm.
     using ServoOffResult = DriveWrites;
+    // How a run's stop went.
+    enum class RunStop {
+        Stopped,      // the drive confirmed 0x2F17 = 0
+        ServoOff,     // it did not, but it confirmed the servo off: the motor stands, the servo is off
+        Unconfirmed,  // it confirmed neither: the motor may still be moving, the run phase stays
+        Abandoned,    // the window closes: its closing writes take over
+    };
 
     // A command: the rows as they stand go with it; the window is locked until the jobs end.
     void Command(std::function<void()> step);
@@ -227,7 +238,8 @@ private:
     void SetBusy();
     void ReleaseBusy();
     // Servo off without its boxes; the writes the drive did not confirm.
-    ServoOffResult ServoOffSteps();
+    // servoOffDone: 0x2F08 = 0 was confirmed already (a run's stop), the other steps follow.
+    ServoOffResult ServoOffSteps(bool servoOffDone = false);
     // One box for a servo off: the cause, and what the drive did not confirm.
     void ReportServoOff(OffCause cause, const ServoOffResult& result, unsigned long error = 0);
     void DoServoOff();
@@ -261,8 +273,18 @@ private:
     void DoLimitSetDone();
     void DoResetLimits();
     void RunMove(bool forward);
-    void DoBntStop();
-    void StopRun(bool show, const QString& text);
+    // The pause: true when the run ended with its own stop (or none ran);
+    // false after a box said what the drive did not confirm. A reason (its
+    // box text and caption) is shown after the stop, in that box when there is one.
+    bool DoBntStop(const QString& reason = QString(), const QString& caption = QString());
+    // A run's stop for a reason (its box text and caption; empty: no box);
+    // true when the run ended with its own stop, as DoBntStop.
+    bool StopRun(const QString& reason, const QString& caption);
+    // The run's stop with its tries, then the servo off when the stop is not
+    // confirmed; what the drive did not confirm goes into unconfirmed.
+    RunStop StopRunMotion(DriveWrites* unconfirmed);
+    // One box for a stop that was not confirmed: the reason first, when there is one.
+    void ReportRunStop(RunStop stop, const DriveWrites& unconfirmed, const QString& reason);
     // Runs the position poll of a run; clears it (the poll ends after its request in progress).
     void StartRunPoll();
     void StopRunPoll();
@@ -297,6 +319,9 @@ private:
     int m_nServoOffs = 0;          // counts servo offs, so a question can tell one happened while it was open
     DriveWrites m_closingFailures;
     std::atomic<int> m_bSendJogData{0};  // a JOG command is active: its poll runs while it is set
+    // A JOG command was sent without a confirmed stop after it: the drive may
+    // have taken it though no reply said so, so the release sends the stop.
+    bool m_bJogCommandSent = false;
     std::atomic<bool> m_bRunPollWanted{false};
     std::atomic<bool> m_bStatusQueued{false};
 

@@ -88,7 +88,7 @@ struct CSysSharedFlags {
     std::atomic<int> m_bBusy{0};              // a long exchange runs: the status poll pauses
     std::atomic<int> m_nExclusiveMode{0};     // 1 test run has the servo on, 2 the scope streams
     std::atomic<int> m_bScopeSampling{0};     // a single capture is armed: no 0x3214 stop write
-    std::atomic<int> m_bKeepAliveWriting{0};  // a keep-alive write runs: pollers skip a cycle
+    std::atomic<int> m_bKeepAliveWriting{0};  // a keep-alive write runs: pollers skip a cycle (owner bits)
 
     // Register 0x0C1A, passed to every double-register request; stored by
     // CDriveIo under the same hold as the read or write of the register.
@@ -107,6 +107,15 @@ struct CSysSharedFlags {
     void ClaimBusy(int owner) { m_bBusy.fetch_or(owner); }
     void ReleaseBusy(int owner) { m_bBusy.fetch_and(~owner); }
     bool HoldsBusy(int owner) const { return (m_bBusy.load() & owner) != 0; }
+
+    // The owners of m_bKeepAliveWriting, one bit each as for m_bBusy: a
+    // window that goes clears its own write, never another's in progress.
+    enum KeepAliveOwner : int {
+        kKeepAliveTestRun = 1 << 1,
+        kKeepAliveAnalysis = 1 << 2,
+    };
+    void ClaimKeepAliveWriting(int owner) { m_bKeepAliveWriting.fetch_or(owner); }
+    void ReleaseKeepAliveWriting(int owner) { m_bKeepAliveWriting.fetch_and(~owner); }
 
     // The owners of m_nExclusiveMode: one at a time.
     enum ExclusiveOwner : int { kExclusiveTestRun = 1, kExclusiveScopeStream = 2 };

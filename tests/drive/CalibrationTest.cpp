@@ -5,6 +5,7 @@
 #include "drive/CalibrationProcedures.h"
 #include "drive/MtCorrectDlg.h"
 #include "drive/MtInitDlg.h"
+#include "platform/drivelink/LinkError.h"
 #include "shell/core/DriveIo.h"
 #include "shell/core/DriveRegisters.h"
 #include "shell/core/DriveRunState.h"
@@ -140,11 +141,19 @@ TEST_F(AngleInit, AFailedUnlockStopsWithoutAMessage)
 struct SilenceRow {
     const char* name;
     int answered;         // requests of the command register answered before it falls silent
-    const char* text;
+    const char* text;     // formatted with the link's time-out code where it has a conversion
     const char* caption;  // nullptr: the program's name
     bool barShown;
     int position;         // where the bar stays
+    int requests;         // the requests the drive heard
 };
+
+// A key's text, formatted with the time-out's code when it takes one.
+QString SilenceText(const char* key)
+{
+    const QString text = Text(key);
+    return text.contains(QLatin1Char('%')) ? LangFormat(key, static_cast<unsigned long>(drivelink::kTimeout)) : text;
+}
 
 void PrintTo(const SilenceRow& row, std::ostream* os)
 {
@@ -159,9 +168,11 @@ std::string SilenceName(const ::testing::TestParamInfo<SilenceRow>& info)
     return name;
 }
 
+// A start without an answer may have reached the drive: the initialisation's
+// time is waited and the register read before anything is said.
 constexpr SilenceRow kAngleSilence[] = {
-    {"start command", 0, "IDS_MtInitDlg_3", "IDS_MtInitDlg_4", true, 0},
-    {"read back", 1, "IDS_MtInitDlg_17", nullptr, true, 100},
+    {"start command", 0, "IDS_MtInitDlg_20", nullptr, true, 100, 1 + 10 + 10},  // the unlock, the tries, the read's
+    {"read back", 1, "IDS_MtInitDlg_17", nullptr, true, 100, 1 + 1 + 10},
 };
 
 class AngleInitSilence : public AngleInit, public ::testing::WithParamInterface<SilenceRow> {};
@@ -171,7 +182,7 @@ TEST_P(AngleInitSilence, ShowsItsMessageAndLeavesTheBar)
     const SilenceRow& row = GetParam();
     SilenceFrom(0x0D03, row.answered);
     ScopedPrompts prompts;
-    prompts.Expect(Text(row.text), prompt::IDOK);
+    prompts.Expect(SilenceText(row.text), prompt::IDOK);
     CMtInitDlg dlg;
     dlg.show();
     Run(dlg);
@@ -180,9 +191,59 @@ TEST_P(AngleInitSilence, ShowsItsMessageAndLeavesTheBar)
     EXPECT_FALSE(dlg.m_stcHint->isVisible());
     EXPECT_EQ(dlg.m_ctlProgress->value(), row.position);
     EXPECT_TRUE(dlg.m_btnStart->isEnabled());
+    EXPECT_EQ(Requests().size(), size_t(row.requests));
 }
 
 INSTANTIATE_TEST_SUITE_P(Drive, AngleInitSilence, ::testing::ValuesIn(kAngleSilence), SilenceName);
+
+// What the start's tries were answered decides what is said. Refused by the
+// drive at every try: it did not start, at once. Every reply lost (the drive
+// ran it): not confirmed, so the initialisation's time is waited, and a
+// register that reads 0 then cannot tell a finished run from none.
+struct StartRow {
+    const char* name;
+    Fault fault;              // on each of the ten tries of the command
+    const char* text;
+    unsigned long error;      // formatted into the text; 0: a text without one
+    std::vector<std::string> afterTries;  // the requests after the ten tries
+    int position;             // where the bar stands
+};
+
+void PrintTo(const StartRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class AngleInitStart : public AngleInit, public ::testing::WithParamInterface<StartRow> {};
+
+TEST_P(AngleInitStart, SaysWhatTheTriesShowedAfterTheWaitTheyCallFor)
+{
+    const StartRow& row = GetParam();
+    Sim().InjectFault({row.fault, kUserTries.count, 0x0D03, drivelink::kSlaveDeviceFailure});
+    ScopedPrompts prompts;
+    prompts.Expect(row.error ? LangFormat(row.text, row.error) : Text(row.text), prompt::IDOK);
+    CMtInitDlg dlg;
+    dlg.show();
+    RequestTimes times(Sim());
+    Run(dlg);
+    std::vector<std::string> expected{kUnlock};
+    expected.insert(expected.end(), kUserTries.count, "W0D03=1");
+    expected.insert(expected.end(), row.afterTries.begin(), row.afterTries.end());
+    EXPECT_EQ(Requests(), expected);
+    const std::vector<RequestTimes::Entry> entries = times.Take();
+    if (!row.afterTries.empty()) {
+        EXPECT_EQ(RequestTimes::TimeOf(entries, "R0D03") - RequestTimes::TimeOf(entries, "W0D03=1"), 15000);
+    }
+    EXPECT_EQ(dlg.m_ctlProgress->value(), row.position);
+    EXPECT_TRUE(dlg.m_btnStart->isEnabled());
+    EXPECT_TRUE(dlg.m_btnCancel->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drive, AngleInitStart,
+    ::testing::Values(StartRow{"Refused", Fault::Exception, "IDS_MtInitDlg_3", 0, {}, 0},
+                      StartRow{"RepliesLost", Fault::BadCrc, "IDS_MtInitDlg_21", drivelink::kCrcError, {"R0D03"}, 100}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AngleInit, ADriveThatAnswersOnlyTheTenthTryStillRunsIt)
 {
@@ -360,8 +421,8 @@ TEST_P(EncoderCalibrationOutcome, MessageTellsTheOutcomeAfterTheFixedWait)
 INSTANTIATE_TEST_SUITE_P(Drive, EncoderCalibrationOutcome, ::testing::ValuesIn(kEncoderRows), RowName);
 
 constexpr SilenceRow kEncoderSilence[] = {
-    {"command", 0, "IDS_MtCorrectDlg_1", nullptr, false, 0},
-    {"read back", 1, "IDS_MtCorrectDlg_2", nullptr, true, 99},
+    {"command", 0, "IDS_MtCorrectDlg_5", nullptr, true, 99, 10 + 10},
+    {"read back", 1, "IDS_MtCorrectDlg_2", nullptr, true, 99, 1 + 10},
 };
 
 class EncoderCalibrationSilence : public EncoderCalibration, public ::testing::WithParamInterface<SilenceRow> {};
@@ -371,7 +432,7 @@ TEST_P(EncoderCalibrationSilence, ShowsItsMessageAndEnablesStart)
     const SilenceRow& row = GetParam();
     SilenceFrom(0x0D08, row.answered);
     ScopedPrompts prompts;
-    prompts.Expect(Text(row.text), prompt::IDOK);
+    prompts.Expect(SilenceText(row.text), prompt::IDOK);
     CMtCorrectDlg dlg;
     dlg.show();
     Run(dlg);
@@ -381,9 +442,40 @@ TEST_P(EncoderCalibrationSilence, ShowsItsMessageAndEnablesStart)
         EXPECT_EQ(dlg.m_ctlProgress->value(), row.position);
     }
     EXPECT_TRUE(dlg.m_btnStart->isEnabled());
-    EXPECT_EQ(Requests().size(), size_t(row.answered + kUserTries.count));  // ten tries of the failing request
+    EXPECT_EQ(Requests().size(), size_t(row.requests));
 }
 
 INSTANTIATE_TEST_SUITE_P(Drive, EncoderCalibrationSilence, ::testing::ValuesIn(kEncoderSilence), SilenceName);
+
+class EncoderCalibrationStart : public EncoderCalibration, public ::testing::WithParamInterface<StartRow> {};
+
+TEST_P(EncoderCalibrationStart, SaysWhatTheTriesShowedAfterTheWaitTheyCallFor)
+{
+    const StartRow& row = GetParam();
+    Sim().InjectFault({row.fault, kUserTries.count, 0x0D08, drivelink::kSlaveDeviceFailure});
+    ScopedPrompts prompts;
+    prompts.Expect(row.error ? LangFormat(row.text, row.error) : Text(row.text), prompt::IDOK);
+    CMtCorrectDlg dlg;
+    dlg.show();
+    RequestTimes times(Sim());
+    Run(dlg);
+    std::vector<std::string> expected(kUserTries.count, "W0D08=1");
+    expected.insert(expected.end(), row.afterTries.begin(), row.afterTries.end());
+    EXPECT_EQ(Requests(), expected);
+    const std::vector<RequestTimes::Entry> entries = times.Take();
+    if (!row.afterTries.empty()) {  // the bar ran too
+        EXPECT_EQ(RequestTimes::TimeOf(entries, "R0D08") - RequestTimes::TimeOf(entries, "W0D08=1"), 6930);
+        EXPECT_EQ(dlg.m_ctlProgress->value(), row.position);
+    }
+    EXPECT_FALSE(dlg.m_ctlProgress->isVisible());
+    EXPECT_TRUE(dlg.m_btnStart->isEnabled());
+    EXPECT_TRUE(dlg.m_btnCancel->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drive, EncoderCalibrationStart,
+    ::testing::Values(StartRow{"Refused", Fault::Exception, "IDS_MtCorrectDlg_1", 0, {}, 0},
+                      StartRow{"RepliesLost", Fault::BadCrc, "IDS_MtCorrectDlg_6", drivelink::kCrcError, {"R0D08"}, 100}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

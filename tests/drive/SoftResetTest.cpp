@@ -180,6 +180,46 @@ TEST_F(SoftReset, AFailedCommandIsLoggedAndReportedWithTheLinkError)
     EXPECT_TRUE(dlg.m_btnReset->isEnabled());
 }
 
+// A reset without its answer may have reached the drive: the restart's time
+// is counted as for a reset sent, and the end says that it was not confirmed.
+TEST_F(SoftReset, AnUnansweredCommandIsCountedAndEndsSayingItWasNotConfirmed)
+{
+    const struct {
+        const char* name;
+        Fault fault;
+        unsigned long error;
+        int resets;  // the drive's
+    } rows[] = {
+        {"reply lost", Fault::BadCrc, drivelink::kCrcError, 1},
+        {"no reply", Fault::NoReply, drivelink::kTimeout, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_clock.Advance(drivesim::ServiceModel::kResetMs + drivesim::ServiceModel::kStartupMs);  // after the last one
+        const int resetsBefore = m_model->Resets();
+        Sim().InjectFault({row.fault, 1, 0x0D00});
+        CDlgSoftH0D00Reset dlg;
+        dlg.show();
+        Requests();
+        const QString text = LangFormat("IDS_DlgSoftH0D00Reset_17", row.error);
+        ScopedPrompts prompts;
+        Reset(dlg, prompts);
+        EXPECT_THAT(Requests(), ElementsAre("R3000", "W0D00=1"));  // one try
+        EXPECT_EQ(m_model->Resets() - resetsBefore, row.resets);
+        EXPECT_TRUE(EventLog().contains(text));
+        EXPECT_TRUE(dlg.m_pTimer->isActive()) << "the restart's time is counted";
+        EXPECT_FALSE(dlg.m_btnReset->isEnabled());
+        for (int tick = 1; tick <= 5; ++tick)
+            dlg.OnTimer();
+        EXPECT_EQ(prompts.Shown().size(), 1) << "only the question so far";
+        prompts.Expect(text, prompt::IDOK);
+        dlg.OnTimer();
+        EXPECT_EQ(prompts.Captions().last(), Text("IDS_DlgSoftH0D00Reset_18"));
+        EXPECT_TRUE(dlg.m_btnReset->isEnabled());
+        EXPECT_FALSE(dlg.m_pTimer->isActive());
+    }
+}
+
 TEST_F(SoftReset, WithoutAConnectionNothingIsAsked)
 {
     Sys().m_bConnected = 0;

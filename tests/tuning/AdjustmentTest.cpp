@@ -7,8 +7,10 @@
 #include "controls/GradientProgressCtrl.h"
 #include "controls/ListCells.h"
 #include "controls/RegisterComboBox.h"
+#include "platform/drivelink/LinkError.h"
 #include "shell/core/ControlId.h"
 #include "shell/core/LangText.h"
+#include "shell/core/LinkErrorWords.h"
 #include "shell/core/SysParam.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tuning/AdjustmentDlg.h"
@@ -152,6 +154,8 @@ TEST_F(GainAdjustment, FiveCyclesWhoseResultsCannotBeReadGiveTheFailureRow)
     EXPECT_EQ(std::count(requests.begin(), requests.end(), "R2F25"), 5);
     EXPECT_EQ(std::count(requests.begin(), requests.end(), "R2F24"), 5);
     EXPECT_THAT(prompts.Captions(), ElementsAre(GetLangString(QStringLiteral("IDS_AdjustmentDlg_20"))));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Sys().HoldsBusy(CSysSharedFlags::kBusyGainMonitor); }, 10000))
+        << "the thread has ended: the status poll reads again";
     EXPECT_TRUE(dialog.IsMonitoring()) << "the button still offers stop";
     EXPECT_EQ(dialog.m_btnMonitor->text(), GetLangString(QStringLiteral("IDS_AdjustmentDlg_60")));
     dialog.OnBntMonitorStar();
@@ -189,6 +193,35 @@ TEST_F(GainAdjustment, TheMonitorEndsByItselfWhenTheTestRunStops)
         QTest::qWait(5);
     EXPECT_FALSE(dialog.IsMonitoring());
     EXPECT_EQ(Sys().m_bBusy, 0);
+}
+
+// A drive that dies while the monitor watches: after three passes whose
+// test-run registers could not be read the monitor ends with one box, and its
+// claim goes, so the status poll reads the drive again.
+TEST_F(GainAdjustment, ADriveThatFallsSilentEndsTheMonitorWithABox)
+{
+    StartTestRun();
+    const std::unique_ptr<CAdjustmentDlg> open = Open();
+    CAdjustmentDlg& dialog = *open;
+    dialog.show();
+    dialog.m_editRunCount->setText(QStringLiteral("50"));
+    PressMonitor(dialog);
+    ASSERT_TRUE(WaitForRows(dialog, 1));
+    ASSERT_TRUE(Sys().HoldsBusy(CSysSharedFlags::kBusyGainMonitor));
+    ScopedPrompts prompts;  // the refresh's reads fail without a word
+    const unsigned long timeout = drivelink::kTimeout;
+    prompts.Expect(LangFormat("IDS_AdjustmentDlg_62", 3, timeout, qUtf8Printable(LinkErrorWords(timeout))),
+                   prompt::IDOK);
+    Silence();
+    // Three passes of ten tries of 0x2F17 each.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.IsMonitoring(); }, kSettleBoundMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts.Shown().size() >= 1; }, 10000));
+    EXPECT_THAT(prompts.Captions(), ElementsAre(GetLangString(QStringLiteral("IDS_AdjustmentDlg_63"))));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Sys().HoldsBusy(CSysSharedFlags::kBusyGainMonitor); }, 10000));
+    EXPECT_EQ(dialog.m_btnMonitor->text(), GetLangString(QStringLiteral("IDS_AdjustmentDlg_61")));
+    EXPECT_TRUE(dialog.m_editRunCount->isEnabled());
+    EXPECT_TRUE(dialog.close()) << "nothing runs any more";
+    AnswerAgain();
 }
 
 struct Refusal {

@@ -184,6 +184,7 @@ TEST_F(PosAdjust, AServoSwitchedOnHereGoesOffAtClosingAlsoWhenItsReadFailed)
 
 TEST_F(PosAdjust, ClosingWithoutTheDriveNamesTheWritesItDidNotConfirmInOneBox)
 {
+    ASSERT_TRUE(CDriveIo(Sys()).Write32(0x1111, static_cast<uint32_t>(-10000)));  // H1117, a signed pair
     CPosAdjustDlg* dialog = Open();
     Do(dialog, [&] { dialog->OnServoOn(); });
     Silence();
@@ -193,6 +194,8 @@ TEST_F(PosAdjust, ClosingWithoutTheDriveNamesTheWritesItDidNotConfirmInOneBox)
     ASSERT_EQ(prompts.Shown().size(), 1);
     EXPECT_TRUE(prompts.Texts().front().contains(QStringLiteral("0x3100 = 0")));
     EXPECT_TRUE(prompts.Texts().front().contains(QStringLiteral("0x110C = ")));
+    EXPECT_TRUE(prompts.Texts().front().contains(QStringLiteral("0x1111 = -10000,")))
+        << "as the drive means it: " << qPrintable(prompts.Texts().front());
     AnswerAgain();
 }
 

@@ -15,6 +15,7 @@
 #include "controls/EditUsability.h"
 #include "tuning/AdjustmentDlg.h"
 #include "tuning/JogDataJob.h"
+#include "tuning/MechanismAnalysisDlg.h"
 #include "tuning/ReadOnlyEdit.h"
 #include "tuning/UsabilityJog.h"
 #include "tuning/UsabilityJogButton.h"
@@ -730,20 +731,45 @@ TEST_F(TestRunRealTime, JogTurnsWhileHeldAndStopsWhenTheButtonLosesTheFocus)
     Close(dialog);
 }
 
-TEST_F(TestRun, AReleaseAfterAFailedPressWritesNothing)
+// A press that got no confirmation may still have reached the drive: the
+// release sends the JOG's stop whatever the press's tries answered, whether the
+// drive refused each one or executed the press and lost every reply.
+struct LostPressCase {
+    const char* name;
+    drivesim::Fault fault;  // on each of the press's ten tries of 0x2F0B = 1
+    bool driveTookIt;
+};
+
+class TestRunLostPress : public TestRun, public ::testing::WithParamInterface<LostPressCase> {};
+
+TEST_P(TestRunLostPress, TheReleaseSendsTheStopAfterAnUnconfirmedPress)
 {
+    const LostPressCase c = GetParam();
     CUsabilityJog dialog(Sys(), nullptr);
     ServoOn(dialog);
-    Sim().InjectFault({drivesim::Fault::Exception, 10, 0x2F0B, 4});
-    Requests();
-    ScopedPrompts prompts;  // no box for a press that did not reach the drive
-    Do(dialog, [&] { dialog.Controller().JogPress(0x2F0B, 2); });
+    Sim().InjectFault({c.fault, 10, 0x2F0B, 4});
+    ScopedPrompts prompts;  // no box for a press that got no confirmation
+    Do(dialog, [&] { dialog.Controller().JogPress(0x2F0B, 1); });
     EXPECT_FALSE(dialog.Controller().IsJogActive());
-    EXPECT_EQ(Sys().m_bBusy, 0);
-    MotionRequests();
+    const std::vector<std::string> press = MotionWrites();
+    EXPECT_EQ(std::count(press.begin(), press.end(), "W2F0B=1"), 10);
+    Advance(500);
+    CDriveIo(Sys()).Read(0x2F1C);  // the drive looks at the time at a request
+    EXPECT_EQ(m_drive->SpeedRpm() > 0, c.driveTookIt);
     Do(dialog, [&] { dialog.Controller().JogRelease(); });
-    EXPECT_THAT(MotionRequests(), IsEmpty());
+    EXPECT_THAT(MotionWrites(), ElementsAre("W2F0B=0"));
+    Advance(2000);
+    CDriveIo(Sys()).Read(0x2F1C);
+    EXPECT_EQ(m_drive->SpeedRpm(), 0);
+    EXPECT_EQ(Sys().m_bBusy, 0);
+    Do(dialog, [&] { dialog.Controller().JogRelease("OnKillFocus"); });
+    EXPECT_THAT(MotionWrites(), IsEmpty()) << "a confirmed stop ends it";
 }
+
+INSTANTIATE_TEST_SUITE_P(Presses, TestRunLostPress,
+                         ::testing::Values(LostPressCase{"RefusedByTheDrive", drivesim::Fault::Exception, false},
+                                           LostPressCase{"EveryReplyLost", drivesim::Fault::BadCrc, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TestRun, AFailedReleaseIsRetriedReportedAndTriedAgainByTheNextRelease)
 {
@@ -927,6 +953,148 @@ INSTANTIATE_TEST_SUITE_P(
                       GuardCase{"ReverseBackFromBeyondTheForwardLimit", false, 50724, 50724, false},
                       GuardCase{"ForwardBackFromBeyondTheReverseLimit", true, -50724, -50724, false}),
     [](const ::testing::TestParamInfo<GuardCase>& info) { return std::string(info.param.name); });
+
+// The writes of a pause's tries: each of the lists in turn.
+std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> parts)
+{
+    std::vector<std::string> all;
+    for (const std::vector<std::string>& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// A pause the drive does not confirm: the run's stop is tried ten times, then
+// the servo is switched off; one box names what the drive did not confirm,
+// and the run phase stays until a stop is confirmed.
+struct PauseCase {
+    const char* name;
+    std::vector<drivesim::FaultSpec> faults;
+    std::vector<std::string> writes;  // the pause's, in order
+    const char* box;
+    const char* unconfirmed;  // what the box names
+    Phase after;
+    bool driveRunsOn;  // the drive's positioning run goes on
+};
+
+class TestRunPause : public TestRun, public ::testing::WithParamInterface<PauseCase> {};
+
+TEST_P(TestRunPause, AnUnconfirmedStopSwitchesTheServoOffOrKeepsTheRun)
+{
+    const PauseCase& c = GetParam();
+    CUsabilityJog dialog(Sys(), nullptr);
+    ServoOn(dialog);
+    TakeLimits(dialog, 50000, -50000);
+    m_drive->SetPositionUnits(0);
+    Do(dialog, [&] { dialog.OnLimitSetDone(); });
+    Do(dialog, [&] { dialog.OnContinuousMove(); });
+    Do(dialog, [&] { dialog.OnRunForward(); });
+    ASSERT_EQ(dialog.Controller().GetPhase(), Phase::Run);
+    StopRunPoll(dialog);
+    MotionWrites();
+    for (const drivesim::FaultSpec& fault : c.faults)
+        Sim().InjectFault(fault);
+    ScopedPrompts prompts;
+    prompts.Expect(KeyText(c.box), prompt::IDOK);
+    Do(dialog, [&] { dialog.OnBntStop(); });
+    EXPECT_EQ(MotionWrites(), c.writes);
+    ASSERT_EQ(prompts.Texts().size(), 1);
+    EXPECT_TRUE(prompts.Texts().front().contains(QString::fromLatin1(c.unconfirmed)))
+        << qPrintable(prompts.Texts().front());
+    EXPECT_EQ(dialog.Controller().GetPhase(), c.after);
+    EXPECT_EQ(Enabled(dialog, CUsabilityJog::IDC_PAUSE), c.after == Phase::Run) << "pressed again, it tries again";
+    CDriveIo(Sys()).Read(0x2F1C);  // the drive looks at the time at a request
+    EXPECT_EQ(m_drive->IsRunning(), c.driveRunsOn);
+    Sim().ClearFaults();
+}
+
+const std::vector<std::string> kTenRunStops(10, "W2F17=0");
+const std::vector<std::string> kTenServoOffs(10, "W2F08=0");
+
+INSTANTIATE_TEST_SUITE_P(
+    Drives, TestRunPause,
+    ::testing::Values(
+        PauseCase{"RunStopUnanswered",
+                  {{drivesim::Fault::NoReply, 10, 0x2F17}},
+                  Joined({kTenRunStops, {"W2F08=0", "W2F1D=1", "W2F00=40"}}),
+                  "IDS_UsabilityJog_160",
+                  "0x2F17 = 0",
+                  Phase::ServoOff,
+                  false},
+        PauseCase{"RunStopAndServoOffUnanswered",
+                  {{drivesim::Fault::NoReply, -1, 0x2F17}, {drivesim::Fault::NoReply, -1, 0x2F08}},
+                  Joined({kTenRunStops, kTenServoOffs}),
+                  "IDS_UsabilityJog_162",
+                  "0x2F17 = 0, 0x2F08 = 0",
+                  Phase::Run,
+                  true},
+        PauseCase{"EveryReplyLost",
+                  {{drivesim::Fault::BadCrc, -1, 0x2F17}, {drivesim::Fault::BadCrc, -1, 0x2F08}},
+                  Joined({kTenRunStops, kTenServoOffs}),
+                  "IDS_UsabilityJog_162",
+                  "0x2F17 = 0, 0x2F08 = 0",
+                  Phase::Run,
+                  false}),
+    [](const ::testing::TestParamInfo<PauseCase>& info) { return std::string(info.param.name); });
+
+// A run start whose replies are all lost may have started the drive's run:
+// it is stopped, and the start's box also names the stop the drive did not
+// confirm; the run phase stays for the pause.
+TEST_F(TestRun, ARunStartWithoutAnyReplyIsStoppedAndOneBoxSaysWhatIsUnconfirmed)
+{
+    CUsabilityJog dialog(Sys(), nullptr);
+    ServoOn(dialog);
+    TakeLimits(dialog, 50000, -50000);
+    m_drive->SetPositionUnits(0);
+    Do(dialog, [&] { dialog.OnLimitSetDone(); });
+    Do(dialog, [&] { dialog.OnContinuousMove(); });
+    MotionWrites();
+    Sim().InjectFault({drivesim::Fault::BadCrc, -1, 0x2F17});
+    Sim().InjectFault({drivesim::Fault::BadCrc, -1, 0x2F08});
+    ScopedPrompts prompts;
+    prompts.Expect(Key("IDS_UsabilityJog_39"), prompt::IDOK);
+    Do(dialog, [&] { dialog.OnRunForward(); });
+    EXPECT_EQ(MotionWrites(), Joined({{"W2F16=1"}, std::vector<std::string>(10, "W2F17=1"), kTenRunStops, kTenServoOffs}));
+    ASSERT_EQ(prompts.Texts().size(), 1);
+    EXPECT_TRUE(prompts.Texts().front().contains(QStringLiteral("0x2F17 = 0, 0x2F08 = 0")))
+        << qPrintable(prompts.Texts().front());
+    EXPECT_EQ(dialog.Controller().GetPhase(), Phase::Run);
+    CDriveIo(Sys()).Read(0x2F1C);  // the drive looks at the time at a request
+    EXPECT_FALSE(m_drive->IsRunning()) << "the drive heard the stop";
+    Sim().ClearFaults();
+}
+
+// The guard's stop at a limit, unconfirmed: one box says why the run was
+// stopped and what the drive did not confirm; the run phase stays until a
+// pause is confirmed.
+TEST_F(TestRun, AnUnconfirmedStopAtALimitIsOneBoxAndThePauseTriesAgain)
+{
+    CUsabilityJog dialog(Sys(), nullptr);
+    Settle(dialog.Controller().Jobs());
+    dialog.m_listPosition->SetRowValue(0, 0);  // moves of no length: the motor stays where the test puts it
+    ServoOn(dialog);
+    TakeLimits(dialog, 50000, -50000);
+    m_drive->SetPositionUnits(0);
+    Do(dialog, [&] { dialog.OnLimitSetDone(); });
+    Do(dialog, [&] { dialog.OnRunForward(); });
+    StopRunPoll(dialog);
+    Sim().InjectFault({drivesim::Fault::NoReply, -1, 0x2F17});
+    Sim().InjectFault({drivesim::Fault::NoReply, -1, 0x2F08});
+    {
+        ScopedPrompts prompts;
+        prompts.Expect(Key("IDS_UsabilityJog_22"), prompt::IDOK);
+        m_drive->SetPositionUnits(50001);
+        Do(dialog, [&] { dialog.Controller().OnReceiveJogData(50001); });
+        ASSERT_EQ(prompts.Texts().size(), 1);
+        EXPECT_TRUE(prompts.Texts().front().contains(QStringLiteral("0x2F17 = 0, 0x2F08 = 0")))
+            << qPrintable(prompts.Texts().front());
+    }
+    EXPECT_EQ(dialog.Controller().GetPhase(), Phase::Run);
+    Sim().ClearFaults();
+    MotionWrites();
+    Do(dialog, [&] { dialog.OnBntStop(); });
+    EXPECT_THAT(MotionWrites(), ElementsAre("W2F17=0"));
+    EXPECT_EQ(dialog.Controller().GetPhase(), Phase::Positioning);
+}
 
 // A run stopped at a travel limit: the position the motor came to rest at is
 // read and shown, and a run back inside the limits may start from it.
@@ -1168,6 +1336,59 @@ TEST_F(TestRun, RoundsSkippedForTheKeepAliveRepeatTheRoundBefore)
 }
 
 // --- the window ---------------------------------------------------------------------------
+
+// A window that goes clears only its own keep-alive flag: the analysis
+// window closing while the test run's keep-alive write waits for the drive
+// leaves the polls kept away from that write, until the write ends.
+TEST_F(TestRun, AnotherWindowThatGoesLeavesTheKeepAliveFlagOfAWriteInProgress)
+{
+    ASSERT_TRUE(m_folder.Write(QStringLiteral("config/MechanismAnalysis.ini"), QStringLiteral("10\n200\n")));
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool hold = false;
+        bool reached = false;
+    };
+    const auto gate = std::make_shared<Gate>();
+    // Once closed, the drive holds the keep-alive write unanswered until the test opens the gate.
+    Sim().AddRequestHook([gate](drivesim::DriveSimulator&, const drivesim::LoggedRequest& request) {
+        if (request.function != 0x06 || request.address != 0x2F00 || request.values != std::vector<uint16_t>{60})
+            return true;
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        if (!gate->hold)
+            return true;
+        gate->reached = true;
+        gate->changed.notify_all();
+        gate->changed.wait(lock, [&] { return !gate->hold; });
+        return true;
+    });
+    CUsabilityJog dialog(Sys(), nullptr);
+    ServoOn(dialog);
+    // Long enough that the write is still waiting for its first reply whatever the machine's load.
+    Sys().m_ModbusRTU.SetResponseTimeoutMs(kSettleBoundMs);
+    {
+        std::lock_guard<std::mutex> lock(gate->mutex);
+        gate->hold = true;
+    }
+    ASSERT_TRUE(m_testRunClock.WaitForBlocked("test run keep-alive", kSettleBoundMs));
+    Advance(800);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            std::lock_guard<std::mutex> lock(gate->mutex);
+            return gate->reached;
+        },
+        kSettleBoundMs));
+    ASSERT_NE(Sys().m_bKeepAliveWriting, 0);
+    std::make_unique<CMechanismAnalysisDlg>().reset();
+    EXPECT_NE(Sys().m_bKeepAliveWriting, 0) << "the test run's write still waits for the drive";
+    {
+        std::lock_guard<std::mutex> lock(gate->mutex);
+        gate->hold = false;
+        gate->changed.notify_all();
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Sys().m_bKeepAliveWriting == 0; }, kSettleBoundMs))
+        << "its owner clears it when the write has ended";
+}
 
 TEST_F(TestRun, TheLanguageSwitchRelabelsTheWindowAndItsDiagram)
 {
