@@ -167,7 +167,7 @@ TEST_F(MainFrameTest, ConnectSearchesReopensThePortAndReportsTheWordOrder)
         ++searches;
         sys.m_nWordOrder = 1;  // as the search reads it from the drive it found
     };
-    CMainFrame& frame = Frame();
+    Frame();  // built before the command runs
     m_prompts.Expect(Text("IDS_MainFrm_11"), prompt::IDYES);
     m_prompts.Expect(QStringLiteral("The drive is connected."), prompt::IDOK);
     m_prompts.Expect(Text("IDS_SysParam_23"), prompt::IDOK);

@@ -95,8 +95,9 @@ TEST(ShippedManual, ShowsThePicturesOfItsLanguage)
                 const QString picture = it.next().captured(1);
                 SCOPED_TRACE(qPrintable(QString::fromLatin1(language.name) + QLatin1Char('/') + page + QLatin1Char(' ') + picture));
                 EXPECT_TRUE(QFileInfo(help + QStringLiteral("images/") + picture).isFile());
-                if (language.suffix[0] != '\0')
+                if (language.suffix[0] != '\0') {
                     EXPECT_TRUE(picture.endsWith(QLatin1String(language.suffix) + QStringLiteral(".png")));
+                }
             }
         }
         EXPECT_GT(shown, 30) << language.name;

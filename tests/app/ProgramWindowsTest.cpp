@@ -80,7 +80,7 @@ protected:
             shown = QString::fromLatin1(w->metaObject()->className());
             const QPointer<QWidget> window = w;
             w->close();
-            QTest::qWaitFor([&] { return !window || !window->isVisible(); }, kCloseBoundMs);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !window || !window->isVisible(); }, kCloseBoundMs)) << shown.toStdString();
         }
         return shown;
     }
@@ -97,7 +97,7 @@ protected:
         const QString shown = QString::fromLatin1(child->metaObject()->className());
         if (auto* sub = qobject_cast<QMdiSubWindow*>(child->parentWidget()))
             sub->close();
-        QTest::qWaitFor([&] { return frame.ChildFrame(command) == nullptr; }, kCloseBoundMs);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return frame.ChildFrame(command) == nullptr; }, kCloseBoundMs)) << command;
         return shown;
     }
 
@@ -166,7 +166,7 @@ TEST_P(ProgramWindowSetNew, F4ReachesTheDriveFromInsideAModalWindow)
     bool done = false;
     QTimer::singleShot(0, [&] {
         QWidget* dialog = nullptr;
-        QTest::qWaitFor([&] { return (dialog = QApplication::activeModalWidget()) != nullptr; }, kCloseBoundMs);
+        (void)QTest::qWaitFor([&] { return (dialog = QApplication::activeModalWidget()) != nullptr; }, kCloseBoundMs);
         if (!dialog) {
             done = true;
             return;

@@ -183,7 +183,8 @@ TEST_F(ContinuousCaptureTest, AReaderThatPausesLosesNoFrameAndAFrameNeverSentIsC
     QTest::qWait(1500);
     drivelink::stream::CFrameReader reader(Sys().m_nModAddr);
     std::vector<drivelink::stream::Frame> frames;
-    QTest::qWaitFor([&] {
+    // The counts below say what a wait that ran out missed.
+    (void)QTest::qWaitFor([&] {
         const FrameResult bytes = io.ContinuousSampling(4110);
         reader.Push(bytes.value.data(), bytes.value.size(), &frames);
         return !bytes.ok || reader.GoodFrames() + reader.LostFrames() >= kFrames;
