@@ -92,8 +92,9 @@ void ClearPending(SlaveStep& step)
 // request, then the resync requests sent since it failed. A slave answers in
 // order (or drops what it could not hear), so the match accounts for that
 // request and everything before it. An exception to 0x03 may answer a resync
-// request or a read, so it goes to the earliest of them; a frame that fits
-// none is noise and accounts for nothing.
+// request or a read, so it goes to the earliest of them. A frame that fits
+// none is noise and accounts for nothing; so is a read reply of the failed
+// request's shape, which a copy of an earlier reply could be as well.
 // True when resync requests of these kinds may have got this exception: any
 // but a refusal (codes 1 to 3, which are about the request, not the moment)
 // of a kind the slave has answered with its registers.
@@ -110,9 +111,6 @@ void Account(SlaveStep& step, const uint8_t* frame, size_t length)
         const int kind = rtu::ResyncKindOfCount(count);
         if (step.owed != 0 && kind >= 0 && (step.owedKinds & KindBit(kind))) {
             OweOneLess(step);
-        } else if (step.outOfStep && step.pendingFunction == function && step.pendingCount == count) {
-            ClearPending(step);
-            return;
         } else if (step.roundSent != 0 && kind == step.roundKind) {
             --step.roundSent;
             ClearPending(step);
@@ -167,23 +165,26 @@ bool Ready(const SlaveStep& step, const std::vector<uint8_t>& next)
     return step.owed == 0 || kind < 0 || !(step.owedKinds & KindBit(kind));
 }
 
-// The kind of a new round: none of the kinds still owed (their late replies
-// must not pass for this round's), nor one whose reply the failed request or
-// the next one would give.
+// The kind of a new round. Never one whose reply the failed request would
+// give: a late reply of it would be taken for the round's. Then none of the
+// kinds still owed (their late replies would be matched to those first), nor
+// one whose reply the next request would give (that would wait for another
+// round).
 int ChooseKind(const SlaveStep& step, const std::vector<uint8_t>& next)
 {
     const unsigned pending = step.outOfStep && step.pendingFunction == rtu::kReadHoldingRegisters ? step.pendingCount : 0;
     const unsigned wanted = ReadCount(next);
-    const auto free = [&](int kind) { return step.owed == 0 || !(step.owedKinds & KindBit(kind)); };
+    const auto owed = [&](int kind) { return step.owed != 0 && (step.owedKinds & KindBit(kind)); };
+    int fallback = -1;
     for (int kind = 0; kind < rtu::kResyncKinds; ++kind) {
-        if (free(kind) && rtu::kResyncCounts[kind] != pending && rtu::kResyncCounts[kind] != wanted)
+        if (rtu::kResyncCounts[kind] == pending)
+            continue;
+        if (!owed(kind) && rtu::kResyncCounts[kind] != wanted)
             return kind;
+        if (fallback < 0 || (owed(fallback) && !owed(kind)))
+            fallback = kind;
     }
-    for (int kind = 0; kind < rtu::kResyncKinds; ++kind) {
-        if (free(kind))
-            return kind;
-    }
-    return 0;
+    return fallback;
 }
 
 }  // namespace

@@ -112,14 +112,19 @@ FoundFrame FindFrame(const uint8_t* data, size_t n, uint8_t slave)
 
 size_t FrameRemainder(const uint8_t* data, size_t n, uint8_t slave)
 {
-    for (size_t i = 0; i < n;) {
-        const size_t length = data[i] == slave ? ReplyLength(data + i, n - i) : 0;
+    // Behind the complete frames at the start; bytes of noise or of a stream
+    // before it would let any byte look like the start of a frame.
+    size_t i = 0;
+    for (;;) {
+        if (i >= n || data[i] != slave)
+            return 0;
+        const size_t length = ReplyLength(data + i, n - i);
         if (length > n - i)
             return length - (n - i);
-        // A complete frame is no beginning of one: go on behind it.
-        i += length >= kMinReplyLength && CrcMatches(data + i, length) ? length : 1;
+        if (length < kMinReplyLength || !CrcMatches(data + i, length))
+            return 0;
+        i += length;
     }
-    return 0;
 }
 
 size_t ReplyLength(const uint8_t* frame, size_t received)

@@ -84,9 +84,9 @@ struct FoundFrame {
 };
 FoundFrame FindFrame(const uint8_t* data, size_t n, uint8_t slave);
 // Bytes still to come of a frame from slave that began in data[0..n) and is
-// not complete: the first place, outside the complete frames, from which a
-// frame of slave could begin whose length its first bytes tell and that runs
-// past n. 0 when there is none or its length cannot be told yet.
+// not complete: a frame of slave whose length its first bytes tell, at the
+// start of data or right behind the complete frames there, that runs past n.
+// 0 when there is none or its length cannot be told yet.
 size_t FrameRemainder(const uint8_t* data, size_t n, uint8_t slave);
 
 // Total length of the reply frame whose first `received` bytes are given, from

@@ -157,7 +157,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyRow{"NoReply", {}, kTimeout},
         ReplyRow{"StopsAfterThreeBytes", {{0, Slice(kGood, 0, 3)}}, kShortFrame},
         ReplyRow{"StopsAfterFiveBytes", {{0, Slice(kGood, 0, 5)}}, kTimeout},
-        ReplyRow{"PausesTooLongMidFrame", {{0, Slice(kGood, 0, 5)}, {kLongPauseMs, Slice(kGood, 5, 7)}}, kTimeout},
+        // A pause as long as the response time-out: the master gives up at the
+        // wait between two bytes, long before the rest comes, however busy the machine.
+        ReplyRow{"PausesTooLongMidFrame", {{0, Slice(kGood, 0, 5)}, {kTimeoutMs, Slice(kGood, 5, 7)}}, kTimeout},
         ReplyRow{"BadCrc", {{0, FlipCrc(ReadReply(0x1234))}}, kCrcError},
         ReplyRow{"WrongSlave", {{0, ReadReply(0x1234, 2)}}, kWrongSlave},
         ReplyRow{"Exception", {{0, WithCrc({kSlave, 0x83, 0x02})}}, kIllegalDataAddress},
@@ -197,9 +199,10 @@ TEST_F(MasterOnPty, TheRestOfAFrameThatBeganBeforeTheRequestIsNotItsReply)
     EXPECT_EQ(peer.Requests().size(), 1u);
 }
 
-// The reply the master gave up on came after all: it answers the request
-// that failed, so the next one goes out without a resync and gets its own.
-TEST_F(MasterOnPty, AReplyThatCameAfterTheTimeoutAccountsForItsRequest)
+// The reply the master gave up on comes after all, before the next request:
+// it is dropped with everything else until the reply to a resync request
+// (a copy of an earlier reply would look the same).
+TEST_F(MasterOnPty, ReplyAfterTheTimeoutDoesNotPoisonTheNextRequest)
 {
     peer.Enqueue({});
     uint32_t value = kUntouched;
@@ -210,10 +213,11 @@ TEST_F(MasterOnPty, AReplyThatCameAfterTheTimeoutAccountsForItsRequest)
 
     peer.Inject(ReadReply(0x1111));
     ASSERT_TRUE(InputWaiting());
+    peer.Enqueue({{0, kResync3Reply}});
     peer.Enqueue({{0, ReadReply(0x2222)}});
     ASSERT_NE(master.ReadSingleRegister(port, kSlave, 0x0101, &value), 0) << master.GetLastErrorCode();
     EXPECT_EQ(value, 0x2222u);
-    EXPECT_EQ(peer.Requests(), (std::vector<Bytes>{rtu::BuildReadHoldingRegisters(kSlave, 0x0100, 1),
+    EXPECT_EQ(peer.Requests(), (std::vector<Bytes>{rtu::BuildReadHoldingRegisters(kSlave, 0x0100, 1), kResync3,
                                                    rtu::BuildReadHoldingRegisters(kSlave, 0x0101, 1)}));
 }
 

@@ -250,6 +250,8 @@ INSTANTIATE_TEST_SUITE_P(
         FoundRow{"CutShort", Bytes(kThreeRegisters.begin(), kThreeRegisters.begin() + 4), 0, 0, 7},
         FoundRow{"HeaderOnly", Bytes{0x01, 0x03, 0x02}, 0, 0, 4},
         FoundRow{"TooShortToTell", Bytes{0x01, 0x03}, 0, 0, 0},
+        // Behind noise (a stream's bytes, say) any byte could pass for the start of a frame.
+        FoundRow{"StartBehindNoise", Bytes{0x55, 0x01, 0x03, 0x02}, 0, 0, 0},
         FoundRow{"BadCrc", FlipLastByte(kThreeRegisters), 0, 0, 0},
         FoundRow{"AnotherSlave", WithCrc({0x02, 0x03, 0x02, 0x17, 0xEB}), 0, 0, 0},
         // A user-defined function tells no length: only its exception is a frame here.
