@@ -87,14 +87,6 @@ void ClearPending(SlaveStep& step)
     step.roundSent = 0;
 }
 
-// A complete frame (sound CRC) from the slave, matched to the earliest
-// request that can have sent it: resync requests owed, then the failed
-// request, then the resync requests sent since it failed. A slave answers in
-// order (or drops what it could not hear), so the match accounts for that
-// request and everything before it. An exception to 0x03 may answer a resync
-// request or a read, so it goes to the earliest of them. A frame that fits
-// none is noise and accounts for nothing; so is a read reply of the failed
-// request's shape, which a copy of an earlier reply could be as well.
 // True when resync requests of these kinds may have got this exception: any
 // but a refusal (codes 1 to 3, which are about the request, not the moment)
 // of a kind the slave has answered with its registers.
@@ -103,6 +95,14 @@ bool MayBeRefused(const SlaveStep& step, uint8_t kinds, uint8_t code)
     return code > 3 || (kinds & ~step.answeredKinds) != 0;
 }
 
+// A complete frame (sound CRC) from the slave, matched to the earliest
+// request that can have sent it: resync requests owed, then the failed
+// request, then the resync requests sent since it failed. A slave answers in
+// order (or drops what it could not hear), so the match accounts for that
+// request and everything before it. An exception to 0x03 may answer a resync
+// request or a read, so it goes to the earliest of them. A frame that fits
+// none is noise and accounts for nothing; so is a read reply of the failed
+// request's shape, which a copy of an earlier reply could be as well.
 void Account(SlaveStep& step, const uint8_t* frame, size_t length)
 {
     const uint8_t function = frame[1];
