@@ -22,7 +22,10 @@ class CSeriesPort;
 // reply may still come can pass for its reply, so a late reply is never
 // taken for a later request's. Each
 // exchange has one deadline (request and reply line time + response time-out
-// + kUsbLatencySlackMs) that no byte extends. See docs/drive-link.md.
+// + kUsbLatencySlackMs) that no byte extends. Slave address 0 is the
+// broadcast: a write goes out, waits the turnaround delay and succeeds without
+// a reply; anything else there fails with kInvalidArgument, nothing sent.
+// See docs/drive-link.md.
 //
 // Not thread-safe: the callers serialise requests with the comm lock.
 class CModbusRTU {
@@ -46,8 +49,7 @@ public:
     // Function 0x10 over values.size() registers (1..123).
     int WriteRegisters(CSeriesPort& port, uint8_t slave, unsigned int address, const std::vector<uint16_t>& values);
 
-    // One exchange with any function code, for the user-defined transfers
-    // (0x07 and 0x08 are the link's own and fail with kInvalidArgument).
+    // One exchange with any function code, for the user-defined transfers.
     // pdu = function code + data (no address, no CRC). replyLength is asked with
     // the reply bytes received so far (slave address first, CRC not stripped)
     // and returns the total frame length it expects, or 0 while it cannot tell

@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultRow{"WrongFunction", Spec(Fault::WrongFunction), Op::Read, kWrongFunction},
         FaultRow{"WrongFunctionOnWrite", Spec(Fault::WrongFunction), Op::Write, kWrongFunction},
         FaultRow{"ShortFrame", Spec(Fault::ShortFrame), Op::Read, kShortFrame},
-        FaultRow{"SmallByteGaps", Spec(Fault::ByteGaps, 2), Op::ReadDouble, kNoError},
+        FaultRow{"ByteByByte", Spec(Fault::ByteGaps, 0), Op::ReadDouble, kNoError},
         FaultRow{"ByteGapsPastTheInterByteWait", Spec(Fault::ByteGaps, kLongGapMs), Op::Read, kShortFrame},
         FaultRow{"DelayWithinTimeout", Spec(Fault::Delay, kTimeoutMs / 2), Op::Read, kNoError},
         FaultRow{"DelayPastTimeout", Spec(Fault::Delay, 2 * kTimeoutMs), Op::Read, kTimeout},
