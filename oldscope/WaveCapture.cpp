@@ -169,6 +169,7 @@ bool CWaveCaptureJob::Run(const CDriveWorker& worker)
                     emit SamplingDone(int(code), wave::Samples());
                     return false;
                 }
+                io.PaceRetry();  // a lost answer: the drive gets a moment, as between any tries
                 continue;
             }
             if (wave::FitsChannels(reply.value.size(), m_setup.channels)) {

@@ -40,6 +40,16 @@ enum LinkError : uint32_t {
 // number formatted into a language text.
 const char* LinkErrorText(uint32_t code);
 
+// True for the faults of a request whose answer did not come whole: nothing
+// in time, a broken, damaged or foreign frame. The drive may be busy for a
+// moment or the line may have dropped a byte; an exception, a closed port or a
+// request that cannot be framed is none of these.
+constexpr bool IsLostAnswer(uint32_t code)
+{
+    return code == kTimeout || code == kCrcError || code == kShortFrame || code == kWrongSlave
+           || code == kWrongFunction || code == kBadReply;
+}
+
 // The number the old capture interface reports for a link error, as the old
 // oscilloscope's messages know them (docs/drive-link.md, "Error codes of the
 // old capture"): exceptions and kCaptureNotReady as they are, 0x1000 for a

@@ -7,6 +7,7 @@
 #include "platform/drivelink/StreamFrames.h"
 
 #include <algorithm>
+#include <cstring>
 
 using namespace drivelink;
 
@@ -36,11 +37,14 @@ bool LeavesLineDirty(uint32_t err)
     return err > 0xFF;
 }
 
+// The address every slave hears and none answers.
+constexpr uint8_t kBroadcast = 0;
+
 // What a drive that still streams may send before it answers a request: the
 // frame it is sending and the one queued behind it.
 constexpr size_t kStreamBacklogChars = 2 * stream::kFrameBytes;
-// The longest reply to a resync request: the echo of 0x08.
-constexpr size_t kResyncReplyChars = 8;
+// The longest reply to a resync request: 4 registers.
+constexpr size_t kResyncReplyChars = 5 + 2 * 4;
 
 int64_t CharNs(int baud, int bitsPerChar)
 {
@@ -50,6 +54,137 @@ int64_t CharNs(int baud, int bitsPerChar)
 int64_t CharNs(const CSeriesPort& port)
 {
     return CharNs(port.GetBaud(), port.BitsPerCharacter());
+}
+
+using SlaveStep = CSeriesPort::SlaveStep;
+
+// The register count of a 0x03 read request, else 0.
+unsigned ReadCount(const std::vector<uint8_t>& request)
+{
+    return request.size() == 8 && request[1] == rtu::kReadHoldingRegisters ? rtu::Word(request.data() + 4) : 0;
+}
+
+uint8_t KindBit(int kind)
+{
+    return static_cast<uint8_t>(1u << kind);
+}
+
+void OweOneLess(SlaveStep& step)
+{
+    if (--step.owed == 0)
+        step.owedKinds = 0;
+}
+
+// The failed request is accounted for, and with it everything sent before it;
+// the resync requests sent since are owed now, their replies may still come.
+void ClearPending(SlaveStep& step)
+{
+    step.outOfStep = false;
+    step.pendingFunction = 0;
+    step.pendingCount = 0;
+    step.owed = step.roundSent;
+    step.owedKinds = step.roundSent != 0 ? KindBit(step.roundKind) : 0;
+    step.roundSent = 0;
+}
+
+// True when resync requests of these kinds may have got this exception: any
+// but a refusal (codes 1 to 3, which are about the request, not the moment)
+// of a kind the slave has answered with its registers.
+bool MayBeRefused(const SlaveStep& step, uint8_t kinds, uint8_t code)
+{
+    return code > 3 || (kinds & ~step.answeredKinds) != 0;
+}
+
+// A complete frame (sound CRC) from the slave, matched to the earliest
+// request that can have sent it: resync requests owed, then the failed
+// request, then the resync requests sent since it failed. A slave answers in
+// order (or drops what it could not hear), so the match accounts for that
+// request and everything before it. An exception to 0x03 may answer a resync
+// request or a read, so it goes to the earliest of them. A frame that fits
+// none is noise and accounts for nothing; so is a read reply of the failed
+// request's shape, which a copy of an earlier reply could be as well.
+void Account(SlaveStep& step, const uint8_t* frame, size_t length)
+{
+    const uint8_t function = frame[1];
+    if (function == rtu::kReadHoldingRegisters) {
+        const unsigned count = length == 5u + frame[2] && frame[2] % 2 == 0 ? frame[2] / 2u : 0;
+        const int kind = rtu::ResyncKindOfCount(count);
+        if (step.owed != 0 && kind >= 0 && (step.owedKinds & KindBit(kind))) {
+            OweOneLess(step);
+        } else if (step.roundSent != 0 && kind == step.roundKind) {
+            --step.roundSent;
+            ClearPending(step);
+        } else {
+            return;
+        }
+        // No read of the program takes three or four registers: the slave has these.
+        step.answeredKinds |= KindBit(kind);
+        return;
+    }
+    if (function == (rtu::kReadHoldingRegisters | rtu::kExceptionBit)) {
+        const uint8_t code = frame[2];
+        if (step.owed != 0 && MayBeRefused(step, step.owedKinds, code)) {
+            OweOneLess(step);
+        } else if (step.outOfStep && step.pendingFunction == rtu::kReadHoldingRegisters) {
+            ClearPending(step);
+        } else if (step.roundSent != 0 && MayBeRefused(step, KindBit(step.roundKind), code)) {
+            --step.roundSent;
+            ClearPending(step);
+        }
+        return;
+    }
+    // No resync request gets a reply with another function code: it can only
+    // be the failed request's own.
+    if (step.outOfStep && step.pendingFunction != 0
+        && static_cast<uint8_t>(function & ~rtu::kExceptionBit) == step.pendingFunction)
+        ClearPending(step);
+}
+
+// True when a reply to a resync request still owed can be this frame: one of
+// the owed kinds, or an exception to 0x03.
+bool IsOwedReply(const SlaveStep& step, const uint8_t* frame, size_t length)
+{
+    if (step.owed == 0 || length < rtu::kMinReplyLength || !rtu::CrcMatches(frame, length))
+        return false;
+    if (frame[1] == (rtu::kReadHoldingRegisters | rtu::kExceptionBit))
+        return length == rtu::kMinReplyLength && MayBeRefused(step, step.owedKinds, frame[2]);
+    if (frame[1] != rtu::kReadHoldingRegisters || length != 5u + frame[2] || frame[2] % 2 != 0)
+        return false;
+    const int kind = rtu::ResyncKindOfCount(frame[2] / 2u);
+    return kind >= 0 && (step.owedKinds & KindBit(kind));
+}
+
+// The request may go out: no request of ours whose reply may still come can
+// give a reply that passes its check. The failed request's could; a resync
+// request's only when the request reads as many registers.
+bool Ready(const SlaveStep& step, const std::vector<uint8_t>& next)
+{
+    if (step.outOfStep)
+        return false;
+    const int kind = rtu::ResyncKindOfCount(ReadCount(next));
+    return step.owed == 0 || kind < 0 || !(step.owedKinds & KindBit(kind));
+}
+
+// The kind of a new round. Never one whose reply the failed request would
+// give: a late reply of it would be taken for the round's. Then none of the
+// kinds still owed (their late replies would be matched to those first), nor
+// one whose reply the next request would give (that would wait for another
+// round).
+int ChooseKind(const SlaveStep& step, const std::vector<uint8_t>& next)
+{
+    const unsigned pending = step.outOfStep && step.pendingFunction == rtu::kReadHoldingRegisters ? step.pendingCount : 0;
+    const unsigned wanted = ReadCount(next);
+    const auto owed = [&](int kind) { return step.owed != 0 && (step.owedKinds & KindBit(kind)); };
+    int fallback = -1;
+    for (int kind = 0; kind < rtu::kResyncKinds; ++kind) {
+        if (rtu::kResyncCounts[kind] == pending)
+            continue;
+        if (!owed(kind) && rtu::kResyncCounts[kind] != wanted)
+            return kind;
+        if (fallback < 0 || (owed(fallback) && !owed(kind)))
+            fallback = kind;
+    }
+    return fallback;
 }
 
 }  // namespace
@@ -78,16 +213,19 @@ int CModbusRTU::LongestExchangeMs(int baud, int bitsPerChar, size_t requestBytes
     const int64_t charNs = CharNs(baud, bitsPerChar);
     const int64_t timeoutNs = static_cast<int64_t>(m_nResponseTimeoutMs.load()) * kNsPerMs;
     const int64_t gapNs = charNs * kGapCharsTimes2 / 2;
+    const int64_t interByteNs = gapNs + kUsbLatencySlackNs;
     // A slave out of step is first sent a resync request, whose reply may
     // come behind the frames of a stream it did not stop (Resync)...
     const std::vector<uint8_t> resync = rtu::BuildResyncRequest(0, 0);
     const int64_t resyncNs = gapNs
                              + static_cast<int64_t>(resync.size() + kStreamBacklogChars + kResyncReplyChars) * charNs
                              + timeoutNs + kUsbLatencySlackNs;
-    // ...then the gap and the exchange's own deadline.
+    // ...then the gap, stray bytes that make the request wait for a quiet
+    // line (DropStrayInput), and the exchange's own deadline.
+    const int64_t strayNs = static_cast<int64_t>(rtu::kMaxStandardFrame) * charNs + interByteNs + gapNs;
     const int64_t exchangeNs =
         static_cast<int64_t>(requestBytes + replyBytes) * charNs + timeoutNs + kUsbLatencySlackNs;
-    return static_cast<int>((resyncNs + gapNs + exchangeNs + kNsPerMs - 1) / kNsPerMs);
+    return static_cast<int>((resyncNs + gapNs + strayNs + exchangeNs + kNsPerMs - 1) / kNsPerMs);
 }
 
 void CModbusRTU::TrimReplyBuffer()
@@ -98,25 +236,49 @@ void CModbusRTU::TrimReplyBuffer()
     }
 }
 
-void CModbusRTU::NoteFailed(CSeriesPort& port, uint8_t slave)
+void CModbusRTU::NoteFailed(CSeriesPort& port, uint8_t slave, uint8_t function, unsigned count)
 {
-    CSeriesPort::SlaveStep& step = port.Step(slave);
-    // Replies to the resync requests of the round before may still come: the
-    // next round uses the other kind, so they cannot pass for its reply.
-    if (step.resyncSent) {
-        step.resyncKind ^= 1;
-        step.resyncSent = false;
+    if (slave == kBroadcast)
+        return;
+    SlaveStep& step = port.Step(slave);
+    if (step.outOfStep) {
+        // A second request failed before the first was accounted for (a write
+        // among stream bytes): the first one's exception joins the replies
+        // owed, and a reply with both functions could be either's.
+        if (step.pendingFunction == rtu::kReadHoldingRegisters) {
+            ++step.owed;
+            const int kind = rtu::ResyncKindOfCount(step.pendingCount);
+            if (kind >= 0)
+                step.owedKinds |= KindBit(kind);
+        }
+        if (step.pendingFunction == function)
+            function = 0;
+    }
+    // Resync requests sent before this request: a reply to them can no
+    // longer show that this one was answered.
+    if (step.roundSent != 0) {
+        step.owed += step.roundSent;
+        step.owedKinds |= KindBit(step.roundKind);
+        step.roundSent = 0;
     }
     step.outOfStep = true;
+    step.pendingFunction = function;
+    step.pendingCount = static_cast<uint16_t>(function == rtu::kReadHoldingRegisters ? count : 0);
 }
 
 void CModbusRTU::NoteAnswered(CSeriesPort& port, uint8_t slave)
 {
+    if (slave == kBroadcast)
+        return;
     // A slave answers in the order it was asked: whatever was sent to it
     // before this request is answered or dropped by now.
-    CSeriesPort::SlaveStep& step = port.Step(slave);
+    SlaveStep& step = port.Step(slave);
     step.outOfStep = false;
-    step.resyncSent = false;
+    step.pendingFunction = 0;
+    step.pendingCount = 0;
+    step.owed = 0;
+    step.owedKinds = 0;
+    step.roundSent = 0;
 }
 
 void CModbusRTU::AwaitGap(CSeriesPort& port, int64_t charNs)
@@ -130,93 +292,172 @@ void CModbusRTU::AwaitGap(CSeriesPort& port, int64_t charNs)
     }
 }
 
-uint32_t CModbusRTU::Resync(CSeriesPort& port, uint8_t slave, int64_t charNs)
+void CModbusRTU::ScanReplies(CSeriesPort& port, uint8_t slave, const uint8_t* bytes, size_t n, size_t* dropped)
 {
-    CSeriesPort::SlaveStep& step = port.Step(slave);
-    const std::vector<uint8_t> request = rtu::BuildResyncRequest(slave, step.resyncKind);
-    std::vector<uint8_t>& seen = m_resyncScan;
-    seen.clear();
-    uint8_t chunk[rtu::kMaxStandardFrame];
+    SlaveStep& step = port.Step(slave);
+    m_scan.insert(m_scan.end(), bytes, bytes + n);
+    for (;;) {
+        const rtu::FoundFrame frame = rtu::FindFrame(m_scan.data(), m_scan.size(), slave);
+        if (frame.length == 0)
+            break;
+        Account(step, m_scan.data() + frame.offset, frame.length);
+        *dropped += frame.offset + frame.length;
+        m_scan.erase(m_scan.begin(), m_scan.begin() + static_cast<std::ptrdiff_t>(frame.offset + frame.length));
+    }
+    // Keep only what may still begin a frame.
+    if (m_scan.size() >= rtu::kMaxStandardFrame) {
+        const size_t drop = m_scan.size() - (rtu::kMaxStandardFrame - 1);
+        *dropped += drop;
+        m_scan.erase(m_scan.begin(), m_scan.begin() + static_cast<std::ptrdiff_t>(drop));
+    }
+}
+
+uint32_t CModbusRTU::Resync(CSeriesPort& port, uint8_t slave, int64_t charNs, const std::vector<uint8_t>& next)
+{
+    SlaveStep& step = port.Step(slave);
+    m_scan.clear();
     size_t dropped = 0;
-    // Looks for the reply among what came so far; keeps only the bytes that may still begin it.
-    const auto replyFound = [&](int64_t now) {
-        if (rtu::FindResyncReply(seen.data(), seen.size(), request) != 0) {
-            port.SetQuietSinceNs(now);
-            step.outOfStep = false;
-            step.mayStream = false;  // a drive that still streams makes the request itself fail
-            qCDebug(lcDriveLink) << "slave" << slave << "back in step after" << dropped + seen.size()
-                                 << "bytes, its reply included";
-            return true;
-        }
-        const size_t keep = std::min(seen.size(), kResyncReplyChars - 1);
-        dropped += seen.size() - keep;
-        seen.erase(seen.begin(), seen.end() - static_cast<std::ptrdiff_t>(keep));
-        return false;
+    uint8_t chunk[rtu::kMaxStandardFrame];
+    const auto caughtUp = [&](int64_t now) {
+        port.SetQuietSinceNs(now);
+        step.mayStream = false;  // a drive that still streams makes the request itself fail
+        qCDebug(lcDriveLink) << "slave" << slave << "back in step after" << dropped + m_scan.size() << "bytes;"
+                             << step.owed << "resync replies may still come";
+        return uint32_t(kNoError);
     };
 
-    if (step.resyncSent) {
-        // A resync request of this round went unanswered in time: its reply
-        // may be waiting now, and serves as well as a new one's.
-        size_t got = 0;
-        const uint32_t err = port.ReadSome(chunk, sizeof chunk, 0, &got);
-        if (err != kNoError)
-            return err;
-        while (got != 0) {
-            seen.insert(seen.end(), chunk, chunk + got);
-            if (replyFound(CSeriesPort::NowNs()))
-                return kNoError;
-            if (port.ReadSome(chunk, sizeof chunk, 0, &got) != kNoError)
-                break;
-        }
-    } else {
-        // What waits now answers requests sent before this round began.
-        dropped += port.FlushInput();
+    // What came since: the late replies to what was sent before, which may
+    // show already that the slave has answered the request that failed.
+    size_t got = 0;
+    uint32_t err = port.ReadSome(chunk, sizeof chunk, 0, &got);
+    while (err == kNoError && got != 0) {
+        ScanReplies(port, slave, chunk, got, &dropped);
+        err = port.ReadSome(chunk, sizeof chunk, 0, &got);
     }
+    if (err != kNoError)
+        return err;
+    if (Ready(step, next))
+        return caughtUp(CSeriesPort::NowNs());
+
+    if (step.roundSent == 0)
+        step.roundKind = static_cast<uint8_t>(ChooseKind(step, next));
+    const std::vector<uint8_t> request = rtu::BuildResyncRequest(slave, step.roundKind);
     AwaitGap(port, charNs);
 
     const int64_t timeoutNs = static_cast<int64_t>(m_nResponseTimeoutMs.load()) * kNsPerMs;
     const int64_t requestLineNs = static_cast<int64_t>(request.size()) * charNs;
-    uint32_t err = port.WriteAll(request.data(), request.size(), CSeriesPort::NowNs() + requestLineNs + timeoutNs);
+    err = port.WriteAll(request.data(), request.size(), CSeriesPort::NowNs() + requestLineNs + timeoutNs);
+    ++step.roundSent;  // a write that failed half-way may still have reached the slave
     if (err != kNoError) {
         port.SetQuietSinceNs(CSeriesPort::NowNs());
         return err;
     }
-    step.resyncSent = true;
     // One deadline, as for any request; a drive that may still stream
     // answers behind the frames it is sending.
     const size_t backlog = step.mayStream ? kStreamBacklogChars : 0;
     const int64_t deadline = CSeriesPort::NowNs() + requestLineNs + timeoutNs
                              + static_cast<int64_t>(backlog + kResyncReplyChars) * charNs + kUsbLatencySlackNs;
+    const int64_t interByteNs = charNs * kGapCharsTimes2 / 2 + kUsbLatencySlackNs;
+    int64_t endNs = deadline;
     for (;;) {
-        size_t got = 0;
-        err = port.ReadSome(chunk, sizeof chunk, deadline, &got);
+        err = port.ReadSome(chunk, sizeof chunk, endNs, &got);
         const int64_t now = CSeriesPort::NowNs();
-        if (err != kNoError || got == 0) {
+        if (err != kNoError) {
             port.SetQuietSinceNs(now);
-            qCDebug(lcDriveLink) << "slave" << slave << "did not answer the resync request;" << dropped + seen.size()
-                                 << "bytes dropped";
-            return err != kNoError ? err : uint32_t(kTimeout);
+            return err;
         }
-        seen.insert(seen.end(), chunk, chunk + got);
-        if (replyFound(now))
-            return kNoError;
+        if (got == 0) {
+            if (Ready(step, next))
+                return caughtUp(now);
+            port.SetQuietSinceNs(now);
+            qCDebug(lcDriveLink) << "slave" << slave << "did not answer the resync request;" << dropped + m_scan.size()
+                                 << "bytes dropped";
+            return kTimeout;
+        }
+        ScanReplies(port, slave, chunk, got, &dropped);
+        if (Ready(step, next)) {
+            if (step.owed == 0)
+                return caughtUp(now);
+            // Caught up. The replies still owed come next if at all: they are
+            // awaited while the line carries bytes, so the request does not
+            // meet them on the way.
+            endNs = std::min(deadline, now + interByteNs);
+        }
     }
 }
 
-uint32_t CModbusRTU::AwaitTurn(CSeriesPort& port, uint8_t slave, int64_t charNs)
+uint32_t CModbusRTU::AwaitTurn(CSeriesPort& port, uint8_t slave, int64_t charNs, const std::vector<uint8_t>& next)
 {
     // After a failure the slave's reply may still be on its way, however
-    // late: it must never meet this request. A resync request whose reply
-    // nothing else can give shows when the slave has caught up. A late reply
+    // late: it must never meet this request. Replies that only the link's
+    // resync requests get show when the slave has caught up. A late reply
     // from another slave carries its own address, which this request's check
     // refuses, so a request elsewhere (the port search's next address) goes
     // out at once.
-    if (port.IsOutOfStep(slave)) {
-        const uint32_t err = Resync(port, slave, charNs);
+    if (slave != kBroadcast && !Ready(port.Step(slave), next)) {
+        const uint32_t err = Resync(port, slave, charNs, next);
         if (err != kNoError)
             return err;
     }
     AwaitGap(port, charNs);
+    return kNoError;
+}
+
+size_t CModbusRTU::DropStrayInput(CSeriesPort& port, uint8_t slave, int64_t charNs)
+{
+    uint8_t chunk[rtu::kMaxStandardFrame];
+    size_t got = 0;
+    if (port.ReadSome(chunk, sizeof chunk, 0, &got) != kNoError || got == 0)
+        return 0;
+    // Bytes on a line that was counted quiet: noise, a copy of the last
+    // reply, a late reply to a resync request. Taken for this request's reply
+    // they could pass every check. More of them may be on the way: the request
+    // waits until the line has been quiet as long as two bytes of one frame
+    // may lie apart (one longest frame at most), so it does not talk over a
+    // frame; what comes of one after that is dropped ahead of the reply.
+    m_scan.clear();
+    size_t dropped = 0;
+    const int64_t interByteNs = charNs * kGapCharsTimes2 / 2 + kUsbLatencySlackNs;
+    int64_t lastByteNs = CSeriesPort::NowNs();
+    const int64_t capNs = lastByteNs + static_cast<int64_t>(rtu::kMaxStandardFrame) * charNs + interByteNs;
+    while (got != 0) {
+        ScanReplies(port, slave, chunk, got, &dropped);
+        if (lastByteNs >= capNs || port.ReadSome(chunk, sizeof chunk, std::min(lastByteNs + interByteNs, capNs), &got) != kNoError)
+            break;
+        if (got != 0)
+            lastByteNs = CSeriesPort::NowNs();
+    }
+    const size_t due = rtu::FrameRemainder(m_scan.data(), m_scan.size(), slave);
+    qCDebug(lcDriveLink) << "dropped" << dropped + m_scan.size() << "stray bytes before the request;" << due
+                         << "more of a frame that began are due";
+    port.SetQuietSinceNs(lastByteNs);
+    AwaitGap(port, charNs);
+    return due;
+}
+
+uint32_t CModbusRTU::Broadcast(CSeriesPort& port, const std::vector<uint8_t>& request, int64_t charNs)
+{
+    // Every slave carries out a broadcast and none answers: only a write
+    // makes sense, nothing is waited for but the time the slaves take to
+    // carry it out, and no slave can be out of step for it.
+    const uint8_t function = request[1];
+    if (function != rtu::kWriteSingleRegister && function != rtu::kWriteMultipleRegisters)
+        return kInvalidArgument;
+    AwaitGap(port, charNs);
+    DropStrayInput(port, kBroadcast, charNs);
+    const int64_t timeoutNs = static_cast<int64_t>(m_nResponseTimeoutMs.load()) * kNsPerMs;
+    const int64_t requestLineNs = static_cast<int64_t>(request.size()) * charNs;
+    const int64_t sentNs = CSeriesPort::NowNs();
+    const uint32_t err = port.WriteAll(request.data(), request.size(), sentNs + requestLineNs + timeoutNs);
+    if (err != kNoError) {
+        port.SetQuietSinceNs(CSeriesPort::NowNs());
+        return err;
+    }
+    // The turnaround delay: the slaves are given the time they have to answer
+    // any request before the next one goes out.
+    const int64_t turnaroundNs = std::max(CSeriesPort::NowNs(), sentNs + requestLineNs + timeoutNs);
+    CSeriesPort::SleepUntilNs(turnaroundNs);
+    port.SetQuietSinceNs(turnaroundNs);
     return kNoError;
 }
 
@@ -232,22 +473,20 @@ uint32_t CModbusRTU::Exchange(CSeriesPort& port, const std::vector<uint8_t>& req
     const int64_t timeoutNs = static_cast<int64_t>(m_nResponseTimeoutMs.load()) * kNsPerMs;
 
     const uint8_t slave = request[0];
+    if (slave == kBroadcast)
+        return Broadcast(port, request, charNs);
     // A failure here sent nothing of this request; the slave stays out of step.
-    uint32_t err = AwaitTurn(port, slave, charNs);
+    uint32_t err = AwaitTurn(port, slave, charNs, request);
     if (err != kNoError)
         return err;
-    // Whatever sits in the input now arrived on a line that was counted quiet:
-    // noise, or the tail of a reply that overran its frame. Taken for this
-    // request's reply it could pass every check.
-    if (const size_t stale = port.FlushInput())
-        qCDebug(lcDriveLink) << "dropped" << stale << "stray bytes before the request";
+    SlaveStep& step = port.Step(slave);
+    size_t skip = DropStrayInput(port, slave, charNs);
 
     const int64_t requestLineNs = static_cast<int64_t>(request.size()) * charNs;
-    err = port.WriteAll(request.data(), request.size(),
-                                 CSeriesPort::NowNs() + requestLineNs + timeoutNs);
+    err = port.WriteAll(request.data(), request.size(), CSeriesPort::NowNs() + requestLineNs + timeoutNs);
     if (err != kNoError) {
         port.SetQuietSinceNs(CSeriesPort::NowNs());
-        NoteFailed(port, slave);
+        NoteFailed(port, slave, request[1], ReadCount(request));
         return err;
     }
 
@@ -255,36 +494,55 @@ uint32_t CModbusRTU::Exchange(CSeriesPort& port, const std::vector<uint8_t>& req
     size_t expected = 0;
     int64_t lastByteNs = 0;
     // write() returns once the bytes are queued; the request still takes its
-    // line time before the slave can start to answer.
-    const int64_t firstByteNs = CSeriesPort::NowNs() + requestLineNs + timeoutNs;
-    err = Receive(port, request, customLength, charNs, firstByteNs, &received, &expected, &lastByteNs);
+    // line time before the slave can start to answer, after the rest of a
+    // frame that began before it.
+    int64_t firstByteNs = CSeriesPort::NowNs() + requestLineNs + timeoutNs + static_cast<int64_t>(skip) * charNs;
+    // An exception that a resync request still owed may have sent instead of this request.
+    uint32_t owedException = 0;
+    for (;;) {
+        err = Receive(port, request, customLength, charNs, firstByteNs, &skip, &received, &expected, &lastByteNs);
+        if (err != kNoError || expected == 0 || received < expected || !IsOwedReply(step, m_reply.data(), expected))
+            break;
+        // A reply to a resync request ahead of this request's: dropped, and
+        // the reply is awaited behind it.
+        if (m_reply[1] == (request[1] | rtu::kExceptionBit))
+            owedException = m_reply[2];
+        Account(step, m_reply.data(), expected);
+        firstByteNs += static_cast<int64_t>(expected) * charNs;
+        std::memmove(m_reply.data(), m_reply.data() + expected, received - expected);
+        received -= expected;
+        expected = 0;
+    }
+    bool answered = false;
     if (err == kNoError) {
         if (received == 0)
-            err = kTimeout;
+            err = owedException != 0 ? owedException : uint32_t(kTimeout);
         else if (received < rtu::kMinReplyLength)
             err = kShortFrame;
         // A frame that broke off after its first bytes is an answer that did
         // not arrive, not a damaged one: the slave (or the line) stopped talking.
         else if (expected != 0 && received < expected)
             err = kTimeout;
-        else
+        else {
             // A frame whose length we could not tell (an unknown function code)
             // is taken as whatever came before the silence.
             err = rtu::CheckReply(request.data(), request.size(), m_reply.data(), expected != 0 ? expected : received);
+            answered = !LeavesLineDirty(err);
+        }
     }
     port.SetQuietSinceNs(received != 0 ? lastByteNs : CSeriesPort::NowNs());
-    if (LeavesLineDirty(err))
-        NoteFailed(port, slave);
-    else
+    if (answered)
         NoteAnswered(port, slave);
+    else
+        NoteFailed(port, slave, request[1], ReadCount(request));
     if (err == kNoError)
         *replyLength = expected != 0 ? expected : received;
     return err;
 }
 
 uint32_t CModbusRTU::Receive(CSeriesPort& port, const std::vector<uint8_t>& request,
-                             const ReplyLengthFn* customLength, int64_t charNs, int64_t firstByteNs, size_t* received,
-                             size_t* expected, int64_t* lastByteNs)
+                             const ReplyLengthFn* customLength, int64_t charNs, int64_t firstByteNs, size_t* skip,
+                             size_t* received, size_t* expected, int64_t* lastByteNs)
 {
     const int64_t gapNs = charNs * kGapCharsTimes2 / 2;
     // The one deadline of the exchange: the reply's line time after the
@@ -298,38 +556,58 @@ uint32_t CModbusRTU::Receive(CSeriesPort& port, const std::vector<uint8_t>& requ
     const int64_t interByteNs = gapNs + kUsbLatencySlackNs;
     const uint8_t function = request[1];
 
-    int64_t deadline = firstByteNs;
     uint8_t* buf = m_reply.data();
-    for (;;) {
-        const size_t room = (*expected != 0 ? *expected : m_reply.size()) - *received;
-        size_t got = 0;
-        const uint32_t err = port.ReadSome(buf + *received, room, deadline, &got);
-        if (err != kNoError)
-            return err;
-        if (got == 0)
-            return kNoError;  // silence past the deadline
-        *received += got;
-        *lastByteNs = CSeriesPort::NowNs();
-
-        if (*expected == 0) {
-            if (customLength != nullptr && *received >= 2 && buf[1] == function) {
-                *expected = (*customLength)(buf, *received);
-                if (*expected != 0)
-                    endNs = frameDeadline(*expected);
-            } else {
-                *expected = rtu::ReplyLength(buf, *received);
-            }
-            if (*expected > m_reply.size()) {
-                if (*expected > kMaxCustomFrame)
-                    return kBadReply;
-                m_reply.resize(*expected);
-                buf = m_reply.data();
-            }
+    // The frame's length from its first bytes, once they tell it.
+    const auto tellLength = [&]() -> uint32_t {
+        if (*expected != 0 || *received == 0)
+            return kNoError;
+        if (customLength != nullptr && *received >= 2 && buf[1] == function) {
+            *expected = (*customLength)(buf, *received);
+            if (*expected != 0)
+                endNs = frameDeadline(*expected);
+        } else {
+            *expected = rtu::ReplyLength(buf, *received);
         }
+        if (*expected > m_reply.size()) {
+            if (*expected > kMaxCustomFrame)
+                return kBadReply;
+            m_reply.resize(*expected);
+            buf = m_reply.data();
+        }
+        return kNoError;
+    };
+    uint32_t err = tellLength();
+    if (err != kNoError)
+        return err;
+    int64_t deadline = *received != 0 ? std::min(*lastByteNs + interByteNs, endNs) : firstByteNs;
+    for (;;) {
         if (*expected != 0 && *received >= *expected)
             return kNoError;
         if (*expected == 0 && *received == m_reply.size())
             return kNoError;  // a foreign frame that fills the buffer: judge what we have
+        const size_t room = (*expected != 0 ? *expected : m_reply.size()) - *received;
+        size_t got = 0;
+        err = port.ReadSome(buf + *received, room, deadline, &got);
+        if (err != kNoError)
+            return err;
+        if (got == 0)
+            return kNoError;  // silence past the deadline
+        *lastByteNs = CSeriesPort::NowNs();
+        if (*skip != 0) {
+            // The rest of a frame that began before the request went out.
+            const size_t drop = std::min(*skip, got);
+            std::memmove(buf + *received, buf + *received + drop, got - drop);
+            got -= drop;
+            *skip -= drop;
+            if (got == 0 && *received == 0) {
+                deadline = std::max(firstByteNs, *lastByteNs + interByteNs);
+                continue;
+            }
+        }
+        *received += got;
+        err = tellLength();
+        if (err != kNoError)
+            return err;
         deadline = std::min(*lastByteNs + interByteNs, endNs);
     }
 }
@@ -417,9 +695,7 @@ int CModbusRTU::WriteRegisters(CSeriesPort& port, uint8_t slave, unsigned int ad
 int CModbusRTU::Transact(CSeriesPort& port, uint8_t slave, const std::vector<uint8_t>& pdu,
                          const ReplyLengthFn& replyLength, std::vector<uint8_t>* replyPdu)
 {
-    // The resync requests' function codes are the link's own: a reply to
-    // one must never pass another request's check.
-    if (replyPdu == nullptr || !replyLength || pdu.empty() || rtu::IsResyncFunction(pdu[0]))
+    if (replyPdu == nullptr || !replyLength || pdu.empty())
         return Fail(kInvalidArgument);
     const std::vector<uint8_t> request = rtu::BuildRequest(slave, pdu.data(), pdu.size());
     if (request.empty())

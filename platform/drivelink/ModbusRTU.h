@@ -15,11 +15,17 @@ class CSeriesPort;
 // A failed exchange (no reply, a broken frame, a reply that does not fit the
 // request) leaves the slave out of step: its reply may still come, however
 // late. Before the next request to that slave the master sends a resync
-// request whose reply no other request can get (function 0x08 or 0x07, in
-// turn from one failure to the next) and drops everything until that reply
-// came, so a late reply is never taken for a later request's. Each
+// request whose reply no other request can get (a read of more registers
+// than the program ever reads, of one count and then the other from one
+// failure to the next), and matches every reply it sees to the earliest
+// request that can have sent it: the request goes out once nothing whose
+// reply may still come can pass for its reply, so a late reply is never
+// taken for a later request's. Each
 // exchange has one deadline (request and reply line time + response time-out
-// + kUsbLatencySlackMs) that no byte extends. See docs/drive-link.md.
+// + kUsbLatencySlackMs) that no byte extends. Slave address 0 is the
+// broadcast: a write goes out, waits the turnaround delay and succeeds without
+// a reply; anything else there fails with kInvalidArgument, nothing sent.
+// See docs/drive-link.md.
 //
 // Not thread-safe: the callers serialise requests with the comm lock.
 class CModbusRTU {
@@ -43,8 +49,7 @@ public:
     // Function 0x10 over values.size() registers (1..123).
     int WriteRegisters(CSeriesPort& port, uint8_t slave, unsigned int address, const std::vector<uint16_t>& values);
 
-    // One exchange with any function code, for the user-defined transfers
-    // (0x07 and 0x08 are the link's own and fail with kInvalidArgument).
+    // One exchange with any function code, for the user-defined transfers.
     // pdu = function code + data (no address, no CRC). replyLength is asked with
     // the reply bytes received so far (slave address first, CRC not stripped)
     // and returns the total frame length it expects, or 0 while it cannot tell
@@ -160,27 +165,43 @@ private:
     uint32_t Exchange(CSeriesPort& port, const std::vector<uint8_t>& request, const ReplyLengthFn* customLength,
                       size_t* replyLength);
     // Receives the reply to a request whose first reply byte is due by
-    // firstByteNs. Returns a drivelink::LinkError (kNoError also when nothing
-    // or not all came: the caller judges); *received bytes are in m_reply,
-    // *expected is the frame's length once known (else 0), *lastByteNs when
-    // the last of them came.
+    // firstByteNs, after *skip bytes of a frame that began before it (which
+    // it counts down). *received bytes may be in m_reply already. Returns a
+    // drivelink::LinkError (kNoError also when nothing or not all came: the
+    // caller judges); *received bytes are in m_reply, *expected is the
+    // frame's length once known (else 0), *lastByteNs when the last came.
     uint32_t Receive(CSeriesPort& port, const std::vector<uint8_t>& request, const ReplyLengthFn* customLength,
-                     int64_t charNs, int64_t firstByteNs, size_t* received, size_t* expected, int64_t* lastByteNs);
-    // Before a request to slave: when the slave is out of step, Resync; then
-    // the 3.5-character gap after the line went quiet. kNoError, or the error
-    // of the resync (nothing of the request is sent then).
-    uint32_t AwaitTurn(CSeriesPort& port, uint8_t slave, int64_t charNs);
-    // Sends the slave the resync request of its present kind and looks for its
-    // reply among whatever arrives (late replies, stream bytes, noise), all of
-    // which is dropped. kNoError once the reply came: the slave is in step
-    // again. kTimeout when it did not come by its deadline, or the port's
-    // error; the slave stays out of step.
-    uint32_t Resync(CSeriesPort& port, uint8_t slave, int64_t charNs);
+                     int64_t charNs, int64_t firstByteNs, size_t* skip, size_t* received, size_t* expected,
+                     int64_t* lastByteNs);
+    // Before a request (next) to slave: when a reply still owed could pass
+    // for its reply, Resync; then the 3.5-character gap after the line went
+    // quiet. kNoError, or the error of the resync (nothing of the request is
+    // sent then). next empty: a write that no resync reply can pass.
+    uint32_t AwaitTurn(CSeriesPort& port, uint8_t slave, int64_t charNs, const std::vector<uint8_t>& next = {});
+    // Matches what has come meanwhile, then sends the slave a resync request
+    // of the present round's kind and matches whatever arrives (late replies,
+    // stream bytes, noise), all of which is dropped. kNoError once no request
+    // whose reply may still come can pass for next's reply: the slave is in
+    // step again. kTimeout when that did not happen by the resync's deadline,
+    // or the port's error; the slave stays out of step.
+    uint32_t Resync(CSeriesPort& port, uint8_t slave, int64_t charNs, const std::vector<uint8_t>& next);
+    // Adds bytes from the line to m_scan and matches every complete frame of
+    // slave among them to the requests whose replies may still come; keeps
+    // what may still begin a frame. *dropped counts the bytes let go.
+    void ScanReplies(CSeriesPort& port, uint8_t slave, const uint8_t* bytes, size_t n, size_t* dropped);
+    // Drops what arrived on a quiet line before a request goes out, waiting
+    // while more keeps coming. Returns how many bytes of a frame that began
+    // are still to come, to be dropped ahead of the reply.
+    size_t DropStrayInput(CSeriesPort& port, uint8_t slave, int64_t charNs);
+    // A write to every slave (address 0): sent, then the turnaround delay; no reply.
+    uint32_t Broadcast(CSeriesPort& port, const std::vector<uint8_t>& request, int64_t charNs);
     // Sleeps until 3.5 characters after the line last went quiet.
     static void AwaitGap(CSeriesPort& port, int64_t charNs);
     // The end of an exchange with the slave: failed in a way that may leave
-    // its reply on the way, or answered (an exception reply included).
-    static void NoteFailed(CSeriesPort& port, uint8_t slave);
+    // its reply on the way (function and, for 0x03, count of the request: the
+    // shape of its reply; function 0 when not known), or answered (an
+    // exception reply included).
+    static void NoteFailed(CSeriesPort& port, uint8_t slave, uint8_t function = 0, unsigned count = 0);
     static void NoteAnswered(CSeriesPort& port, uint8_t slave);
     // Gives back the memory of a user-defined transfer longer than any standard reply.
     void TrimReplyBuffer();
@@ -189,7 +210,7 @@ private:
     int Succeed();
 
     std::vector<uint8_t> m_reply;  // receive buffer, kept to spare an allocation per request
-    std::vector<uint8_t> m_resyncScan;  // what Resync has seen that may still begin its reply
+    std::vector<uint8_t> m_scan;  // bytes from the line that may still begin a frame (ScanReplies)
     unsigned long m_nLastError = 0;
     // Atomic, so a test may shorten it from another thread between two requests.
     std::atomic<int> m_nResponseTimeoutMs{kDefaultResponseTimeoutMs};

@@ -24,7 +24,7 @@ int CModbusRTU::SingleSampling128(CSeriesPort& port, uint8_t slave, uint16_t blo
     // Function, block number, data: a reply for another block is a late answer
     // to an earlier request, not this block.
     if (reply.size() != 3 + rtu::kCaptureBlockBytes || reply[1] != pdu[1] || reply[2] != pdu[2]) {
-        NoteFailed(port, slave);  // the reply to this request may still come
+        NoteFailed(port, slave, rtu::kSingleSampling128);  // the reply to this request may still come
         return Fail(kBadReply);
     }
     std::memcpy(buffer, reply.data() + 3, rtu::kCaptureBlockBytes);
@@ -47,7 +47,7 @@ int CModbusRTU::DumpSpecialData(CSeriesPort& port, uint8_t slave, uint32_t addre
         return 0;
     // Function, address, count: the drive took exactly these bytes at this address.
     if (reply.size() != 4 || reply[1] != pdu[1] || reply[2] != pdu[2] || reply[3] != pdu[3]) {
-        NoteFailed(port, slave);  // the reply to this request may still come
+        NoteFailed(port, slave, rtu::kDumpSpecialData);  // the reply to this request may still come
         return Fail(kBadReply);
     }
     return 1;
@@ -71,7 +71,7 @@ int CModbusRTU::AggrSpecialData(CSeriesPort& port, uint8_t slave, uint32_t addre
     // Function, address, index, count, data: a reply for another block is a
     // late answer to an earlier request.
     if (reply.size() < 6 || reply.size() != 6u + reply[5] || !std::equal(pdu.begin() + 1, pdu.end(), reply.begin() + 1)) {
-        NoteFailed(port, slave);  // the reply to this request may still come
+        NoteFailed(port, slave, rtu::kAggrSpecialData);  // the reply to this request may still come
         return Fail(kBadReply);
     }
     if (reply[5] == 0)

@@ -86,36 +86,45 @@ std::vector<uint8_t> BuildRequest(uint8_t slave, const uint8_t* pdu, size_t n)
 
 std::vector<uint8_t> BuildResyncRequest(uint8_t slave, int kind)
 {
-    if (kind == 0) {
-        // Sub-function 0 returns the data unchanged; the data are arbitrary.
-        const uint8_t pdu[] = {kDiagnostics, 0x00, 0x00, 0xA5, 0x5A};
-        return BuildRequest(slave, pdu, sizeof pdu);
-    }
-    const uint8_t pdu[] = {kReadExceptionStatus};
-    return BuildRequest(slave, pdu, sizeof pdu);
+    return BuildReadHoldingRegisters(slave, kResyncRegister, kResyncCounts[kind == 0 ? 0 : 1]);
 }
 
-size_t FindResyncReply(const uint8_t* data, size_t n, const std::vector<uint8_t>& request)
+int ResyncKindOfCount(unsigned count)
 {
-    if (request.size() < kFrameOverhead)
-        return 0;
-    const uint8_t slave = request[0];
-    const uint8_t function = request[1];
-    // The normal reply: the echo of 0x08, or address, 0x07, status, CRC.
-    const size_t normalLength = function == kDiagnostics ? request.size() : kMinReplyLength;
-    for (size_t i = 0; i + kMinReplyLength <= n; ++i) {
-        const uint8_t* frame = data + i;
-        if (frame[0] != slave)
-            continue;
-        if (frame[1] == (function | kExceptionBit) && frame[2] != 0 && CrcMatches(frame, kMinReplyLength))
-            return i + kMinReplyLength;
-        if (frame[1] != function || i + normalLength > n || !CrcMatches(frame, normalLength))
-            continue;
-        if (function == kDiagnostics && !std::equal(request.begin(), request.end(), frame))
-            continue;
-        return i + normalLength;
+    for (int kind = 0; kind < kResyncKinds; ++kind) {
+        if (kResyncCounts[kind] == count)
+            return kind;
     }
-    return 0;
+    return -1;
+}
+
+FoundFrame FindFrame(const uint8_t* data, size_t n, uint8_t slave)
+{
+    for (size_t i = 0; i + kMinReplyLength <= n; ++i) {
+        if (data[i] != slave)
+            continue;
+        const size_t length = ReplyLength(data + i, n - i);
+        if (length >= kMinReplyLength && i + length <= n && CrcMatches(data + i, length))
+            return {i, length};
+    }
+    return {};
+}
+
+size_t FrameRemainder(const uint8_t* data, size_t n, uint8_t slave)
+{
+    // Behind the complete frames at the start; bytes of noise or of a stream
+    // before it would let any byte look like the start of a frame.
+    size_t i = 0;
+    for (;;) {
+        if (i >= n || data[i] != slave)
+            return 0;
+        const size_t length = ReplyLength(data + i, n - i);
+        if (length > n - i)
+            return length - (n - i);
+        if (length < kMinReplyLength || !CrcMatches(data + i, length))
+            return 0;
+        i += length;
+    }
 }
 
 size_t ReplyLength(const uint8_t* frame, size_t received)

@@ -32,17 +32,16 @@ constexpr size_t kDumpSpecialDataOverhead = 7;
 // (2), byte count, data, CRC. The byte count is the seventh byte.
 constexpr size_t kAggrSpecialDataOverhead = 9;
 
-// The link's own requests that bring a slave back in step after a failed
-// exchange (docs/drive-link.md, "A slave out of step"). No other request uses these
-// function codes, so neither their replies nor their exception replies pass
-// the check of another request. There are two kinds, used in turn from one
-// failed exchange to the next, so that the replies still on their way from
-// the round before cannot be taken for those of this round.
-// Kind 0: 0x08 diagnostics, sub-function 0x0000 (return query data) with two
-// data bytes; the slave echoes the request.
-// Kind 1: 0x07 read exception status; the reply carries one status byte.
-constexpr uint8_t kReadExceptionStatus = 0x07;
-constexpr uint8_t kDiagnostics = 0x08;
+// The request that brings a slave back in step after a failed exchange
+// (docs/drive-link.md, "A slave out of step"): a read of the function-code
+// version register, which every drive answers (the port search finds drives
+// by it), over kResyncCounts[kind] registers. The program reads one or two
+// registers at a time, so the reply passes no real read's byte-count check;
+// the kinds differ in the count, so a late reply to one kind is never taken
+// for the reply to the other.
+constexpr uint16_t kResyncRegister = 0x0100;
+constexpr int kResyncKinds = 2;
+constexpr unsigned kResyncCounts[kResyncKinds] = {3, 4};
 
 // A slave sets this bit in the function code of an exception reply.
 constexpr uint8_t kExceptionBit = 0x80;
@@ -71,16 +70,24 @@ std::vector<uint8_t> BuildWriteMultipleRegisters(uint8_t slave, uint16_t address
 // Any function: pdu is function code + data. Empty when the PDU is empty.
 std::vector<uint8_t> BuildRequest(uint8_t slave, const uint8_t* pdu, size_t n);
 
-// The resync request of kind 0 or 1 (see kDiagnostics) to slave.
+// The resync request of kind 0 or 1 to slave.
 std::vector<uint8_t> BuildResyncRequest(uint8_t slave, int kind);
-// True for the function codes only the resync requests use.
-inline bool IsResyncFunction(uint8_t function) { return function == kDiagnostics || function == kReadExceptionStatus; }
-// Looks through data[0..n) for the slave's complete reply to the resync
-// request (its echo or status reply, or an exception reply to its function,
-// with a sound CRC), wherever it starts: before it may lie late replies,
-// stream bytes or noise. Returns the offset just past the first such frame,
-// or 0 when there is none (yet).
-size_t FindResyncReply(const uint8_t* data, size_t n, const std::vector<uint8_t>& request);
+// The resync kind whose reply carries count registers, or -1.
+int ResyncKindOfCount(unsigned count);
+
+// The first complete frame from slave in data[0..n): a length its first bytes
+// tell (ReplyLength) and a sound CRC, wherever it starts. offset and length
+// of it; length 0 when there is none (yet).
+struct FoundFrame {
+    size_t offset = 0;
+    size_t length = 0;
+};
+FoundFrame FindFrame(const uint8_t* data, size_t n, uint8_t slave);
+// Bytes still to come of a frame from slave that began in data[0..n) and is
+// not complete: a frame of slave whose length its first bytes tell, at the
+// start of data or right behind the complete frames there, that runs past n.
+// 0 when there is none or its length cannot be told yet.
+size_t FrameRemainder(const uint8_t* data, size_t n, uint8_t slave);
 
 // Total length of the reply frame whose first `received` bytes are given, from
 // the function code the reply itself carries (an exception reply is 5 bytes;

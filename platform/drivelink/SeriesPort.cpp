@@ -122,9 +122,7 @@ CSeriesPort::~CSeriesPort()
 
 int CSeriesPort::Open(int portNumber, int baud, int dataBits, int parity, int stopBits)
 {
-    const QString previousDevice = m_strDevice;
-    const bool sameSettings = baud == m_nBaud && dataBits == m_nDataBits && parity == m_nParity
-                              && stopBits == m_nStopBits;
+    const LineState previous = KnownLine();
     Close();
 
     const QString path = serialports::DevicePathForNumber(portNumber);
@@ -200,6 +198,13 @@ int CSeriesPort::Open(int portNumber, int baud, int dataBits, int parity, int st
     }
     ::tcflush(fd, TCIOFLUSH);
 
+    // The line is the device node as it is now: a pseudo-terminal allocated
+    // anew, or an adapter plugged in again, gets a new node under the same name.
+    struct stat node {};
+    ::fstat(fd, &node);
+    m_nNode = static_cast<uint64_t>(node.st_rdev);
+    m_nCreatedNs = static_cast<int64_t>(node.st_ctim.tv_sec) * 1'000'000'000 + node.st_ctim.tv_nsec;
+
     m_fd = fd;
     m_nPort = portNumber;
     m_nBaud = baud;
@@ -211,9 +216,40 @@ int CSeriesPort::Open(int portNumber, int baud, int dataBits, int parity, int st
     m_nQuietSinceNs = 0;  // both directions were just flushed
     // A slave that was out of step on this very line may still answer what it
     // was asked before; at other settings its reply is only noise.
-    if (path != previousDevice || !sameSettings)
+    const bool sameLine = path == previous.device && m_nNode == previous.node && m_nCreatedNs == previous.createdNs
+                          && baud == previous.baud && dataBits == previous.dataBits && parity == previous.parity
+                          && stopBits == previous.stopBits;
+    if (!sameLine)
         m_steps.fill(SlaveStep{});
     return 1;
+}
+
+CSeriesPort::LineState CSeriesPort::KnownLine() const
+{
+    LineState line;
+    line.device = m_strDevice;
+    line.node = m_nNode;
+    line.createdNs = m_nCreatedNs;
+    line.baud = m_nBaud;
+    line.dataBits = m_nDataBits;
+    line.parity = m_nParity;
+    line.stopBits = m_nStopBits;
+    line.steps = m_steps;
+    return line;
+}
+
+void CSeriesPort::AssumeLine(const LineState& line)
+{
+    if (IsOpen())
+        return;
+    m_strDevice = line.device;
+    m_nNode = line.node;
+    m_nCreatedNs = line.createdNs;
+    m_nBaud = line.baud;
+    m_nDataBits = line.dataBits;
+    m_nParity = line.parity;
+    m_nStopBits = line.stopBits;
+    m_steps = line.steps;
 }
 
 int CSeriesPort::Close()

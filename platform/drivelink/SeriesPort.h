@@ -64,20 +64,33 @@ public:
     int64_t QuietSinceNs() const { return m_nQuietSinceNs; }
     void SetQuietSinceNs(int64_t ns) { m_nQuietSinceNs = ns; }
 
-    // Where the master stands with each slave address on this line.
-    // outOfStep: an exchange with the slave failed in a way that may leave its
-    // reply on the way, and no reply to a resync request has been seen since:
-    // the next request to it must first bring it back in step.
-    // resyncKind (0 or 1): the kind of resync request of the present round;
-    // it changes with a failed exchange that follows resync requests of the
-    // present kind (resyncSent), so a reply to one of those still on its way
-    // is never taken for the reply of the next round.
+    // Where the master stands with each slave address on this line: the
+    // requests whose replies may still come, however late (ModbusRTU.cpp,
+    // docs/drive-link.md "A slave out of step"). Every reply the master sees
+    // is matched to the earliest of them that can have sent it; a slave
+    // answers in the order it was asked or drops what it could not hear, so
+    // a match also accounts for everything sent to it before.
+    // outOfStep: a request of the program failed in a way that may leave its
+    // reply on the way (pendingFunction, and pendingCount registers of a 0x03
+    // read; function 0: not known, no reply is matched to it), and nothing
+    // seen since accounts for it: the next request must wait for that.
+    // owed: resync requests sent before it (or, in step, before the next
+    // request) whose replies may still come; owedKinds: bit k for kind k
+    // among them. roundSent: resync requests of kind roundKind sent since the
+    // pending request failed. answeredKinds: bit k when the slave has answered
+    // a kind-k resync request with its registers, so it never refuses one
+    // (exceptions 1 to 3 are about the request, not the moment).
     // mayStream: a write that starts or stops a stream failed, so the slave
     // may still be streaming and its reply may come behind stream frames.
     struct SlaveStep {
         bool outOfStep = false;
-        uint8_t resyncKind = 0;
-        bool resyncSent = false;
+        uint8_t pendingFunction = 0;
+        uint16_t pendingCount = 0;
+        uint32_t owed = 0;
+        uint8_t owedKinds = 0;
+        uint32_t roundSent = 0;
+        uint8_t roundKind = 0;
+        uint8_t answeredKinds = 0;
         bool mayStream = false;
     };
     SlaveStep& Step(uint8_t slave) { return m_steps[slave]; }
@@ -85,6 +98,27 @@ public:
     bool IsOutOfStep(uint8_t slave) const { return m_steps[slave].outOfStep; }
     // True while any slave is out of step.
     bool IsLineDirty() const;
+
+    // What the master knows of the line the port was last opened on: the
+    // device (its node, so that a new pseudo-terminal or a replugged adapter
+    // under the same name is another line), the settings and each slave's
+    // step. Opening the same line again keeps the steps: a late reply still
+    // comes. A second port object on the same line (the port search's) takes
+    // them over with AssumeLine before it opens, and hands them back after.
+    struct LineState {
+        QString device;
+        uint64_t node = 0;        // the device number
+        int64_t createdNs = 0;    // when the device node was made
+        int baud = 0;
+        int dataBits = 0;
+        int parity = 0;
+        int stopBits = 0;
+        std::array<SlaveStep, 256> steps{};
+    };
+    LineState KnownLine() const;
+    // Takes over what another port object knew of a line; only while closed.
+    // The next Open keeps the steps when it opens that very line.
+    void AssumeLine(const LineState& line);
 
     // Monotonic clock in nanoseconds, and a sleep until such a time that ends
     // within a microsecond of it: the last 60 us are waited on the clock,
@@ -104,7 +138,9 @@ private:
     QString m_strDevice;
     unsigned long m_nLastError = kErrNone;
     int64_t m_nQuietSinceNs = 0;
-    // Kept across a reopen of the same device with the same settings: a reply
-    // still on its way then arrives as it would have.
+    uint64_t m_nNode = 0;
+    int64_t m_nCreatedNs = 0;
+    // Kept across a reopen of the same line (device node and settings): a
+    // reply still on its way then arrives as it would have.
     std::array<SlaveStep, 256> m_steps{};
 };

@@ -30,6 +30,10 @@ CPortSearch::CPortSearch(CSysParam& sys, CStopCheck stop)
     m_found.baud = sys.m_nComBaud;
     m_found.slave = sys.m_nModAddr;
     m_found.wordOrder = sys.m_nWordOrder;
+    CCommHold hold(sys.m_csComm);
+    const CSeriesPort::LineState line = sys.m_SeriesPort.KnownLine();
+    if (!line.device.isEmpty())
+        m_lines.insert(line.device, line);
 }
 
 bool CPortSearch::IsSkippedPort(const serialports::PortInfo& port)
@@ -102,8 +106,22 @@ int CPortSearch::ProbePortForDrive(int portNumber, uint8_t* slave, int* baud, in
     CSysParam::ParseProtocol(m_strProtocol, parity, stopBits);
 
     // A port of the search's own: the program's port stays closed meanwhile,
-    // and this one is released when the probe returns.
+    // and this one is released when the probe returns. A reply the program's
+    // port (or an earlier probe) still waits for on this line may come: the
+    // port starts from what was known of the line, and leaves what it knows.
     CSeriesPort port;
+    const QString path = serialports::DevicePathForNumber(portNumber);
+    if (m_lines.contains(path))
+        port.AssumeLine(m_lines.value(path));
+    struct KeepLine {
+        CSeriesPort& port;
+        QHash<QString, CSeriesPort::LineState>& lines;
+        ~KeepLine()
+        {
+            if (!port.GetDevicePath().isEmpty())
+                lines.insert(port.GetDevicePath(), port.KnownLine());
+        }
+    } keepLine{port, m_lines};
     if (!port.Open(portNumber, *baud, kDataBits, parity, stopBits)) {
         qCDebug(lcApp) << "COM" << portNumber << "open error" << port.GetLastErrorCode();
         // A device that is gone is named so; any other failure may be another program holding the port.
@@ -184,4 +202,8 @@ void CPortSearch::ApplyTo(CSysParam& sys) const
     sys.m_nWordOrder = m_found.wordOrder;
     if (m_found.connected)
         sys.m_bConnected = *m_found.connected;
+    const QString path = serialports::DevicePathForNumber(m_found.comNum);
+    CCommHold hold(sys.m_csComm);
+    if (m_lines.contains(path))
+        sys.m_SeriesPort.AssumeLine(m_lines.value(path));
 }

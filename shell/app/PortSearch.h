@@ -1,7 +1,9 @@
 #pragma once
 #include "platform/SerialPortList.h"
+#include "platform/drivelink/SeriesPort.h"
 #include "shell/core/StopCheck.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -10,7 +12,6 @@
 #include <functional>
 #include <optional>
 
-class CSeriesPort;
 class CSysParam;
 class QWidget;
 
@@ -23,7 +24,10 @@ class QWidget;
 // on its own thread once the search has ended. Every drive request goes through
 // CDriveIo to a port of the search's own (the system object's master and comm
 // lock, one request per hold), and the stop check is asked between any two
-// requests, so a stop takes effect after the request in progress.
+// requests, so a stop takes effect after the request in progress. What the
+// program's port knew of its line (a slave whose reply may still come) goes
+// to the search's port on the same line, and what the search knew at its end
+// goes back with ApplyTo.
 class CPortSearch {
 public:
     // port: the port being probed; position: the progress position (a slave
@@ -69,8 +73,9 @@ public:
 
     const Settings& Found() const { return m_found; }
     // Writes the result into sys: the port, rate and slave, the word order when
-    // a drive was found, and the connected flag when the search decided it.
-    // Call only after the search has ended.
+    // a drive was found, the connected flag when the search decided it, and
+    // what the search knew of the line of that port (for the program's port,
+    // closed meanwhile, to open with). Call only after the search has ended.
     void ApplyTo(CSysParam& sys) const;
 
     // A port the search and the port list of the settings dialog leave out: a
@@ -92,6 +97,8 @@ private:
     QString m_strProtocol;
     QString m_strDSN;
     Settings m_found;
+    // What is known of each line the search or the program's port opened, by device path.
+    QHash<QString, CSeriesPort::LineState> m_lines;
     ProgressFn m_report;
     PortListFn m_ports;
     QWidget* m_pOwner = nullptr;

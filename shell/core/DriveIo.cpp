@@ -22,8 +22,25 @@ CDriveIo::CDriveIo(CSysParam& sys, CSeriesPort& port, uint8_t slave)
 {
 }
 
+bool CDriveIo::PaceRetry()
+{
+    if (!m_bLastLost)
+        return true;
+    const int64_t left = m_nLastTryMs + kLostAnswerRetryMs - waitclock::NowMs();
+    return left <= 0 || waitclock::Sleep(left, m_stop);
+}
+
 template <class Request>
 CDriveIo::Exchange CDriveIo::Once(Request&& request)
+{
+    m_nLastTryMs = waitclock::NowMs();
+    const Exchange exchange = OnceHeld(std::forward<Request>(request));
+    m_bLastLost = !exchange.ok && drivelink::IsLostAnswer(static_cast<uint32_t>(exchange.error));
+    return exchange;
+}
+
+template <class Request>
+CDriveIo::Exchange CDriveIo::OnceHeld(Request&& request)
 {
     CCommHold hold(m_sys.m_csComm);
     const Target target{m_pPort ? *m_pPort : m_sys.m_SeriesPort, m_pPort ? m_nSlave : m_sys.m_nModAddr};
@@ -43,7 +60,8 @@ DriveResult<Value> CDriveIo::WithTries(Tries tries, const char* what, unsigned a
     DriveResult<Value> result;
     SendPendingStop();
     for (int attempt = 0; attempt < tries.count; ++attempt) {
-        const bool pauseStopped = attempt > 0 && tries.pauseMs > 0 && !waitclock::Sleep(tries.pauseMs, m_stop);
+        const bool pauseStopped = attempt > 0
+                                  && ((tries.pauseMs > 0 && !waitclock::Sleep(tries.pauseMs, m_stop)) || !PaceRetry());
         if (pauseStopped || m_stop()) {
             result.stopped = true;
             return result;

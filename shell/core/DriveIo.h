@@ -41,11 +41,20 @@ constexpr Tries kOneTry{1, 0};
 // The program's convention for a value read or written on the user's behalf.
 constexpr Tries kUserTries{10, 0};
 
+// A try whose answer was lost (drivelink::IsLostAnswer: nothing in time, a
+// broken or foreign frame) is followed by the next no sooner than this after
+// it began, through the clock seam: a drive busy for a moment (a long
+// operation, a slow converter) gets about 3 s over ten tries, what it had
+// when the link waited for silence after every failure. A try the drive
+// answered (an exception) is followed at once.
+constexpr int kLostAnswerRetryMs = 300;
+
 // The one way to the drive. Every request is one exchange on the system
 // object's Modbus master under one hold of the comm lock, and the master's
 // error code is taken under that same hold; the lock is never held across a
 // retry, a pause or anything else. Tries follow each other without a pause
-// unless Tries says otherwise, and other threads' requests can run in between.
+// unless Tries says otherwise or a try lost its answer (kLostAnswerRetryMs),
+// and other threads' requests can run in between.
 //
 // Cheap to build: make one where it is needed, on any thread. Not shared
 // between threads (its stop check is its own).
@@ -65,6 +74,12 @@ public:
 
     // Asked before every try and during pauses: true ends the call with stopped.
     void SetStopCheck(CStopCheck stop) { m_stop = std::move(stop); }
+
+    // For a caller that makes its own tries of one-try requests: when this
+    // object's last request lost its answer, waits until kLostAnswerRetryMs
+    // after that request began (the pause between tries of a call). False
+    // when the stop check ended the wait.
+    bool PaceRetry();
 
     // One register, function 0x03 / 0x06 (the low 16 bits of value are sent).
     // A successful write of reg::kWordOrder on the system object's drive also
@@ -147,9 +162,11 @@ private:
         CSeriesPort& port;
         uint8_t slave;
     };
-    // Runs request(master, target) under one hold of the comm lock.
+    // Runs request(master, target) under one hold of the comm lock, and notes when it began and how it ended.
     template <class Request>
     Exchange Once(Request&& request);
+    template <class Request>
+    Exchange OnceHeld(Request&& request);
     // Runs request(master, target, &value) until it succeeds; what and
     // address name the call in the developer trace of a failure.
     template <class Value, class Request>
@@ -162,4 +179,7 @@ private:
     CSeriesPort* m_pPort = nullptr;  // null: the system object's port and slave
     uint8_t m_nSlave = 0;
     CStopCheck m_stop;
+    // The last request: when it began (the wait clock), and whether it lost its answer.
+    int64_t m_nLastTryMs = 0;
+    bool m_bLastLost = false;
 };

@@ -2,7 +2,11 @@
 
 #include <poll.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +60,16 @@ Bytes ReadReply(uint16_t value, uint8_t slave = kSlave)
     return WithCrc({slave, 0x03, 0x02, static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)});
 }
 
+// The resync requests of the wire contract, written out: a read of 3
+// registers from 0x0100, and of 4 in the round after a failure that followed one.
+const Bytes kResync3 = WithCrc({kSlave, 0x03, 0x01, 0x00, 0x00, 0x03});
+const Bytes kResync4 = WithCrc({kSlave, 0x03, 0x01, 0x00, 0x00, 0x04});
+// A drive's replies to them: version, FPGA version, drive model (and one more).
+const Bytes kResync3Reply = WithCrc({kSlave, 0x03, 0x06, 0x17, 0x7F, 0x02, 0x15, 0x00, 0x05});
+const Bytes kResync4Reply = WithCrc({kSlave, 0x03, 0x08, 0x17, 0x7F, 0x02, 0x15, 0x00, 0x05, 0x00, 0x00});
+// A drive that lacks a register of the range refuses the read.
+const Bytes kNoSuchRegister = WithCrc({kSlave, 0x83, 0x02});
+
 class MasterOnPty : public ::testing::Test {
 protected:
     void SetUp() override
@@ -81,22 +95,24 @@ protected:
     }
 
     // A slave out of step gets a resync request before the next request: the
-    // peer answers it as the wire contract says (kind 0 echoed, kind 1 one
-    // status byte), before the script of the request itself.
-    void AnswerResyncIfDue()
-    {
-        if (!port.IsOutOfStep(kSlave))
-            return;
-        if (port.Step(kSlave).resyncKind == 0)
-            peer.Enqueue({{0, WithCrc({kSlave, 0x08, 0x00, 0x00, 0xA5, 0x5A})}});
-        else
-            peer.Enqueue({{0, WithCrc({kSlave, 0x07, 0x00})}});
-    }
+    // peer answers those as a drive does, without taking a script.
+    void AnswerResyncs();
 
     ScriptedPeer peer;
     CSeriesPort port;
     CModbusRTU master;
 };
+
+void MasterOnPty::AnswerResyncs()
+{
+    peer.SetResponder([](const Bytes& request) -> std::optional<Script> {
+        if (request == kResync3)
+            return Script{{0, kResync3Reply}};
+        if (request == kResync4)
+            return Script{{0, kResync4Reply}};
+        return std::nullopt;
+    });
+}
 
 // ---- one read against a scripted reply ---------------------------------------
 
@@ -134,19 +150,23 @@ INSTANTIATE_TEST_SUITE_P(
     Pty, ScriptedReply,
     ::testing::Values(
         ReplyRow{"InOneWrite", {{0, kGood}}, kNoError},
+        // In pieces written back to back: the master may read them one by one,
+        // and no pause of the peer's thread lies between them to outlast its wait.
         ReplyRow{"SplitAcrossWrites",
-                 {{0, Slice(kGood, 0, 1)}, {3, Slice(kGood, 1, 3)}, {3, Slice(kGood, 3, 6)}, {3, Slice(kGood, 6, 7)}},
+                 {{0, Slice(kGood, 0, 1)}, {0, Slice(kGood, 1, 3)}, {0, Slice(kGood, 3, 6)}, {0, Slice(kGood, 6, 7)}},
                  kNoError},
         ReplyRow{"LateButWithinTimeout", {{kLongPauseMs, kGood}}, kNoError},
         ReplyRow{"NoReply", {}, kTimeout},
         ReplyRow{"StopsAfterThreeBytes", {{0, Slice(kGood, 0, 3)}}, kShortFrame},
         ReplyRow{"StopsAfterFiveBytes", {{0, Slice(kGood, 0, 5)}}, kTimeout},
-        ReplyRow{"PausesTooLongMidFrame", {{0, Slice(kGood, 0, 5)}, {kLongPauseMs, Slice(kGood, 5, 7)}}, kTimeout},
+        // A pause as long as the response time-out: the master gives up at the
+        // wait between two bytes, long before the rest comes, however busy the machine.
+        ReplyRow{"PausesTooLongMidFrame", {{0, Slice(kGood, 0, 5)}, {kTimeoutMs, Slice(kGood, 5, 7)}}, kTimeout},
         ReplyRow{"BadCrc", {{0, FlipCrc(ReadReply(0x1234))}}, kCrcError},
         ReplyRow{"WrongSlave", {{0, ReadReply(0x1234, 2)}}, kWrongSlave},
         ReplyRow{"Exception", {{0, WithCrc({kSlave, 0x83, 0x02})}}, kIllegalDataAddress},
         ReplyRow{"ExceptionSplit", {{0, Slice(WithCrc({kSlave, 0x83, 0x06}), 0, 2)},
-                                    {3, Slice(WithCrc({kSlave, 0x83, 0x06}), 2, 5)}},
+                                    {0, Slice(WithCrc({kSlave, 0x83, 0x06}), 2, 5)}},
                  kSlaveDeviceBusy},
         ReplyRow{"KnownOtherFunction", {{0, WithCrc({kSlave, 0x04, 0x02, 0x12, 0x34})}}, kWrongFunction},
         ReplyRow{"UnknownFunctionEndsAtSilence", {{0, WithCrc({kSlave, 0x41, 0x00, 0x12, 0x34, 0x56})}},
@@ -166,40 +186,51 @@ TEST_F(MasterOnPty, StaleBytesBeforeTheRequestAreDropped)
     EXPECT_EQ(value, 0x1234u);
 }
 
+// A frame that began to arrive before the request went out (a copy of the
+// last reply, a repeater's echo) is not its reply, however its bytes are
+// spread: what is still to come of it is dropped ahead of the reply.
+TEST_F(MasterOnPty, TheRestOfAFrameThatBeganBeforeTheRequestIsNotItsReply)
+{
+    const Bytes stray = ReadReply(0x9999);
+    peer.Inject(Slice(stray, 0, 3));
+    ASSERT_TRUE(InputWaiting());
+    peer.Enqueue({{0, Slice(stray, 3, 7)}, {0, ReadReply(0x2222)}});
+    uint32_t value = kUntouched;
+    ASSERT_NE(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0) << LinkErrorText(master.GetLastErrorCode());
+    EXPECT_EQ(value, 0x2222u);
+    EXPECT_EQ(peer.Requests().size(), 1u);
+}
+
+// The reply the master gave up on comes after all, before the next request:
+// it is dropped with everything else until the reply to a resync request
+// (a copy of an earlier reply would look the same).
 TEST_F(MasterOnPty, ReplyAfterTheTimeoutDoesNotPoisonTheNextRequest)
 {
-    master.SetResponseTimeoutMs(30);
-    peer.Enqueue({{30 + kLongPauseMs, ReadReply(0x1111)}});
-    peer.Enqueue({{0, WithCrc({kSlave, 0x08, 0x00, 0x00, 0xA5, 0x5A})}});
-    peer.Enqueue({{0, ReadReply(0x2222)}});
-
+    peer.Enqueue({});
     uint32_t value = kUntouched;
     EXPECT_EQ(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0);
     EXPECT_EQ(master.GetLastErrorCode(), kTimeout);
     EXPECT_EQ(value, kUntouched);
-    master.SetResponseTimeoutMs(kTimeoutMs);
+    EXPECT_TRUE(port.IsOutOfStep(kSlave));
 
-    // The late reply lands in the input before the next request goes out;
-    // the resync before that request drops it.
+    peer.Inject(ReadReply(0x1111));
     ASSERT_TRUE(InputWaiting());
-    ASSERT_NE(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0) << master.GetLastErrorCode();
+    peer.Enqueue({{0, kResync3Reply}});
+    peer.Enqueue({{0, ReadReply(0x2222)}});
+    ASSERT_NE(master.ReadSingleRegister(port, kSlave, 0x0101, &value), 0) << master.GetLastErrorCode();
     EXPECT_EQ(value, 0x2222u);
-    EXPECT_EQ(master.GetLastErrorCode(), kNoError);
-    EXPECT_EQ(peer.Requests().size(), 3u);
+    EXPECT_EQ(peer.Requests(), (std::vector<Bytes>{rtu::BuildReadHoldingRegisters(kSlave, 0x0100, 1), kResync3,
+                                                   rtu::BuildReadHoldingRegisters(kSlave, 0x0101, 1)}));
 }
 
 // ---- a slave out of step ---------------------------------------------------------
-
-// The resync requests of the wire contract, written out: 0x08 sub-function 0
-// with the data A5 5A (echoed), and 0x07 (one status byte back).
-const Bytes kResync0 = WithCrc({kSlave, 0x08, 0x00, 0x00, 0xA5, 0x5A});
-const Bytes kResync1 = WithCrc({kSlave, 0x07});
-const Bytes kResync1Reply = WithCrc({kSlave, 0x07, 0x00});
 
 // After a failed exchange the slave is out of step: whatever it still sends
 // for it (a late reply, the rest of a broken one, a second frame) comes
 // before its reply to a resync request, and the master drops all of it
 // before the next request goes out, never taking it for that request's reply.
+// Late here means after the master gave up: the peer sends it once the
+// master's next frame has arrived.
 struct DirtyRow {
     const char* name;
     Script first;     // the reply to the first read; a stray frame follows it
@@ -207,40 +238,38 @@ struct DirtyRow {
 
 class DirtyLine : public MasterOnPty, public ::testing::WithParamInterface<DirtyRow> {};
 
-// Comes after the first reply, while the master already wants to send its next request.
-constexpr int kStrayAfterMs = 50;
 const Bytes kStray = ReadReply(0x9999);
 
 TEST_P(DirtyLine, WhatFollowsAFailedExchangeNeverAnswersTheNextRequest)
 {
     const DirtyRow& row = GetParam();
     Script first = row.first;
-    first.push_back({kStrayAfterMs, kStray});
+    const bool held = std::any_of(first.begin(), first.end(), [](const auto& c) { return c.untilNextRequest; });
+    first.push_back(held ? ScriptedPeer::Chunk{0, kStray} : ScriptedPeer::AfterNextRequest(kStray));
     peer.Enqueue(first);
-    peer.Enqueue({{0, kResync0}});
+    peer.Enqueue({{0, kResync3Reply}});
     peer.Enqueue({{0, ReadReply(0x2222)}});
 
-    // How it fails is ScriptedReply's matter (and on a loaded machine the
-    // stray frame may join this one); that it fails puts the slave out of step.
+    // How it fails is ScriptedReply's matter; that it fails puts the slave out of step.
     uint32_t value = kUntouched;
     EXPECT_EQ(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0);
     EXPECT_EQ(value, kUntouched);
     EXPECT_TRUE(port.IsOutOfStep(kSlave));
 
-    // The stray frame is still to come when the resync goes out; it is dropped.
+    // The stray frame comes once the resync went out; it is dropped.
     ASSERT_NE(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0) << LinkErrorText(master.GetLastErrorCode());
     EXPECT_EQ(value, 0x2222u);
     EXPECT_FALSE(port.IsLineDirty());
     const auto requests = peer.Requests();
     ASSERT_EQ(requests.size(), 3u);
-    EXPECT_EQ(requests[1], kResync0);
+    EXPECT_EQ(requests[1], kResync3);
     EXPECT_EQ(requests[2], rtu::BuildReadHoldingRegisters(kSlave, 0x0100, 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Pty, DirtyLine,
     ::testing::Values(
-        DirtyRow{"LateReply", {{kTimeoutMs + 30, ReadReply(0x1111)}}},
+        DirtyRow{"LateReply", {ScriptedPeer::AfterNextRequest(ReadReply(0x1111))}},
         DirtyRow{"BrokenOff", {{0, Slice(kGood, 0, 5)}}},
         DirtyRow{"ShortFrame", {{0, Slice(kGood, 0, 3)}}},
         DirtyRow{"BadCrc", {{0, FlipCrc(ReadReply(0x1234))}}},
@@ -260,9 +289,9 @@ TEST_F(MasterOnPty, OnlyTheSlaveThatFailedIsResyncedAndAnExceptionNeedsNone)
     ASSERT_NE(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0);
     EXPECT_EQ(peer.Requests().size(), 2u);
 
-    // No reply from slave 1, whose late reply then meets a request to slave 2:
-    // that one goes out at once, and the reply's address keeps it from passing.
-    peer.Enqueue({{kTimeoutMs + 30, ReadReply(0x1111)}});
+    // No reply in time from slave 1, whose late reply then meets a request to
+    // slave 2: that one goes out at once, and the reply's address keeps it from passing.
+    peer.Enqueue({ScriptedPeer::AfterNextRequest(ReadReply(0x1111))});
     EXPECT_EQ(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0);
     EXPECT_EQ(master.GetLastErrorCode(), kTimeout);
     value = kUntouched;
@@ -270,69 +299,263 @@ TEST_F(MasterOnPty, OnlyTheSlaveThatFailedIsResyncedAndAnExceptionNeedsNone)
     EXPECT_EQ(master.ReadSingleRegister(port, kSlave + 1, 0x0100, &value), 0);
     EXPECT_EQ(master.GetLastErrorCode(), kWrongSlave);
     EXPECT_EQ(value, kUntouched);
-    // The late reply may end the exchange before the peer has taken the request in.
-    ASSERT_TRUE(peer.WaitUntilPlayed(kSettleMs));
     EXPECT_EQ(peer.Requests().back(), rtu::BuildReadHoldingRegisters(kSlave + 1, 0x0100, 1)) << "no resync first";
     EXPECT_TRUE(port.IsOutOfStep(kSlave));
     EXPECT_TRUE(port.IsOutOfStep(kSlave + 1));
 }
 
 // A slave that does not answer the resync in time: the request is not sent.
-// The late reply still counts (it answers a resync sent after the failure), so
-// the next try finds it waiting and sends the request at once. Once a request
-// fails after resync requests went out, the next round uses the other kind:
-// a late reply to those can never pass for the new round's.
+// The late reply still counts (it answers a resync sent after the failure),
+// so the next try goes on as soon as it comes. Once a request fails while
+// resync requests may still be answered, the next round reads the other
+// count: a late reply to one of those can never pass for the new round's.
 TEST_F(MasterOnPty, ResyncRoundsAlternateTheirKindAfterAFailureThatFollowsThem)
 {
-    constexpr int kLateMs = kTimeoutMs + 120;  // past the resync's deadline
     const Bytes read = rtu::BuildReadHoldingRegisters(kSlave, 0x0100, 1);
     uint32_t value = kUntouched;
     peer.Enqueue({});  // the read: no reply
     EXPECT_EQ(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0);
 
-    peer.Enqueue({{kLateMs, kResync0}});
+    peer.Enqueue({ScriptedPeer::AfterNextRequest(kResync3Reply)});  // past the resync's deadline
     EXPECT_EQ(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0);
     EXPECT_EQ(master.GetLastErrorCode(), kTimeout);
-    EXPECT_EQ(peer.Requests(), (std::vector<Bytes>{read, kResync0})) << "the read itself is not sent";
+    ASSERT_TRUE(peer.WaitForRequests(2, kSettleMs));
+    EXPECT_EQ(peer.Requests(), (std::vector<Bytes>{read, kResync3})) << "the read itself is not sent";
 
-    ASSERT_TRUE(peer.WaitUntilPlayed(kSettleMs));
-    peer.Enqueue({});  // the read: no reply again
+    // The next try's resync meets the late reply, which serves; its own reply
+    // is still owed, and the read gets none in time.
+    peer.Enqueue({});
+    peer.Enqueue({ScriptedPeer::AfterNextRequest(kResync3Reply)});  // the owed reply, after the read gave up
     EXPECT_EQ(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0);
     EXPECT_EQ(master.GetLastErrorCode(), kTimeout);
-    EXPECT_EQ(peer.Requests(), (std::vector<Bytes>{read, kResync0, read}));
+    ASSERT_TRUE(peer.WaitForRequests(4, kSettleMs));
+    EXPECT_EQ(peer.Requests(), (std::vector<Bytes>{read, kResync3, kResync3, read}));
 
-    // The next round: 0x07. An echo of the old kind is dropped like any late
-    // reply, and the read gets its own value.
-    peer.Enqueue({{0, kResync0}, {5, kResync1Reply}});
+    // The next round: 4 registers. The late reply of the old kind is dropped
+    // like any late reply, and the read gets its own value.
+    peer.Enqueue({{5, kResync4Reply}});
     peer.Enqueue({{0, ReadReply(0x3333)}});
     ASSERT_NE(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0) << LinkErrorText(master.GetLastErrorCode());
     EXPECT_EQ(value, 0x3333u);
-    EXPECT_EQ(peer.Requests(), (std::vector<Bytes>{read, kResync0, read, kResync1, read}));
+    EXPECT_EQ(peer.Requests(), (std::vector<Bytes>{read, kResync3, kResync3, read, kResync4, read}));
     EXPECT_FALSE(port.IsLineDirty());
 }
 
+// A reply still owed to a resync request may come after the request went out.
+// An exception to a read may be such a reply as well as the read's own: the
+// read's reply is awaited behind it, and without one the read fails with the
+// exception and the slave stays out of step, for its reply may still come.
+struct OwedRow {
+    const char* name;
+    Bytes resyncReply;  // the slave's answer to the resync requests
+    Script read;        // what the read meets
+    uint32_t error;     // kNoError: the read gives 0x3333
+};
+
+class OwedResyncReply : public MasterOnPty, public ::testing::WithParamInterface<OwedRow> {};
+
+TEST_P(OwedResyncReply, NeverPassesForTheReply)
+{
+    const OwedRow& row = GetParam();
+    uint32_t value = kUntouched;
+    peer.Enqueue({});  // the read: no reply
+    EXPECT_EQ(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0);
+    peer.Enqueue({ScriptedPeer::AfterNextRequest(row.resyncReply)});  // the first resync: answered late
+    EXPECT_EQ(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0);
+    // The second resync meets the first one's reply; its own is owed.
+    peer.Enqueue({});
+    peer.Enqueue(row.read);
+    const int ok = master.ReadSingleRegister(port, kSlave, 0x0100, &value);
+    EXPECT_EQ(master.GetLastErrorCode(), row.error) << LinkErrorText(master.GetLastErrorCode());
+    EXPECT_EQ(ok != 0, row.error == kNoError);
+    EXPECT_EQ(value, row.error == kNoError ? 0x3333u : kUntouched);
+    EXPECT_EQ(port.IsOutOfStep(kSlave), row.error != kNoError);
+    EXPECT_EQ(peer.Requests().size(), 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pty, OwedResyncReply,
+    ::testing::Values(OwedRow{"ReadReply", kResync3Reply, {{0, kResync3Reply}, {0, ReadReply(0x3333)}}, kNoError},
+                      OwedRow{"Exception", kNoSuchRegister, {{0, kNoSuchRegister}, {0, ReadReply(0x3333)}}, kNoError},
+                      OwedRow{"ExceptionAlone", kNoSuchRegister, {{0, kNoSuchRegister}}, kIllegalDataAddress}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Closing and opening the same line again does not stop a slave that is late
-// with a reply; at another rate its reply is only noise.
-TEST_F(MasterOnPty, AReopenAtTheSameSettingsKeepsTheSlaveOutOfStep)
+// with a reply; at another rate its reply is only noise. Another port object
+// that opens the line (the port search's) knows what this one knew.
+TEST_F(MasterOnPty, TheStepsBelongToTheLine)
 {
     peer.Enqueue({});
     uint32_t value = kUntouched;
     EXPECT_EQ(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0);
     ASSERT_NE(port.Open(kPortNumber, 57600, 8, 0, 2), 0);
     EXPECT_TRUE(port.IsOutOfStep(kSlave));
+
+    port.Close();
+    CSeriesPort other;
+    other.AssumeLine(port.KnownLine());
+    ASSERT_NE(other.Open(kPortNumber, 57600, 8, 0, 2), 0);
+    EXPECT_TRUE(other.IsOutOfStep(kSlave));
+    other.Close();
+
     ASSERT_NE(port.Open(kPortNumber, 19200, 8, 0, 2), 0);
     EXPECT_FALSE(port.IsLineDirty());
 }
 
-TEST_F(MasterOnPty, TheResyncFunctionCodesAreTheLinksOwn)
+// ---- a drive that answers reads, whatever it makes of other functions ---------
+
+// A drive as one meets them in the field: it answers 0x03 and 0x06 on its
+// registers, and 0x07 and 0x08 (which the link must not depend on) its own
+// way. It drops the reply to the first request. After that, every request
+// gets through on its first try, with its own value.
+enum class Diagnostics { Silent, IllegalFunction, OnlyExceptionStatus, Conforming };
+
+struct FieldDriveRow {
+    const char* name;
+    Diagnostics diagnostics;
+    bool holds0102And0103;  // else a read covering them is refused with exception 2
+};
+
+class FieldDriveOnPty : public MasterOnPty {
+protected:
+    // Registers 0x0100 (version), 0x0101 (FPGA), 0x0102 (drive model) when
+    // asked, 0x0103 when asked, and 0x0300.. 0x0309 holding 0x1000 + i; the
+    // drive answers through the peer from then on. A reply is dropped when
+    // the count of requests reaches dropAt; none while silent.
+    void StartDrive(Diagnostics d, bool with0102, bool with0103)
+    {
+        diagnostics = d;
+        registers = {{0x0100, 0x177F}, {0x0101, 0x0215}};
+        if (with0102)
+            registers[0x0102] = 0x0005;
+        if (with0103)
+            registers[0x0103] = 0x0000;
+        for (unsigned i = 0; i < 10; ++i)
+            registers[0x0300 + i] = uint16_t(0x1000 + i);
+        peer.SetResponder([this](const Bytes& request) -> std::optional<Script> {
+            const Script answer = Answer(request);
+            return ++heard == dropAt || silent ? Script{} : answer;
+        });
+    }
+
+    // The drive's answer to one request.
+    Script Answer(const Bytes& request)
+    {
+        if (request.size() < 4 || request[0] != kSlave)
+            return {};
+        const uint8_t function = request[1];
+        const auto exception = [&](uint8_t code) { return Script{{0, WithCrc({kSlave, uint8_t(function | 0x80), code})}}; };
+        if (function == 0x03) {
+            const unsigned first = rtu::Word(request.data() + 2);
+            const unsigned count = rtu::Word(request.data() + 4);
+            Bytes reply{kSlave, 0x03, uint8_t(2 * count)};
+            for (unsigned r = first; r < first + count; ++r) {
+                const auto it = registers.find(r);
+                if (it == registers.end())
+                    return exception(0x02);
+                reply.push_back(uint8_t(it->second >> 8));
+                reply.push_back(uint8_t(it->second));
+            }
+            return {{0, WithCrc(reply)}};
+        }
+        if (function == 0x06) {
+            const unsigned address = rtu::Word(request.data() + 2);
+            if (!registers.count(address))
+                return exception(0x02);
+            registers[address] = rtu::Word(request.data() + 4);
+            return {{0, request}};
+        }
+        if (function == 0x07 && diagnostics != Diagnostics::Silent)
+            return diagnostics == Diagnostics::IllegalFunction ? exception(0x01)
+                                                               : Script{{0, WithCrc({kSlave, 0x07, 0x00})}};
+        if (function == 0x08 && diagnostics == Diagnostics::IllegalFunction)
+            return exception(0x01);
+        if (function == 0x08 && diagnostics == Diagnostics::Conforming)
+            return {{0, request}};
+        return {};  // a function it lacks: no answer at all
+    }
+
+    // Reads register 0x0300 + i once; true when it gave that register's value.
+    bool ReadsItsOwn(unsigned i, uint16_t expected)
+    {
+        uint32_t value = kUntouched;
+        if (master.ReadSingleRegister(port, kSlave, 0x0300 + i, &value) == 0)
+            return false;
+        EXPECT_EQ(value, expected) << "register 0x030" << i;
+        return value == expected;
+    }
+
+    Diagnostics diagnostics = Diagnostics::Silent;
+    std::map<unsigned, uint16_t> registers;  // the peer's thread only, once it runs
+    std::atomic<int> heard{0};
+    std::atomic<int> dropAt{1};
+    std::atomic<bool> silent{false};
+};
+
+class FieldDrive : public FieldDriveOnPty, public ::testing::WithParamInterface<FieldDriveRow> {};
+
+TEST_P(FieldDrive, ReadsEveryTimeAgainAfterOneDroppedReply)
 {
-    std::vector<uint8_t> pdu;
-    const auto anyLength = [](const uint8_t*, size_t) -> size_t { return 5; };
-    EXPECT_EQ(master.Transact(port, kSlave, {0x08, 0x00, 0x00, 0x12, 0x34}, anyLength, &pdu), 0);
+    StartDrive(GetParam().diagnostics, GetParam().holds0102And0103, GetParam().holds0102And0103);
+    uint32_t value = kUntouched;
+    EXPECT_EQ(master.ReadSingleRegister(port, kSlave, 0x0300, &value), 0) << "its reply was dropped";
+    ASSERT_NE(master.WriteSingleRegister(port, kSlave, 0x0309, 0x4242), 0) << LinkErrorText(master.GetLastErrorCode());
+    int good = 0;
+    for (unsigned i = 0; i < 100; ++i)
+        good += ReadsItsOwn(i % 10, i % 10 == 9 ? 0x4242 : uint16_t(0x1000 + i % 10));
+    EXPECT_EQ(good, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pty, FieldDrive,
+    ::testing::Values(FieldDriveRow{"SilentTo07And08", Diagnostics::Silent, true},
+                      FieldDriveRow{"IllegalFunctionTo07And08", Diagnostics::IllegalFunction, true},
+                      FieldDriveRow{"AnswersOnly07", Diagnostics::OnlyExceptionStatus, true},
+                      FieldDriveRow{"Conforming", Diagnostics::Conforming, true},
+                      FieldDriveRow{"RefusesTheResyncRange", Diagnostics::Silent, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A drive that was unplugged for a while leaves many resync requests
+// unanswered, whose replies cannot be told from lost ones. It answers 3
+// registers from 0x0100 and refuses 4 (it has no 0x0103). When the first read
+// after it came back is lost too, its refusal of the next round's resync
+// shows that it has caught up: the read after it gets through.
+TEST_F(FieldDriveOnPty, ADriveThatRefusesTheOtherCountIsBackAtOnceAfterAnOutage)
+{
+    StartDrive(Diagnostics::Silent, true, false);
+    dropAt = 0;
+    silent = true;
+    for (unsigned i = 0; i < 5; ++i)
+        EXPECT_FALSE(ReadsItsOwn(i, uint16_t(0x1000 + i)));
+    silent = false;
+    dropAt = heard + 2;  // the resync is answered, the read after it is lost
+    EXPECT_FALSE(ReadsItsOwn(5, 0x1005));
+    EXPECT_TRUE(ReadsItsOwn(6, 0x1006)) << LinkErrorText(master.GetLastErrorCode());
+    const auto requests = peer.Requests();
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests[requests.size() - 2], kResync4) << "the next round's";
+}
+
+// ---- broadcast --------------------------------------------------------------------
+
+// Address 0: every drive carries the write out and none answers. It goes out
+// once, waits no reply and leaves nothing out of step; a read there has
+// nothing to come back from and is not sent.
+TEST_F(MasterOnPty, ABroadcastWriteGoesOutOnceAndAwaitsNoReply)
+{
+    for (int i = 0; i < 5; ++i)
+        ASSERT_NE(master.WriteSingleRegister(port, 0, 0x3214, 2), 0) << LinkErrorText(master.GetLastErrorCode());
+    ASSERT_NE(master.WriteRegisters(port, 0, 0x0200, {1, 2}), 0) << LinkErrorText(master.GetLastErrorCode());
+    uint32_t value = kUntouched;
+    EXPECT_EQ(master.ReadSingleRegister(port, 0, 0x0100, &value), 0);
     EXPECT_EQ(master.GetLastErrorCode(), kInvalidArgument);
-    EXPECT_EQ(master.Transact(port, kSlave, {0x07}, anyLength, &pdu), 0);
-    EXPECT_EQ(master.GetLastErrorCode(), kInvalidArgument);
-    EXPECT_TRUE(peer.Requests().empty());
+    EXPECT_EQ(value, kUntouched);
+
+    ASSERT_TRUE(peer.WaitForRequests(6, kSettleMs));
+    const Bytes write = WithCrc({0x00, 0x06, 0x32, 0x14, 0x00, 0x02});
+    EXPECT_EQ(peer.Requests(), (std::vector<Bytes>{write, write, write, write, write,
+                                                   WithCrc({0x00, 0x10, 0x02, 0x00, 0x00, 0x02, 0x04, 0, 1, 0, 2})}));
+    EXPECT_FALSE(port.IsLineDirty());
 }
 
 // ---- one deadline per exchange ------------------------------------------------------
@@ -480,7 +703,7 @@ TEST_F(MasterOnPty, TransactAssemblesAUserDefinedReplyByItsLengthRule)
     for (uint8_t i = 0; i < 6; ++i)
         reply.push_back(static_cast<uint8_t>(0xA0 + i));
     reply = WithCrc(reply);
-    peer.Enqueue({{0, Slice(reply, 0, 2)}, {3, Slice(reply, 2, 6)}, {3, Slice(reply, 6, reply.size())}});
+    peer.Enqueue({{0, Slice(reply, 0, 2)}, {0, Slice(reply, 2, 6)}, {0, Slice(reply, 6, reply.size())}});
 
     std::vector<uint8_t> pdu;
     ASSERT_NE(master.Transact(port, kSlave, {0x41, 0x00, 0x07}, lengthRule, &pdu), 0) << master.GetLastErrorCode();
@@ -509,7 +732,7 @@ TEST_F(MasterOnPty, SingleSampling128ReadsOneBlockAndChecksItsNumber)
     const Bytes reply = BlockReply(0x0102, 7);
     ASSERT_EQ(reply.size(), 134u);
     // Split mid-data, as a USB adapter hands it over.
-    peer.Enqueue({{0, Slice(reply, 0, 40)}, {2, Slice(reply, 40, reply.size())}});
+    peer.Enqueue({{0, Slice(reply, 0, 40)}, {0, Slice(reply, 40, reply.size())}});
     uint8_t buffer[128] = {};
     ASSERT_NE(master.SingleSampling128(port, kSlave, 0x0102, buffer), 0) << master.GetLastErrorCode();
     EXPECT_EQ(peer.Requests().back(), WithCrc({kSlave, 0x41, 0x01, 0x02}));
@@ -531,8 +754,8 @@ TEST_F(MasterOnPty, SingleSampling128ReadsOneBlockAndChecksItsNumber)
         {"block beyond the buffer", WithCrc({kSlave, 0xC1, 0x02}), kIllegalDataAddress},
         {"another slave", BlockReply(5, 1, 2), kWrongSlave},
     };
+    AnswerResyncs();
     for (const Row& row : rows) {
-        AnswerResyncIfDue();
         peer.Enqueue({{0, row.reply}});
         uint8_t untouched[128];
         std::memset(untouched, 0xEE, sizeof untouched);
@@ -572,8 +795,8 @@ TEST_F(MasterOnPty, DumpSpecialDataSendsTheBytesAndChecksTheEcho)
         {"refused", WithCrc({kSlave, 0xC2, 0x03}), kIllegalDataValue},
         {"corrupt", FlipCrc(WithCrc({kSlave, 0x42, 0x60, 0x00, 5})), kCrcError},
     };
+    AnswerResyncs();
     for (const Row& row : rows) {
-        AnswerResyncIfDue();
         peer.Enqueue({{0, row.reply}});
         EXPECT_EQ(master.DumpSpecialData(port, kSlave, 0x6000, setup, 5), 0) << row.name;
         EXPECT_EQ(master.GetLastErrorCode(), row.error) << row.name;
@@ -598,7 +821,7 @@ TEST_F(MasterOnPty, AggrSpecialDataTakesTheBlockTheDriveSentAndNoDataMeansNotRea
     const Bytes reply = SpecialBlockReply(0x6001, 49, data);
     ASSERT_EQ(reply.size(), 129u);
     // Split before the byte count, as a USB adapter may hand it over.
-    peer.Enqueue({{0, Slice(reply, 0, 5)}, {2, Slice(reply, 5, reply.size())}});
+    peer.Enqueue({{0, Slice(reply, 0, 5)}, {0, Slice(reply, 5, reply.size())}});
     std::vector<uint8_t> block;
     ASSERT_NE(master.AggrSpecialData(port, kSlave, 0x6001, 49, &block), 0) << master.GetLastErrorCode();
     EXPECT_EQ(peer.Requests().back(), WithCrc({kSlave, 0x43, 0x60, 0x01, 0x00, 49}));
@@ -624,8 +847,8 @@ TEST_F(MasterOnPty, AggrSpecialDataTakesTheBlockTheDriveSentAndNoDataMeansNotRea
         {"broken off", cutShort, kTimeout},
         {"another slave", SpecialBlockReply(0x6001, 7, data, 2), kWrongSlave},
     };
+    AnswerResyncs();
     for (const Row& row : rows) {
-        AnswerResyncIfDue();
         peer.Enqueue({{0, row.reply}});
         std::vector<uint8_t> untouched{0xEE};
         EXPECT_EQ(master.AggrSpecialData(port, kSlave, 0x6001, 7, &untouched), 0) << row.name;

@@ -322,8 +322,8 @@ TEST_F(StreamOnPty, AStopTheDriveDoesNotAnswerKeepsTheStreamUntilItIsEnded)
     // in step, and the reply to that is found behind the stream bytes.
     EXPECT_TRUE(port.IsOutOfStep(kSlave));
     master.EndStream();
-    const Bytes resync = WithCrc({kSlave, 0x08, 0x00, 0x00, 0xA5, 0x5A});
-    peer.Enqueue({{0, StreamBytes(2, 40)}, {0, resync}});
+    const Bytes resync = WithCrc({kSlave, 0x03, 0x01, 0x00, 0x00, 0x03});
+    peer.Enqueue({{0, StreamBytes(2, 40)}, {0, WithCrc({kSlave, 0x03, 0x06, 0x17, 0x7F, 0x02, 0x15, 0x00, 0x05})}});
     peer.Enqueue({{0, WithCrc({kSlave, 0x03, 0x02, 0x00, 0x07})}});
     uint32_t value = 0;
     EXPECT_NE(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0) << LinkErrorText(master.GetLastErrorCode());

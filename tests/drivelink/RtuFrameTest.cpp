@@ -102,8 +102,9 @@ INSTANTIATE_TEST_SUITE_P(
         RequestRow{"WriteMultipleNone", rtu::BuildWriteMultipleRegisters(1, 0, kTwoValues, 0), {}},
         RequestRow{"Custom", rtu::BuildRequest(7, kCustomPdu, 3), WithCrc({0x07, 0x41, 0x00, 0x05})},
         RequestRow{"CustomEmpty", rtu::BuildRequest(7, kCustomPdu, 0), {}},
-        RequestRow{"ResyncDiagnosticsEcho", rtu::BuildResyncRequest(1, 0), WithCrc({0x01, 0x08, 0x00, 0x00, 0xA5, 0x5A})},
-        RequestRow{"ResyncExceptionStatus", rtu::BuildResyncRequest(0x11, 1), WithCrc({0x11, 0x07})}),
+        // The resync requests: 3 registers from 0x0100, then 4 in the next round.
+        RequestRow{"ResyncFirstKind", rtu::BuildResyncRequest(1, 0), WithCrc({0x01, 0x03, 0x01, 0x00, 0x00, 0x03})},
+        RequestRow{"ResyncSecondKind", rtu::BuildResyncRequest(0x11, 1), WithCrc({0x11, 0x03, 0x01, 0x00, 0x00, 0x04})}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- reply length from the first bytes ---------------------------------------
@@ -201,22 +202,30 @@ INSTANTIATE_TEST_SUITE_P(
         CheckRow{"Noise", kReadTwo, {0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}, kCrcError}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// ---- the reply to a resync request among other bytes --------------------------
+// ---- frames among other bytes -------------------------------------------------------
 
-struct ResyncRow {
+// What the master makes of bytes that came while no reply of a request was
+// awaited (late replies, noise, stream bytes, the start of a frame): the
+// first complete frame of the slave, and how much of a frame that began is
+// still to come.
+struct FoundRow {
     const char* name;
-    int kind;
     Bytes seen;
-    size_t end;  // just past the reply; 0: no reply (yet)
+    size_t offset;     // of the first complete frame of slave 1
+    size_t length;     // 0: none
+    size_t remainder;  // bytes still due of a frame of slave 1 that began
 };
 
-class ResyncReply : public ::testing::TestWithParam<ResyncRow> {};
+class FramesAmongBytes : public ::testing::TestWithParam<FoundRow> {};
 
-TEST_P(ResyncReply, IsFoundWhereverItStartsAndNothingElsePasses)
+TEST_P(FramesAmongBytes, AreFoundWhereverTheyStart)
 {
-    const ResyncRow& row = GetParam();
-    const Bytes request = rtu::BuildResyncRequest(0x01, row.kind);
-    EXPECT_EQ(rtu::FindResyncReply(row.seen.data(), row.seen.size(), request), row.end);
+    const FoundRow& row = GetParam();
+    const rtu::FoundFrame found = rtu::FindFrame(row.seen.data(), row.seen.size(), 0x01);
+    EXPECT_EQ(found.length, row.length);
+    if (row.length != 0)
+        EXPECT_EQ(found.offset, row.offset);
+    EXPECT_EQ(rtu::FrameRemainder(row.seen.data(), row.seen.size(), 0x01), row.remainder);
 }
 
 Bytes Join(std::initializer_list<Bytes> parts)
@@ -227,28 +236,26 @@ Bytes Join(std::initializer_list<Bytes> parts)
     return all;
 }
 
-const Bytes kEcho = WithCrc({0x01, 0x08, 0x00, 0x00, 0xA5, 0x5A});
-const Bytes kStatus = WithCrc({0x01, 0x07, 0x00});
+const Bytes kThreeRegisters = WithCrc({0x01, 0x03, 0x06, 0x17, 0x7F, 0x02, 0x15, 0x00, 0x05});
 const Bytes kLateRead = WithCrc({0x01, 0x03, 0x02, 0x17, 0xEB});
 
 INSTANTIATE_TEST_SUITE_P(
-    Frames, ResyncReply,
+    Frames, FramesAmongBytes,
     ::testing::Values(
-        ResyncRow{"EchoAlone", 0, kEcho, 8},
-        ResyncRow{"EchoBehindALateReply", 0, Join({kLateRead, kEcho}), 15},
-        ResyncRow{"EchoCutShort", 0, Join({kLateRead, Bytes(kEcho.begin(), kEcho.end() - 1)}), 0},
-        ResyncRow{"EchoOfOtherData", 0, WithCrc({0x01, 0x08, 0x00, 0x00, 0xA5, 0x5B}), 0},
-        ResyncRow{"EchoFromAnotherSlave", 0, WithCrc({0x02, 0x08, 0x00, 0x00, 0xA5, 0x5A}), 0},
-        ResyncRow{"EchoWithBadCrc", 0, FlipLastByte(kEcho), 0},
-        ResyncRow{"IllegalFunction", 0, Join({Bytes{0x55, 0x01}, WithCrc({0x01, 0x88, 0x01})}), 7},
-        ResyncRow{"ExceptionCodeZero", 0, WithCrc({0x01, 0x88, 0x00}), 0},
-        ResyncRow{"StatusReply", 1, Join({kLateRead, kStatus}), 12},
-        ResyncRow{"StatusException", 1, WithCrc({0x01, 0x87, 0x01}), 5},
-        // The other kind's replies are late replies of the round before: never this round's.
-        ResyncRow{"EchoIsNotAStatusReply", 1, kEcho, 0},
-        ResyncRow{"StatusIsNotAnEcho", 0, Join({kStatus, WithCrc({0x01, 0x87, 0x01})}), 0},
-        ResyncRow{"AReadReplyIsNeither", 0, kLateRead, 0},
-        ResyncRow{"ReadExceptionIsNeither", 1, WithCrc({0x01, 0x83, 0x02}), 0}),
+        FoundRow{"Alone", kThreeRegisters, 0, 11, 0},
+        FoundRow{"BehindNoise", Join({Bytes{0x55, 0x01, 0xAA}, kThreeRegisters}), 3, 11, 0},
+        FoundRow{"FirstOfTwo", Join({kLateRead, kThreeRegisters}), 0, 7, 0},
+        FoundRow{"Exception", Join({Bytes{0x55}, WithCrc({0x01, 0x83, 0x02})}), 1, 5, 0},
+        FoundRow{"AFrameThenTheStartOfOne", Join({kLateRead, Bytes{0x01, 0x03, 0x06, 0x17}}), 0, 7, 7},
+        FoundRow{"CutShort", Bytes(kThreeRegisters.begin(), kThreeRegisters.begin() + 4), 0, 0, 7},
+        FoundRow{"HeaderOnly", Bytes{0x01, 0x03, 0x02}, 0, 0, 4},
+        FoundRow{"TooShortToTell", Bytes{0x01, 0x03}, 0, 0, 0},
+        // Behind noise (a stream's bytes, say) any byte could pass for the start of a frame.
+        FoundRow{"StartBehindNoise", Bytes{0x55, 0x01, 0x03, 0x02}, 0, 0, 0},
+        FoundRow{"BadCrc", FlipLastByte(kThreeRegisters), 0, 0, 0},
+        FoundRow{"AnotherSlave", WithCrc({0x02, 0x03, 0x02, 0x17, 0xEB}), 0, 0, 0},
+        // A user-defined function tells no length: only its exception is a frame here.
+        FoundRow{"UnknownFunction", WithCrc({0x01, 0x41, 0x00, 0x05, 0xAA}), 0, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LinkErrorText, EveryCodeHasItsOwnLine)

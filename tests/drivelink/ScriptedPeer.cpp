@@ -42,6 +42,12 @@ void ScriptedPeer::Enqueue(Script script)
     m_scripts.push_back(std::move(script));
 }
 
+void ScriptedPeer::SetResponder(Responder responder)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_responder = std::move(responder);
+}
+
 void ScriptedPeer::Inject(const Bytes& bytes)
 {
     (void)!::write(m_pty.MasterFd(), bytes.data(), bytes.size());
@@ -63,6 +69,12 @@ bool ScriptedPeer::WaitUntilPlayed(int timeoutMs) const
     std::unique_lock<std::mutex> lock(m_mutex);
     return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                               [this] { return m_scripts.empty() && m_playing == 0; });
+}
+
+bool ScriptedPeer::WaitForRequests(size_t n, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_requests.size() >= n; });
 }
 
 namespace {
@@ -125,19 +137,36 @@ bool ScriptedPeer::ReadRequest(Bytes* frame)
 void ScriptedPeer::Run()
 {
     Bytes request;
+    Script held;  // chunks waiting for the next request
     while (ReadRequest(&request)) {
-        Script script;
+        Script script = std::move(held);
+        held.clear();
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
+            std::unique_lock<std::mutex> lock(m_mutex);
             m_requests.push_back(request);
-            if (!m_scripts.empty()) {
-                script = std::move(m_scripts.front());
-                m_scripts.pop_front();
-                m_playing = 1;
+            const Responder responder = m_responder;
+            std::optional<Script> answer;
+            if (responder) {
+                lock.unlock();
+                answer = responder(request);
+                lock.lock();
             }
+            if (!answer && !m_scripts.empty()) {
+                answer = std::move(m_scripts.front());
+                m_scripts.pop_front();
+            }
+            if (answer)
+                script.insert(script.end(), answer->begin(), answer->end());
+            m_playing = 1;
         }
         m_changed.notify_all();
-        for (const Chunk& chunk : script) {
+        for (size_t i = 0; i < script.size(); ++i) {
+            const Chunk& chunk = script[i];
+            if (chunk.untilNextRequest) {
+                held.assign(script.begin() + static_cast<std::ptrdiff_t>(i), script.end());
+                held.front().untilNextRequest = false;
+                break;
+            }
             if (chunk.delayMs > 0) {
                 // The delay is the slave's own behaviour; the wake pipe ends it early on Stop.
                 pollfd wake{m_wakePipe[0], POLLIN, 0};
@@ -148,7 +177,7 @@ void ScriptedPeer::Run()
         }
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_playing = 0;
+            m_playing = held.empty() ? 0 : 1;
         }
         m_changed.notify_all();
     }

@@ -26,11 +26,13 @@ constexpr uint8_t kSlave = 1;
 constexpr uint16_t kRegister = 0x0100;
 constexpr uint16_t kPair = 0x0200;
 constexpr uint32_t kUntouched = 0xCAFEF00D;
-// Longer than the master's wait between two bytes of a reply (3.5 characters + 20 ms).
-constexpr int kLongGapMs = 40;
 // The master's response time-out here: the simulated drive's thread must get
 // the processor to answer in time, which a busy machine delays.
 constexpr int kTimeoutMs = kTestReplyTimeoutMs;
+// Far longer than the master's wait between two bytes of a reply (3.5
+// characters + 20 ms), so the master gives up before the next byte however
+// busy the machine.
+constexpr int kLongGapMs = kTimeoutMs / 2;
 
 enum class Op { Read, Write, ReadDouble, WriteDouble };
 
@@ -162,11 +164,11 @@ INSTANTIATE_TEST_SUITE_P(
         FaultRow{"WrongFunction", Spec(Fault::WrongFunction), Op::Read, kWrongFunction},
         FaultRow{"WrongFunctionOnWrite", Spec(Fault::WrongFunction), Op::Write, kWrongFunction},
         FaultRow{"ShortFrame", Spec(Fault::ShortFrame), Op::Read, kShortFrame},
-        FaultRow{"SmallByteGaps", Spec(Fault::ByteGaps, 2), Op::ReadDouble, kNoError},
+        FaultRow{"ByteByByte", Spec(Fault::ByteGaps, 0), Op::ReadDouble, kNoError},
         FaultRow{"ByteGapsPastTheInterByteWait", Spec(Fault::ByteGaps, kLongGapMs), Op::Read, kShortFrame},
         FaultRow{"DelayWithinTimeout", Spec(Fault::Delay, kTimeoutMs / 2), Op::Read, kNoError},
-        FaultRow{"DelayPastTimeout", Spec(Fault::Delay, kTimeoutMs + 50), Op::Read, kTimeout},
-        FaultRow{"DelayPastTimeoutOnWrite", Spec(Fault::Delay, kTimeoutMs + 50), Op::Write, kTimeout},
+        FaultRow{"DelayPastTimeout", Spec(Fault::Delay, 2 * kTimeoutMs), Op::Read, kTimeout},
+        FaultRow{"DelayPastTimeoutOnWrite", Spec(Fault::Delay, 2 * kTimeoutMs), Op::Write, kTimeout},
         FaultRow{"LinkLost", Spec(Fault::LinkLost), Op::Read, kPortNotOpen},
         FaultRow{"BaudMismatch", Spec(Fault::None), Op::Read, kTimeout, 19200, 2},
         FaultRow{"StopBitsMismatch", Spec(Fault::None), Op::Read, kTimeout, 57600, 0}),

@@ -3,6 +3,7 @@
 #include "oldscope/WaveCapture.h"
 #include "platform/clock/WaitClock.h"
 #include "platform/drivelink/LinkError.h"
+#include "platform/drivelink/ModbusRTU.h"
 #include "shell/core/DriveWorker.h"
 #include "tests/support/DriveFixture.h"
 #include "tools/drivesim/OldScopeModel.h"
@@ -12,6 +13,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace {
 
@@ -246,6 +249,25 @@ TEST_F(WaveCaptureOnDrive, TheEndWriteFollowsACompleteOrStoppedCaptureAndNoFaile
     EXPECT_EQ(outcome.code, 0);
     EXPECT_EQ(std::count(requests.begin(), requests.end(), "W6003=1"), 10);
     EXPECT_EQ(outcome.endWriteFailed.size(), 1);
+}
+
+// A drive busy for a moment while the data blocks are read (frozen for 1.5 s
+// of the program's clock): the capture goes on once it answers again.
+TEST_F(WaveCaptureOnDrive, ADriveThatPausesDuringTheBlocksIsWaitedFor)
+{
+    const auto rows = std::array<ScopeChannelDef, 3>{Row(5, true, 1), Row(0, true, 1), Row(0, true, 1)};
+    std::atomic<int64_t> frozenUntil{-1};
+    Sim().AddRequestHook([&](drivesim::DriveSimulator&, const drivesim::LoggedRequest& request) {
+        int64_t expected = -1;
+        if (request.function == 0x43 && request.frame.size() > 5 && request.frame[5] == 20)
+            frozenUntil.compare_exchange_strong(expected, waitclock::NowMs() + 1500);
+        return frozenUntil.load() < 0 || waitclock::NowMs() >= frozenUntil.load();
+    });
+    Sys().m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);  // nothing answers late
+    const Outcome outcome = Capture(Channels(rows));
+    EXPECT_EQ(outcome.code, 0);
+    EXPECT_EQ(outcome.progress.size(), wave::kBlocks);
+    EXPECT_EQ(outcome.samples.channel[0][999], double(int16_t(drivesim::WaveSignal(5, 999, 0.125))));
 }
 
 TEST_F(WaveCaptureOnDrive, FailuresEndTheCaptureWithTheirCode)

@@ -7,6 +7,8 @@
 #include "shell/app/PortSearch.h"
 #include "shell/app/PortSearchDlg.h"
 #include "platform/drivelink/ModbusRTU.h"
+#include "platform/drivelink/SeriesPort.h"
+#include "shell/core/DriveIo.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/portsearch/SimulatedPorts.h"
@@ -129,6 +131,38 @@ TEST_F(PortSearchTest, DriveAtTheConfiguredSettingsAnswersWithoutAReport)
     EXPECT_EQ(m_sys.m_nWordOrder, 1);
     EXPECT_THAT(Log(), HasSubstr("drive found on COM61 at 57600 baud, slave address 1. High word first (word order 1)."));
     EXPECT_THAT(Log(), HasSubstr("Word order 1, parameter database " + m_sys.m_strDSN.toStdString() + "."));
+}
+
+// A drive the program's port lost a reply of may still send it: the search's
+// own port on that line first brings the drive back in step, and hands the
+// line back in step for the program's port to open again.
+TEST_F(PortSearchTest, TheSearchTakesTheLineOverFromTheProgramsPortAndHandsItBack)
+{
+    drivesim::DriveSimulator* drive = m_ports.AddDrive(kDrivePort, DriveAt(1, 57600));
+    ASSERT_TRUE(drive);
+    ASSERT_NE(m_sys.OpenSerialPort(), 0);
+    drive->InjectFault({drivesim::Fault::NoReply, 1});
+    EXPECT_FALSE(CDriveIo(m_sys).Read(0x0100).ok);
+    ASSERT_TRUE(m_sys.m_SeriesPort.IsOutOfStep(1));
+    m_sys.ClosePort();
+    m_sys.m_ModbusRTU.SetResponseTimeoutMs(kAnsweredTimeoutMs);  // every request of the search is answered
+
+    auto search = MakeSearch();
+    EXPECT_EQ(search->SearchSerialPorts(), 1);
+    const std::vector<drivesim::LoggedRequest> log = drive->RequestLog();
+    ASSERT_GE(log.size(), 3u);
+    // The program's read, then the search's resync: a read of 3 registers from 0x0100.
+    EXPECT_EQ(log[1].function, 0x03);
+    EXPECT_EQ(log[1].address, 0x0100);
+    EXPECT_EQ(log[1].count, 3);
+    EXPECT_EQ(log[2].function, 0x06) << "then the capture stop";
+
+    search->ApplyTo(m_sys);
+    ASSERT_NE(m_sys.OpenSerialPort(), 0);
+    EXPECT_FALSE(m_sys.m_SeriesPort.IsLineDirty());
+    drive->ClearLog();
+    EXPECT_TRUE(CDriveIo(m_sys).Read(0x0100).ok);
+    EXPECT_THAT(SimulatedPorts::TakeRequests(*drive), ElementsAre("R0100"));
 }
 
 TEST_F(PortSearchTest, DriveAtAnotherSlaveIsFoundByTheSlaveScanAtTheConfiguredRate)

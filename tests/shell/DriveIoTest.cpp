@@ -15,6 +15,8 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <thread>
 
 using ::testing::ElementsAre;
@@ -315,6 +317,79 @@ TEST_F(DriveIo, AnotherThreadWaitsForNoMoreThanTheRequestInProgress)
     EXPECT_TRUE(jobStillRuns) << "the read waited for the job's tries";
     // The job's request in progress (the resync before it included), then this one.
     EXPECT_LE(tookMs, 2 * Sys().m_ModbusRTU.LongestExchangeMs(m_options.baud, 11, 8, 7));
+}
+
+// --- a drive that pauses ----------------------------------------------------------------
+
+// A drive busy for a moment (a long operation, a slow converter) leaves what
+// it is sent meanwhile unanswered; here it is frozen for 1.5 s of the
+// program's clock from the first request. A call on the user's behalf gets
+// through on a later try.
+struct FrozenRow {
+    const char* name;
+    std::function<bool(CDriveIo&)> call;  // true: it succeeded with what the drive holds
+};
+
+class FrozenDrive : public DriveIo, public ::testing::WithParamInterface<FrozenRow> {};
+
+TEST_P(FrozenDrive, ACallOnTheUsersBehalfGetsThroughOnALaterTry)
+{
+    waitclock::InstantClock clock;
+    waitclock::ScopedClock use(clock);
+    Sys().m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);  // nothing answers late
+    Sim().SetRegister(0x0100, 6123);
+    Sim().SetRegister32(0x0506, 0, 0);
+    Sim().SetFunctionHandler(
+        0x41, [](const uint8_t*, size_t) { return size_t{6}; },
+        [](drivesim::DriveSimulator&, const std::vector<uint8_t>& pdu) -> std::optional<std::vector<uint8_t>> {
+            std::vector<uint8_t> reply{0x41, pdu[1], pdu[2]};
+            reply.resize(3 + 128, 0x5A);
+            return reply;
+        });
+    std::atomic<int64_t> frozenUntil{-1};
+    Sim().AddRequestHook([&](drivesim::DriveSimulator&, const drivesim::LoggedRequest&) {
+        int64_t expected = -1;
+        frozenUntil.compare_exchange_strong(expected, waitclock::NowMs() + 1500);
+        return waitclock::NowMs() >= frozenUntil.load();
+    });
+    CDriveIo io(Sys());
+    EXPECT_TRUE(GetParam().call(io));
+    size_t tries = 0;
+    TakeRequests(&tries);
+    EXPECT_LE(tries, size_t(kUserTries.count) + 1) << "a try is one request, its resync answered in its place";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , FrozenDrive,
+    ::testing::Values(
+        FrozenRow{"Read", [](CDriveIo& io) { return io.Read(0x0100, kUserTries).value == 6123; }},
+        FrozenRow{"Write32", [](CDriveIo& io) { return io.Write32(0x0506, 0x00010002, kUserTries).ok; }},
+        FrozenRow{"CaptureBlock",
+                  [](CDriveIo& io) {
+                      const FrameResult block = io.SingleSampling128(9, kUserTries);
+                      return block.ok && block.value.size() == 128 && block.value[0] == 0x5A;
+                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The tries the drive does not answer are spread over about 3 s of the
+// program's clock; the ones it answers (an exception) follow each other at
+// once. Either way there are as many as the caller asked for.
+TEST_F(DriveIo, UnansweredTriesAreSpreadOverAboutThreeSecondsAndAnsweredOnesAreNot)
+{
+    waitclock::InstantClock clock;
+    waitclock::ScopedClock use(clock);
+    Sim().InjectFault({Fault::Exception, -1, 0x0100, 6, 0});
+    EXPECT_EQ(Io().Read(0x0100, kUserTries).error, drivelink::kSlaveDeviceBusy);
+    std::vector<drivesim::LoggedRequest> log = Sim().RequestLog();
+    ASSERT_EQ(log.size(), size_t(kUserTries.count));
+    EXPECT_EQ(log.back().atMs, log.front().atMs);
+
+    Sim().ClearLog();
+    SilenceDrive();
+    EXPECT_EQ(Io().Read(0x0100, kUserTries).error, drivelink::kTimeout);
+    log = Sim().RequestLog();
+    ASSERT_EQ(log.size(), size_t(kUserTries.count)) << "one request a try, its resync in its place";
+    EXPECT_NEAR(double(log.back().atMs - log.front().atMs), 3000.0, 500.0);
 }
 
 // --- blocks and user-defined functions ------------------------------------------------

@@ -60,7 +60,8 @@ void DriveFixture::AnswerAgain()
 
 bool IsLinkResync(const drivesim::LoggedRequest& r)
 {
-    return r.function == 0x07 || r.function == 0x08;
+    // No feature reads more than two registers of 0x0100 (docs/drive-link.md).
+    return r.function == 0x03 && r.address == 0x0100 && (r.count == 3 || r.count == 4);
 }
 
 std::string RequestText(const drivesim::LoggedRequest& r)

@@ -16,8 +16,9 @@
 // A request as the fixtures name it: "R0C1A" (read), "D0002" (double read),
 // "W3214=2" (write), "M0506" (write of several), "F41" (another function).
 std::string RequestText(const drivesim::LoggedRequest& request);
-// The link's own resync request after a failed exchange (functions 0x07 and
-// 0x08, docs/drive-link.md): no feature's request, left out of the lists.
+// The link's own resync request after a failed exchange (a read of 3 or 4
+// registers from 0x0100, docs/drive-link.md): no feature's request, left out
+// of the lists.
 bool IsLinkResync(const drivesim::LoggedRequest& request);
 
 class DriveFixture : public ::testing::Test {

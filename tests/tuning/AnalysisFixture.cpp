@@ -16,3 +16,14 @@ bool AnalysisFixture::SpinUntil(const std::function<bool()>& done, int timeoutMs
     }
     return true;
 }
+
+bool AnalysisFixture::SpinUntilMovingTheClock(const std::function<bool()>& done, int timeoutMs)
+{
+    return SpinUntil(
+        [&] {
+            if (m_clock.Waiters() > 0)
+                m_clock.Advance(100);
+            return done();
+        },
+        timeoutMs);
+}

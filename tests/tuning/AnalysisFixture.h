@@ -42,6 +42,9 @@ protected:
 
     // Spins the event loop until done() or timeoutMs passed; true when done.
     static bool SpinUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+    // The same, moving the wait clock on by 100 ms whenever the program waits
+    // on it: the pauses between the tries of requests the drive leaves unanswered.
+    bool SpinUntilMovingTheClock(const std::function<bool()>& done, int timeoutMs);
 
     // The program's waits and the drive's test move only when the test says so.
     waitclock::ManualClock m_clock;

@@ -234,12 +234,12 @@ TEST_F(AnalysisDialog, AFailedEndStillLetsTheWindowCloseWithAWarning)
     SilenceDrive();
     const int before = m_prompts.Texts().size();
     dlg.OnBntEndTest();
-    ASSERT_TRUE(SpinUntil([&] { return Item<QPushButton>(&dlg, Dlg::IDC_END)->isEnabled(); }, 20000));
+    ASSERT_TRUE(SpinUntilMovingTheClock([&] { return Item<QPushButton>(&dlg, Dlg::IDC_END)->isEnabled(); }, 20000));
     EXPECT_EQ(m_prompts.Texts().mid(before), QStringList{GetLangString(QStringLiteral("IDS_MechanismAnalysisDlg_39"))});
     EXPECT_FALSE(Item<QPushButton>(&dlg, Dlg::IDC_START)->isEnabled()) << "the test still runs";
 
     dlg.close();
-    ASSERT_TRUE(Closed(dlg));
+    ASSERT_TRUE(SpinUntilMovingTheClock([&] { return !dlg.isVisible(); }, 20000));
     const QStringList last = m_prompts.Texts().mid(before + 1);
     ASSERT_EQ(last.size(), 1);
     EXPECT_EQ(last.first(), LangFormat("IDS_MechanismAnalysisDlg_188", "H2F08 = 0, H2F54 = 0, H2F00 = 40"));

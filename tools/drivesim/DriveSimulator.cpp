@@ -409,16 +409,16 @@ FaultPlan DriveSimulator::Impl::TakeFaultsLocked(const std::vector<uint8_t>& fra
         switch (fault.kind) {
         case Fault::NoReply: plan.swallow = true; break;
         case Fault::ReplyOnlyToRetry:
-            // The master's resync before its retry is not the retry.
-            if (IsDiagnosticFunction(request.function)) {
-                consumed = false;
-                kindTaken[kind] = false;
-            } else if (swallowedFrame == frame) {
-                swallowedFrame.clear();  // the repeat: answered, and the spec counts one use
-            } else {
+            if (swallowedFrame.empty()) {
                 plan.swallow = true;
                 swallowedFrame = frame;
                 consumed = false;
+            } else if (swallowedFrame == frame) {
+                swallowedFrame.clear();  // the repeat: answered, and the spec counts one use
+            } else {
+                // Not the retry (the master's resync before it): answered, and the wait goes on.
+                consumed = false;
+                kindTaken[kind] = false;
             }
             break;
         case Fault::BadCrc: plan.badCrc = true; break;

@@ -14,8 +14,8 @@
 // settings) match its own, as a real drive on a mismatched line would hear
 // only noise. It shares no framing code with the master beyond the CRC. It
 // answers 0x03, 0x06 and 0x10 on its register map, the serial-line
-// diagnostics 0x07 and 0x08 (sub-function 0, return query data) that the
-// master's resync uses, and the user-defined functions its models set.
+// diagnostics 0x07 and 0x08 (sub-function 0, return query data), and the
+// user-defined functions its models set.
 namespace drivesim {
 
 enum class Generation { Old, New };
@@ -31,8 +31,8 @@ enum class Generation { Old, New };
 enum class Fault {
     None,
     NoReply,           // swallow the request
-    ReplyOnlyToRetry,  // swallow the first of two identical requests in a row, answer the repeat
-                       // (the master's resync requests between them do not count)
+    ReplyOnlyToRetry,  // swallow the first request it meets, answer its repeat
+                       // (other requests between them, the master's resync, are answered)
     BadCrc,            // answer with the CRC's last byte flipped
     Exception,         // answer with exception `exceptionCode`
     WrongSlave,        // answer from slave address + 1

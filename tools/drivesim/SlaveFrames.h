@@ -13,7 +13,7 @@ namespace drivesim {
 constexpr uint8_t kReadHoldingRegisters = 0x03;
 constexpr uint8_t kWriteSingleRegister = 0x06;
 constexpr uint8_t kWriteMultipleRegisters = 0x10;
-// Serial-line diagnostics: the master's resync requests after a failed exchange.
+// Serial-line diagnostics, which a drive may answer.
 constexpr uint8_t kReadExceptionStatus = 0x07;
 constexpr uint8_t kDiagnostics = 0x08;
 constexpr uint8_t kBroadcastAddress = 0;           // every slave executes, none answers
