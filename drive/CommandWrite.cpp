@@ -28,6 +28,11 @@ CommandWrite WriteCommand(CDriveIo& io, unsigned address, uint32_t value, int tr
     CommandWrite result;
     bool mayHaveRun = false;
     for (int i = 0; i < tries; ++i) {
+        // The tries of a start the drive may have missed are spread as any call's are.
+        if (i > 0 && !io.PaceRetry()) {
+            result.outcome = CommandWrite::Stopped;
+            return result;
+        }
         const RegResult r = io.Write(address, value);
         if (r) {
             result.outcome = CommandWrite::Confirmed;

@@ -216,6 +216,26 @@ void PrintTo(const StartRow& row, std::ostream* os)
 
 class AngleInitStart : public AngleInit, public ::testing::WithParamInterface<StartRow> {};
 
+// The time of the last request named request; -1 when there is none.
+int64_t LastTimeOf(const std::vector<RequestTimes::Entry>& entries, const std::string& request)
+{
+    int64_t at = -1;
+    for (const RequestTimes::Entry& entry : entries)
+        if (entry.request == request)
+            at = entry.atMs;
+    return at;
+}
+
+// Whichever try the drive carried out, its procedure has ended when the
+// procedure's time has passed after the last one; tries whose answers were
+// lost follow each other 300 ms apart.
+void ExpectTheWaitAfterTheLastTry(const std::vector<RequestTimes::Entry>& entries, const std::string& start,
+                                  const std::string& readBack, int64_t procedureMs)
+{
+    EXPECT_EQ(LastTimeOf(entries, start) - RequestTimes::TimeOf(entries, start), 9 * 300);
+    EXPECT_EQ(RequestTimes::TimeOf(entries, readBack) - LastTimeOf(entries, start), procedureMs);
+}
+
 TEST_P(AngleInitStart, SaysWhatTheTriesShowedAfterTheWaitTheyCallFor)
 {
     const StartRow& row = GetParam();
@@ -232,7 +252,7 @@ TEST_P(AngleInitStart, SaysWhatTheTriesShowedAfterTheWaitTheyCallFor)
     EXPECT_EQ(Requests(), expected);
     const std::vector<RequestTimes::Entry> entries = times.Take();
     if (!row.afterTries.empty()) {
-        EXPECT_EQ(RequestTimes::TimeOf(entries, "R0D03") - RequestTimes::TimeOf(entries, "W0D03=1"), 15000);
+        ExpectTheWaitAfterTheLastTry(entries, "W0D03=1", "R0D03", 15000);
     }
     EXPECT_EQ(dlg.m_ctlProgress->value(), row.position);
     EXPECT_TRUE(dlg.m_btnStart->isEnabled());
@@ -464,7 +484,7 @@ TEST_P(EncoderCalibrationStart, SaysWhatTheTriesShowedAfterTheWaitTheyCallFor)
     EXPECT_EQ(Requests(), expected);
     const std::vector<RequestTimes::Entry> entries = times.Take();
     if (!row.afterTries.empty()) {  // the bar ran too
-        EXPECT_EQ(RequestTimes::TimeOf(entries, "R0D08") - RequestTimes::TimeOf(entries, "W0D08=1"), 6930);
+        ExpectTheWaitAfterTheLastTry(entries, "W0D08=1", "R0D08", 6930);
         EXPECT_EQ(dlg.m_ctlProgress->value(), row.position);
     }
     EXPECT_FALSE(dlg.m_ctlProgress->isVisible());
