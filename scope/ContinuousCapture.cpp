@@ -135,6 +135,7 @@ bool CContinuousJob::Stream(const CDriveWorker& worker)
         m_nGood = reader.GoodFrames();
         m_nBad = reader.BadFrames();
         m_nLost = reader.LostFrames();
+        m_nSkipped = reader.SkippedBytes();
         if (!batch.empty())
             emit FramesReceived(batch);
         if (!waitclock::Sleep(kPauseMs, worker.StopCheck()))

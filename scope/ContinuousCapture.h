@@ -55,6 +55,7 @@ public:
     long GoodFrames() const { return m_nGood.load(); }
     long BadFrames() const { return m_nBad.load(); }
     long LostFrames() const { return m_nLost.load(); }
+    long SkippedBytes() const { return m_nSkipped.load(); }  // bytes outside good frames
 
 signals:
     // The drive's base sample rate (register 0x3209), when it could be read.
@@ -90,4 +91,5 @@ private:
     std::atomic<long> m_nGood{0};
     std::atomic<long> m_nBad{0};
     std::atomic<long> m_nLost{0};
+    std::atomic<long> m_nSkipped{0};
 };

@@ -103,6 +103,7 @@ public:
     {
         m_bStreaming = false;
         m_bStopPending = false;
+        m_streamHead.clear();
     }
     // Ends the stream state after the last stop failed, so that the program's
     // requests go out again. The drive may not have heard it and still
@@ -121,8 +122,10 @@ public:
 private:
     // The write of StartStream and StopStream: sends it and scans what arrives
     // for its echo (or an exception reply). amongStream: the drive is taken to
-    // be streaming (no resync and no gap first). Returns a drivelink::LinkError.
-    uint32_t WriteAmongStream(CSeriesPort& port, uint8_t slave, unsigned int address, uint32_t value, bool amongStream);
+    // be streaming (no resync and no gap first). behind, when given, gets the
+    // bytes that came in the same reads after the echo. Returns a drivelink::LinkError.
+    uint32_t WriteAmongStream(CSeriesPort& port, uint8_t slave, unsigned int address, uint32_t value, bool amongStream,
+                              std::vector<uint8_t>* behind = nullptr);
 
     // Guarded by the callers' comm lock like the rest of the master; atomic so
     // that IsStreaming and HasPendingStop may be asked without it.
@@ -130,6 +133,10 @@ private:
     std::atomic<bool> m_bStopPending{false};
     unsigned int m_nStopAddress = 0;  // the pending stop's register and value, under the comm lock
     uint32_t m_nStopValue = 0;
+    // The stream's first bytes, read together with its start's echo: a
+    // master that is slow to read finds the echo with frames already behind
+    // it. ContinuousSampling hands them out before it reads the port again.
+    std::vector<uint8_t> m_streamHead;
 
 public:
 

@@ -40,8 +40,10 @@ size_t FindException(const std::vector<uint8_t>& data, uint8_t slave, uint8_t fu
 }  // namespace
 
 uint32_t CModbusRTU::WriteAmongStream(CSeriesPort& port, uint8_t slave, unsigned int address, uint32_t value,
-                                      bool amongStream)
+                                      bool amongStream, std::vector<uint8_t>* behind)
 {
+    if (behind != nullptr)
+        behind->clear();
     if (!port.IsOpen())
         return kPortNotOpen;
     if (address > 0xFFFF)
@@ -103,6 +105,8 @@ uint32_t CModbusRTU::WriteAmongStream(CSeriesPort& port, uint8_t slave, unsigned
             port.SetQuietSinceNs(CSeriesPort::NowNs());
             NoteAnswered(port, slave);
             dropped += static_cast<size_t>(echo - seen.begin());
+            if (behind != nullptr)
+                behind->assign(echo + static_cast<std::ptrdiff_t>(request.size()), seen.end());
             if (dropped != 0)
                 qCDebug(lcDriveLink) << "echo found behind" << dropped << "stream bytes";
             return kNoError;
@@ -123,9 +127,11 @@ uint32_t CModbusRTU::WriteAmongStream(CSeriesPort& port, uint8_t slave, unsigned
 
 int CModbusRTU::StartStream(CSeriesPort& port, uint8_t slave, unsigned int address, uint32_t value)
 {
-    const uint32_t err = WriteAmongStream(port, slave, address, value, m_bStreaming);
-    if (err != kNoError)
+    const uint32_t err = WriteAmongStream(port, slave, address, value, m_bStreaming, &m_streamHead);
+    if (err != kNoError) {
+        m_streamHead.clear();
         return Fail(err);
+    }
     m_bStreaming = true;
     // The new stream's own stop ends an earlier one too.
     m_bStopPending = false;
@@ -139,12 +145,14 @@ int CModbusRTU::StopStream(CSeriesPort& port, uint8_t slave, unsigned int addres
         return Fail(err);
     m_bStreaming = false;
     m_bStopPending = false;
+    m_streamHead.clear();
     return Succeed();
 }
 
 void CModbusRTU::EndStreamUnheard(unsigned int address, uint32_t value)
 {
     m_bStreaming = false;
+    m_streamHead.clear();
     m_nStopAddress = address;
     m_nStopValue = value;
     m_bStopPending = true;
@@ -169,6 +177,13 @@ uint32_t CModbusRTU::ContinuousSampling(CSeriesPort& port, uint8_t /*slave*/, ui
         return static_cast<uint32_t>(Fail(kInvalidArgument));
     if (!port.IsOpen())
         return static_cast<uint32_t>(Fail(kPortNotOpen));
+    if (!m_streamHead.empty()) {
+        const size_t n = std::min(m_streamHead.size(), static_cast<size_t>(size));
+        std::copy_n(m_streamHead.begin(), n, buffer);
+        m_streamHead.erase(m_streamHead.begin(), m_streamHead.begin() + static_cast<std::ptrdiff_t>(n));
+        Succeed();
+        return static_cast<uint32_t>(n);
+    }
     const int baud = port.GetBaud() > 0 ? port.GetBaud() : 9600;
     const int64_t charNs = static_cast<int64_t>(port.BitsPerCharacter()) * 1'000'000'000 / baud;
     // Waiting here (in the poll, not in a loop) keeps an idle stream off the processor.

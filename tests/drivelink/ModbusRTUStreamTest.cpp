@@ -349,6 +349,22 @@ TEST_F(StreamOnPty, AStartRetriedWhileTheDriveAlreadyStreamsFindsItsEcho)
     EXPECT_TRUE(master.IsStreaming());
 }
 
+TEST_F(StreamOnPty, StreamBytesThatCameWithTheStartsEchoAreTheStreamsFirstBytes)
+{
+    // A master slow to read finds the drive's first frames behind the echo,
+    // in the same read: they belong to the stream, not to the start.
+    Bytes echoAndFrames = Echo(1);
+    const Bytes first = StreamBytes(3, 0);
+    echoAndFrames.insert(echoAndFrames.end(), first.begin(), first.end());
+    peer.Enqueue({{0, echoAndFrames}});
+    ASSERT_NE(master.StartStream(port, kSlave, kControl, 1), 0) << LinkErrorText(master.GetLastErrorCode());
+    const Bytes later = StreamBytes(2, 3);
+    peer.Inject(later);
+    Bytes expected = first;
+    expected.insert(expected.end(), later.begin(), later.end());
+    EXPECT_EQ(Collect(expected.size(), 100), expected);
+}
+
 TEST_F(StreamOnPty, ALostPortEndsTheCollectionWithItsError)
 {
     StartStreaming();

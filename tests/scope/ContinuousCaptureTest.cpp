@@ -17,6 +17,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using drivesim::StreamFault;
@@ -107,8 +110,22 @@ protected:
         for (size_t seen = m_received.frames.size(); !done(); seen = m_received.frames.size())
             if (!QTest::qWaitFor([&] { return done() || m_received.frames.size() != seen; }, kStreamStallMs))
                 break;  // stalled
-        EXPECT_EQ(m_model->FramesUnsent(), 0) << "frames the simulated drive could not send";
+        EXPECT_EQ(m_model->FramesUnsent(), 0) << "frames the simulated drive could not send; " << Counts();
         return m_received.frames.size() >= n;
+    }
+
+    // What each side counted, for a failure to tell where frames went.
+    std::string Counts() const
+    {
+        std::ostringstream out;
+        out << "the view got " << m_received.frames.size() << " frames";
+        if (m_job)
+            out << "; the job's reader: " << m_job->GoodFrames() << " good, " << m_job->BadFrames() << " bad sums, "
+                << m_job->LostFrames() << " lost, " << m_job->SkippedBytes() << " bytes outside frames"
+                << (m_finished ? ", the job ended" : "");
+        out << "; the drive: " << m_model->FramesMade() << " frames made, " << m_model->FramesSent() << " sent, "
+            << m_model->FramesDroppedByLine() << " dropped for the line, " << m_model->FramesUnsent() << " unsent";
+        return out.str();
     }
 
     bool WaitUntilFinished()
@@ -151,11 +168,12 @@ TEST_F(ContinuousCaptureTest, TenThousandFramesArriveWithoutALossAsTheDriveMadeT
     waitclock::ScopedClock use(clock);
     m_model->SetStreamFrameLimit(10000);
     Run(Start());
-    ASSERT_TRUE(WaitForFrames(10000)) << m_received.frames.size() << " frames";
+    ASSERT_TRUE(WaitForFrames(10000)) << Counts();
     m_worker.Stop();
-    EXPECT_EQ(m_job->GoodFrames(), 10000);
+    EXPECT_EQ(m_job->GoodFrames(), 10000) << Counts();
     EXPECT_EQ(m_job->LostFrames(), 0);
     EXPECT_EQ(m_job->BadFrames(), 0);
+    EXPECT_EQ(m_job->SkippedBytes(), 0);  // the stream's bytes are frames from its first byte
     for (const StreamFrameSamples& frame : m_received.frames)
         ASSERT_EQ(frame.lost, 0);
     ExpectTheDrivesSamples();
@@ -216,7 +234,7 @@ TEST_F(ContinuousCaptureTest, InjectedLossesAndBadSumsAreCountedExactlyAndPadded
         m_model->InjectStreamFault(frame, StreamFault::BadSum);
     m_model->SetStreamFrameLimit(3000);
     Run(Start());
-    ASSERT_TRUE(WaitForFrames(3000 - 8));
+    ASSERT_TRUE(WaitForFrames(3000 - 8)) << Counts();
     m_worker.Stop();
     EXPECT_EQ(m_job->GoodFrames(), 3000 - 8);
     EXPECT_EQ(m_job->BadFrames(), 2);
