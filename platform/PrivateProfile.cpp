@@ -108,9 +108,15 @@ void ParseBytes(QByteArrayView data, Doc& doc)
         line.end = data.sliced(i, next - i).toByteArray();
         line.ascii = IsAscii(bytes);
         line.encoding = rule.EncodingOf(bytes);
-        line.text = line.ascii ? QString::fromLatin1(bytes) : textenc::Decode(bytes, line.encoding);
-        if (bytes.contains('\0') || !textenc::Decodes(bytes, line.encoding))
-            doc.decodable = false;  // a NUL is no text: UTF-16 without its mark, or binary
+        if (line.ascii)
+            line.text = QString::fromLatin1(bytes);
+        else if (rule.WholeUtf8())
+            line.text = QString::fromUtf8(bytes);
+        else
+            line.text = textenc::Decode(bytes, line.encoding);
+        // A NUL is no text: UTF-16 without its mark, or binary.
+        if (bytes.contains('\0') || (!rule.WholeUtf8() && !textenc::Decodes(bytes, line.encoding)))
+            doc.decodable = false;
         doc.lines.append(line);
         pos = next;
     }
