@@ -1,5 +1,6 @@
 #include "oldscope/WaveFiles.h"
 
+#include "platform/TextEncoding.h"
 #include "shell/core/LangText.h"
 #include "shell/core/TextNumber.h"
 
@@ -59,12 +60,19 @@ bool CountOf(const QString& line, int* count)
     return textnum::ParseInt(Item(Items(line), 1), count);
 }
 
-// Line 1's date: exactly 22 characters, its fields at fixed places.
+// Line 1's date: 22 long, its fields at fixed places. A Chinese Windows
+// counted bytes of its code page ("2024年05月06日12:34:56" is 22 bytes
+// there), this program counts characters ("2024年 05月 06日 12:34:56"); both
+// count the same for plain ASCII, and no other text is 22 of each.
 QDateTime DateOf(const QString& line)
 {
-    const QString date = Item(Items(line), 1);
-    if (date.size() != kDateLength)
-        return QDateTime();
+    QString date = Item(Items(line), 1);
+    if (date.size() != kDateLength) {
+        const QByteArray bytes = textenc::CodePageBytes(date);
+        if (bytes.size() != kDateLength)
+            return QDateTime();
+        date = QString::fromLatin1(bytes);  // one character per byte: the fields keep their places
+    }
     const auto field = [&](int at, int length) { return textnum::AtoI(date.mid(at, length)); };
     return QDateTime(QDate(field(0, 4), field(6, 2), field(10, 2)), QTime(field(14, 2), field(17, 2), field(20, 2)));
 }

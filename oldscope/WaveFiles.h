@@ -20,7 +20,8 @@ namespace wavefile {
 constexpr int kChannels = 3;
 // Samples a channel holds; rows beyond them are not stored.
 constexpr int kMaxSamples = 1000;
-// The date of a recording is exactly this long, its fields at fixed places.
+// The date of a recording is this long, in characters or in bytes of the
+// Chinese code page, its fields at fixed places.
 constexpr int kDateLength = 22;
 
 using Names = std::array<QString, kChannels>;

@@ -8,10 +8,14 @@
 // pair of surrounding quotes removed); the default is returned only when the
 // file, the section or the key is missing (an empty value is returned as
 // empty); a result is cut to bufferChars - 1 characters; every call reads the
-// file afresh, so a change made by another writer is seen at once. Files are
-// read as UTF-8, or as GB18030 when they are not valid UTF-8 (files from a
-// Chinese Windows), and written in UTF-8; a line ends in CR LF, LF or a lone
-// CR. An empty path reads as a missing file and is never written.
+// file afresh, so a change made by another writer is seen at once. A line
+// ends in CR LF, LF or a lone CR. An empty path reads as a missing file and
+// is never written.
+//
+// Files are read as the system's functions read them: UTF-16 with its byte
+// order mark, UTF-8, or the code page of a Chinese Windows (GBK or Big5, as
+// textenc decides line by line, so a UTF-8 file with a line the old program
+// wrote in GBK reads right).
 namespace profile {
 
 QString GetString(const QString& section, const QString& key, const QString& defaultValue,
@@ -35,13 +39,18 @@ bool ReadAll(const QString& path, QHash<QString, Entries>* sections);
 void ParseAll(const QByteArray& bytes, QHash<QString, Entries>* sections);
 
 // Creates the file, the section or the key as needed and keeps every other line
-// (comments, line ends, byte order mark) as it was; new lines take the line end
-// of the file's first line ("\n" in a new file). The file is replaced in one
-// step, never left half written, and writers in different threads of the
-// process take turns. Returns false, writing nothing, when the path, the
-// section or the key is empty, when the section, the key or the value holds a
-// line break (CR or LF), or when the file cannot be read or written (a missing
-// folder is not created).
+// (comments, line ends, byte order mark) byte for byte; new lines take the line
+// end of the file's first line ("\n" in a new file). The line written is in
+// the file's encoding: UTF-16 in a UTF-16 file; a changed line in its own
+// encoding; new lines in the code page when all the file's non-ASCII lines are
+// in it, else in UTF-8; UTF-8 where the text has no place in that encoding.
+// The file is replaced in one step, never left half written, and writers in
+// different threads of the process take turns. Returns false, writing
+// nothing, when the path, the section or the key is empty, when the section,
+// the key or the value holds a line break (CR or LF), when the file cannot be
+// read or written (a missing folder is not created), and when it is not text
+// that could be decoded (bytes that are in no encoding it may have, a NUL, a
+// broken UTF-16 file): what was not read cannot be written back as it was.
 bool WriteString(const QString& section, const QString& key, const QString& value, const QString& path);
 
 }  // namespace profile

@@ -482,7 +482,7 @@ void CNewScopeView::ShowProgress(int titleKey, int total)
 
 void CNewScopeView::OnSingleSamplingDone(const ScopeSamples& samples)
 {
-    // A stop that overtook the last block keeps the chart empty.
+    // A stop that overtook the last block keeps the chart as it was.
     if (m_nCapture != Capture::Single || m_bStopping)
         return;
     ShowSingleCapture(samples);

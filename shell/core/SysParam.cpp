@@ -294,6 +294,9 @@ dbcheck::Choice CSysParam::PrepareDatabase(const QString& path, const QString& t
     case accessdb::ImportResult::Status::Unreadable:
         choice.problem = GetLangString(QStringLiteral("IDS_SysParam_40"));
         break;
+    case accessdb::ImportResult::Status::Damaged:
+        choice.problem = GetLangString(QStringLiteral("IDS_SysParam_31"));
+        break;
     case accessdb::ImportResult::Status::TableUnreadable:
         choice.problem = LangFormat("IDS_SysParam_41", qUtf8Printable(result.table));
         break;

@@ -5,6 +5,7 @@
 #include "platform/PrivateProfile.h"
 #include "platform/ProgramDir.h"
 #include "platform/SingleInstance.h"
+#include "platform/TextEncoding.h"
 #include "shell/core/TraceLog.h"
 #include "platform/VersionInfo.h"
 
@@ -105,6 +106,9 @@ void CVelmoraApp::SelectLanguage(const QString& requested)
                                   1000, m_strSettingFile);
         if (name.isEmpty())
             return;
+        // The language the program was installed in tells the code page of the
+        // Windows whose files it reads: Big5 for Traditional Chinese, else GBK.
+        textenc::SetCodePage(name == QLatin1String("ChineseT") ? textenc::Encoding::Big5 : textenc::Encoding::Gb18030);
     }
     for (const LanguageEntry& entry : kLanguages) {
         if (name == QLatin1String(entry.name)) {

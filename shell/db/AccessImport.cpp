@@ -10,7 +10,9 @@
 #include <sqlite3.h>
 
 #include <charconv>
+#include <memory>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -77,6 +79,13 @@ int Bind(sqlite3_stmt* statement, int index, int type, const QVariant& cell)
     }
 }
 
+// The partial file of an import and the files the database keeps beside it.
+void RemovePartial(const QString& partial)
+{
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(partial + QLatin1String(suffix));
+}
+
 bool Exec(sqlite3* db, const char* sql, QString* error)
 {
     char* message = nullptr;
@@ -101,10 +110,63 @@ public:
         mdb_close(m_mdb);
     }
 
-    bool ReadCatalog(QString* error)
+    // The file's list of tables: the table MSysObjects on page 2. False, with
+    // *error set, when it cannot be read, and also (*damaged set) when it
+    // cannot be read whole: mdbtools stops at the first page it cannot read,
+    // so a file cut short would seem to hold fewer tables, or none. Read here
+    // rather than by mdb_read_catalog, which also parses the properties of
+    // every object and never ends on a file whose property pages are cut off;
+    // the import needs only the names and pages of the tables.
+    bool ReadCatalog(QString* error, bool* damaged)
     {
-        if (!mdb_read_catalog(m_mdb, MDB_TABLE)) {
+        *damaged = false;
+        MdbCatalogEntry catalog = {};
+        catalog.mdb = m_mdb;
+        catalog.object_type = MDB_TABLE;
+        catalog.table_pg = 2;
+        std::snprintf(catalog.object_name, sizeof catalog.object_name, "%s", "MSysObjects");
+        MdbTableDef* table = mdb_read_table(&catalog);
+        if (!table || !mdb_read_columns(table)) {
+            if (table)
+                mdb_free_tabledef(table);
+            // The file starts as an Access database does: its pages are damaged.
             *error = QStringLiteral("its list of tables cannot be read");
+            *damaged = true;
+            return false;
+        }
+        enum { kId, kName, kType, kFlags, kFields };
+        const char* const names[kFields] = {"Id", "Name", "Type", "Flags"};
+        std::vector<std::vector<char>> fields(kFields, std::vector<char>(kBindBytes, '\0'));
+        bool bound = true;
+        for (int f = 0; f < kFields; ++f)
+            bound = bound && mdb_bind_column_by_name(table, const_cast<char*>(names[f]), fields[f].data(), nullptr) > 0;
+        unsigned rows = 0;
+        if (bound) {
+            mdb_rewind_table(table);
+            while (mdb_fetch_row(table)) {
+                ++rows;
+                if ((std::atoi(fields[kType].data()) & 0x7F) != MDB_TABLE)
+                    continue;
+                auto entry = std::make_unique<MdbCatalogEntry>();
+                *entry = {};
+                entry->mdb = m_mdb;
+                std::snprintf(entry->object_name, sizeof entry->object_name, "%s", fields[kName].data());
+                entry->object_type = MDB_TABLE;
+                entry->table_pg = std::strtoul(fields[kId].data(), nullptr, 10) & 0x00FFFFFF;
+                entry->flags = int(std::strtol(fields[kFlags].data(), nullptr, 10));
+                m_entries.push_back(std::move(entry));
+            }
+        }
+        const unsigned count = table->num_rows;
+        mdb_free_tabledef(table);
+        if (!bound) {
+            *error = QStringLiteral("its list of tables cannot be read");
+            return false;
+        }
+        if (rows != count) {
+            *error = QStringLiteral("its list of tables is damaged: %1 of its %2 entries could be read").arg(rows).arg(count);
+            *damaged = true;
+            m_entries.clear();
             return false;
         }
         return true;
@@ -113,9 +175,9 @@ public:
     bool NextTable(Table* table) override
     {
         CloseTable();
-        while (m_nEntry < m_mdb->num_catalog) {
-            auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(m_mdb->catalog, m_nEntry++));
-            if (entry->object_type != MDB_TABLE || mdb_is_system_table(entry))
+        while (m_nEntry < m_entries.size()) {
+            MdbCatalogEntry* entry = m_entries[m_nEntry++].get();
+            if (mdb_is_system_table(entry))
                 continue;
             const QString name = QString::fromUtf8(entry->object_name);
             m_pTable = mdb_read_table(entry);
@@ -239,7 +301,8 @@ private:
     }
 
     MdbHandle* m_mdb;
-    unsigned m_nEntry = 0;
+    std::vector<std::unique_ptr<MdbCatalogEntry>> m_entries;  // the tables of the file, user and system
+    size_t m_nEntry = 0;
     MdbTableDef* m_pTable = nullptr;
     std::vector<std::vector<char>> m_buffers;  // one binding per column
     std::vector<int> m_lengths;
@@ -262,16 +325,22 @@ bool IsAccessFile(const QString& path)
     return magic == QByteArray(kJetMagic, sizeof kJetMagic) || magic == QByteArray(kAceMagic, sizeof kAceMagic);
 }
 
-std::unique_ptr<Source> OpenAccessFile(const QString& path, QString* error)
+std::unique_ptr<Source> OpenAccessFile(const QString& path, QString* error, bool* damaged)
 {
+    bool catalogDamaged = false;
+    if (damaged)
+        *damaged = false;
     MdbHandle* mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
     if (!mdb) {
         *error = QStringLiteral("mdbtools cannot open it");
         return nullptr;
     }
     auto source = std::make_unique<MdbSource>(mdb);
-    if (!source->ReadCatalog(error))
+    if (!source->ReadCatalog(error, &catalogDamaged)) {
+        if (damaged)
+            *damaged = catalogDamaged;
         return nullptr;
+    }
     return source;
 }
 
@@ -367,16 +436,18 @@ ImportResult Import(Source& source, const QString& targetPath)
         return result;
     }
     // Written beside the target and renamed at the end: a failed import
-    // leaves no half database under the target's name.
+    // leaves no half database under the target's name. What an import that
+    // was killed left there (the file and the database's journal beside it)
+    // goes first: a journal left beside a new file would be taken for its own.
     const QString partial = targetPath + QStringLiteral(".part");
-    QFile::remove(partial);
+    RemovePartial(partial);
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(partial).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr)
         != SQLITE_OK) {
         result.detail = QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
         sqlite3_close(db);
-        QFile::remove(partial);
+        RemovePartial(partial);
         return result;
     }
 
@@ -418,7 +489,7 @@ ImportResult Import(Source& source, const QString& targetPath)
         result.detail = QStringLiteral("%1 cannot be renamed to %2").arg(partial, targetPath);
     }
     if (!ok) {
-        QFile::remove(partial);
+        RemovePartial(partial);
         result.tables.clear();
         result.rows.clear();
         return result;
@@ -430,10 +501,11 @@ ImportResult Import(Source& source, const QString& targetPath)
 ImportResult Import(const QString& accessPath, const QString& targetPath)
 {
     QString error;
-    const std::unique_ptr<Source> source = OpenAccessFile(accessPath, &error);
+    bool damaged = false;
+    const std::unique_ptr<Source> source = OpenAccessFile(accessPath, &error, &damaged);
     if (!source) {
         ImportResult result;
-        result.status = ImportResult::Status::Unreadable;
+        result.status = damaged ? ImportResult::Status::Damaged : ImportResult::Status::Unreadable;
         result.detail = error;
         return result;
     }
@@ -442,10 +514,12 @@ ImportResult Import(const QString& accessPath, const QString& targetPath)
 
 QString NewImportPath(const QString& accessPath)
 {
+    // A ".part" beside a name is what a killed import left: the next import
+    // removes it, so it does not take the name.
     const QFileInfo info(accessPath);
     const QString stem = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral("-imported");
     QString path = stem + QStringLiteral(".mdb");
-    for (int n = 2; QFileInfo::exists(path) || QFileInfo::exists(path + QStringLiteral(".part")); ++n)
+    for (int n = 2; QFileInfo::exists(path); ++n)
         path = stem + QStringLiteral("-%1.mdb").arg(n);
     return path;
 }

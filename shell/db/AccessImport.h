@@ -80,8 +80,11 @@ public:
 };
 
 // The tables of the Access file at path, through mdbtools. Null, with *error
-// set, when the file cannot be opened as an Access database.
-std::unique_ptr<Source> OpenAccessFile(const QString& path, QString* error);
+// set, when the file cannot be opened as an Access database, and also, with
+// *damaged set, when it opens but its list of tables cannot be read whole (a
+// file cut short, or damaged pages): such a file would seem to hold fewer
+// tables, or none.
+std::unique_ptr<Source> OpenAccessFile(const QString& path, QString* error, bool* damaged = nullptr);
 
 // The declared type of a column of an Access type: BOOLEAN, INTEGER,
 // CURRENCY, SINGLE, DOUBLE, DATETIME, BLOB, "TEXT COLLATE NOCASE", TEXT for a
@@ -103,6 +106,7 @@ struct ImportResult {
     enum class Status {
         Imported,
         Unreadable,       // the file cannot be opened as an Access database (detail says why)
+        Damaged,          // it opens as an Access database, but its list of tables cannot be read whole
         TableUnreadable,  // table could not be read completely
         CannotWrite,      // the new file cannot be written (detail: the database's message)
     };
@@ -115,14 +119,16 @@ struct ImportResult {
 
 // Copies every table of source into a new SQLite file at targetPath, which
 // must not exist yet. The file appears only when the whole import
-// succeeded; a failed import leaves nothing behind.
+// succeeded; a failed import leaves nothing behind, and what a killed one
+// left beside the target (targetPath + ".part" and its journal) is removed.
 ImportResult Import(Source& source, const QString& targetPath);
 // The same for the Access file at accessPath (OpenAccessFile).
 ImportResult Import(const QString& accessPath, const QString& targetPath);
 
 // A name for the database imported from accessPath, in its folder and not in
 // use: "<name>-imported.mdb", else "<name>-imported-2.mdb" and so on (the
-// program's file dialogs filter for .mdb).
+// program's file dialogs filter for .mdb). A partial file a killed import
+// left does not take a name.
 QString NewImportPath(const QString& accessPath);
 
 }  // namespace accessdb

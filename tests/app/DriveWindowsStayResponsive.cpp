@@ -9,8 +9,20 @@
 #include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#ifdef __linux__
+#include <pthread.h>
+#include <sched.h>
+#include <time.h>
+#endif
 
 using drivesim::Fault;
 
@@ -208,4 +220,65 @@ TEST(EventLoopGapMeter, SeesTheGuiThreadHeldAndNamesTheStep)
     meter.Stop();
     EXPECT_GE(meter.LongestGapMs(), 300);
     EXPECT_EQ(meter.LongestGapStep(), QStringLiteral("held"));
+}
+
+// Qt paints large areas in parts on its pooled threads while the GUI thread
+// waits for them; on a busy machine those threads wait for a processor. That
+// wait is the machine's, not a freeze of the program, and is left out like
+// the GUI thread's own. Here the pooled thread shares one processor with five
+// busy threads: its 30 ms of work take about six times as long.
+TEST(EventLoopGapMeter, LeavesOutTheWaitOfQtsPooledThreadsForAProcessor)
+{
+#ifndef __linux__
+    GTEST_SKIP() << "the system tells no thread's wait for a processor";
+#else
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    int cpu = 0;
+    while (!CPU_ISSET(cpu, &allowed))
+        ++cpu;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+
+    QThreadPool* pool = QThreadPool::globalInstance();
+    QSemaphore ready;
+    pool->start([&ready] { ready.release(); });  // a pooled thread there is, as Qt's painting leaves them
+    ready.acquire();
+
+    std::atomic<bool> done{false};
+    std::atomic<int> spinning{0};
+    std::vector<std::thread> busy;
+    for (int i = 0; i < 5; ++i) {
+        busy.emplace_back([&] {
+            pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+            ++spinning;
+            while (!done.load())
+                ;
+        });
+    }
+    while (spinning.load() < 5)
+        std::this_thread::yield();
+
+    EventLoopGapMeter meter;
+    meter.Start();
+    meter.Mark("painting");
+    QSemaphore painted;
+    pool->start([&] {
+        pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+        timespec start{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+        for (timespec now = start; (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000 < 30;)
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        pthread_setaffinity_np(pthread_self(), sizeof allowed, &allowed);
+        painted.release();
+    });
+    painted.acquire();  // as the GUI thread waits for the parts of a fill
+    meter.Mark("after");
+    meter.Stop();
+    done = true;
+    for (std::thread& thread : busy)
+        thread.join();
+    EXPECT_LT(meter.LongestGapMs(), 100) << "during \"" << qPrintable(meter.LongestGapStep()) << "\"";
+#endif
 }

@@ -6,6 +6,7 @@
 #include "shell/db/AccessImport.h"
 #include "tests/support/TableSource.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -197,8 +198,25 @@ TEST_F(AccessImport, AccessFilesAreKnownByTheirHeaderAndImportsGetANewName)
     EXPECT_EQ(NewImportPath(Target("Servo.mdb")), Target("Servo-imported.mdb"));
     EXPECT_EQ(NewImportPath(Target("ace.accdb")), Target("ace-imported.mdb"));
     write("jet-imported.mdb", "taken");
-    write("jet-imported-2.mdb.part", "an import under way");
-    EXPECT_EQ(NewImportPath(Target("jet.mdb")), Target("jet-imported-3.mdb"));
+    EXPECT_EQ(NewImportPath(Target("jet.mdb")), Target("jet-imported-2.mdb"));
+}
+
+// An import that was killed left its partial file and the database's journal
+// beside it: they take no name, and the next import removes them.
+TEST_F(AccessImport, WhatAKilledImportLeftIsRemovedByTheNext)
+{
+    for (const char* left : {"Servo-imported.mdb.part", "Servo-imported.mdb.part-journal"}) {
+        QFile file(Target(left));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("left by an import that was killed");
+    }
+    const QString target = NewImportPath(Target("Servo.mdb"));
+    EXPECT_EQ(target, Target("Servo-imported.mdb"));
+    TableSource source({MixedTable()});
+    const ImportResult result = Import(source, target);
+    ASSERT_EQ(result.status, ImportResult::Status::Imported) << qPrintable(result.detail);
+    EXPECT_THAT(QDir(m_dir.path()).entryList(QDir::Files), ::testing::ElementsAre("Servo-imported.mdb"));
+    ASSERT_TRUE(m_db.Open(QStringLiteral("Data Source=") + target));
 }
 
 }  // namespace

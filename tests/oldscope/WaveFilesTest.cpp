@@ -2,6 +2,7 @@
 // back in every interface language, the compare file's checks and the older
 // text file.
 #include "oldscope/WaveFiles.h"
+#include "platform/TextEncoding.h"
 #include "tests/support/LanguageScope.h"
 #include "tests/support/ProgramFolder.h"
 
@@ -66,6 +67,46 @@ TEST(WaveCsv, RoundTripsInEveryLanguage)
         EXPECT_TRUE(read.samples[1].empty()) << "an unnamed column is not read";
         EXPECT_DOUBLE_EQ(read.samples[0][999], 399.5);
         EXPECT_NEAR(read.samples[2][999], -0.999, 1e-9);
+    }
+}
+
+// The date is 22 long: in bytes of the code page as a Chinese Windows wrote
+// it ("2024年05月06日12:34:56" is 19 characters), in characters as this
+// program writes it ("2024年 05月 06日 12:34:56" is 25 bytes in GBK). Both
+// readers take either, from a file in either encoding.
+TEST(WaveCsv, DateIsTwentyTwoBytesOfTheChineseCodePageOrTwentyTwoCharacters)
+{
+    ProgramFolder folder;
+    LanguageScope scope(folder, QStringLiteral("EnglishUS"));
+    const wavefile::CsvContent content = Recording(5);
+    QByteArray rest = Write(content);
+    rest.remove(0, rest.indexOf("\r\n") + 2);
+    const QDateTime when(QDate(2024, 5, 6), QTime(12, 34, 56));
+    const QByteArray gbkLabel = "\xB2\xC9\xD1\xF9\xCA\xB1\xBC\xE4,\t";  // 采样时间
+    const struct {
+        const char* name;
+        QByteArray line;
+        QDateTime expected;  // invalid: refused
+    } rows[] = {
+        {"GBK as a Chinese Windows wrote it", gbkLabel + "2024\xC4\xEA" "05\xD4\xC2" "06\xC8\xD5" "12:34:56\r\n", when},
+        {"that layout in UTF-8", QStringLiteral("采样时间,\t2024年05月06日12:34:56\r\n").toUtf8(), when},
+        {"as this program writes it", QStringLiteral("采样时间,\t2024年 05月 06日 12:34:56\r\n").toUtf8(), when},
+        {"as this program writes it, in GBK", gbkLabel + "2024\xC4\xEA 05\xD4\xC2 06\xC8\xD5 12:34:56\r\n", when},
+        {"in English", "Capture time,\t2024- 05- 06  12:34:56\r\n", when},
+        {"a field a byte short in GBK", gbkLabel + "2024\xC4\xEA" "5\xD4\xC2" "06\xC8\xD5" "12:34:56\r\n", QDateTime()},
+        {"a field a character short", "Capture time,\t2024- 5- 06  12:34:56\r\n", QDateTime()},
+    };
+    for (const auto& row : rows) {
+        QString text = textenc::Decode(row.line + rest);
+        QTextStream in(&text);
+        const wavefile::CsvRead read = wavefile::ReadCsv(in);
+        EXPECT_EQ(read.result, row.expected.isValid() ? wavefile::CsvResult::Loaded : wavefile::CsvResult::BadDate)
+            << row.name;
+        EXPECT_EQ(read.captureTime, row.expected) << row.name;
+        QTextStream compare(&text);
+        EXPECT_EQ(wavefile::ReadCompareCsv(compare, content.basePeriodMs, content.msPerPoint, content.names).result,
+                  row.expected.isValid() ? wavefile::CompareResult::Loaded : wavefile::CompareResult::BadDate)
+            << row.name;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "platform/PrivateProfile.h"
+#include "platform/TextEncoding.h"
 
 #include <QDir>
 #include <QFile>
@@ -120,19 +121,123 @@ TEST_F(ProfileFile, IntegersFromLeadingDecimalOrHexadecimalDigits)
     }
 }
 
-// A file written on a Chinese Windows is in its code page (GBK): its keys and
-// values read as they were meant, and a write leaves the whole file UTF-8.
-TEST_F(ProfileFile, FileInTheChineseCodePageIsReadAndWrittenBackAsUtf8)
+// ---- files in other encodings ----------------------------------------------
+
+// GBK bytes of the texts the rows use, as a Chinese Windows writes them.
+const QByteArray kGbkSpeedFeedback = "\xCB\xD9\xB6\xC8\xB7\xB4\xC0\xA1";  // 速度反馈
+const QByteArray kGbkPosition = "\xCE\xBB\xD6\xC3";                          // 位置
+const QByteArray kGbkComment = "\xD7\xA2\xCA\xCD";                           // 注释
+const QByteArray kGbkTorque = "\xD7\xAA\xBE\xD8";                            // 转矩
+
+// A text in UTF-16 with its byte order mark, as Notepad saves "Unicode".
+QByteArray Utf16(const QString& text, bool bigEndian = false)
 {
-    // "[NewScopeChannel]\nCH1=速度反馈\n; 注释\n" in GBK.
-    Put("[NewScopeChannel]\nCH1=\xCB\xD9\xB6\xC8\xB7\xB4\xC0\xA1\n; \xD7\xA2\xCA\xCD\n");
-    EXPECT_EQ(profile::GetString("NewScopeChannel", "CH1", "", 260, Path()), QStringLiteral("速度反馈"));
+    QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    for (QChar c : text) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xFF);
+        bytes.append(bigEndian ? high : low).append(bigEndian ? low : high);
+    }
+    return bytes;
+}
+
+struct EncodingRow {
+    const char* name;
+    QByteArray before;
+    const char* key;  // of section S
+    QString value;
+    QByteArray after;
+};
+
+void PrintTo(const EncodingRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class ProfileEncodings : public ProfileFile, public ::testing::WithParamInterface<EncodingRow> {};
+
+// A write changes the bytes of its own line and no other; the line is in the
+// file's encoding, and every key reads back as it was meant.
+TEST_P(ProfileEncodings, WriteChangesOnlyItsLineAndEveryKeyReadsAsMeant)
+{
+    const EncodingRow& row = GetParam();
+    Put(row.before);
+    EXPECT_EQ(profile::GetString("S", "A", "", 260, Path()), QStringLiteral("速度反馈")) << "before the write";
+    ASSERT_TRUE(profile::WriteString("S", row.key, row.value, Path()));
+    EXPECT_EQ(Bytes(), row.after);
+    EXPECT_EQ(profile::GetString("S", "A", "", 260, Path()), QStringLiteral("速度反馈"));
+    EXPECT_EQ(profile::GetString("s", row.key, "", 260, Path()), row.value);
     QHash<QString, profile::Entries> all;
     ASSERT_TRUE(profile::ReadAll(Path(), &all));
-    EXPECT_EQ(all.value(QStringLiteral("newscopechannel")).value(QStringLiteral("ch1")), QStringLiteral("速度反馈"));
+    EXPECT_EQ(all.value(QStringLiteral("s")).value(QStringLiteral("a")), QStringLiteral("速度反馈"));
+}
 
-    ASSERT_TRUE(profile::WriteString("NewScopeChannel", "CH2", "位置", Path()));
-    EXPECT_EQ(QString::fromUtf8(Bytes()), QStringLiteral("[NewScopeChannel]\nCH1=速度反馈\nCH2=位置\n; 注释\n"));
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProfileEncodings,
+    ::testing::Values(
+        // A file from a Chinese Windows stays in its code page.
+        EncodingRow{"GbkFileTakesANewKeyInGbk", "[S]\nA=" + kGbkSpeedFeedback + "\n; " + kGbkComment + "\n", "B",
+                    QStringLiteral("位置"),
+                    "[S]\nA=" + kGbkSpeedFeedback + "\nB=" + kGbkPosition + "\n; " + kGbkComment + "\n"},
+        // The program's UTF-8 file with a line the old program added in GBK.
+        EncodingRow{"Utf8FileWithAGbkLineKeepsThatLine",
+                    "[S]\nA=\xE9\x80\x9F\xE5\xBA\xA6\xE5\x8F\x8D\xE9\xA6\x88\nB=" + kGbkPosition + "\nC=1\n", "C",
+                    QStringLiteral("2"),
+                    "[S]\nA=\xE9\x80\x9F\xE5\xBA\xA6\xE5\x8F\x8D\xE9\xA6\x88\nB=" + kGbkPosition + "\nC=2\n"},
+        EncodingRow{"GbkLineOfAUtf8FileStaysGbk",
+                    "[S]\nA=\xE9\x80\x9F\xE5\xBA\xA6\xE5\x8F\x8D\xE9\xA6\x88\nB=" + kGbkPosition + "\n", "B",
+                    QStringLiteral("转矩"),
+                    "[S]\nA=\xE9\x80\x9F\xE5\xBA\xA6\xE5\x8F\x8D\xE9\xA6\x88\nB=" + kGbkTorque + "\n"},
+        EncodingRow{"NewKeyOfAMixedFileIsUtf8",
+                    "[S]\nA=\xE9\x80\x9F\xE5\xBA\xA6\xE5\x8F\x8D\xE9\xA6\x88\nB=" + kGbkPosition + "\n", "D",
+                    QStringLiteral("位置"),
+                    "[S]\nA=\xE9\x80\x9F\xE5\xBA\xA6\xE5\x8F\x8D\xE9\xA6\x88\nB=" + kGbkPosition
+                        + "\nD=\xE4\xBD\x8D\xE7\xBD\xAE\n"},
+        // GBK has no place for this letter: the line is written in UTF-8.
+        EncodingRow{"TextTheCodePageLacksIsWrittenInUtf8", "[S]\nA=" + kGbkSpeedFeedback + "\n", "B",
+                    QStringLiteral("\U0001F600"), "[S]\nA=" + kGbkSpeedFeedback + "\nB=\xF0\x9F\x98\x80\n"},
+        EncodingRow{"Utf16LittleEndian", Utf16(QStringLiteral("[S]\r\nA=速度反馈\r\nB=1\r\n")), "B", QStringLiteral("2"),
+                    Utf16(QStringLiteral("[S]\r\nA=速度反馈\r\nB=2\r\n"))},
+        EncodingRow{"Utf16BigEndian", Utf16(QStringLiteral("[S]\nA=速度反馈\n"), true), "New", QStringLiteral("位置"),
+                    Utf16(QStringLiteral("[S]\nA=速度反馈\nNew=位置\n"), true)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A file that is not wholly text in an encoding it may have is read as far as
+// it goes, and never rewritten: what was not read would be lost.
+TEST_F(ProfileFile, FileThatCannotBeDecodedIsNeverRewritten)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } rows[] = {
+        {"stray byte in a comment", "[S]\nA=1\n; \xFF\x80 stray\n"},
+        {"GBK character cut off", "[S]\nA=1\nB=\xCE\n"},
+        {"UTF-16 without its byte order mark", QByteArray("[\0S\0]\0\n\0A\0=\0001\0\n\0", 18)},
+        {"UTF-16 of an odd length", Utf16(QStringLiteral("[S]\nA=1\n")) + "x"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Put(row.bytes);
+        EXPECT_FALSE(profile::WriteString("S", "A", "2", Path()));
+        EXPECT_FALSE(profile::WriteString("S", "New", "v", Path()));
+        EXPECT_EQ(Bytes(), row.bytes);
+    }
+    // Reading needs no decision: the readable keys read.
+    Put("[S]\nA=1\n; \xFF stray\n");
+    EXPECT_EQ(profile::GetInt("S", "A", 0, Path()), 1);
+}
+
+// A Traditional Chinese Windows writes Big5: such a file reads and stays Big5.
+TEST_F(ProfileFile, Big5FileOfATraditionalInstallation)
+{
+    struct CodePage {
+        CodePage() { textenc::SetCodePage(textenc::Encoding::Big5); }
+        ~CodePage() { textenc::SetCodePage(textenc::Encoding::Gb18030); }
+    } big5;
+    Put("[S]\nA=\xA4\xA4\xA4\xE5\n");  // 中文
+    EXPECT_EQ(profile::GetString("S", "A", "", 260, Path()), QStringLiteral("中文"));
+    ASSERT_TRUE(profile::WriteString("S", "B", QStringLiteral("參數"), Path()));
+    EXPECT_EQ(Bytes(), "[S]\nA=\xA4\xA4\xA4\xE5\nB=\xB0\xD1\xBC\xC6\n");
 }
 
 // ---- writing ---------------------------------------------------------------

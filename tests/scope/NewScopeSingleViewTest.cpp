@@ -14,6 +14,7 @@
 #include "platform/clock/WaitClock.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -185,6 +186,29 @@ TEST_F(NewScopeSingleViewTest, TheToolbarStopsACaptureThatWaitsForItsTriggerAndT
     EXPECT_EQ(View().m_ConfigBlock, shownBlock) << "and the words it was recorded with";
     EXPECT_EQ(TakeRequests().back(), "W3214=2");
     EXPECT_TRUE(View().Control(CNewScopeView::IDC_MODE)->isEnabled());
+}
+
+// The manual of each language says what the stop above does.
+TEST(NewScopeManual, StoppingACaptureThatWaitsForItsTriggerKeepsTheCurvesShown)
+{
+    const struct {
+        const char* language;
+        const char* says;
+        const char* saidBefore;
+    } rows[] = {
+        {"EnglishUS", "the drive stops capturing and the chart keeps the curves it showed before the capture",
+         "chart stays empty"},
+        {"ChineseS", "驱动器停止采样, 图表保留采样前显示的曲线", "图表保持为空"},
+        {"ChineseT", "驅動器停止取樣, 圖表保留取樣前顯示的曲線", "圖表保持為空"},
+    };
+    for (const auto& row : rows) {
+        QFile page(qEnvironmentVariable("VELMORA_SOURCE_DIR") + QStringLiteral("/dist/help/") +
+                   QString::fromLatin1(row.language) + QStringLiteral("/newscope.html"));
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << qPrintable(page.fileName());
+        const QString text = QString::fromUtf8(page.readAll()).simplified();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(row.says))) << row.language;
+        EXPECT_FALSE(text.contains(QString::fromUtf8(row.saidBefore))) << row.language;
+    }
 }
 
 TEST_F(NewScopeSingleViewTest, ATriggerOnAChannelNoLongerRecordedRefusesTheStart)

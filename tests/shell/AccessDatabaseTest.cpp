@@ -17,6 +17,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
@@ -174,6 +175,52 @@ TEST_F(AccessFiles, AnAce2007FileImportsToo)
     EXPECT_TRUE(accessdb::IsAccessFile(AccessFixture("ASampleDatabase.accdb")));
 }
 
+// Copies of the samples cut short, as a copy that broke off leaves them: each
+// is refused, or, where only pages no table uses are gone, imported whole;
+// never imported with tables missing. A copy whose list of tables is cut is
+// damaged (the list broke off after 0, 45 or 37 of its entries), and so is
+// one whose list cannot be read at all.
+TEST_F(AccessFiles, CopiesCutShortAreRefusedOrImportedWhole)
+{
+    using Status = accessdb::ImportResult::Status;
+    const struct {
+        const char* name;
+        qsizetype bytes;
+        Status status;
+    } rows[] = {
+        {"nwind.mdb", 12 * 1024, Status::Damaged},
+        {"nwind.mdb", 30 * 1024, Status::Damaged},
+        {"nwind.mdb", 40000, Status::Damaged},
+        {"DateTestDatabase.mdb", 30 * 1024, Status::Damaged},
+        {"ASampleDatabase.accdb", 100000, Status::Damaged},
+        // The list is whole; the properties of the objects are cut off, and a table.
+        {"nwind.mdb", 1500000, Status::TableUnreadable},
+        // Only free pages are gone.
+        {"nwind.mdb", 2000000, Status::Imported},
+    };
+    QTemporaryDir dir;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + " cut to " + std::to_string(row.bytes));
+        QFile whole(AccessFixture(row.name));
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        const QString cut = dir.filePath(QStringLiteral("%1-%2").arg(row.bytes).arg(QString::fromLatin1(row.name)));
+        QFile file(cut);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(whole.read(row.bytes));
+        file.close();
+        const QString target = cut + QStringLiteral(".imported");
+        const accessdb::ImportResult result = accessdb::Import(cut, target);
+        EXPECT_EQ(result.status, row.status) << qPrintable(result.detail);
+        if (result.status == Status::Imported) {
+            EXPECT_THAT(result.tables, ElementsAre("Order Details", "Orders", "Products", "Shippers", "Categories",
+                                                   "Customers", "Employees", "Suppliers", QStringLiteral("Umsätze")));
+            EXPECT_THAT(result.rows, ElementsAre(2155, 830, 77, 3, 8, 91, 9, 29, 830));
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(target));
+        }
+    }
+}
+
 // --- where a database is chosen --------------------------------------------------------------
 
 class AccessChoice : public ::testing::Test {
@@ -272,6 +319,31 @@ TEST_F(AccessChoice, StartupAccessFileThatIsNoParameterDatabaseIsNamedAndLeavesN
     EXPECT_EQ(sys.Init(), 0);
     EXPECT_EQ(DataFiles(), before);
     EXPECT_THAT(Log(), HasSubstr("imported into"));
+}
+
+TEST_F(AccessChoice, StartupAccessFileCutShortIsNamedDamagedAndLeavesNothingBehind)
+{
+    SKIP_WITHOUT_ACCESS_FILES();
+    QFile whole(AccessFixture("nwind.mdb"));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    QFile cut(DataFile(QStringLiteral("nwind.mdb")));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(whole.read(30 * 1024));
+    cut.close();
+    NameInConfig(QStringLiteral("nwind.mdb"));
+    const QStringList before = DataFiles();
+    CSysParam sys;
+    ScopedPrompts prompts;
+    prompts.Expect(QStringLiteral("is an Access database"), prompt::IDYES);
+    prompts.Expect(QStringLiteral("The parameter database %1 cannot be used: it is damaged.\nChoose another parameter "
+                                  "database.")
+                       .arg(DataFile(QStringLiteral("nwind.mdb"))),
+                   prompt::IDOK);
+    prompts.ExpectFile(QString());
+    prompts.Expect(GetLangString(QStringLiteral("IDS_SysParam_1")), prompt::IDOK);
+    EXPECT_EQ(sys.Init(), 0);
+    EXPECT_EQ(DataFiles(), before);
+    EXPECT_THAT(Log(), HasSubstr("its list of tables is damaged"));
 }
 
 TEST_F(AccessChoice, RestoreFromAnAccessBackupImportsItAndKeepsTheDatabaseName)

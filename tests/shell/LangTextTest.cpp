@@ -2,6 +2,7 @@
 #include "shell/core/ControlId.h"
 #include "shell/core/LangText.h"
 #include "platform/PrivateProfile.h"
+#include "platform/TextEncoding.h"
 #include "tests/support/LanguageScope.h"
 #include "tests/support/ProgramFolder.h"
 #include "shell/core/TraceLog.h"
@@ -43,6 +44,7 @@ protected:
         theApp.m_strLangFile = m_saved[2];
         theApp.m_strLanguage = m_saved[3];
         SetThreadLocale(m_savedLocale);
+        textenc::SetCodePage(textenc::Encoding::Gb18030);
     }
 
     ProgramFolder m_folder;
@@ -102,6 +104,24 @@ TEST_F(LangText, EmptyLanguageInSettingsChangesNothing)
     m_folder.Write(QStringLiteral("Language/setting.ini"), QStringLiteral("[Setting]\nLanguage=\n"));
     theApp.SelectLanguage(QString());
     EXPECT_EQ(theApp.m_strLanguage, QStringLiteral("EnglishUS"));
+}
+
+// The installation's language, read at start-up, tells the code page of the
+// Windows whose files the program reads; a later switch leaves it.
+TEST_F(LangText, InstallationLanguageChoosesTheCodePageOfFilesRead)
+{
+    const struct {
+        const char* installed;
+        textenc::Encoding codePage;
+    } rows[] = {{"ChineseT", textenc::Encoding::Big5}, {"ChineseS", textenc::Encoding::Gb18030},
+                {"EnglishUS", textenc::Encoding::Gb18030}};
+    for (const auto& row : rows) {
+        m_folder.Write(QStringLiteral("Language/setting.ini"),
+                       QStringLiteral("[Setting]\nLanguage=%1\n").arg(QString::fromLatin1(row.installed)));
+        theApp.SelectLanguage(QString());
+        theApp.SelectLanguage(QStringLiteral("ChineseS"));
+        EXPECT_EQ(textenc::CodePage(), row.codePage) << row.installed;
+    }
 }
 
 TEST_F(LangText, LookupReplacesEscapesAndReportsMissingKeys)

@@ -4,16 +4,22 @@
 #include <QString>
 #include <QTimer>
 
+#include <vector>
+
 // Measures how long the GUI thread's event loop went without turning, which is
 // how long a user would have seen the program frozen. A fine timer ticks while
 // the meter runs (also inside modal loops); the longest interval between two
 // ticks is the longest freeze. Mark() names the step under way, so a failure
 // says which press froze the window.
 //
-// Time the GUI thread spent ready to run but waiting for a processor (a busy
-// machine, not the program) is left out of a gap where the system tells it
-// (Linux: the thread's schedstat), so a loaded test machine measures the same
-// freezes as a quiet one; a thread that blocks, sleeps or waits still counts.
+// Time spent waiting for a processor (a busy machine, not the program) is left
+// out of a gap where the system tells it (Linux: the threads' schedstat), so a
+// loaded test machine measures the same freezes as a quiet one: the GUI
+// thread's own wait, and the wait of Qt's pooled threads, which the GUI thread
+// waits for while Qt paints (Qt hands large fills and image conversions to
+// them in parts): of those, the longest wait within the gap, since they work
+// side by side. A thread that blocks, sleeps or waits for another thread of
+// the program still counts.
 //
 //     EventLoopGapMeter meter;
 //     meter.Start();
@@ -36,14 +42,28 @@ public:
     QString LongestGapStep() const;
 
 private:
+    // One of Qt's pooled threads and its wait for a processor at the last tick.
+    struct Helper {
+        long tid = 0;
+        qint64 waitNs = 0;
+    };
+
     void Tick();
-    // Milliseconds this thread has waited for a processor so far (0 where unknown).
-    static qint64 RunQueueWaitMs();
+    // The longest wait for a processor of a pooled thread since the last
+    // tick (ns); looks for new pooled threads now and then.
+    qint64 HelperWaitSinceLastTickNs();
+    void FindHelpers();
+    // Nanoseconds a thread of this process has waited for a processor so far
+    // (0 where unknown; -1 when the thread is gone); tid 0 is this thread.
+    static qint64 RunQueueWaitNs(long tid = 0);
     qint64 ElapsedMs() const;
 
     QTimer m_timer;
     QElapsedTimer m_clock;
-    qint64 m_startWaitMs = 0;
+    qint64 m_startWaitNs = 0;
+    qint64 m_helperWaitNs = 0;  // left out of the gaps so far
+    std::vector<Helper> m_helpers;
+    int m_ticksSinceSearch = 0;
     qint64 m_lastTickMs = 0;
     qint64 m_longestMs = 0;
     QString m_step;
