@@ -57,6 +57,20 @@ bool CDriveJobQueue::Post(Job job)
     return true;
 }
 
+void CDriveJobQueue::StopJobs()
+{
+    if (m_bClosing)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_jobs.clear();
+    }
+    m_bRestart = false;
+    // The drain ends after the running job; the jobs posted from now on wait
+    // for the next one (OnWorkerFinished).
+    m_worker.RequestStop();
+}
+
 bool CDriveJobQueue::IsBusy() const
 {
     {
@@ -83,8 +97,8 @@ bool CDriveJobQueue::Drain()
         Job job;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
+            // A stop leaves the jobs posted after it (StopJobs) to the next drain.
             if (m_jobs.empty() || m_worker.StopRequested()) {
-                m_jobs.clear();
                 m_bDraining = false;
                 return !m_worker.StopRequested();
             }
@@ -156,6 +170,19 @@ void CDriveJobQueue::OnWorkerFinished()
         StartDrain();
         return;
     }
+    bool restart = false;
+    {
+        // Jobs posted after a stop while its drain was ending.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_jobs.empty() && !m_bDraining) {
+            m_bDraining = true;
+            restart = true;
+        }
+    }
+    if (restart) {
+        StartDrain();
+        return;
+    }
     if (!IsBusy())
         emit Idle();
 }
@@ -179,7 +206,7 @@ void CDriveJobQueue::EndClosing()
     if (!text.isEmpty()) {
         const QString caption =
             m_box.captionKey ? GetLangString(QString::fromLatin1(m_box.captionKey)) : m_box.caption;
-        prompt::MessageBox(text, caption, prompt::MB_OK, m_pOwner);
+        prompt::MessageBox(text, caption, m_box.type, m_pOwner);
     }
     MarkWindowClosing(m_pOwner, false);
     emit Closed();

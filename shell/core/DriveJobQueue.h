@@ -11,6 +11,18 @@
 
 class QWidget;
 
+// The box that names the closing writes the drive did not confirm: the
+// text of textKey formatted with them ("%s": "0x2F00 = 40, 0x2F08 = 0"),
+// the caption the text of captionKey, or caption when there is no key;
+// type the box's icon (prompt::MB_ICONWARNING; none: OK alone). No
+// textKey: no box. ({} is every field empty.)
+struct DriveJobClosingBox {
+    const char* textKey = nullptr;
+    const char* captionKey = nullptr;
+    QString caption = QString();
+    unsigned type = 0;
+};
+
 // A window's drive work: its sequences, run one after the other on its
 // CDriveWorker in the order they were posted (so the window's requests keep
 // their order while the GUI thread goes on), and its closing. A job runs on
@@ -54,15 +66,7 @@ class CDriveJobQueue : public QObject {
 public:
     using Job = std::function<void(const CDriveWorker& worker)>;
 
-    // The box that names the closing writes the drive did not confirm: the
-    // text of textKey formatted with them ("%s": "0x2F00 = 40, 0x2F08 = 0"),
-    // the caption the text of captionKey, or caption when there is no key.
-    // No textKey: no box. (No member initialisers: {} is every field empty.)
-    struct ClosingBox {
-        const char* textKey;
-        const char* captionKey;
-        QString caption;
-    };
+    using ClosingBox = DriveJobClosingBox;
 
     // owner: the window the boxes are shown over and OnGui's calls go to. It
     // holds the queue as a member after everything the jobs use, and calls
@@ -74,6 +78,12 @@ public:
     // Appends job behind the ones posted before. False, and nothing queued,
     // once Close was called.
     bool Post(Job job);
+    // Drops the jobs not begun and stops the running one after its request in
+    // progress (its tries end, its boxes are no longer shown), as Close does,
+    // but the queue goes on: a job posted now runs once that one has ended,
+    // and Idle follows when none is left. For a command that ends the window's
+    // work and then sends its own requests (an end or stop button).
+    void StopJobs();
     // From a Post until the last job has ended and Idle was sent; from Close until Closed.
     bool IsBusy() const;
     bool IsClosing() const { return m_bClosing; }
