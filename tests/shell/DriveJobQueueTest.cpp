@@ -110,6 +110,31 @@ TEST_F(DriveJobQueueTest, ClosingStopsTheRunningJobMakesEveryTryOfTheClosingWrit
     EXPECT_TRUE(jobs.IsClosed());
 }
 
+// An end button stops the window's work and then sends its own requests:
+// the running job ends after its request in progress, the ones not begun are
+// dropped, and what is posted after the stop runs once it has ended.
+TEST_F(DriveJobQueueTest, AfterStoppedJobsTheJobsPostedNextRun)
+{
+    QWidget window;
+    CDriveJobQueue jobs(QStringLiteral("test"), &window);
+    const auto write = [&sys = Sys()](uint16_t value) {
+        return [&sys, value](const CDriveWorker&) { CDriveIo(sys).Write(0x2F00, value); };
+    };
+    jobs.Post(ReadUntilStopped());
+    jobs.Post(write(7));  // dropped at the stop
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !TakeRequests().empty(); }, ClosingBoundMs()));
+
+    QSignalSpy idle(&jobs, &CDriveJobQueue::Idle);
+    jobs.StopJobs();
+    EXPECT_TRUE(jobs.Post(write(9)));
+    ASSERT_TRUE(idle.wait(ClosingBoundMs()));
+    std::vector<std::string> requests = TakeRequests();
+    requests.erase(std::remove(requests.begin(), requests.end(), "R0100"), requests.end());
+    EXPECT_THAT(requests, ElementsAre("W2F00=9"));
+    EXPECT_FALSE(jobs.IsBusy());
+    EXPECT_EQ(idle.count(), 1);
+}
+
 TEST_F(DriveJobQueueTest, AWindowThatGoesWithoutClosingStillMakesItsClosingWritesWithoutABox)
 {
     ScopedPrompts prompts;  // no box: there is no window left to show one over
