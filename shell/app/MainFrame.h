@@ -155,7 +155,7 @@ public:
     // Which windows CloseWindowsThen closes.
     enum class WindowsToClose {
         All,        // every child and modeless window: Exit
-        DriveWork,  // the windows whose drive work has a closing (CDriveJobQueue): Disconnect
+        DriveWork,  // the windows whose drive work has closing writes (CDriveJobQueue): Disconnect
     };
     // Closes those windows one by one, each as the user would close it, and
     // calls then(true) once every one has gone (at once when none closes

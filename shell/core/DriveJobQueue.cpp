@@ -273,7 +273,9 @@ QList<QWidget*> CDriveJobQueue::OwnersWithDriveWork()
 {
     QList<QWidget*> owners;
     for (const CDriveJobQueue* queue : Queues()) {
-        if (queue->m_pOwner && !queue->m_bClosing && !owners.contains(queue->m_pOwner))
+        if (!queue->m_pOwner || queue->m_bClosing || owners.contains(queue->m_pOwner))
+            continue;
+        if (queue->m_closing)
             owners.append(queue->m_pOwner);
     }
     return owners;

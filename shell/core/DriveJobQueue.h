@@ -122,8 +122,11 @@ public:
     static void MarkWindowClosing(QWidget* window, bool closing);
     // True while window, or a widget inside it, is marked closing.
     static bool IsWindowClosing(const QWidget* window);
-    // The owners of the queues that are alive and not closing: the windows
-    // whose drive work must end before the port closes.
+    // The owners of the queues that are not closing and have closing writes
+    // (SetClosing): the windows that hold the drive in a state they put back
+    // when they close, which must happen before the port closes. A window
+    // whose queue only reads or writes on request keeps its place: a request
+    // the port's closing cuts off fails with its own message.
     static QList<QWidget*> OwnersWithDriveWork();
 
 signals:

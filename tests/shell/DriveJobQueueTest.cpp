@@ -124,6 +124,8 @@ TEST_F(DriveJobQueueTest, AfterStoppedJobsTheJobsPostedNextRun)
     jobs.Post(write(7));  // dropped at the stop
     ASSERT_TRUE(QTest::qWaitFor([&] { return !TakeRequests().empty(); }, ClosingBoundMs()));
 
+    // Without closing writes the window holds the drive in no state to put back before the port closes.
+    EXPECT_THAT(CDriveJobQueue::OwnersWithDriveWork(), Not(Contains(&window)));
     QSignalSpy idle(&jobs, &CDriveJobQueue::Idle);
     jobs.StopJobs();
     EXPECT_TRUE(jobs.Post(write(9)));
