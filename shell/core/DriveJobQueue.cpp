@@ -127,10 +127,15 @@ void CDriveJobQueue::Close(Job closing)
         std::lock_guard<std::mutex> lock(m_mutex);
         m_jobs.clear();
     }
-    if (m_worker.IsRunning())
+    if (m_worker.IsRunning()) {
         m_worker.RequestStop();  // its end starts the closing job
-    else
+    } else if (!m_closing) {
+        // Nothing runs and nothing is to be written: the window goes now.
+        m_bClosingStarted = true;
+        EndClosing();
+    } else {
         StartClosing();
+    }
 }
 
 void CDriveJobQueue::Unconfirmed(const QString& writes)

@@ -93,8 +93,9 @@ public:
     // (again, to change them).
     void SetClosing(Job closing, ClosingBox box = {});
     // Begins the closing (steps 1 to 4 above) and returns at once; Closed
-    // follows. closing, when given, replaces the one SetClosing set. Once:
-    // later calls do nothing.
+    // follows (before Close returns when no job runs and there is no closing
+    // job). closing, when given, replaces the one SetClosing set. Once: later
+    // calls do nothing.
     void Close(Job closing = {});
     // For the closing job, on its thread: writes the drive did not confirm
     // after their tries, as the box names them ("0x2F08 = 0"). Empty text: none.
