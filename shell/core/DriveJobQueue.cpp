@@ -115,6 +115,21 @@ void CDriveJobQueue::SetClosing(Job closing, ClosingBox box)
     m_box = box;
 }
 
+void CDriveJobQueue::Watch(CDriveWorker& worker)
+{
+    m_watched.append(&worker);
+    connect(&worker, &CDriveWorker::Finished, this, &CDriveJobQueue::OnWatchedFinished);
+}
+
+bool CDriveJobQueue::WatchedRunning() const
+{
+    for (const QPointer<CDriveWorker>& w : m_watched) {
+        if (w && w->IsRunning())
+            return true;
+    }
+    return false;
+}
+
 void CDriveJobQueue::Close(Job closing)
 {
     if (m_bClosing)
@@ -127,15 +142,34 @@ void CDriveJobQueue::Close(Job closing)
         std::lock_guard<std::mutex> lock(m_mutex);
         m_jobs.clear();
     }
+    for (const QPointer<CDriveWorker>& w : m_watched) {
+        if (w)
+            w->RequestStop();
+    }
+    // The ends of the running job and of the watched workers go on.
     if (m_worker.IsRunning()) {
-        m_worker.RequestStop();  // its end starts the closing job
-    } else if (!m_closing) {
-        // Nothing runs and nothing is to be written: the window goes now.
+        m_worker.RequestStop();
+        return;
+    }
+    if (!WatchedRunning())
+        BeginClosingJob();
+}
+
+void CDriveJobQueue::BeginClosingJob()
+{
+    if (!m_closing) {
+        // Nothing is to be written: the window goes now.
         m_bClosingStarted = true;
         EndClosing();
-    } else {
-        StartClosing();
+        return;
     }
+    StartClosing();
+}
+
+void CDriveJobQueue::OnWatchedFinished()
+{
+    if (m_bClosing && !m_bClosingStarted && !m_worker.IsRunning() && !WatchedRunning())
+        BeginClosingJob();
 }
 
 void CDriveJobQueue::Unconfirmed(const QString& writes)
@@ -163,7 +197,8 @@ void CDriveJobQueue::OnWorkerFinished()
 {
     if (m_bClosing) {
         if (!m_bClosingStarted) {
-            StartClosing();
+            if (!WatchedRunning())
+                BeginClosingJob();
             return;
         }
         if (!m_worker.IsRunning() && !m_bClosed)
@@ -219,6 +254,10 @@ void CDriveJobQueue::EndClosing()
 
 void CDriveJobQueue::Finish()
 {
+    for (const QPointer<CDriveWorker>& w : m_watched) {
+        if (w)
+            w->Stop();
+    }
     m_worker.Stop();
     {
         std::lock_guard<std::mutex> lock(m_mutex);

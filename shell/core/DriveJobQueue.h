@@ -2,6 +2,7 @@
 #include "shell/core/DriveWorker.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -92,6 +93,13 @@ public:
     // The window's closing writes and their box, set when the window is built
     // (again, to change them).
     void SetClosing(Job closing, ClosingBox box = {});
+    // A worker of the window beside the queue's own (a poll or a monitor that
+    // runs for as long as it is wanted): Close stops it after its request in
+    // progress too, and the closing job runs once it has ended, so nothing of
+    // the window reaches the drive after the closing writes. Finish waits for
+    // it. Set when the window is built; the worker outlives the queue or
+    // goes with the window.
+    void Watch(CDriveWorker& worker);
     // Begins the closing (steps 1 to 4 above) and returns at once; Closed
     // follows (before Close returns when no job runs and there is no closing
     // job). closing, when given, replaces the one SetClosing set. Once: later
@@ -139,8 +147,12 @@ signals:
 private:
     void StartDrain();
     bool Drain();
+    // Steps 2 to 4, once the jobs and the watched workers have ended.
+    void BeginClosingJob();
     void StartClosing();
     void OnWorkerFinished();
+    void OnWatchedFinished();
+    bool WatchedRunning() const;
     // Step 3 and the end: the box, then Closed.
     void EndClosing();
     // The box's text from the writes noted; empty when there is none or no box.
@@ -161,6 +173,7 @@ private:
     bool m_bClosed = false;
     Job m_closing;
     ClosingBox m_box{};
+    QList<QPointer<CDriveWorker>> m_watched;
 
     CDriveWorker m_worker;  // last: it stops before the fields its jobs use go
 };
