@@ -116,6 +116,7 @@ CAdjustmentDlg::CAdjustmentDlg(CSysParam& sys, QWidget* parent)
     connect(m_pJob.get(), &CFourParamJob::DriveLost, this, &CAdjustmentDlg::OnMonitorDriveLost,
             Qt::QueuedConnection);
     connect(&m_worker, &CDriveWorker::Finished, this, &CAdjustmentDlg::OnMonitorJobEnded);
+    m_jobs.Watch(m_worker);  // the closing ends the monitor's request in progress too
     // Nothing to write at closing: the job that runs stops, and the window goes.
     connect(&m_jobs, &CDriveJobQueue::Closed, this, [this] { QDialog::done(QDialog::Rejected); });
     OnInitDialog();
@@ -730,7 +731,6 @@ void CAdjustmentDlg::closeEvent(QCloseEvent* event)
     }
     m_pRefresh->stop();
     SetCommandBusy(true);
-    // Each job ends after its request in progress; nothing is left to write.
-    m_worker.RequestStop();
+    // Each job, and the monitor, ends after its request in progress; nothing is left to write.
     m_jobs.Close();
 }

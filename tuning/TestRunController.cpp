@@ -183,6 +183,10 @@ CTestRunController::CTestRunController(CSysParam& sys, CTestRunRows& rows, QWidg
         m_pRunJob->Reset();
         return m_pRunJob->RunReceiveJogData(worker);
     });
+    // The closing writes come once the keep-alive and the polls have ended:
+    // no 0x2F00 = 60 after the leave.
+    for (CLoopRunner* loop : {m_pKeepAlive.get(), m_pJogPoll.get(), m_pRunPoll.get()})
+        m_jobs.Watch(loop->Worker());
     m_status.setInterval(kTimerPeriodMs);
     connect(&m_status, &QTimer::timeout, this, &CTestRunController::OnStatusTimer);
     // The polls report from their workers' threads; the positions are queued for the jobs from this one.

@@ -586,7 +586,12 @@ TEST_F(TestRun, AKeepAliveDueAtTheLeaveNeverFollowsIt)
         ASSERT_TRUE(m_testRunClock.WaitForHeld(kSettleBoundMs)) << "the keep-alive is due";
         Requests();
         if (c.close) {
+            // The closing writes wait until the keep-alive has ended.
             dialog.close();
+            QTest::qWait(50);
+            EXPECT_FALSE(dialog.Controller().IsClosed());
+            EXPECT_THAT(Writes(), IsEmpty());
+            m_testRunClock.Release();
             ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.Controller().IsClosed(); }, kSettleBoundMs));
         } else {
             Do(dialog, [&] { dialog.OnBtnEnableOff(); });
