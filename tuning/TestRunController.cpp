@@ -209,7 +209,7 @@ CTestRunController::CTestRunController(CSysParam& sys, CTestRunRows& rows, QWidg
             m_closingFailures = DoClose();
             m_jobs.Unconfirmed(DriveWritesText(m_closingFailures));
         },
-        {"IDS_UsabilityJog_158", "IDS_UsabilityJog_159", {}});
+        {"IDS_UsabilityJog_158", "IDS_UsabilityJog_159", QString(), 0});
     connect(&m_jobs, &CDriveJobQueue::Closed, this, &CTestRunController::Closed);
 }
 

@@ -137,8 +137,7 @@ public:
     // the loop has ended: then it will never wait again.
     bool WaitForBlocked(const char* thread, int timeoutMs, const std::function<bool()>& gone = {})
     {
-        QTest::qWaitFor([&] { return IsBlocked(thread) || (gone && gone()); }, timeoutMs);
-        return IsBlocked(thread);
+        return QTest::qWaitFor([&] { return IsBlocked(thread) || (gone && gone()); }, timeoutMs) && IsBlocked(thread);
     }
 
 private:
@@ -708,8 +707,9 @@ TEST_P(TestRunMotionClose, ClosingStopsTheMotionFirstAndNamesWhatIsUnconfirmed)
     if (c.unconfirmed)
         prompts.Expect(KeyText("IDS_UsabilityJog_158"), prompt::IDOK);
     Close(dialog);
-    if (!c.silent)
+    if (!c.silent) {
         EXPECT_EQ(MotionWrites(), c.writes);
+    }
     if (c.unconfirmed) {
         ASSERT_EQ(prompts.Texts().size(), 1);
         EXPECT_EQ(prompts.Texts().front(), LangFormat("IDS_UsabilityJog_158", c.unconfirmed));
@@ -939,8 +939,9 @@ TEST_F(TestRunRealTime, ARunThatWouldPassALimitIsRefusedAndTheOtherWayStarts)
     // runs in real time, so a report may already be there.
     StopRunPoll(dialog);
     const QString room = dialog.m_editForwardRoom->text();
-    if (!room.isEmpty())
+    if (!room.isEmpty()) {
         EXPECT_EQ(room.toInt(), 100000 - dialog.m_editCurrentPos->text().toInt());
+    }
     EXPECT_TRUE(Sys().HoldsBusy(CSysSharedFlags::kBusyTestRun));
     EXPECT_TRUE(Enabled(dialog, CUsabilityJog::IDC_PAUSE));
     EXPECT_FALSE(Enabled(dialog, CUsabilityJog::IDC_BNT_POS_COROTATION));
