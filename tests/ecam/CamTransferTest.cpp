@@ -16,6 +16,7 @@
 
 #include <QFile>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
@@ -313,6 +314,34 @@ TEST_F(CamTransferTest, ClosingAsAWriteEndsSaysWhatTheDriveHolds)
             EXPECT_EQ(Sim().Register(0x1B08), 272);
         }
     }
+}
+
+// Closing during a read on a drive that has just fallen silent: no question
+// (a read changes nothing in the drive) and no box; the read ends after its
+// request in progress without the GUI thread waiting, and the window goes
+// then with the cam it had.
+TEST_F(CamTransferTest, ClosingTheDesignerDuringAReadGoesOnceTheReadHasEnded)
+{
+    Sim().SetRegister(0x1B08, 272);  // a long table: the read is still under way at the close
+    CUniECamFrame frame;
+    CUniECamView* view = frame.GetActiveView();
+    const std::vector<CamKeyPoint> kept = view->m_cam.Points();
+    frame.show();
+    ScopedPrompts prompts;  // none expected
+    view->OnReadPoints();
+    QTRY_VERIFY_WITH_TIMEOUT(view->m_progressBar->value() >= 2, 12 * 10 * TryBoundMs());
+    SilenceDrive();
+    TakeRequests();
+    EXPECT_FALSE(frame.close()) << "the GUI thread does not wait for the drive";
+    EXPECT_TRUE(CDriveJobQueue::IsWindowClosing(&frame));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.isVisible(); }, 12 * TryBoundMs()));
+    EXPECT_FALSE(view->IsTransferring());
+    EXPECT_THAT(prompts.Texts(), IsEmpty());
+    EXPECT_EQ(view->m_cam.Points(), kept);
+    EXPECT_LE(TakeRequests().size(), 1u) << "at most the request in progress";
+    QTest::qWait(2 * TryBoundMs());
+    EXPECT_TRUE(TakeRequests().empty());
+    AnswerAgain();
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, CamRoundTrip, ::testing::Values(1, 272));
