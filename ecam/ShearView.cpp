@@ -360,7 +360,11 @@ bool CShearView::RequestClose()
 {
     if (m_jobs.IsClosed())
         return true;
-    if (!m_jobs.IsClosing())
-        m_jobs.Close();
+    if (m_jobs.IsClosing())
+        return false;
+    // No drive work: the window goes now, with no second close to follow.
+    if (!m_jobs.IsBusy() && !m_ioWorker.IsRunning())
+        return true;
+    m_jobs.Close();
     return m_jobs.IsClosed();
 }
