@@ -296,6 +296,7 @@ private:
     void OnStreamStopped();
     QList<QPointer<QWidget>> m_closingWindows;
     QPointer<QWidget> m_pClosingChild;  // a child whose going a command waits for (CloseChildThen)
+    std::function<void()> m_afterClosingChild;  // what runs once it has gone; a closing of the windows drops it
     std::function<void(bool)> m_afterWindows;
     QTimer* m_pClosingCheck = nullptr;
     CStreamStop m_streamStop;  // written by m_streamWorker's job, read after its Finished

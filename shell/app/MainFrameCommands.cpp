@@ -33,6 +33,8 @@
 #include <QTextEdit>
 #include <QToolBar>
 
+#include <utility>
+
 namespace {
 
 // The frame's refusals of the run-state check: IDS_MainFrm_40 to IDS_MainFrm_47.
@@ -390,11 +392,13 @@ void CMainFrame::CloseChildThen(int commandId, std::function<void()> then)
         return;  // the child stays
     // Its drive work ends first; the command goes on once the child has gone.
     m_pClosingChild = slot;
-    connect(slot, &QObject::destroyed, this, [this, then = std::move(then)] {
+    m_afterClosingChild = std::move(then);
+    connect(slot, &QObject::destroyed, this, [this] {
         m_pClosingChild = nullptr;
-        // An Exit or a Disconnect begun meanwhile has the last word: nothing opens.
-        if (!IsPortStepRunning() && theApp.m_SysParam.m_bConnected)
-            then();
+        // Dropped by an Exit or a Disconnect begun meanwhile: nothing opens.
+        if (std::function<void()> after = std::exchange(m_afterClosingChild, nullptr);
+            after && theApp.m_SysParam.m_bConnected)
+            after();
         UpdateCommandUI();
     });
     UpdateCommandUI();
