@@ -114,8 +114,16 @@ void CUVBalanceDlg::OnEnded(CUVBalanceProcedure::Result result)
     case R::ResultReadFailed: ShowPair(this, 9); break;
     case R::InBand: m_stcInstruction->setText(Text("IDS_UVBalanceDlg_11")); break;
     case R::OutOfBand: m_stcInstruction->setText(Text("IDS_UVBalanceDlg_12")); break;
+    case R::UnconfirmedUnread:
+        prompt::MessageBox(LangFormat("IDS_UVBalanceDlg_21", m_procedure.CommandError()), Text("IDS_UVBalanceDlg_22"),
+                           prompt::MB_OK, this);
+        break;
     case R::Stopped: break;
     }
+    // The result shown may be an earlier balance's: said beside it.
+    if ((result == R::InBand || result == R::OutOfBand) && m_procedure.Unconfirmed())
+        prompt::MessageBox(LangFormat("IDS_UVBalanceDlg_23", m_procedure.CommandError()), Text("IDS_UVBalanceDlg_24"),
+                           prompt::MB_OK, this);
 }
 
 void CUVBalanceDlg::reject()

@@ -1,5 +1,6 @@
 #include "drive/UVBalanceProcedure.h"
 
+#include "drive/CommandWrite.h"
 #include "drive/DriveLog.h"
 #include "drive/ServiceRegisters.h"
 #include "platform/clock/WaitClock.h"
@@ -31,6 +32,8 @@ bool CUVBalanceProcedure::Start()
     if (m_worker.IsRunning())
         return false;
     m_result = Result::Stopped;
+    m_bUnconfirmed = false;
+    m_nCommandError = 0;
     return m_worker.Start(
         [this] {
             m_result = Run();
@@ -61,18 +64,30 @@ CUVBalanceProcedure::Result CUVBalanceProcedure::Run()
     if (!WriteParamUnlock(io))
         return stop() ? Result::Stopped : Result::UnlockFailed;
 
-    const RegResult first = io.Write(kUVBalanceCommand, kCommandStart, kUserTries);
-    if (first.stopped)
+    // Each command: refused at every try, it does not run; unconfirmed, the
+    // drive may be balancing, so its time is waited all the same.
+    const auto command = [&](int which) {
+        const CommandWrite w = WriteCommand(io, kUVBalanceCommand, kCommandStart, kUserTries.count);
+        if (w.outcome == CommandWrite::Unconfirmed) {
+            m_bUnconfirmed = true;
+            m_nCommandError = w.error;
+            qCWarning(lcDrive) << "UV balance command" << which << "not confirmed, link error" << w.error
+                               << "- waiting for its time";
+        }
+        return w.outcome;
+    };
+    const CommandWrite::Outcome first = command(1);
+    if (first == CommandWrite::Stopped)
         return Result::Stopped;
-    if (!first)
+    if (first == CommandWrite::Refused)
         return Result::FirstCommandFailed;
     if (!waitclock::Sleep(kCommandWaitMs, stopped))
         return Result::Stopped;
 
-    const RegResult second = io.Write(kUVBalanceCommand, kCommandStart, kUserTries);
-    if (second.stopped)
+    const CommandWrite::Outcome second = command(2);
+    if (second == CommandWrite::Stopped)
         return Result::Stopped;
-    if (!second)
+    if (second == CommandWrite::Refused)
         return Result::SecondCommandFailed;
     if (!waitclock::Sleep(kCommandWaitMs, stopped))
         return Result::Stopped;
@@ -81,7 +96,7 @@ CUVBalanceProcedure::Result CUVBalanceProcedure::Run()
     if (ratio.stopped)
         return Result::Stopped;
     if (!ratio)
-        return Result::ResultReadFailed;
+        return m_bUnconfirmed ? Result::UnconfirmedUnread : Result::ResultReadFailed;
     m_nValue = ratio.value;
     qCDebug(lcDrive) << "UV balance ratio" << Ratio(m_nValue);
     return InBand(m_nValue) ? Result::InBand : Result::OutOfBand;

@@ -12,6 +12,9 @@ class CSysParam;
 // the unlock, the balance command 0x0D0C given twice with 2 s after each,
 // then the U/V ratio of 0x0120 judged against 0.9..1.1. Every request with
 // the user's tries. Runs on a worker; the end reaches the owner's thread.
+// A command that got no confirmation but may have reached the drive
+// (CommandWrite::Unconfirmed) is waited for like a confirmed one, as the
+// drive may be balancing; Unconfirmed() then says so beside the result.
 class CUVBalanceProcedure : public QObject {
     Q_OBJECT
 public:
@@ -29,6 +32,7 @@ public:
         ResultReadFailed,
         InBand,            // Ratio() within the band
         OutOfBand,
+        UnconfirmedUnread,  // a command was not confirmed and 0x0120 could not be read: it may still balance
         Stopped,
     };
 
@@ -45,6 +49,11 @@ public:
 
     DriveRunState RunState() const { return m_runState; }
     uint32_t Value() const { return m_nValue; }
+    // After Ended: a balance command got no confirmation but may have reached
+    // the drive (so InBand and OutOfBand may judge an earlier balance), and
+    // the link's error of its last try.
+    bool Unconfirmed() const { return m_bUnconfirmed; }
+    unsigned long CommandError() const { return m_nCommandError; }
 
 signals:
     void Ended(CUVBalanceProcedure::Result result);
@@ -58,5 +67,7 @@ private:
     Result m_result = Result::Stopped;
     DriveRunState m_runState = DriveRunState::Unreadable;
     uint32_t m_nValue = 0;
+    bool m_bUnconfirmed = false;
+    unsigned long m_nCommandError = 0;
     CDriveWorker m_worker;  // last: stops before the fields its job writes go
 };

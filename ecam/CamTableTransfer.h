@@ -81,6 +81,8 @@ public:
     // Ends it and waits (message boxes it asks meanwhile still get shown).
     void Stop();
     bool IsRunning() const { return m_worker.IsRunning(); }
+    // For the window's drive job queue, which watches it at the window's closing.
+    CDriveWorker& Worker() { return m_worker; }
 
 signals:
     void WriteProgress(int index);

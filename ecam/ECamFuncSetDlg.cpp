@@ -94,7 +94,10 @@ CECamFuncSetDlg::CECamFuncSetDlg(QWidget* parent)
     connect(this, &CECamFuncSetDlg::RowRead, this, &CECamFuncSetDlg::OnRowRead, Qt::QueuedConnection);
     connect(this, &CECamFuncSetDlg::RowWritten, this, &CECamFuncSetDlg::OnRowWritten, Qt::QueuedConnection);
     connect(this, &CECamFuncSetDlg::JobEnded, this, &CECamFuncSetDlg::OnJobEnded, Qt::QueuedConnection);
-    connect(&m_worker, &CDriveWorker::Finished, this, [this] { SetBusy(false); });
+    connect(&m_jobs, &CDriveJobQueue::Idle, this, [this] { SetBusy(false); });
+    // Nothing to write at closing: the job that runs stops after its request
+    // in progress, and the dialog ends once it has.
+    connect(&m_jobs, &CDriveJobQueue::Closed, this, [this] { QDialog::done(m_nResult); });
 
     // OnInitDialog
     CollectCodes();
@@ -104,13 +107,15 @@ CECamFuncSetDlg::CECamFuncSetDlg(QWidget* parent)
 
 CECamFuncSetDlg::~CECamFuncSetDlg()
 {
-    m_worker.Stop();
+    m_jobs.Finish();
 }
 
 void CECamFuncSetDlg::done(int result)
 {
-    m_worker.Stop();
-    QDialog::done(result);
+    if (m_jobs.IsClosing())
+        return;  // under way
+    m_nResult = result;
+    m_jobs.Close();
 }
 
 void CECamFuncSetDlg::keyPressEvent(QKeyEvent* event)
@@ -226,20 +231,20 @@ void CECamFuncSetDlg::Start(bool write)
         return;
     }
     SetBusy(true);
-    m_worker.Start(
-        [this, rows, write] {
+    m_jobs.Post(
+        [this, rows, write](const CDriveWorker& worker) {
             CDriveIo io(theApp.m_SysParam);
-            io.SetStopCheck(m_worker.StopCheck());
+            io.SetStopCheck(worker.StopCheck());
             int moved = 0;
             for (const Row& r : rows) {
                 const RegResult result = write ? io.WriteParam(r.record, uint32_t(r.value), kUserTries)
                                                : io.ReadParam(r.record, kUserTries);
-                if (m_worker.StopRequested())
+                if (worker.StopRequested())
                     break;
                 if (!result) {
-                    m_worker.MessageBox(DlgText(write ? 5 : 2), QString(), prompt::MB_OK, this);
+                    worker.MessageBox(DlgText(write ? 5 : 2), QString(), prompt::MB_OK, this);
                     emit JobEnded(write, moved, true);
-                    return false;
+                    return;
                 }
                 // A 16-bit register reads as 0..65535: the value as it came.
                 if (write)
@@ -248,10 +253,8 @@ void CECamFuncSetDlg::Start(bool write)
                     emit RowRead(r.row, int(result.value));
                 ++moved;
             }
-            emit JobEnded(write, moved, m_worker.StopRequested());
-            return !m_worker.StopRequested();
-        },
-        QString::fromLatin1(write ? "ECAM_WRITEFUNCCODES" : "ECAM_READFUNCCODES"));
+            emit JobEnded(write, moved, worker.StopRequested());
+        });
 }
 
 void CECamFuncSetDlg::OnRowRead(int row, int value)

@@ -1,5 +1,5 @@
 #pragma once
-#include "shell/core/DriveWorker.h"
+#include "shell/core/DriveJobQueue.h"
 #include "shell/core/ParamRecord.h"
 
 #include <QDialog>
@@ -35,7 +35,7 @@ public:
     void OnSelectAll();
     void OnRead();
     void OnWrite();
-    bool IsBusy() const { return m_worker.IsRunning(); }
+    bool IsBusy() const { return m_jobs.IsBusy(); }
 
     // Waits for a read or write that still runs.
     void done(int result) override;
@@ -74,5 +74,6 @@ private:
     void OnJobEnded(bool write, int moved, bool failed);
     void SetBusy(bool busy);
 
-    CDriveWorker m_worker;  // last: stopped before the records it reads go
+    int m_nResult = 0;  // done's, for the end of the closing
+    CDriveJobQueue m_jobs{QStringLiteral("ECAM_FUNCCODES"), this};  // last: stopped before the records it reads go
 };

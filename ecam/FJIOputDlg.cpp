@@ -69,12 +69,15 @@ CFJIOputDlg::CFJIOputDlg(QWidget* parent)
     // Queued: the worker's job emits these on its own thread.
     connect(this, &CFJIOputDlg::ReadEnded, this, &CFJIOputDlg::OnReadEnded, Qt::QueuedConnection);
     connect(this, &CFJIOputDlg::WriteEnded, this, &CFJIOputDlg::OnWriteEnded, Qt::QueuedConnection);
-    connect(&m_worker, &CDriveWorker::Finished, this, [this] { SetBusy(false); });
+    connect(&m_jobs, &CDriveJobQueue::Idle, this, [this] { SetBusy(false); });
+    // Nothing to write at closing: the job that runs stops after its request
+    // in progress, and the dialog ends once it has.
+    connect(&m_jobs, &CDriveJobQueue::Closed, this, [this] { QDialog::done(m_nResult); });
 }
 
 CFJIOputDlg::~CFJIOputDlg()
 {
-    m_worker.Stop();
+    m_jobs.Finish();
 }
 
 void CFJIOputDlg::CreateControls()
@@ -250,10 +253,10 @@ void CFJIOputDlg::StartRead(bool quiet)
 {
     SetBusy(true);
     const sheario::IoLists lists = m_lists;
-    m_worker.Start(
-        [this, lists, quiet] {
+    m_jobs.Post(
+        [this, lists, quiet](const CDriveWorker& worker) {
             CDriveIo io(theApp.m_SysParam);
-            io.SetStopCheck(m_worker.StopCheck());
+            io.SetStopCheck(worker.StopCheck());
             sheario::IoLists copy = lists;
             sheario::IoValues values = sheario::ValuesOf(copy);
             int failed = -1;
@@ -266,7 +269,7 @@ void CFJIOputDlg::StartRead(bool quiet)
                     const RegResult r = io.Read(unsigned(terminals[i].record.m_nAddress), kUserTries);
                     if (r.stopped) {
                         emit ReadEnded(values, kStopped, quiet);
-                        return false;
+                        return;
                     }
                     if (!r) {
                         if (failed < 0)
@@ -280,9 +283,7 @@ void CFJIOputDlg::StartRead(bool quiet)
                     break;
             }
             emit ReadEnded(values, failed, quiet);
-            return true;
-        },
-        QStringLiteral("FJ_IOREAD"));
+        });
 }
 
 void CFJIOputDlg::OnReadEnded(const sheario::IoValues& values, int failedList, bool quiet)
@@ -314,13 +315,13 @@ void CFJIOputDlg::OnOK()
     }
     SetBusy(true);
     const sheario::IoLists lists = m_lists;
-    m_worker.Start(
-        [this, lists] {
+    m_jobs.Post(
+        [this, lists](const CDriveWorker& worker) {
             CDriveIo io(theApp.m_SysParam);
-            io.SetStopCheck(m_worker.StopCheck());
+            io.SetStopCheck(worker.StopCheck());
             // The drive's run state first; a refusal has shown its message and writes nothing.
-            if (!CheckDriveRunState(io, m_worker, kRunStateMessages, this))
-                return !m_worker.StopRequested();
+            if (!CheckDriveRunState(io, worker, kRunStateMessages, this))
+                return;
             sheario::IoLists copy = lists;
             for (int n = 0; n < kLists; ++n) {
                 for (const sheario::Slot& slot : List(copy, n)) {
@@ -330,18 +331,16 @@ void CFJIOputDlg::OnOK()
                         io.Write(unsigned(slot.record.m_nAddress), uint32_t(slot.record.m_nCurValue), kUserTries);
                     if (r.stopped) {
                         emit WriteEnded(kStopped);
-                        return false;
+                        return;
                     }
                     if (!r) {
                         emit WriteEnded(n);
-                        return true;
+                        return;
                     }
                 }
             }
             emit WriteEnded(-1);
-            return true;
-        },
-        QStringLiteral("FJ_IOWRITE"));
+        });
 }
 
 void CFJIOputDlg::OnWriteEnded(int failedList)
@@ -364,6 +363,8 @@ void CFJIOputDlg::SetBusy(bool busy)
 
 void CFJIOputDlg::done(int result)
 {
-    m_worker.Stop();
-    QDialog::done(result);
+    if (m_jobs.IsClosing())
+        return;  // under way
+    m_nResult = result;
+    m_jobs.Close();
 }

@@ -1,6 +1,6 @@
 #pragma once
 #include "ecam/ShearIoLamps.h"
-#include "shell/core/DriveWorker.h"
+#include "shell/core/DriveJobQueue.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -43,7 +43,7 @@ public:
     // A level button: it is set and its partner cleared.
     void OnLevelRadio(int row, bool high);
 
-    bool IsBusy() const { return m_worker.IsRunning(); }
+    bool IsBusy() const { return m_jobs.IsBusy(); }
     // The codes this dialog has put into the parameter table (Apply or Write); empty before.
     QStringList StoredCodes() const;
     QComboBox* Combo(int row) const { return m_combos[row]; }
@@ -77,5 +77,6 @@ private:
     QPushButton* m_btnApply = nullptr;
     QPushButton* m_btnExit = nullptr;
     bool m_bStored = false;  // Apply or Write has put the lists into the parameter table
-    CDriveWorker m_worker;  // last: stopped before the lists it copies go
+    int m_nResult = 0;  // done's, for the end of the closing
+    CDriveJobQueue m_jobs{QStringLiteral("FJ_IO"), this};  // last: stopped before the lists it copies go
 };

@@ -75,12 +75,15 @@ CShearSettingsDlg::CShearSettingsDlg(const ShearSettingsTemplate& layout, QWidge
     // Queued: the worker's job emits these on its own thread.
     connect(this, &CShearSettingsDlg::ReadEnded, this, &CShearSettingsDlg::OnReadEnded, Qt::QueuedConnection);
     connect(this, &CShearSettingsDlg::WriteEnded, this, &CShearSettingsDlg::OnWriteEnded, Qt::QueuedConnection);
-    connect(&m_worker, &CDriveWorker::Finished, this, [this] { SetBusy(false); });
+    connect(&m_jobs, &CDriveJobQueue::Idle, this, [this] { SetBusy(false); });
+    // Nothing to write at closing: the job that runs stops after its request
+    // in progress, and the dialog ends once it has.
+    connect(&m_jobs, &CDriveJobQueue::Closed, this, [this] { QDialog::done(m_nResult); });
 }
 
 CShearSettingsDlg::~CShearSettingsDlg()
 {
-    m_worker.Stop();
+    m_jobs.Finish();
 }
 
 void CShearSettingsDlg::CreateControls()
@@ -298,15 +301,13 @@ void CShearSettingsDlg::OnRead()
     }
     SetBusy(true);
     const QList<CParamRecord> entries = m_arrEntries;
-    m_worker.Start(
-        [this, entries, &sys] {
+    m_jobs.Post(
+        [this, entries, &sys](const CDriveWorker& worker) {
             CDriveIo io(sys);
-            io.SetStopCheck(m_worker.StopCheck());
+            io.SetStopCheck(worker.StopCheck());
             const shearparams::Outcome outcome = shearparams::Read(io, entries, shearparams::Access::ByWidth);
             emit ReadEnded(outcome);
-            return outcome.kind != shearparams::Outcome::Stopped;
-        },
-        QStringLiteral("SHEAR_READSETTINGS"));
+        });
 }
 
 void CShearSettingsDlg::OnReadEnded(const shearparams::Outcome& outcome)
@@ -341,18 +342,16 @@ void CShearSettingsDlg::OnOK()
     SetBusy(true);
     const QList<CParamRecord> entries = m_arrEntries;
     const RunStateMessages refusals{m_layout.keyOwner, m_layout.runStateKey};
-    m_worker.Start(
-        [this, entries, refusals, &sys] {
+    m_jobs.Post(
+        [this, entries, refusals, &sys](const CDriveWorker& worker) {
             CDriveIo io(sys);
-            io.SetStopCheck(m_worker.StopCheck());
+            io.SetStopCheck(worker.StopCheck());
             // The drive's run state first; a refusal has shown its message and writes nothing.
-            if (!CheckDriveRunState(io, m_worker, refusals, this))
-                return !m_worker.StopRequested();
+            if (!CheckDriveRunState(io, worker, refusals, this))
+                return;
             const shearparams::Outcome outcome = shearparams::Write(io, entries, shearparams::Access::ByWidth, true);
             emit WriteEnded(outcome);
-            return outcome.kind != shearparams::Outcome::Stopped;
-        },
-        QStringLiteral("SHEAR_WRITESETTINGS"));
+        });
 }
 
 void CShearSettingsDlg::OnWriteEnded(const shearparams::Outcome& outcome)
@@ -398,8 +397,10 @@ void CShearSettingsDlg::SetBusy(bool busy)
 
 void CShearSettingsDlg::done(int result)
 {
-    m_worker.Stop();
-    QDialog::done(result);
+    if (m_jobs.IsClosing())
+        return;  // under way
+    m_nResult = result;
+    m_jobs.Close();
 }
 
 CFJOrderDlg::CFJOrderDlg(QWidget* owner)

@@ -1,6 +1,6 @@
 #pragma once
 #include "ecam/ShearParamIo.h"
-#include "shell/core/DriveWorker.h"
+#include "shell/core/DriveJobQueue.h"
 #include "shell/core/ParamRecord.h"
 
 #include <QDialog>
@@ -68,7 +68,7 @@ public:
     bool OnApply();
     void OnOK();
 
-    bool IsBusy() const { return m_worker.IsRunning(); }
+    bool IsBusy() const { return m_jobs.IsBusy(); }
     // The codes this dialog has put into the parameter table (Apply or Write); empty before.
     QStringList StoredCodes() const;
     QWidget* Control(int entry) const { return m_controls.value(entry); }
@@ -107,7 +107,8 @@ private:
     QPushButton* m_btnApply = nullptr;
     QPushButton* m_btnExit = nullptr;
     bool m_bStored = false;  // Apply or Write has put the entries into the parameter table
-    CDriveWorker m_worker;  // last: stopped before the entries it copies go
+    int m_nResult = 0;  // done's, for the end of the closing
+    CDriveJobQueue m_jobs{QStringLiteral("SHEAR_SETTINGS"), this};  // last: stopped before the entries it copies go
 };
 
 // Order lengths (template 206): tells its owner (WM_ORDER_SET_APPLIED).

@@ -43,13 +43,18 @@ const int kIndexesMetaType = qRegisterMetaType<QList<int>>();
 }  // namespace
 
 CShearView::CShearView(const ShearViewTraits& traits, QWidget* parent)
-    : QWidget(parent), m_traits(traits)
+    : QWidget(parent), m_traits(traits), m_jobs(QStringLiteral("SHEAR"), this)
 {
     Q_UNUSED(kIndexesMetaType);
     // Queued: the jobs emit these on the worker's thread.
     connect(this, &CShearView::InputsRead, this, &CShearView::OnInputsRead, Qt::QueuedConnection);
     connect(this, &CShearView::SimulationWritten, this, &CShearView::OnSimulationWritten, Qt::QueuedConnection);
-    connect(&m_jobWorker, &CDriveWorker::Finished, this, &CShearView::OnDriveJobEnded);
+    // The closing has nothing to write: the monitor and the job that runs end, then the window goes.
+    m_jobs.Watch(m_ioWorker);
+    connect(&m_jobs, &CDriveJobQueue::Closed, this, [this] {
+        // Queued: a close that ended at once has returned to the frame first.
+        QMetaObject::invokeMethod(this, &CShearView::CloseReady, Qt::QueuedConnection);
+    });
 }
 
 CShearView::~CShearView()
@@ -206,13 +211,10 @@ void CShearView::ReadCamInputsFromDrive()
         indexes.append(r.index);
         copies.append(r.record);
     }
-    RunDriveJob(
-        [this, indexes, copies](CDriveIo& io) {
-            const shearparams::Outcome outcome = shearparams::Read(io, copies, shearparams::Access::ByWidth);
-            emit InputsRead(indexes, outcome);
-            return outcome.kind != shearparams::Outcome::Stopped;
-        },
-        QStringLiteral("SHEAR_READINPUTS"));
+    RunDriveJob([this, indexes, copies](CDriveIo& io, const CDriveWorker&) {
+        const shearparams::Outcome outcome = shearparams::Read(io, copies, shearparams::Access::ByWidth);
+        emit InputsRead(indexes, outcome);
+    });
 }
 
 void CShearView::OnInputsRead(const QList<int>& indexes, const shearparams::Outcome& outcome)
@@ -336,37 +338,33 @@ void CShearView::Relabel()
     m_curveWnd->SetTitle(GetLangString(QStringLiteral("IDS_CurveWnd_1")));
 }
 
-void CShearView::RunDriveJob(std::function<bool(CDriveIo&)> job, const QString& name)
+void CShearView::RunDriveJob(std::function<void(CDriveIo& io, const CDriveWorker& worker)> job)
 {
-    if (m_jobWorker.IsRunning()) {
-        m_pendingJobs.emplace_back(std::move(job), name);
-        return;
-    }
-    m_jobWorker.Start(
-        [this, job = std::move(job)] {
-            CDriveIo io(theApp.m_SysParam);
-            io.SetStopCheck(m_jobWorker.StopCheck());
-            return job(io);
-        },
-        name);
-}
-
-void CShearView::OnDriveJobEnded()
-{
-    if (m_pendingJobs.empty() || m_jobWorker.IsRunning())
-        return;
-    auto next = std::move(m_pendingJobs.front());
-    m_pendingJobs.pop_front();
-    RunDriveJob(std::move(next.first), next.second);
+    m_jobs.Post([job = std::move(job)](const CDriveWorker& worker) {
+        CDriveIo io(theApp.m_SysParam);
+        io.SetStopCheck(worker.StopCheck());
+        job(io, worker);
+    });
 }
 
 void CShearView::StopDriveWork()
 {
-    m_pendingJobs.clear();
-    // Both workers wind down together: the GUI thread waits for the longer of
-    // their requests in progress, not for one after the other.
+    // The monitor's worker and the queue's wind down together: the GUI
+    // thread waits for the longer of their requests in progress.
     m_ioWorker.RequestStop();
-    m_jobWorker.RequestStop();
+    m_jobs.Finish();
     StopIoMonitor();
-    m_jobWorker.Stop();
+}
+
+bool CShearView::RequestClose()
+{
+    if (m_jobs.IsClosed())
+        return true;
+    if (m_jobs.IsClosing())
+        return false;
+    // No drive work: the window goes now, with no second close to follow.
+    if (!m_jobs.IsBusy() && !m_ioWorker.IsRunning())
+        return true;
+    m_jobs.Close();
+    return m_jobs.IsClosed();
 }

@@ -3,6 +3,7 @@
 #include "ecam/ShearIoLamps.h"
 #include "ecam/ShearParamIo.h"
 #include "shell/core/DriveRunState.h"
+#include "shell/core/DriveJobQueue.h"
 #include "shell/core/DriveWorker.h"
 
 #include <QHash>
@@ -140,9 +141,14 @@ public:
     // Runs the opening once (queued by the construction): the inputs from
     // the drive, the cam, the I/O monitor.
     void OnInitialUpdate();
-    // Stops the I/O monitor and the drive jobs and waits for them.
+    // Stops the I/O monitor and the drive jobs and waits for them: for a view
+    // that goes without having closed.
     void StopDriveWork();
-    bool IsDriveJobRunning() const { return m_jobWorker.IsRunning(); }
+    bool IsDriveJobRunning() const { return m_jobs.IsBusy(); }
+    // The frame's close: the I/O monitor and the drive job that runs end after
+    // their requests in progress (the GUI thread does not wait for them), and
+    // CloseReady follows once they have. True when the window may go now.
+    bool RequestClose();
 
     const ShearViewTraits& Traits() const { return m_traits; }
 
@@ -167,6 +173,8 @@ signals:
     // From the worker (connected queued).
     void InputsRead(const QList<int>& indexes, const shearparams::Outcome& outcome);
     void SimulationWritten(bool ok, int state);
+    // The drive work has ended after a RequestClose that returned false: the frame closes.
+    void CloseReady();
 
 protected:
     // Builds the controls; the derived view calls it at the end of its
@@ -212,9 +220,9 @@ private:
     // A reloaded table (the language switch) takes the kept values back.
     void RestoreHeldValues();
     void SetLamp(int lamp, int icon);
-    // Queues a drive job: it runs when the ones before it have ended.
-    void RunDriveJob(std::function<bool(CDriveIo&)> job, const QString& name);
-    void OnDriveJobEnded();
+    // Queues a drive job on the view's queue: it runs when the ones before it
+    // have ended, with a CDriveIo that stops at the queue's stop.
+    void RunDriveJob(std::function<void(CDriveIo& io, const CDriveWorker& worker)> job);
 
     ShearViewTraits m_traits;
     QFrame* m_staticCurve = nullptr;
@@ -225,8 +233,7 @@ private:
     // parameter table, by code: the language switch reloads the table from the
     // database, and these go back into it, so the dialogs show and write them.
     QHash<QString, int> m_heldValues;
-    std::deque<std::pair<std::function<bool(CDriveIo&)>, QString>> m_pendingJobs;
     std::unique_ptr<CShearIoMonitor> m_pIoMonitor;
-    CDriveWorker m_ioWorker;   // after the monitor it runs: stopped before it goes
-    CDriveWorker m_jobWorker;
+    CDriveWorker m_ioWorker;  // after the monitor it runs: stopped before it goes
+    CDriveJobQueue m_jobs;    // the drive jobs; it watches the monitor's worker
 };

@@ -134,6 +134,8 @@ void CShearView::RelabelIo()
 
 void CShearView::StartIoMonitor()
 {
+    if (m_jobs.IsClosing())
+        return;  // the window goes
     m_pIoMonitor = std::make_unique<CShearIoMonitor>(theApp.m_SysParam, m_io, m_nIoGeneration, m_bIoMonitor);
     // The monitor reports from its worker's thread; the lamps change on this one.
     connect(m_pIoMonitor.get(), &CShearIoMonitor::IoState, this, &CShearView::OnIoMonitorData, Qt::QueuedConnection);
@@ -191,18 +193,15 @@ void CShearView::OnSimulateSwitch()
     }
     m_btnSimulate->setEnabled(false);
     const RunStateMessages refusals{m_traits.keyOwner, m_traits.runStateKey};
-    RunDriveJob(
-        [this, wanted, refusals](CDriveIo& io) {
-            // The drive's run state first; a refusal has shown its message and leaves the state.
-            if (!CheckDriveRunState(io, m_jobWorker, refusals, this)) {
-                emit SimulationWritten(false, wanted);
-                return !m_jobWorker.StopRequested();
-            }
-            const RegResult r = io.Write(kRegSimulation, uint32_t(wanted), kUserTries);
-            emit SimulationWritten(r.ok, wanted);
-            return !r.stopped;
-        },
-        QStringLiteral("SHEAR_SIMULATION"));
+    RunDriveJob([this, wanted, refusals](CDriveIo& io, const CDriveWorker& worker) {
+        // The drive's run state first; a refusal has shown its message and leaves the state.
+        if (!CheckDriveRunState(io, worker, refusals, this)) {
+            emit SimulationWritten(false, wanted);
+            return;
+        }
+        const RegResult r = io.Write(kRegSimulation, uint32_t(wanted), kUserTries);
+        emit SimulationWritten(r.ok, wanted);
+    });
 }
 
 void CShearView::OnSimulationWritten(bool ok, int state)
@@ -278,18 +277,15 @@ void CShearView::WriteLineSpeed()
     if (!theApp.m_SysParam.m_bConnected)
         return;
     const uint32_t target = uint32_t(m_dLineSpeed * 10.0);
-    RunDriveJob(
-        [target](CDriveIo& io) {
-            const RegResult held = io.Read(kRegLineSpeed, kOneTry);
-            if (held.stopped)
-                return false;
-            // An unreadable register counts as 0.
-            if ((held.ok ? held.value : 0u) == target)
-                return true;  // the drive runs at this speed already
-            const RegResult written = io.Write(kRegLineSpeed, target, kUserTries);
-            if (!written && !written.stopped)
-                qCDebug(lcEcam) << "line speed" << target << "not written, error" << written.error;
-            return !written.stopped;
-        },
-        QStringLiteral("SHEAR_LINESPEED"));
+    RunDriveJob([target](CDriveIo& io, const CDriveWorker&) {
+        const RegResult held = io.Read(kRegLineSpeed, kOneTry);
+        if (held.stopped)
+            return;
+        // An unreadable register counts as 0.
+        if ((held.ok ? held.value : 0u) == target)
+            return;  // the drive runs at this speed already
+        const RegResult written = io.Write(kRegLineSpeed, target, kUserTries);
+        if (!written && !written.stopped)
+            qCDebug(lcEcam) << "line speed" << target << "not written, error" << written.error;
+    });
 }

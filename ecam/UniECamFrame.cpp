@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QMdiSubWindow>
 #include <QStyle>
 #include <QToolBar>
 
@@ -13,6 +14,13 @@ CUniECamFrame::CUniECamFrame(QWidget* parent)
 {
     m_pView = new CUniECamView(this);
     setCentralWidget(m_pView);
+    // The view's transfer has ended: the window (its MDI subwindow, when it has one) closes.
+    connect(m_pView, &CUniECamView::CloseReady, this, [this] {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            sub->close();
+        else
+            close();
+    });
 
     m_wndToolBar = new QToolBar(QStringLiteral("ECam Bar"), this);
     m_wndToolBar->setObjectName(QStringLiteral("ECam Bar"));
@@ -43,7 +51,7 @@ CUniECamFrame::~CUniECamFrame()
 
 void CUniECamFrame::closeEvent(QCloseEvent* event)
 {
-    if (!m_pView->CanClose()) {
+    if (!m_pView->RequestClose()) {
         event->ignore();
         return;
     }

@@ -32,7 +32,9 @@ signals:
     void UniECamClosed();
 
 protected:
-    // Closing while the cam table is being written asks the user first.
+    // Closing while the cam table is being written asks the user first; a
+    // running transfer ends first and the window goes after it
+    // (CUniECamView::RequestClose).
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -69,9 +69,15 @@ int CUniECamView::MasterLengthRefusal(const QString& text, int* length)
 }
 
 CUniECamView::CUniECamView(QWidget* parent)
-    : QWidget(parent)
+    : QWidget(parent), m_jobs(QStringLiteral("CAM"), this)
 {
     setObjectName(QStringLiteral("UniECamView"));
+    // The transfer has ended: its end is said over the window, then the window goes.
+    connect(&m_jobs, &CDriveJobQueue::Closed, this, [this] {
+        ShowWriteEnd();
+        // Queued: a box the frame's close is still inside comes back first.
+        QMetaObject::invokeMethod(this, &CUniECamView::CloseReady, Qt::QueuedConnection);
+    });
     CreateFormControls();
     OnInitialUpdate();
 }

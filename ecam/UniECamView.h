@@ -1,6 +1,7 @@
 #pragma once
 #include "ecam/CamCurveCtrl.h"
 #include "ecam/CamTableTransfer.h"
+#include "shell/core/DriveJobQueue.h"
 #include "ecam/EcamFile.h"
 #include "ecam/PuuSettings.h"
 #include "ecam/engine/CamCurve.h"
@@ -133,14 +134,16 @@ public:
     void OnReadProgress(int index);
     void OnReadDone(int result, const std::vector<camtable::CamDrivePoint>& points);
     void LoadDrivePoints(const std::vector<camtable::CamDrivePoint>& points);
-    // Ends a running transfer and waits for it (the window closes).
+    // Ends a running transfer and waits for it: for a view that goes without
+    // having closed.
     void StopTransfer();
-    // The window is about to close: while the cam table is being written the
-    // user is asked once (not when a write has ended or is already stopping);
-    // Yes stops the write. Either way the write's end, once it has come, says
-    // what the drive holds before the window goes. A read just stops. False
-    // when the user keeps the window open.
-    bool CanClose();
+    // The frame's close: while the cam table is being written the user is
+    // asked once (not when a write has ended or is already stopping); No
+    // keeps the window. Otherwise a running transfer ends after its request in
+    // progress (the GUI thread does not wait for it; the window is closing
+    // meanwhile), the write's end says what the drive holds, and CloseReady
+    // follows. True when the window may go now.
+    bool RequestClose();
     // The Stop button: the transfer ends after its current request.
     void OnStopTransfer();
     bool IsTransferring() const;
@@ -179,6 +182,8 @@ public:
 signals:
     // A transfer started or ended (the frame keeps its own commands in step).
     void TransferRunning(bool running);
+    // The transfer has ended after a RequestClose that returned false: the frame closes.
+    void CloseReady();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -220,4 +225,5 @@ private:
     // owns a layout that is not set on it, so the view does.
     std::unique_ptr<QGridLayout> m_puuLayout;
     std::unique_ptr<CCamTableTransfer> m_pTransfer;
+    CDriveJobQueue m_jobs;  // the closing: it watches the transfer's worker
 };

@@ -104,6 +104,7 @@ void CUniECamView::ConnectTransfer()
         return;
     m_pTransfer = std::make_unique<CCamTableTransfer>(theApp.m_SysParam, this);
     CCamTableTransfer* t = m_pTransfer.get();
+    m_jobs.Watch(t->Worker());
     // Queued: the transfer emits these on its worker's thread.
     connect(t, &CCamTableTransfer::WriteProgress, this, &CUniECamView::OnWriteProgress, Qt::QueuedConnection);
     connect(t, &CCamTableTransfer::WriteDone, this, &CUniECamView::OnWriteDone, Qt::QueuedConnection);
@@ -127,11 +128,13 @@ void CUniECamView::StopTransfer()
         m_pTransfer->Stop();
 }
 
-bool CUniECamView::CanClose()
+bool CUniECamView::RequestClose()
 {
+    if (m_jobs.IsClosed())
+        return true;
     // A close asked while this one's question is open (the main frame's Exit)
     // leaves the answer to that question: the user is asked once.
-    if (m_bAskingToClose)
+    if (m_bAskingToClose || m_jobs.IsClosing())
         return false;
     if (!IsTransferring())
         return true;
@@ -139,12 +142,7 @@ bool CUniECamView::CanClose()
     // question: its report says what the drive holds.
     if (m_bWriteRunning)
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    if (!m_bWriteRunning) {
-        // A read (it changes nothing in the drive), or a write that has said its end: it just stops.
-        m_pTransfer->Stop();
-        return true;
-    }
-    if (!m_bStopAsked) {
+    if (m_bWriteRunning && !m_bStopAsked) {
         int answer = prompt::IDNO;
         {
             const QScopedValueRollback<bool> asking(m_bAskingToClose, true);
@@ -155,11 +153,10 @@ bool CUniECamView::CanClose()
             return false;
         }
     }
-    m_pTransfer->Stop();
-    // The write's last report before the window goes: what the drive holds now.
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    ShowWriteEnd();
-    return true;
+    // A read (it changes nothing in the drive) or a write the user lets go
+    // ends after its request in progress; its end is said once it has come.
+    m_jobs.Close();
+    return m_jobs.IsClosed();
 }
 
 void CUniECamView::OnStopTransfer()
@@ -260,8 +257,9 @@ void CUniECamView::OnWriteDone(int result, const CCamTableTransfer::Written& wri
     m_wndProgress->hide();
     m_bWriteRunning = false;
     m_pendingWriteEnd = WriteEnd{result, written};
-    // While the user is asked whether to close, the answer comes first.
-    if (!m_bAskingToClose)
+    // While the user is asked whether to close, the answer comes first; a
+    // closing window says it once the transfer has ended.
+    if (!m_bAskingToClose && !m_jobs.IsClosing())
         ShowWriteEnd();
 }
 
@@ -296,6 +294,8 @@ void CUniECamView::ShowWriteEnd()
 void CUniECamView::OnReadDone(int result, const std::vector<camtable::CamDrivePoint>& points)
 {
     m_wndProgress->hide();
+    if (m_jobs.IsClosing())
+        return;  // a read the closing stopped: the window goes with the cam it had
     switch (result) {
     case CCamTableTransfer::kDone:
         LoadDrivePoints(points);

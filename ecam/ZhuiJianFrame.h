@@ -17,6 +17,10 @@ public:
     // The language switch's part of the view: form texts, picture, I/O labels.
     void RelabelView();
 
+protected:
+    // Closes once the view's drive work has ended (CShearView::RequestClose).
+    void closeEvent(QCloseEvent* event) override;
+
 signals:
     void ZhuiJianClosed();
 

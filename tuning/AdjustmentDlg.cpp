@@ -101,6 +101,7 @@ CAdjustmentDlg::CAdjustmentDlg(CSysParam& sys, QWidget* parent)
     , m_pJob(std::make_unique<CFourParamJob>(sys))
     , m_commandJob(sys, kUserTries, true)
     , m_refreshJob(sys, kOneTry, false)
+    , m_jobs(QStringLiteral("ADJUST"), this)
 {
     BuildControls();
     m_pRefresh = new QTimer(this);
@@ -115,16 +116,16 @@ CAdjustmentDlg::CAdjustmentDlg(CSysParam& sys, QWidget* parent)
     connect(m_pJob.get(), &CFourParamJob::DriveLost, this, &CAdjustmentDlg::OnMonitorDriveLost,
             Qt::QueuedConnection);
     connect(&m_worker, &CDriveWorker::Finished, this, &CAdjustmentDlg::OnMonitorJobEnded);
-    connect(&m_commandWorker, &CDriveWorker::Finished, this, &CAdjustmentDlg::OnCommandEnded);
-    connect(&m_refreshWorker, &CDriveWorker::Finished, this, &CAdjustmentDlg::OnRefreshEnded);
+    m_jobs.Watch(m_worker);  // the closing ends the monitor's request in progress too
+    // Nothing to write at closing: the job that runs stops, and the window goes.
+    connect(&m_jobs, &CDriveJobQueue::Closed, this, [this] { QDialog::done(QDialog::Rejected); });
     OnInitDialog();
 }
 
 CAdjustmentDlg::~CAdjustmentDlg()
 {
     m_worker.Stop();
-    m_commandWorker.Stop();
-    m_refreshWorker.Stop();
+    m_jobs.Finish();
     if (!m_bMonitorStopped)
         m_sys.ReleaseBusy(CSysSharedFlags::kBusyGainMonitor);
 }
@@ -394,7 +395,7 @@ void CAdjustmentDlg::SetCommandBusy(bool busy)
 
 void CAdjustmentDlg::RunCommand(const std::vector<ControlStep>& steps, bool write)
 {
-    if (m_commandWorker.IsRunning())
+    if (m_bCommandRunning || m_jobs.IsClosing())
         return;  // the controls are locked meanwhile; a hold-off read may still arrive
     m_command.clear();
     m_bCommandWrites = write;
@@ -430,15 +431,21 @@ void CAdjustmentDlg::RunCommand(const std::vector<ControlStep>& steps, bool writ
     }
     m_commandJob.SetSteps(std::move(requests));
     SetCommandBusy(true);
-    m_commandWorker.Start([this] { return m_commandJob.Run(m_commandWorker); }, QStringLiteral("ADJUSTCOMMAND"));
+    m_bCommandRunning = true;
+    m_jobs.Post([this](const CDriveWorker& worker) {
+        m_commandJob.Run(worker);
+        m_jobs.OnGui([this] { OnCommandEnded(); });
+    });
 }
 
 void CAdjustmentDlg::OnCommandEnded()
 {
-    SetCommandBusy(false);
+    m_bCommandRunning = false;
+    if (!m_jobs.IsClosing())
+        SetCommandBusy(false);
     const std::vector<CRegisterStepsJob::Result>& results = m_commandJob.Results();
     const size_t sent = m_commandJob.Steps().size();
-    const bool shown = isVisible();  // a window closed meanwhile shows no box
+    const bool shown = isVisible() && !m_jobs.IsClosing();  // a window that closes shows no box
     bool complete = true;
     for (size_t i = 0; i < m_command.size(); ++i) {
         QWidget* control = m_command[i].control;
@@ -557,8 +564,8 @@ void CAdjustmentDlg::OnDeltaposRigiditySpin(int position)
 
 void CAdjustmentDlg::OnTimer()
 {
-    if (m_refreshWorker.IsRunning())
-        return;  // the last refresh still waits for a slow drive
+    if (m_bRefreshQueued || m_jobs.IsClosing())
+        return;  // the last refresh still waits for a slow drive or a command
     std::vector<CRegisterStepsJob::Step> reads;
     m_refreshEdits.clear();
     for (const DisplayRow& row : kDisplayRows) {
@@ -568,11 +575,16 @@ void CAdjustmentDlg::OnTimer()
         m_refreshEdits.push_back(row.edit);
     }
     m_refreshJob.SetSteps(std::move(reads));
-    m_refreshWorker.Start([this] { return m_refreshJob.Run(m_refreshWorker); }, QStringLiteral("ADJUSTREFRESH"));
+    m_bRefreshQueued = true;
+    m_jobs.Post([this](const CDriveWorker& worker) {
+        m_refreshJob.Run(worker);
+        m_jobs.OnGui([this] { OnRefreshEnded(); });
+    });
 }
 
 void CAdjustmentDlg::OnRefreshEnded()
 {
+    m_bRefreshQueued = false;
     const std::vector<CRegisterStepsJob::Result>& results = m_refreshJob.Results();
     for (size_t i = 0; i < results.size() && i < m_refreshEdits.size(); ++i) {
         // A failed read leaves its edit unchanged.
@@ -710,15 +722,15 @@ void CAdjustmentDlg::keyPressEvent(QKeyEvent* event)
 
 void CAdjustmentDlg::closeEvent(QCloseEvent* event)
 {
+    event->ignore();
+    if (m_jobs.IsClosing())
+        return;  // under way
     if (!m_bMonitorStopped) {
-        event->ignore();
         Message(this, Text("IDS_AdjustmentDlg_21"));
         return;  // the estimates go on refreshing
     }
     m_pRefresh->stop();
-    // Each job ends after its request in progress; nothing is left to write.
-    m_worker.RequestStop();
-    m_commandWorker.RequestStop();
-    m_refreshWorker.RequestStop();
-    QDialog::closeEvent(event);
+    SetCommandBusy(true);
+    // Each job, and the monitor, ends after its request in progress; nothing is left to write.
+    m_jobs.Close();
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "controls/ValueCheck.h"
+#include "shell/core/DriveJobQueue.h"
 #include "shell/core/DriveWorker.h"
 #include "tuning/FourParamJob.h"
 #include "tuning/RegisterStepsJob.h"
@@ -24,11 +25,14 @@ class QTimer;
 // rigidity, load inertia settings, adaptive vibration suppression with two
 // editable and two automatic notches, estimates the drive refreshes every two
 // seconds, and the monitor of the drive's test run, one row per cycle
-// (READFOURPARAMTER on a CDriveWorker). Every request runs on a worker: the
-// read and write buttons (and the opening read) on one, with the buttons and
-// the bound controls locked meanwhile; the refresh on another; the monitor
-// on a third. Enter and Esc do not close it; a close while monitoring is
-// refused. The main frame keeps one instance.
+// (READFOURPARAMTER on a CDriveWorker). Every request runs off the GUI
+// thread: the read and write buttons (and the opening read) and the refresh
+// one after the other on the window's CDriveJobQueue, the buttons and the
+// bound controls locked while a command runs; the monitor on a worker of its
+// own. Enter and Esc do not close it; a close while monitoring is refused.
+// Closing stops the monitor and the job that runs after its request in
+// progress and has nothing to write; the window goes once they have ended.
+// The main frame keeps one instance.
 class CAdjustmentDlg : public QDialog {
     Q_OBJECT
 public:
@@ -100,9 +104,10 @@ public:
 
     bool IsMonitoring() const { return !m_bMonitorStopped; }
     bool IsRefreshing() const;
-    // A read or write command (or the opening read) runs on the worker.
-    bool IsCommandRunning() const { return m_commandWorker.IsRunning(); }
+    // A read or write command (or the opening read) runs on the queue.
+    bool IsCommandRunning() const { return m_bCommandRunning; }
     CDriveWorker& Worker() { return m_worker; }
+    CDriveJobQueue& Jobs() { return m_jobs; }
 
 signals:
     // A read or write command has ended and its results are shown.
@@ -170,13 +175,14 @@ private:
     QWidget* m_pRefusedControl = nullptr;
     valuecheck::TextFault m_refusedFault = valuecheck::TextFault::None;
     bool m_bMonitorStartPending = false;  // a start waits for the last run's thread to end
+    bool m_bCommandRunning = false;  // from a command's post until its results are shown
+    bool m_bRefreshQueued = false;   // from a refresh's post until what it read is shown
 
     std::unique_ptr<CFourParamJob> m_pJob;
     CRegisterStepsJob m_commandJob;
     CRegisterStepsJob m_refreshJob;
     std::vector<int> m_refreshEdits;  // the edit of each refresh step
     // After the jobs: each stops before the job it runs goes.
-    CDriveWorker m_worker;
-    CDriveWorker m_commandWorker;
-    CDriveWorker m_refreshWorker;
+    CDriveWorker m_worker;  // the monitor
+    CDriveJobQueue m_jobs;  // the commands and the refresh
 };

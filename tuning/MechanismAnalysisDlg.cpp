@@ -73,7 +73,8 @@ CMechanismAnalysisDlg::CMechanismAnalysisDlg(QWidget* parent)
     : QDialog(parent),
       m_main(std::make_unique<CBodeMeasurement>()),
       m_cmp(std::make_unique<CBodeMeasurement>()),
-      m_pAnalysis(std::make_unique<CMechanismAnalysis>(theApp.m_SysParam, this))
+      m_pAnalysis(std::make_unique<CMechanismAnalysis>(theApp.m_SysParam, this)),
+      m_jobs(QStringLiteral("MA_SINGLESAMPRECVDATA"), this)
 {
     setWindowTitle(QStringLiteral("Mechanical characteristic analysis"));
     resize(kInitialWidth, kInitialHeight);
@@ -86,14 +87,27 @@ CMechanismAnalysisDlg::CMechanismAnalysisDlg(QWidget* parent)
             Qt::QueuedConnection);
     connect(m_pAnalysis.get(), &CMechanismAnalysis::SamplesReady, this, &CMechanismAnalysisDlg::OnSamplesReady,
             Qt::QueuedConnection);
-    connect(&m_worker, &CDriveWorker::Finished, this, &CMechanismAnalysisDlg::OnJobEnded);
+    // Closing ends a test the drive may still run (servo off, excitation off,
+    // normal operation), also for a window that goes without closing; one box
+    // says what the drive did not confirm, and the window goes either way.
+    m_jobs.SetClosing(
+        [this](const CDriveWorker&) {
+            if (m_pAnalysis->MayBeInTest() || m_pAnalysis->GetState() == CMechanismAnalysis::State::Running)
+                m_jobs.Unconfirmed(m_pAnalysis->RunClosingWrites().join(QStringLiteral(", ")));
+        },
+        {"IDS_MechanismAnalysisDlg_188", "IDS_MechanismAnalysisDlg_189", QString(),
+         prompt::MB_OK | prompt::MB_ICONWARNING});
+    connect(&m_jobs, &CDriveJobQueue::Closed, this, [this] {
+        ClearFlags();
+        done(QDialog::Rejected);
+    });
     OnInitDialog();
 }
 
 CMechanismAnalysisDlg::~CMechanismAnalysisDlg()
 {
+    m_jobs.Finish();
     ClearFlags();
-    m_worker.Stop();
     m_pAnalysis->StopKeepAlive();
     delete m_pNotchDlg;
 }
@@ -259,7 +273,7 @@ int CMechanismAnalysisDlg::SmoothWindowText() const
 
 int CMechanismAnalysisDlg::RunFlag() const
 {
-    return m_worker.StopRequested() ? 0 : 1;
+    return m_jobs.Worker().StopRequested() ? 0 : 1;
 }
 
 void CMechanismAnalysisDlg::SetRunningButtons(bool running)
@@ -270,7 +284,7 @@ void CMechanismAnalysisDlg::SetRunningButtons(bool running)
 
 void CMechanismAnalysisDlg::ClearFlags()
 {
-    m_worker.RequestStop();
+    m_jobs.StopJobs();  // the capture's run flag
     CSysParam& sys = theApp.m_SysParam;
     sys.ReleaseBusy(CSysSharedFlags::kBusyAnalysis);
     sys.ReleaseKeepAliveWriting(CSysSharedFlags::kKeepAliveAnalysis);  // the test run's write stays flagged
@@ -296,30 +310,20 @@ bool CMechanismAnalysisDlg::eventFilter(QObject* watched, QEvent* event)
 
 void CMechanismAnalysisDlg::StartJob(Job job)
 {
-    m_job = job;
     CMechanismAnalysis* analysis = m_pAnalysis.get();
     const QString amplitude = m_strAmplitude, offset = m_strOffset;
-    switch (job) {
-    case Job::Test:
-        m_worker.Start([this, analysis, amplitude, offset] { return analysis->RunTest(m_worker, amplitude, offset); },
-                       QStringLiteral("MA_SINGLESAMPRECVDATA"));
-        break;
-    case Job::End: m_worker.Start([this, analysis] { return analysis->RunEnd(m_worker); }, QStringLiteral("MA_END")); break;
-    case Job::Closing:
-        m_worker.Start(
-            [this, analysis] {
-                m_closingFailed = analysis->RunClosingWrites();
-                return true;
-            },
-            QStringLiteral("MA_CLOSE"));
-        break;
-    case Job::None: break;
-    }
+    m_jobs.Post([this, job, analysis, amplitude, offset](const CDriveWorker& worker) {
+        if (job == Job::Test)
+            analysis->RunTest(worker, amplitude, offset);
+        else
+            analysis->RunEnd(worker);
+        m_jobs.OnGui([this, job] { OnJobEnded(job); });
+    });
 }
 
 void CMechanismAnalysisDlg::OnBntStartTest()
 {
-    if (m_worker.IsRunning() || m_bClosing)
+    if (m_jobs.IsBusy() || m_bClosing)
         return;
     g_TraceLog.Write("CMechanismAnalysisDlg::OnBntStartTest start");
     theApp.m_SysParam.ReleaseBusy(CSysSharedFlags::kBusyAnalysis);
@@ -352,43 +356,24 @@ void CMechanismAnalysisDlg::OnBntEndTest()
     g_TraceLog.Write("CMechanismAnalysisDlg::OnBntEndTest start !!!");
     theApp.m_SysParam.ReleaseBusy(CSysSharedFlags::kBusyAnalysis);
     m_btnEnd->setEnabled(false);
-    if (m_worker.IsRunning()) {
-        // The test job stops after its request in progress; the end follows.
+    const int flag = RunFlag();
+    if (m_jobs.IsBusy()) {
+        // The test job stops after its request in progress; the end follows it.
         m_bEndPending = true;
-        m_worker.RequestStop();
-        g_TraceLog.Write("CMechanismAnalysisDlg::OnBntEndTest s_bMASingleSampRecvData:%d !", RunFlag());
-        return;
+        m_jobs.StopJobs();
     }
-    g_TraceLog.Write("CMechanismAnalysisDlg::OnBntEndTest s_bMASingleSampRecvData:%d !", 0);
-    StartEnd();
-}
-
-void CMechanismAnalysisDlg::StartEnd()
-{
-    m_bEndPending = false;
+    g_TraceLog.Write("CMechanismAnalysisDlg::OnBntEndTest s_bMASingleSampRecvData:%d !", m_bEndPending ? flag : 0);
     StartJob(Job::End);
 }
 
-void CMechanismAnalysisDlg::OnJobEnded()
+void CMechanismAnalysisDlg::OnJobEnded(Job ended)
 {
-    const Job ended = m_job;
-    m_job = Job::None;
-    if (ended == Job::Closing) {
-        EndClosing(m_closingFailed);
-        return;
-    }
-    if (m_bClosing) {
-        // The user closed the window meanwhile: end the test first if the drive may be in it.
-        if (m_pAnalysis->MayBeInTest() || m_pAnalysis->GetState() == CMechanismAnalysis::State::Running)
-            StartJob(Job::Closing);
-        else
-            EndClosing({});
-        return;
-    }
-    if (m_bEndPending) {
-        StartEnd();
-        return;
-    }
+    if (m_bClosing)
+        return;  // the closing goes on
+    if (ended == Job::Test && m_bEndPending)
+        return;  // stopped for the end, which follows
+    if (ended == Job::End)
+        m_bEndPending = false;
     const bool running = m_pAnalysis->GetState() == CMechanismAnalysis::State::Running;
     if (!running) {
         m_progress->hide();
@@ -457,23 +442,7 @@ void CMechanismAnalysisDlg::closeEvent(QCloseEvent* event)
         if (child != m_chart)
             child->setEnabled(false);
     }
-    if (m_worker.IsRunning()) {
-        m_worker.RequestStop();
-        return;  // OnJobEnded goes on
-    }
-    if (m_pAnalysis->MayBeInTest() || m_pAnalysis->GetState() == CMechanismAnalysis::State::Running)
-        StartJob(Job::Closing);
-    else
-        EndClosing({});
-}
-
-void CMechanismAnalysisDlg::EndClosing(const QStringList& failed)
-{
-    if (!failed.isEmpty())
-        prompt::MessageBox(LangFormat("IDS_MechanismAnalysisDlg_188", qUtf8Printable(failed.join(QStringLiteral(", ")))),
-                           Text(189), prompt::MB_OK | prompt::MB_ICONWARNING, this);
-    ClearFlags();
-    done(QDialog::Rejected);
+    m_jobs.Close();
 }
 
 void CMechanismAnalysisDlg::reject()

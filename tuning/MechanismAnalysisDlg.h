@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "shell/core/DriveWorker.h"
+#include "shell/core/DriveJobQueue.h"
 #include "tuning/BodeMeasurement.h"
 
 class CAnalysisCaptureJob;
@@ -27,10 +27,10 @@ class QSpinBox;
 // and phase over frequency in the Bode chart with the -3 dB cut-off;
 // measurements are smoothed, saved, reloaded and compared as .msf files, and
 // the chart is exported as a .bmp picture. Modal; the drive sequences live in
-// CMechanismAnalysis and run on the window's CDriveWorker (start and capture,
-// end, and the closing writes). The window always closes: a test that runs
-// is ended first, and when the drive does not confirm that, one box says the
-// drive may still be in the test.
+// CMechanismAnalysis and run on the window's CDriveJobQueue (start and
+// capture, end, and the closing writes). The window always closes: a test
+// that runs is ended first, and when the drive does not confirm that, one box
+// says the drive may still be in the test.
 class CMechanismAnalysisDlg : public QDialog {
     Q_OBJECT
 public:
@@ -84,8 +84,8 @@ public:
     void OnTestStarted();
     void OnUpdateProgress(int block);
     void OnSamplesReady(QVector<double> samples);
-    // True while a drive sequence of the window runs on its worker.
-    bool IsBusy() const { return m_worker.IsRunning(); }
+    // True while a drive sequence of the window runs on its queue.
+    bool IsBusy() const { return m_jobs.IsBusy(); }
 
     // --- curves ---
     void DrawBodeCurves(bool compare);
@@ -105,7 +105,7 @@ public:
     QString m_strAmplitude, m_strOffset;
 
     CMechanismAnalysis& Analysis() { return *m_pAnalysis; }
-    CDriveWorker& Worker() { return m_worker; }
+    CDriveJobQueue& Jobs() { return m_jobs; }
     CCurveChart* m_chart = nullptr;
     QProgressBar* m_progress = nullptr;
 
@@ -116,15 +116,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // What the worker runs: the test (start and capture), the end sequence,
-    // or the closing writes.
-    enum class Job { None, Test, End, Closing };
+    // What the queue runs besides the closing writes: the test (start and
+    // capture) or the end sequence.
+    enum class Job { Test, End };
 
     void OnInitDialog();
     void StartJob(Job job);
-    void OnJobEnded();
-    void StartEnd();
-    void EndClosing(const QStringList& failed);
+    // On this thread, once that job has ended.
+    void OnJobEnded(Job ended);
     void BuildControls();
     void LoadSettings();
     // Reads a .msf chosen by the user into m; false when cancelled or unreadable (m unchanged).
@@ -138,11 +137,9 @@ private:
     void CenterProgress();
 
     std::unique_ptr<CMechanismAnalysis> m_pAnalysis;
-    Job m_job = Job::None;
-    bool m_bEndPending = false;  // the end command waits for the test job to stop
+    bool m_bEndPending = false;  // the end command stopped the test job; the end follows it
     bool m_bClosing = false;     // a close waits for the drive sequences
-    QStringList m_closingFailed;  // written by the closing job, read once it has ended
-    CDriveWorker m_worker;  // after what its jobs use: it stops before they go
+    CDriveJobQueue m_jobs;       // after what its jobs use: it stops before they go
     QPointer<QWidget> m_pNotchDlg;
 
     QPushButton *m_btnLoad, *m_btnSave, *m_btnCompare, *m_btnEndCompare, *m_btnCoordinates, *m_btnNotch;

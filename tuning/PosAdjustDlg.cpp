@@ -71,7 +71,7 @@ CPosAdjustDlg::CPosAdjustDlg(CSysParam& sys, QWidget* parent)
     connect(&m_jobs, &CDriveJobQueue::Idle, this, [this] { Lock(false); });
     // Closing stops a move and puts the drive back, also for a window that goes without closing.
     m_jobs.SetClosing([this](const CDriveWorker&) { m_jobs.Unconfirmed(DriveWritesText(m_controller.Restore())); },
-                      {"IDS_PosAdjustDlg_8", "IDS_PosAdjustDlg_7"});
+                      {"IDS_PosAdjustDlg_8", "IDS_PosAdjustDlg_7", QString(), 0});
     connect(&m_jobs, &CDriveJobQueue::Closed, this, [this] {
         QDialog::done(m_nResult);  // deletes the dialog (WA_DeleteOnClose)
     });

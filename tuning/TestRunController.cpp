@@ -183,6 +183,10 @@ CTestRunController::CTestRunController(CSysParam& sys, CTestRunRows& rows, QWidg
         m_pRunJob->Reset();
         return m_pRunJob->RunReceiveJogData(worker);
     });
+    // The closing writes come once the keep-alive and the polls have ended:
+    // no 0x2F00 = 60 after the leave.
+    for (CLoopRunner* loop : {m_pKeepAlive.get(), m_pJogPoll.get(), m_pRunPoll.get()})
+        m_jobs.Watch(loop->Worker());
     m_status.setInterval(kTimerPeriodMs);
     connect(&m_status, &QTimer::timeout, this, &CTestRunController::OnStatusTimer);
     // The polls report from their workers' threads; the positions are queued for the jobs from this one.
@@ -198,6 +202,14 @@ CTestRunController::CTestRunController(CSysParam& sys, CTestRunRows& rows, QWidg
             },
             Qt::QueuedConnection);
     connect(&m_jobs, &CDriveJobQueue::Idle, this, [this] { emit CommandsLocked(false); });
+    // Closing leaves the test run, also for a window that goes without closing;
+    // one box over the window names what the drive did not confirm.
+    m_jobs.SetClosing(
+        [this](const CDriveWorker&) {
+            m_closingFailures = DoClose();
+            m_jobs.Unconfirmed(DriveWritesText(m_closingFailures));
+        },
+        {"IDS_UsabilityJog_158", "IDS_UsabilityJog_159", QString(), 0});
     connect(&m_jobs, &CDriveJobQueue::Closed, this, &CTestRunController::Closed);
 }
 
@@ -346,20 +358,43 @@ void CTestRunController::Close()
     m_pRunPoll->Stop();
     emit CommandsLocked(true);
     // The job that runs stops; the closing writes make all their tries.
-    m_jobs.Close([this](const CDriveWorker&) { m_closingFailures = DoClose(); });
+    m_jobs.Close();
 }
 
 DriveWrites CTestRunController::DoClose()
 {
     m_sys.ReleaseExclusiveMode(CSysSharedFlags::kExclusiveTestRun);
     m_bReceiveJogData = false;
-    m_bJogCommandSent = false;  // the servo off below ends a JOG
     // Each step whatever the others answer: the window goes either way, and a
     // drive that heard nothing drops the servo once the keep-alive stays away.
     CDriveIo io(m_sys);
     DriveWrites failed;
+    // The motion the window leaves running stops first: a run (also one whose
+    // start or stop got no confirmation) and a JOG press that was sent.
+    bool motionUnconfirmed = false;
+    if (m_phase == Phase::Run || m_nRunCommand != 0) {
+        if (!io.Write(kTestRunCommand, 0, kUserTries)) {
+            failed.push_back({kTestRunCommand, 0});
+            motionUnconfirmed = true;
+        }
+        m_nRunCommand = 0;
+    }
+    if (m_bJogCommandSent) {
+        if (!io.Write(kTestJogCommand, 0, kJogTries)) {
+            failed.push_back({kTestJogCommand, 0});
+            motionUnconfirmed = true;
+        }
+        m_bJogCommandSent = false;
+    }
+    // A stop the drive did not confirm: the servo off follows at once, as
+    // after a run's stop, so the motor stands whatever became of it.
+    bool servoOff = false;
+    if (motionUnconfirmed)
+        servoOff = io.Write(kTestServo, 0, kUserTries).ok;
     const DriveWrite steps[] = {{kTestFunction, kTestFunctionLeave}, {kTestServo, 0}, {kTestLimitsOff, 1}};
     for (const DriveWrite& step : steps) {
+        if (step.address == kTestServo && servoOff)
+            continue;  // confirmed just before
         if (!io.Write(step.address, step.value, kUserTries))
             failed.push_back(step);
     }

@@ -93,8 +93,8 @@ struct TestRunDisplay {
 // the servo off, and while neither is confirmed the run phase stays (the
 // pause tries again), one box naming what is unconfirmed; a JOG press that
 // was sent is answered by the release's stop, confirmed or not; closing
-// stops the job that runs and writes its three steps whatever each answers,
-// and the window names those that failed. While
+// stops the job that runs, then the motion, and writes its three steps
+// whatever each answers, one box naming those that failed. While
 // the servo is on, this window holds m_nExclusiveMode, so the new
 // oscilloscope does not stream; a servo on while the oscilloscope holds it is
 // refused before any request.
@@ -142,9 +142,12 @@ public:
     // read from the drive and, when they could be, the positioning rows.
     void Open();
     // WM_CLOSE: stops the job that runs, both timers and both polls, then
-    // leaves the test run on the worker (0x2F00 = 40, 0x2F08 = 0, 0x2F1D = 1,
-    // each with its tries, whatever the others answer). Closed follows;
-    // ClosingFailures() then names the writes the drive did not confirm. Once.
+    // leaves the test run through the window's queue: the motion that runs
+    // stops first (0x2F17 = 0 for a run, 0x2F0B = 0 for a JOG press that was
+    // sent; one the drive does not confirm is followed by 0x2F08 = 0 at once),
+    // then 0x2F00 = 40, 0x2F08 = 0, 0x2F1D = 1, each with its tries whatever
+    // the others answer. One box over the window names the writes the drive
+    // did not confirm (ClosingFailures() holds them), then Closed. Once.
     void Close();
     bool IsClosing() const { return m_bClosing; }
     bool IsClosed() const { return m_jobs.IsClosed(); }

@@ -419,10 +419,7 @@ void CUsabilityJog::closeEvent(QCloseEvent* event)
 
 void CUsabilityJog::OnClosed()
 {
-    const DriveWrites& failed = m_controller.ClosingFailures();
-    if (!failed.empty())
-        Message(this, LangFormat("IDS_UsabilityJog_158", qUtf8Printable(DriveWritesText(failed))),
-                Text("IDS_UsabilityJog_159"));
+    // The closing's box has been answered.
     QDialog::done(m_nResult);  // hides; the main frame deletes the window
 }
 

@@ -155,7 +155,7 @@ public:
     // Which windows CloseWindowsThen closes.
     enum class WindowsToClose {
         All,        // every child and modeless window: Exit
-        DriveWork,  // the windows whose drive work has a closing (CDriveJobQueue): Disconnect
+        DriveWork,  // the windows whose drive work has closing writes (CDriveJobQueue): Disconnect
     };
     // Closes those windows one by one, each as the user would close it, and
     // calls then(true) once every one has gone (at once when none closes
@@ -228,7 +228,10 @@ private:
     static QMdiSubWindow* SubWindowOf(QWidget* frame);
     void OpenChild(int commandId, int titleKey);
     void ActivateChild(QWidget* frame);
-    void CloseChild(int commandId);
+    // Closes the child as the user would, then runs then(): at once, or once
+    // the child has gone when its closing waits for its drive work; never when
+    // the child stays.
+    void CloseChildThen(int commandId, std::function<void()> then);
     // The cam designers: the drive-mode check (run state 1 only, messages
     // IDS_MainFrm_40 to _47) and the cam-mode write run on a worker, then the
     // designer opens whatever the check found.
@@ -292,6 +295,8 @@ private:
     void CheckWindowsClosed();
     void OnStreamStopped();
     QList<QPointer<QWidget>> m_closingWindows;
+    QPointer<QWidget> m_pClosingChild;  // a child whose going a command waits for (CloseChildThen)
+    std::function<void()> m_afterClosingChild;  // what runs once it has gone; a closing of the windows drops it
     std::function<void(bool)> m_afterWindows;
     QTimer* m_pClosingCheck = nullptr;
     CStreamStop m_streamStop;  // written by m_streamWorker's job, read after its Finished

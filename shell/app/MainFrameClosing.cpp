@@ -44,6 +44,8 @@ bool CMainFrame::IsPortStepRunning() const
 
 void CMainFrame::CloseWindowsThen(WindowsToClose which, std::function<void(bool closed)> then)
 {
+    // A command waiting for a child to go (a switch of designers) opens nothing once the port or the program goes.
+    m_afterClosingChild = nullptr;
     QList<QPointer<QWidget>> windows;
     if (which == WindowsToClose::All) {
         for (QMdiSubWindow* sub : m_pMdiArea->subWindowList())

@@ -3,6 +3,8 @@
 // the single-instance children and of the modal and modeless dialogs.
 #include "shell/app/MainFrame.h"
 
+#include "shell/core/DriveJobQueue.h"
+
 #include "shell/app/CamModeJob.h"
 #include "shell/app/CommandTable.h"
 #include "shell/app/ConnectJob.h"
@@ -30,6 +32,8 @@
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QToolBar>
+
+#include <utility>
 
 namespace {
 
@@ -73,7 +77,7 @@ bool CMainFrame::IsCommandIdle(int id) const
     case ID_MAINRDY: return !m_estopWorker.IsRunning();
     case ID_ECAM_F:
     case ID_ECAM_P:
-    case ID_UNIECAM: return !m_camModeWorker.IsRunning();
+    case ID_UNIECAM: return !m_camModeWorker.IsRunning() && !m_pClosingChild;
     default: return true;
     }
 }
@@ -81,7 +85,7 @@ bool CMainFrame::IsCommandIdle(int id) const
 bool CMainFrame::IsDriveCommandRunning() const
 {
     return m_connectWorker.IsRunning() || m_estopWorker.IsRunning() || m_camModeWorker.IsRunning()
-           || IsPortStepRunning();
+           || IsPortStepRunning() || m_pClosingChild;
 }
 
 void CMainFrame::UpdateCommandUI()
@@ -370,15 +374,34 @@ void CMainFrame::OpenChild(int commandId, int titleKey)
         EnableEditorDriveButtons(theApp.m_SysParam.m_bConnected != 0);
 }
 
-void CMainFrame::CloseChild(int commandId)
+void CMainFrame::CloseChildThen(int commandId, std::function<void()> then)
 {
     QPointer<QWidget>& slot = ChildSlot(commandId);
     QMdiSubWindow* sub = slot ? SubWindowOf(slot) : nullptr;
-    if (!sub)
+    if (!sub) {
+        then();
         return;
+    }
     // A closed subwindow is deleted later; it is gone for the frame at once.
-    if (sub->close())
+    if (sub->close()) {
         slot = nullptr;
+        then();
+        return;
+    }
+    if (!CDriveJobQueue::IsWindowClosing(sub))
+        return;  // the child stays
+    // Its drive work ends first; the command goes on once the child has gone.
+    m_pClosingChild = slot;
+    m_afterClosingChild = std::move(then);
+    connect(slot, &QObject::destroyed, this, [this] {
+        m_pClosingChild = nullptr;
+        // Dropped by an Exit or a Disconnect begun meanwhile: nothing opens.
+        if (std::function<void()> after = std::exchange(m_afterClosingChild, nullptr);
+            after && theApp.m_SysParam.m_bConnected)
+            after();
+        UpdateCommandUI();
+    });
+    UpdateCommandUI();
 }
 
 void CMainFrame::OnParaEdit()
@@ -421,9 +444,8 @@ void CMainFrame::OnEcamF()
         if (prompt::MessageBox(MainFrmText(53), MainFrmText(54), prompt::MB_YESNO | prompt::MB_ICONINFORMATION, this)
             != prompt::IDYES)
             return;
-        CloseChild(ID_ECAM_P);
     }
-    OpenCamDesigner(ID_ECAM_F, reg::kCamModeFlyingShear);
+    CloseChildThen(ID_ECAM_P, [this] { OpenCamDesigner(ID_ECAM_F, reg::kCamModeFlyingShear); });
 }
 
 void CMainFrame::OnEcamP()
@@ -432,9 +454,8 @@ void CMainFrame::OnEcamP()
         if (prompt::MessageBox(MainFrmText(55), MainFrmText(56), prompt::MB_YESNO | prompt::MB_ICONINFORMATION, this)
             != prompt::IDYES)
             return;
-        CloseChild(ID_ECAM_F);
     }
-    OpenCamDesigner(ID_ECAM_P, reg::kCamModeChasingShear);
+    CloseChildThen(ID_ECAM_F, [this] { OpenCamDesigner(ID_ECAM_P, reg::kCamModeChasingShear); });
 }
 
 void CMainFrame::OnUniECam()

@@ -57,6 +57,20 @@ bool CDriveJobQueue::Post(Job job)
     return true;
 }
 
+void CDriveJobQueue::StopJobs()
+{
+    if (m_bClosing)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_jobs.clear();
+    }
+    m_bRestart = false;
+    // The drain ends after the running job; the jobs posted from now on wait
+    // for the next one (OnWorkerFinished).
+    m_worker.RequestStop();
+}
+
 bool CDriveJobQueue::IsBusy() const
 {
     {
@@ -83,8 +97,8 @@ bool CDriveJobQueue::Drain()
         Job job;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
+            // A stop leaves the jobs posted after it (StopJobs) to the next drain.
             if (m_jobs.empty() || m_worker.StopRequested()) {
-                m_jobs.clear();
                 m_bDraining = false;
                 return !m_worker.StopRequested();
             }
@@ -101,6 +115,21 @@ void CDriveJobQueue::SetClosing(Job closing, ClosingBox box)
     m_box = box;
 }
 
+void CDriveJobQueue::Watch(CDriveWorker& worker)
+{
+    m_watched.append(&worker);
+    connect(&worker, &CDriveWorker::Finished, this, &CDriveJobQueue::OnWatchedFinished);
+}
+
+bool CDriveJobQueue::WatchedRunning() const
+{
+    for (const QPointer<CDriveWorker>& w : m_watched) {
+        if (w && w->IsRunning())
+            return true;
+    }
+    return false;
+}
+
 void CDriveJobQueue::Close(Job closing)
 {
     if (m_bClosing)
@@ -113,10 +142,34 @@ void CDriveJobQueue::Close(Job closing)
         std::lock_guard<std::mutex> lock(m_mutex);
         m_jobs.clear();
     }
-    if (m_worker.IsRunning())
-        m_worker.RequestStop();  // its end starts the closing job
-    else
-        StartClosing();
+    for (const QPointer<CDriveWorker>& w : m_watched) {
+        if (w)
+            w->RequestStop();
+    }
+    // The ends of the running job and of the watched workers go on.
+    if (m_worker.IsRunning()) {
+        m_worker.RequestStop();
+        return;
+    }
+    if (!WatchedRunning())
+        BeginClosingJob();
+}
+
+void CDriveJobQueue::BeginClosingJob()
+{
+    if (!m_closing) {
+        // Nothing is to be written: the window goes now.
+        m_bClosingStarted = true;
+        EndClosing();
+        return;
+    }
+    StartClosing();
+}
+
+void CDriveJobQueue::OnWatchedFinished()
+{
+    if (m_bClosing && !m_bClosingStarted && !m_worker.IsRunning() && !WatchedRunning())
+        BeginClosingJob();
 }
 
 void CDriveJobQueue::Unconfirmed(const QString& writes)
@@ -144,7 +197,8 @@ void CDriveJobQueue::OnWorkerFinished()
 {
     if (m_bClosing) {
         if (!m_bClosingStarted) {
-            StartClosing();
+            if (!WatchedRunning())
+                BeginClosingJob();
             return;
         }
         if (!m_worker.IsRunning() && !m_bClosed)
@@ -153,6 +207,19 @@ void CDriveJobQueue::OnWorkerFinished()
     }
     if (m_bRestart) {
         m_bRestart = false;
+        StartDrain();
+        return;
+    }
+    bool restart = false;
+    {
+        // Jobs posted after a stop while its drain was ending.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_jobs.empty() && !m_bDraining) {
+            m_bDraining = true;
+            restart = true;
+        }
+    }
+    if (restart) {
         StartDrain();
         return;
     }
@@ -179,7 +246,7 @@ void CDriveJobQueue::EndClosing()
     if (!text.isEmpty()) {
         const QString caption =
             m_box.captionKey ? GetLangString(QString::fromLatin1(m_box.captionKey)) : m_box.caption;
-        prompt::MessageBox(text, caption, prompt::MB_OK, m_pOwner);
+        prompt::MessageBox(text, caption, m_box.type, m_pOwner);
     }
     MarkWindowClosing(m_pOwner, false);
     emit Closed();
@@ -187,6 +254,10 @@ void CDriveJobQueue::EndClosing()
 
 void CDriveJobQueue::Finish()
 {
+    for (const QPointer<CDriveWorker>& w : m_watched) {
+        if (w)
+            w->Stop();
+    }
     m_worker.Stop();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -246,7 +317,9 @@ QList<QWidget*> CDriveJobQueue::OwnersWithDriveWork()
 {
     QList<QWidget*> owners;
     for (const CDriveJobQueue* queue : Queues()) {
-        if (queue->m_pOwner && !queue->m_bClosing && !owners.contains(queue->m_pOwner))
+        if (!queue->m_pOwner || queue->m_bClosing || owners.contains(queue->m_pOwner))
+            continue;
+        if (queue->m_closing)
             owners.append(queue->m_pOwner);
     }
     return owners;

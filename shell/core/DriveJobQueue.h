@@ -2,6 +2,7 @@
 #include "shell/core/DriveWorker.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +11,18 @@
 #include <mutex>
 
 class QWidget;
+
+// The box that names the closing writes the drive did not confirm: the
+// text of textKey formatted with them ("%s": "0x2F00 = 40, 0x2F08 = 0"),
+// the caption the text of captionKey, or caption when there is no key;
+// type the box's icon (prompt::MB_ICONWARNING; none: OK alone). No
+// textKey: no box. ({} is every field empty.)
+struct DriveJobClosingBox {
+    const char* textKey = nullptr;
+    const char* captionKey = nullptr;
+    QString caption = QString();
+    unsigned type = 0;
+};
 
 // A window's drive work: its sequences, run one after the other on its
 // CDriveWorker in the order they were posted (so the window's requests keep
@@ -54,15 +67,7 @@ class CDriveJobQueue : public QObject {
 public:
     using Job = std::function<void(const CDriveWorker& worker)>;
 
-    // The box that names the closing writes the drive did not confirm: the
-    // text of textKey formatted with them ("%s": "0x2F00 = 40, 0x2F08 = 0"),
-    // the caption the text of captionKey, or caption when there is no key.
-    // No textKey: no box. (No member initialisers: {} is every field empty.)
-    struct ClosingBox {
-        const char* textKey;
-        const char* captionKey;
-        QString caption;
-    };
+    using ClosingBox = DriveJobClosingBox;
 
     // owner: the window the boxes are shown over and OnGui's calls go to. It
     // holds the queue as a member after everything the jobs use, and calls
@@ -74,6 +79,12 @@ public:
     // Appends job behind the ones posted before. False, and nothing queued,
     // once Close was called.
     bool Post(Job job);
+    // Drops the jobs not begun and stops the running one after its request in
+    // progress (its tries end, its boxes are no longer shown), as Close does,
+    // but the queue goes on: a job posted now runs once that one has ended,
+    // and Idle follows when none is left. For a command that ends the window's
+    // work and then sends its own requests (an end or stop button).
+    void StopJobs();
     // From a Post until the last job has ended and Idle was sent; from Close until Closed.
     bool IsBusy() const;
     bool IsClosing() const { return m_bClosing; }
@@ -82,9 +93,17 @@ public:
     // The window's closing writes and their box, set when the window is built
     // (again, to change them).
     void SetClosing(Job closing, ClosingBox box = {});
+    // A worker of the window beside the queue's own (a poll or a monitor that
+    // runs for as long as it is wanted): Close stops it after its request in
+    // progress too, and the closing job runs once it has ended, so nothing of
+    // the window reaches the drive after the closing writes. Finish waits for
+    // it. Set when the window is built; the worker outlives the queue or
+    // goes with the window.
+    void Watch(CDriveWorker& worker);
     // Begins the closing (steps 1 to 4 above) and returns at once; Closed
-    // follows. closing, when given, replaces the one SetClosing set. Once:
-    // later calls do nothing.
+    // follows (before Close returns when no job runs and there is no closing
+    // job). closing, when given, replaces the one SetClosing set. Once: later
+    // calls do nothing.
     void Close(Job closing = {});
     // For the closing job, on its thread: writes the drive did not confirm
     // after their tries, as the box names them ("0x2F08 = 0"). Empty text: none.
@@ -112,8 +131,11 @@ public:
     static void MarkWindowClosing(QWidget* window, bool closing);
     // True while window, or a widget inside it, is marked closing.
     static bool IsWindowClosing(const QWidget* window);
-    // The owners of the queues that are alive and not closing: the windows
-    // whose drive work must end before the port closes.
+    // The owners of the queues that are not closing and have closing writes
+    // (SetClosing): the windows that hold the drive in a state they put back
+    // when they close, which must happen before the port closes. A window
+    // whose queue only reads or writes on request keeps its place: a request
+    // the port's closing cuts off fails with its own message.
     static QList<QWidget*> OwnersWithDriveWork();
 
 signals:
@@ -125,8 +147,12 @@ signals:
 private:
     void StartDrain();
     bool Drain();
+    // Steps 2 to 4, once the jobs and the watched workers have ended.
+    void BeginClosingJob();
     void StartClosing();
     void OnWorkerFinished();
+    void OnWatchedFinished();
+    bool WatchedRunning() const;
     // Step 3 and the end: the box, then Closed.
     void EndClosing();
     // The box's text from the writes noted; empty when there is none or no box.
@@ -147,6 +173,7 @@ private:
     bool m_bClosed = false;
     Job m_closing;
     ClosingBox m_box{};
+    QList<QPointer<CDriveWorker>> m_watched;
 
     CDriveWorker m_worker;  // last: it stops before the fields its jobs use go
 };

@@ -2,16 +2,20 @@
 // one of the two at a time, the language switch re-labels the open one, and
 // closing it clears the frame's pointer.
 #include "controls/EnterEdit.h"
+#include "controls/ImageButton.h"
 #include "ecam/CurveWnd.h"
 #include "ecam/ShearSettingsDlg.h"
 #include "ecam/FeiJianFrame.h"
 #include "ecam/FeiJianView.h"
+#include "ecam/ShearIoMonitor.h"
+#include "ecam/ShearView.h"
 #include "ecam/ZhuiJianFrame.h"
 #include "ecam/ZhuiJianView.h"
 #include "platform/HotSpotImage.h"
 #include "shell/app/CommandTable.h"
 #include "shell/app/ProgramWindows.h"
 #include "shell/app/WindowRegistry.h"
+#include "shell/core/DriveJobQueue.h"
 #include "tests/app/MainFrameFixture.h"
 
 #include <QApplication>
@@ -20,7 +24,9 @@
 #include <QTimer>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -113,6 +119,68 @@ TEST_F(MainFrameTest, ShearSettingsKeepTheDriveValuesAcrossALanguageSwitch)
         }
     EXPECT_TRUE(sent);
     frame.ExecuteCommand(ID_ENGLISH_US);
+}
+
+// Switching designers while the open one's monitor reads a drive that has
+// just fallen silent: the open one closes through its queue without the GUI
+// thread waiting, and the other opens (its cam-mode write 0x1300 = 2) only
+// once the first has gone. An Exit meanwhile has the last word: nothing opens.
+TEST_F(MainFrameTest, ASwitchOfShearDesignersOpensTheOtherOnceTheFirstHasGone)
+{
+    for (const bool exitMeanwhile : {false, true}) {
+        SCOPED_TRACE(exitMeanwhile ? "an Exit meanwhile" : "the switch");
+        CWindowRegistry::Instance().Clear();
+        RegisterProgramWindows();
+        Sim().SetRegister(0x3000, 0x1000);
+        Sim().SetRegister(0x1300, 0);
+        CMainFrame& frame = Frame();
+        Sys().m_bConnected = 1;
+        RunCommandToItsEnd(ID_ECAM_F);
+        QWidget* flying = frame.ChildFrame(ID_ECAM_F);
+        ASSERT_NE(flying, nullptr);
+        CShearView* view = flying->findChild<CShearView*>();
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->IsDriveJobRunning(); }, 40 * 10 * TryBoundMs()));
+        ASSERT_EQ(Sim().Register(0x1300), 1);
+        QTest::mouseClick(view->m_btnMonitor, Qt::LeftButton);
+        TakeRequests();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !TakeRequests().empty(); },
+                                    2 * CShearIoMonitor::kCycleMs + 10 * TryBoundMs()));
+        SilenceDrive();
+
+        m_prompts.Expect(Text("IDS_MainFrm_55"), prompt::IDYES);
+        frame.ExecuteCommand(ID_ECAM_P);
+        const QPointer<QMdiSubWindow> first = SubWindow(ID_ECAM_F);
+        ASSERT_FALSE(first.isNull()) << "closed on the GUI thread";
+        EXPECT_TRUE(CDriveJobQueue::IsWindowClosing(first));
+        EXPECT_TRUE(frame.IsDriveCommandRunning());
+        EXPECT_FALSE(frame.IsCommandEnabled(ID_ECAM_F)) << "a second switch while the first is under way";
+        EXPECT_EQ(frame.ChildFrame(ID_ECAM_P), nullptr);
+
+        if (exitMeanwhile) {
+            QSignalSpy exited(&frame, &CMainFrame::Exited);
+            frame.ExecuteCommand(ID_APP_EXIT);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return exited.count() > 0; }, 12 * TryBoundMs()));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(frame.ChildFrame(ID_ECAM_P), nullptr);
+            EXPECT_FALSE(frame.IsDriveCommandRunning());
+            AnswerAgain();
+            QTest::qWait(2 * TryBoundMs());
+            EXPECT_EQ(Sim().Register(0x1300), 1) << "the other designer's cam mode was written";
+            m_frame.reset();
+            continue;
+        }
+        AnswerAgain();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frame.ChildFrame(ID_ECAM_P) && !frame.IsDriveCommandRunning(); },
+                                    40 * 10 * TryBoundMs()));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(first.isNull());
+        EXPECT_EQ(frame.ChildFrame(ID_ECAM_F), nullptr);
+        EXPECT_EQ(Sim().Register(0x1300), 2);
+        SubWindow(ID_ECAM_P)->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frame.ChildFrame(ID_ECAM_P) == nullptr; }, 40 * 10 * TryBoundMs()));
+        m_frame.reset();
+    }
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 // stream stops before anything else is sent and before the port closes, the
 // emergency stop gets through, and Exit closes every window as the user
 // would. Real windows against the simulated drive.
+#include "controls/ImageButton.h"
 #include "controls/TipComboBox.h"
 #include "ecam/EnterNotifyEdit.h"
+#include "ecam/ShearIoMonitor.h"
+#include "ecam/ShearView.h"
 #include "ecam/UniECamFrame.h"
 #include "ecam/UniECamView.h"
 #include "platform/clock/WaitClock.h"
@@ -36,6 +39,7 @@
 #include <gmock/gmock.h>
 
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 namespace {
 
@@ -368,5 +372,86 @@ TEST_F(StopsReachTheDrive, ExitDuringASingleCaptureOnASilentDriveNeverHoldsTheEv
     meter.Stop();
     EXPECT_LT(meter.LongestGapMs(), 250) << qPrintable(meter.LongestGapStep());
 }
+
+// Exit while a designer's drive work runs on a drive that has just gone
+// silent: the designer closes through its queue, the GUI thread never waits
+// for the request in progress, the program ends once the designer has gone,
+// and nothing reaches the drive after it.
+enum class DesignerAtWork { UniversalCamWrite, FlyingShearMonitor, ChasingShearMonitor };
+
+class StopsReachTheDriveFromADesignerAtWork : public StopsReachTheDrive, public ::testing::WithParamInterface<DesignerAtWork> {
+protected:
+    // Opens the designer and gets its drive work going; the closing's question is answered Yes.
+    void StartWork(DesignerAtWork which, ScopedPrompts& prompts)
+    {
+        Sim().SetRegister(0x3000, 0x1000);  // run state 1: the cam commands are allowed
+        if (which == DesignerAtWork::UniversalCamWrite) {
+            m_command = ID_UNIECAM;
+            RunCommandToItsEnd(ID_UNIECAM);
+            auto* designer = qobject_cast<CUniECamFrame*>(Frame().ChildFrame(ID_UNIECAM));
+            ASSERT_NE(designer, nullptr);
+            CUniECamView* view = designer->GetActiveView();
+            view->m_editUnit->setText(QStringLiteral("mm"));
+            view->OnEditEnter(CUniECamView::IDC_UNIT);
+            view->m_editSlavePulses->setText(QStringLiteral("131072"));
+            view->m_editSlaveUnits->setText(QStringLiteral("10"));
+            view->m_editMasterPulses->setText(QStringLiteral("10000"));
+            view->m_editMasterUnits->setText(QStringLiteral("360"));
+            std::vector<CamKeyPoint> points;
+            for (int i = 0; i < 272; ++i)
+                points.push_back({i * 12.5, 0.0, 0.0, kCamLinear});
+            view->m_cam.SetPoints(points);
+            view->OnWritePoints();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Sim().Register(0x1E06).value_or(0) == 12500; }, 12 * TryBoundMs()));
+            prompts.Expect(QStringLiteral("Stop writing and close the window?"), prompt::IDYES);
+            return;
+        }
+        m_command = which == DesignerAtWork::FlyingShearMonitor ? ID_ECAM_F : ID_ECAM_P;
+        RunCommandToItsEnd(m_command);
+        QWidget* child = Frame().ChildFrame(m_command);
+        ASSERT_NE(child, nullptr);
+        CShearView* view = child->findChild<CShearView*>();
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->IsDriveJobRunning(); }, 40 * 10 * TryBoundMs()));
+        QTest::mouseClick(view->m_btnMonitor, Qt::LeftButton);
+        TakeRequests();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !TakeRequests().empty(); }, 2 * CShearIoMonitor::kCycleMs + 10 * TryBoundMs()))
+            << "the monitor reads";
+    }
+
+    int m_command = 0;  // the designer's
+};
+
+TEST_P(StopsReachTheDriveFromADesignerAtWork, ExitClosesItThroughItsQueueAndNeverHoldsTheEventLoop)
+{
+    ScopedPrompts prompts;
+    StartWork(GetParam(), prompts);
+    if (HasFatalFailure())
+        return;
+    prompts.AllowUnexpected();  // the cam designer says how far its write came
+    SilenceDrive();
+    EventLoopGapMeter meter;
+    meter.Start();
+    meter.Mark(QStringLiteral("Exit"));
+    QSignalSpy exited(&Frame(), &CMainFrame::Exited);
+    const QPointer<QWidget> designer = Frame().ChildFrame(m_command);
+    ASSERT_FALSE(designer.isNull());
+    Frame().ExecuteCommand(ID_APP_EXIT);
+    // Its closing waits for the request in progress, the GUI thread does not.
+    EXPECT_TRUE(CDriveJobQueue::IsWindowClosing(designer)) << "closed on the GUI thread, or not through its queue";
+    EXPECT_EQ(exited.count(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exited.count() > 0; }, 60000));
+    meter.Mark(QStringLiteral("the program's end"));
+    TakeRequests();
+    m_frame.reset();  // as main() does once the loop has ended
+    meter.Stop();
+    EXPECT_LT(meter.LongestGapMs(), 250) << qPrintable(meter.LongestGapStep());
+    QTest::qWait(2 * TryBoundMs());
+    EXPECT_THAT(TakeRequests(), IsEmpty()) << "the designer's drive work outlived the program";
+}
+
+INSTANTIATE_TEST_SUITE_P(Designers, StopsReachTheDriveFromADesignerAtWork,
+                         ::testing::Values(DesignerAtWork::UniversalCamWrite, DesignerAtWork::FlyingShearMonitor,
+                                           DesignerAtWork::ChasingShearMonitor));
 
 }  // namespace

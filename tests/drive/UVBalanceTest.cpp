@@ -1,6 +1,6 @@
 // The UV phase-current balance against the simulated drive: the whole
 // procedure with its two commands and waits, the tolerance band, each
-// refusal before any write, and the tries.
+// refusal before any write, the tries, and commands the drive did not confirm.
 #include "drive/UVBalanceDlg.h"
 #include "drive/UVBalanceProcedure.h"
 #include "shell/core/DriveIo.h"
@@ -10,6 +10,7 @@
 #include "tests/drive/ServiceFixture.h"
 #include "tests/support/RequestTimes.h"
 #include "tests/support/ScriptedPrompts.h"
+#include "platform/drivelink/LinkError.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -127,9 +128,10 @@ TEST_F(UVBalance, ADriveThatAnswersOnlyTheTenthTryStillCompletesIt)
 struct SilenceRow {
     const char* name;
     uint16_t address;
-    int answered;  // requests of the address answered before it falls silent
-    int text;      // IDS_UVBalanceDlg_<n>, caption n + 1; 0: no message
-    int commands;  // balance commands written, every try counted
+    int answered;     // requests of the address answered before it falls silent
+    int text;         // IDS_UVBalanceDlg_<n>, caption n + 1, formatted with the time-out's code where it takes one; 0: no message
+    int commands;     // balance commands written, every try counted
+    int instruction;  // IDS_UVBalanceDlg_<n> the instruction then shows; 0: it stays
 };
 
 void PrintTo(const SilenceRow& row, std::ostream* os)
@@ -137,23 +139,32 @@ void PrintTo(const SilenceRow& row, std::ostream* os)
     *os << row.name;
 }
 
+// A command without an answer may have reached the drive: the balance's time
+// is waited and the procedure goes on, and what the drive did not confirm is
+// said beside the result it shows.
 constexpr SilenceRow kSilenceRows[] = {
-    {"unlock", 0x0229, 0, 0, 0},
-    {"first command", 0x0D0C, 0, 5, 10},
-    {"second command", 0x0D0C, 1, 7, 11},
-    {"result", 0x0120, 0, 9, 2},
+    {"unlock", 0x0229, 0, 0, 0, 0},
+    {"first command", 0x0D0C, 0, 23, 20, 11},
+    {"second command", 0x0D0C, 1, 23, 11, 11},
+    {"result", 0x0120, 0, 9, 2, 0},
 };
 
 class UVBalanceSilence : public UVBalance, public ::testing::WithParamInterface<SilenceRow> {};
 
-TEST_P(UVBalanceSilence, ShowsItsPairAndWritesNothingFurther)
+TEST_P(UVBalanceSilence, SaysWhatIsKnownWhenTheDriveFallsSilent)
 {
     const SilenceRow& row = GetParam();
     SilenceFrom(row.address, row.answered);
     ScopedPrompts prompts;
     const QString key = QStringLiteral("IDS_UVBalanceDlg_%1");
-    if (row.text)
-        prompts.Expect(GetLangString(key.arg(row.text)), prompt::IDOK);
+    if (row.text) {
+        const QByteArray textKey = key.arg(row.text).toLatin1();
+        const QString text = GetLangString(key.arg(row.text));
+        prompts.Expect(text.contains(QLatin1Char('%'))
+                           ? LangFormat(textKey.constData(), static_cast<unsigned long>(drivelink::kTimeout))
+                           : text,
+                       prompt::IDOK);
+    }
     CUVBalanceDlg dlg;
     dlg.show();
     const QString instruction = dlg.m_stcInstruction->text();
@@ -162,7 +173,7 @@ TEST_P(UVBalanceSilence, ShowsItsPairAndWritesNothingFurther)
     std::vector<std::string> writes(row.address == 0x0229 ? kUserTries.count : 1, kUnlock);
     writes.insert(writes.end(), row.commands, "W0D0C=1");
     EXPECT_EQ(Writes(), writes);
-    EXPECT_EQ(dlg.m_stcInstruction->text(), instruction);
+    EXPECT_EQ(dlg.m_stcInstruction->text(), row.instruction ? GetLangString(key.arg(row.instruction)) : instruction);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drive, UVBalanceSilence, ::testing::ValuesIn(kSilenceRows),
@@ -172,6 +183,76 @@ INSTANTIATE_TEST_SUITE_P(Drive, UVBalanceSilence, ::testing::ValuesIn(kSilenceRo
                                  c = c == ' ' ? '_' : c;
                              return name;
                          });
+
+// What the tries of a balance command were answered decides what is said.
+// Refused by the drive at every try: it did not take it, and nothing further
+// is written. Every reply lost (the drive balanced): not confirmed, so each
+// command's 2 s are waited, the ratio is read and judged, and one box says
+// that the result may be an earlier balance's; unreadable then, the drive may
+// still be balancing.
+struct CommandRow {
+    const char* name;
+    Fault fault;            // on every try of both commands
+    bool resultReadable;    // 0x0120 answers
+    const char* text;       // formatted with the link's code where it takes one
+    const char* caption;
+    unsigned long error;
+    int commands;           // balance commands written, every try counted
+    int measurements;       // balances the drive ran
+    const char* instruction;  // nullptr: it stays
+};
+
+void PrintTo(const CommandRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class UVBalanceCommand : public UVBalance, public ::testing::WithParamInterface<CommandRow> {};
+
+TEST_P(UVBalanceCommand, SaysWhatTheTriesShowedAfterTheWaitTheyCallFor)
+{
+    const CommandRow& row = GetParam();
+    Sim().InjectFault({row.fault, -1, 0x0D0C, drivelink::kSlaveDeviceFailure});
+    if (!row.resultReadable)
+        Sim().InjectFault({Fault::NoReply, -1, 0x0120});
+    ScopedPrompts prompts;
+    prompts.Expect(row.error ? LangFormat(row.text, row.error) : Text(row.text), prompt::IDOK);
+    CUVBalanceDlg dlg;
+    dlg.show();
+    const QString instruction = dlg.m_stcInstruction->text();
+    RequestTimes times(Sim());
+    Run(dlg);
+    EXPECT_EQ(prompts.Captions(), QStringList({Text(row.caption)}));
+    std::vector<std::string> writes{kUnlock};
+    writes.insert(writes.end(), row.commands, "W0D0C=1");
+    EXPECT_EQ(Writes(), writes);
+    EXPECT_EQ(m_model->UVMeasurements(), row.measurements);
+    EXPECT_EQ(dlg.m_stcInstruction->text(), row.instruction ? Text(row.instruction) : instruction);
+    if (row.commands == 2 * kUserTries.count) {
+        // 2000 ms after each command's last try.
+        const std::vector<RequestTimes::Entry> entries = times.Take();
+        size_t last = 0;
+        RequestTimes::TimeOf(entries, "W0D0C=1", 0, &last);
+        for (int i = 1; i < kUserTries.count; ++i)
+            RequestTimes::TimeOf(entries, "W0D0C=1", last + 1, &last);
+        const int64_t firstEnd = entries[last].atMs;
+        const int64_t secondStart = RequestTimes::TimeOf(entries, "W0D0C=1", last + 1);
+        EXPECT_EQ(secondStart - firstEnd, 2000);
+        EXPECT_EQ(RequestTimes::TimeOf(entries, "R0120") - RequestTimes::TimeOf(entries, "W0D0C=1", last + 1 + 9),
+                  2000);
+    }
+    Sim().ClearFaults();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drive, UVBalanceCommand,
+    ::testing::Values(CommandRow{"Refused", Fault::Exception, true, "IDS_UVBalanceDlg_5", "IDS_UVBalanceDlg_6", 0,
+                                 10, 0, nullptr},
+                      CommandRow{"RepliesLost", Fault::BadCrc, true, "IDS_UVBalanceDlg_23", "IDS_UVBalanceDlg_24",
+                                 drivelink::kCrcError, 20, 2, "IDS_UVBalanceDlg_11"},
+                      CommandRow{"RepliesLostAndTheResultUnreadable", Fault::BadCrc, false, "IDS_UVBalanceDlg_21",
+                                 "IDS_UVBalanceDlg_22", drivelink::kCrcError, 20, 2, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UVBalance, WithoutAConnectionNothingIsAsked)
 {

@@ -118,8 +118,9 @@ TEST(CamPointTable, SlaveAndVelocityOnlyWholeNumbersTheDriveHolds)
         CCamCurve cam = ThreePointCam();
         const auto before = cam.Points();
         EXPECT_EQ(campoints::CommitCell(cam, 1, row.column, QString::fromLatin1(row.text)), row.result) << row.text;
-        if (row.result != Commit::Applied)
+        if (row.result != Commit::Applied) {
             EXPECT_EQ(cam.Points(), before) << row.text;
+        }
     }
 }
 

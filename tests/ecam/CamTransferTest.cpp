@@ -7,6 +7,7 @@
 #include "ecam/EnterNotifyEdit.h"
 #include "ecam/UniECamFrame.h"
 #include "platform/drivelink/ModbusRTU.h"
+#include "shell/core/DriveJobQueue.h"
 #include "tests/support/DriveFixture.h"
 #include "tests/support/LanguageScope.h"
 #include "tests/support/ProgramFolder.h"
@@ -15,6 +16,7 @@
 
 #include <QFile>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
@@ -216,22 +218,36 @@ public:
 };
 
 // Closing the designer while it writes the table asks first: No keeps it
-// writing, Yes stops the write and says how far it came.
+// writing. Yes, with a drive that has just fallen silent: the GUI thread does
+// not wait for the request in progress; the window is closing (Exit waits
+// for it) until that request has ended, then one box says how far the write
+// came and the window goes. Nothing reaches the drive after it.
 TEST_F(CamTransferTest, ClosingTheDesignerDuringAWriteAsksAndSaysWhatWasWritten)
 {
     WritingFrame writing(272);
+    writing.frame.show();
     QTRY_VERIFY_WITH_TIMEOUT(Sim().Register(0x1E06).value_or(0) == 12500, 10 * TryBoundMs() * 12);
     ScopedPrompts prompts;
     prompts.Expect(QStringLiteral("being written to the drive. Stop writing and close the window?"), prompt::IDNO);
     EXPECT_FALSE(writing.frame.close());
     EXPECT_TRUE(writing.View()->IsTransferring());
+    EXPECT_FALSE(CDriveJobQueue::IsWindowClosing(&writing.frame)) << "the user kept it";
+
+    SilenceDrive();
+    TakeRequests();
     prompts.Expect(QStringLiteral("being written to the drive"), prompt::IDYES)
         .Expect(QStringLiteral("Writing was stopped after"), prompt::IDOK);
-    EXPECT_TRUE(writing.frame.close());
+    EXPECT_FALSE(writing.frame.close()) << "the GUI thread does not wait for the drive";
+    EXPECT_TRUE(CDriveJobQueue::IsWindowClosing(&writing.frame));
+    EXPECT_EQ(prompts.Texts().size(), 2u) << "the end is said once the write has ended";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !writing.frame.isVisible(); }, 12 * TryBoundMs()));
+    EXPECT_FALSE(CDriveJobQueue::IsWindowClosing(&writing.frame));
     EXPECT_FALSE(writing.View()->IsTransferring());
-    Sim().ClearLog();
-    QTest::qWait(50);
-    EXPECT_TRUE(Sim().RequestLog().empty());
+    ASSERT_EQ(prompts.Texts().size(), 3u);
+    EXPECT_LE(TakeRequests().size(), 1u) << "at most the request in progress";
+    QTest::qWait(2 * TryBoundMs());
+    EXPECT_TRUE(TakeRequests().empty());
+    AnswerAgain();
 }
 
 // A write that ends while the user is asked (done, or the drive died), or one
@@ -266,7 +282,14 @@ TEST_F(CamTransferTest, ClosingAsAWriteEndsSaysWhatTheDriveHolds)
         };
         if (row.stopFirst)
             writing.View()->OnStopTransfer();
-        EXPECT_TRUE(writing.frame.close());
+        // A write that has ended lets the window go at once; one that is
+        // stopping ends after its request in progress, and the window then.
+        if (!writing.frame.close()) {
+            EXPECT_TRUE(row.stopFirst);
+            EXPECT_TRUE(CDriveJobQueue::IsWindowClosing(&writing.frame));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !CDriveJobQueue::IsWindowClosing(&writing.frame); },
+                                        12 * TryBoundMs()));
+        }
         const QStringList expected =
             row.stopFirst ? QStringList{QString::fromLatin1(row.message)}
                           : QStringList{QStringLiteral("Stop writing and close the window?"), QString::fromLatin1(row.message)};
@@ -291,6 +314,34 @@ TEST_F(CamTransferTest, ClosingAsAWriteEndsSaysWhatTheDriveHolds)
             EXPECT_EQ(Sim().Register(0x1B08), 272);
         }
     }
+}
+
+// Closing during a read on a drive that has just fallen silent: no question
+// (a read changes nothing in the drive) and no box; the read ends after its
+// request in progress without the GUI thread waiting, and the window goes
+// then with the cam it had.
+TEST_F(CamTransferTest, ClosingTheDesignerDuringAReadGoesOnceTheReadHasEnded)
+{
+    Sim().SetRegister(0x1B08, 272);  // a long table: the read is still under way at the close
+    CUniECamFrame frame;
+    CUniECamView* view = frame.GetActiveView();
+    const std::vector<CamKeyPoint> kept = view->m_cam.Points();
+    frame.show();
+    ScopedPrompts prompts;  // none expected
+    view->OnReadPoints();
+    QTRY_VERIFY_WITH_TIMEOUT(view->m_progressBar->value() >= 2, 12 * 10 * TryBoundMs());
+    SilenceDrive();
+    TakeRequests();
+    EXPECT_FALSE(frame.close()) << "the GUI thread does not wait for the drive";
+    EXPECT_TRUE(CDriveJobQueue::IsWindowClosing(&frame));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.isVisible(); }, 12 * TryBoundMs()));
+    EXPECT_FALSE(view->IsTransferring());
+    EXPECT_THAT(prompts.Texts(), IsEmpty());
+    EXPECT_EQ(view->m_cam.Points(), kept);
+    EXPECT_LE(TakeRequests().size(), 1u) << "at most the request in progress";
+    QTest::qWait(2 * TryBoundMs());
+    EXPECT_TRUE(TakeRequests().empty());
+    AnswerAgain();
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, CamRoundTrip, ::testing::Values(1, 272));

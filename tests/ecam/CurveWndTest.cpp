@@ -260,8 +260,9 @@ TEST_F(CurveWndTest, ScaleLabelsNeverRunIntoEachOther)
         ASSERT_GE(masterRuns.size(), 2u);
         EXPECT_LE(masterRuns.front().first, wnd.m_nLeftMargin);  // "0.0" under the first line
         EXPECT_GE(masterRuns.back().second, w - wnd.m_nRightMargin);  // "1000.0" under the last
-        if (size.width() > 1000)
+        if (size.width() > 1000) {
             EXPECT_EQ(masterRuns.size(), 11u);
+        }
     }
 }
 

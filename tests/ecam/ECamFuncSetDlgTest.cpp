@@ -1,6 +1,8 @@
 // The cam function-code dialog against the simulated drive: its rows, reads
 // and writes of the ticked rows, and where a failure stops them.
 #include "ecam/ECamFuncSetDlg.h"
+#include "shell/core/DriveIo.h"
+#include "shell/core/DriveJobQueue.h"
 
 #include "controls/MyListCtrl.h"
 #include "platform/drivelink/ModbusRTU.h"
@@ -155,6 +157,37 @@ TEST_F(FuncSetDlgTest, NotConnectedRefuses)
     prompts.Expect(QStringLiteral("No drive is connected"), prompt::IDOK);
     m_dlg->OnWrite();
     EXPECT_THAT(TakeRequests(), IsEmpty());
+}
+
+// Cancel during a read that waits for a drive that has fallen silent returns
+// at once; the dialog is closing until the request in progress has ended,
+// then it goes, and nothing is sent after that request.
+TEST_F(FuncSetDlgTest, CancelDuringAReadEndsItAfterTheRequestInProgress)
+{
+    m_dlg->show();
+    Tick({0, 1, 2});
+    CDriveIo(Sys()).Read(0x0100, kUserTries);  // the line in step, whatever the test before left
+    SilenceDrive();
+    TakeRequests();
+    ScopedPrompts prompts;  // none: the dialog goes
+    m_dlg->OnRead();
+    std::vector<std::string> requests;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::vector<std::string> more = TakeRequests();
+            requests.insert(requests.end(), more.begin(), more.end());
+            return !requests.empty();
+        },
+        10000));
+    m_dlg->reject();
+    EXPECT_TRUE(m_dlg->isVisible()) << "the GUI thread does not wait for the drive";
+    EXPECT_TRUE(CDriveJobQueue::IsWindowClosing(m_dlg.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_dlg->isVisible(); }, 10 * TryBoundMs()));
+    EXPECT_EQ(m_dlg->result(), QDialog::Rejected);
+    const std::vector<std::string> more = TakeRequests();
+    requests.insert(requests.end(), more.begin(), more.end());
+    EXPECT_THAT(requests, ElementsAre("R0500")) << "the tries end at the close";
+    AnswerAgain();
 }
 
 }  // namespace

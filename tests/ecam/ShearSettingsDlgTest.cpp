@@ -1,9 +1,12 @@
 // The shear settings dialogs against the simulated drive: opening with the
 // parameter table's values, reading, applying and writing with their range
 // check and the run-state check, and where a failure stops them.
+#include "ecam/FJIOputDlg.h"
 #include "ecam/ShearSettingsDlg.h"
 
 #include "shell/core/ControlId.h"
+#include "shell/core/DriveIo.h"
+#include "shell/core/DriveJobQueue.h"
 #include "tests/ecam/ShearDriveFixture.h"
 #include "tests/support/ScriptedPrompts.h"
 
@@ -12,6 +15,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <gmock/gmock.h>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -235,5 +241,70 @@ TEST_F(ShearSettingsDlgTest, WriteWithoutADriveStillAppliesAndTellsTheOwner)
     EXPECT_EQ(Param("H1406").m_nCurValue, 3);
     EXPECT_THAT(TakeRequests(), IsEmpty());
 }
+
+// Closing a shear dialog while a read waits for a drive that has fallen
+// silent: Exit returns at once, the dialog is closing (the main frame waits
+// for it) until the request in progress has ended, then it goes; nothing is
+// sent after that request and no box is shown.
+struct ClosingDialog {
+    const char* name;
+    std::function<std::unique_ptr<QDialog>()> open;  // built, its opening done
+    std::function<void(QDialog&)> read;
+    const char* firstRequest;  // the read's first
+};
+
+void PrintTo(const ClosingDialog& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ShearDialogClosing : public ShearSettingsDlgTest, public ::testing::WithParamInterface<ClosingDialog> {};
+
+TEST_P(ShearDialogClosing, ExitDuringAReadEndsItAfterTheRequestInProgress)
+{
+    const ClosingDialog& c = GetParam();
+    const std::unique_ptr<QDialog> dlg = c.open();
+    dlg->show();
+    CDriveIo(Sys()).Read(0x0100, kUserTries);  // the line in step, whatever the test before left
+    SilenceDrive();
+    TakeRequests();
+    ScopedPrompts prompts;  // none: the dialog goes
+    c.read(*dlg);
+    std::vector<std::string> requests;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::vector<std::string> more = TakeRequests();
+            requests.insert(requests.end(), more.begin(), more.end());
+            return !requests.empty();
+        },
+        10000));
+    dlg->reject();
+    EXPECT_TRUE(dlg->isVisible()) << "the GUI thread does not wait for the drive";
+    EXPECT_TRUE(CDriveJobQueue::IsWindowClosing(dlg.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg->isVisible(); }, 10 * TryBoundMs()));
+    EXPECT_FALSE(CDriveJobQueue::IsWindowClosing(dlg.get()));
+    EXPECT_EQ(dlg->result(), QDialog::Rejected);
+    const std::vector<std::string> more = TakeRequests();
+    requests.insert(requests.end(), more.begin(), more.end());
+    EXPECT_THAT(requests, ElementsAre(c.firstRequest)) << "the tries end at the close";
+    AnswerAgain();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, ShearDialogClosing,
+    ::testing::Values(ClosingDialog{"Settings",
+                                    [] {
+                                        auto dlg = std::make_unique<CFJcdsetDlg>(nullptr);
+                                        EXPECT_TRUE(dlg->OnInitDialog());
+                                        return std::unique_ptr<QDialog>(std::move(dlg));
+                                    },
+                                    [](QDialog& dlg) { static_cast<CShearSettingsDlg&>(dlg).OnRead(); },
+                                    "D1400"},
+                      ClosingDialog{"IoAssignment",
+                                    [] { return std::unique_ptr<QDialog>(std::make_unique<CFJIOputDlg>(nullptr)); },
+                                    // The opening's read of the terminals.
+                                    [](QDialog& dlg) { static_cast<CFJIOputDlg&>(dlg).OnInitDialog(); },
+                                    "R0302"}),  // DI1's function
+    [](const ::testing::TestParamInfo<ClosingDialog>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The flying- and chasing-shear designers: the cam from the parameter table
 // and from the drive, the feasibility messages, the line-speed edit, the
 // simulation switch, the DI/DO lamps and the hot spots of the picture.
+#include "ecam/FeiJianFrame.h"
 #include "ecam/FeiJianView.h"
 #include "ecam/ZhuiJianView.h"
 
@@ -11,6 +12,7 @@
 #include "ecam/ShearSettingsDlg.h"
 #include "platform/HotSpotImage.h"
 #include "platform/clock/WaitClock.h"
+#include "shell/core/DriveJobQueue.h"
 #include "shell/core/DriveWorker.h"
 #include "tests/ecam/ShearDriveFixture.h"
 #include "tests/support/ScriptedPrompts.h"
@@ -532,6 +534,33 @@ TEST_F(ShearViewDriveTest, TheMonitorLightsTheLampsFromTheDrive)
     ASSERT_TRUE(QTest::qWaitFor([&] { return lamps()[1] == 219; }, bound));
     QTest::mouseClick(view->m_btnMonitor, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return lamps() == std::vector<int>(18, 220); }, bound));
+}
+
+// Closing the designer while its I/O monitor reads a drive that has fallen
+// silent: the close does not wait on the GUI thread; the window is closing
+// (Exit waits for it) until the monitor's request in progress has ended,
+// then it goes, and nothing reaches the drive after it.
+TEST_F(ShearViewDriveTest, ClosingDuringTheMonitorEndsItAfterItsRequestInProgress)
+{
+    CFeiJianFrame frame;
+    frame.resize(1200, 700);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    CShearView& view = *frame.GetActiveView();
+    WaitForJobs(view);
+    QTest::mouseClick(view.m_btnMonitor, Qt::LeftButton);
+    SilenceDrive();
+    TakeRequests();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !TakeRequests().empty(); }, 2 * CShearIoMonitor::kCycleMs + 10 * TryBoundMs()))
+        << "the monitor reads";
+    EXPECT_FALSE(frame.close()) << "the GUI thread does not wait for the drive";
+    EXPECT_TRUE(CDriveJobQueue::IsWindowClosing(&frame));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.isVisible(); }, 10 * TryBoundMs()));
+    EXPECT_FALSE(CDriveJobQueue::IsWindowClosing(&frame));
+    EXPECT_LE(TakeRequests().size(), 1u) << "at most the request in progress";
+    QTest::qWait(2 * CShearIoMonitor::kCycleMs);
+    EXPECT_TRUE(TakeRequests().empty()) << "the monitor read after the close";
+    AnswerAgain();
 }
 
 // Each cycle the monitor hands the view lists of their own: the view reads

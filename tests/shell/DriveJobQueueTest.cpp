@@ -110,6 +110,65 @@ TEST_F(DriveJobQueueTest, ClosingStopsTheRunningJobMakesEveryTryOfTheClosingWrit
     EXPECT_TRUE(jobs.IsClosed());
 }
 
+// A poll of the window on a worker of its own stops at the closing too, and
+// the closing writes come only once its request in progress has ended.
+TEST_F(DriveJobQueueTest, TheClosingWritesComeAfterTheLastRequestOfAWatchedPoll)
+{
+    QWidget window;
+    CDriveWorker poll;
+    CDriveJobQueue jobs(QStringLiteral("test"), &window);
+    jobs.Watch(poll);
+    jobs.SetClosing(ClosingWrites(jobs), {"IDS_JogDlg_14", nullptr, QStringLiteral("JOG")});
+    poll.Start([&poll, &sys = Sys()] {
+        CDriveIo io(sys);
+        io.SetStopCheck(poll.StopCheck());
+        while (!io.Read(0x0100).stopped) {
+        }
+        return false;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !TakeRequests().empty(); }, ClosingBoundMs()));
+
+    ScopedPrompts prompts;
+    prompts.Expect(QStringLiteral("the drive did not confirm: 0x2F08 = 0."), prompt::IDOK);
+    QSignalSpy closed(&jobs, &CDriveJobQueue::Closed);
+    jobs.Close();
+    EXPECT_TRUE(CDriveJobQueue::IsWindowClosing(&window));
+    ASSERT_TRUE(closed.wait(ClosingBoundMs()));
+    EXPECT_FALSE(poll.IsRunning());
+    const std::vector<std::string> requests = TakeRequests();
+    const auto firstWrite = std::find(requests.begin(), requests.end(), "W2F08=0");
+    ASSERT_NE(firstWrite, requests.end());
+    EXPECT_EQ(std::find(firstWrite, requests.end(), "R0100"), requests.end()) << "the poll read after the closing began";
+    EXPECT_EQ(requests.back(), "W2F00=40");
+}
+
+// An end button stops the window's work and then sends its own requests:
+// the running job ends after its request in progress, the ones not begun are
+// dropped, and what is posted after the stop runs once it has ended.
+TEST_F(DriveJobQueueTest, AfterStoppedJobsTheJobsPostedNextRun)
+{
+    QWidget window;
+    CDriveJobQueue jobs(QStringLiteral("test"), &window);
+    const auto write = [&sys = Sys()](uint16_t value) {
+        return [&sys, value](const CDriveWorker&) { CDriveIo(sys).Write(0x2F00, value); };
+    };
+    jobs.Post(ReadUntilStopped());
+    jobs.Post(write(7));  // dropped at the stop
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !TakeRequests().empty(); }, ClosingBoundMs()));
+
+    // Without closing writes the window holds the drive in no state to put back before the port closes.
+    EXPECT_THAT(CDriveJobQueue::OwnersWithDriveWork(), Not(Contains(&window)));
+    QSignalSpy idle(&jobs, &CDriveJobQueue::Idle);
+    jobs.StopJobs();
+    EXPECT_TRUE(jobs.Post(write(9)));
+    ASSERT_TRUE(idle.wait(ClosingBoundMs()));
+    std::vector<std::string> requests = TakeRequests();
+    requests.erase(std::remove(requests.begin(), requests.end(), "R0100"), requests.end());
+    EXPECT_THAT(requests, ElementsAre("W2F00=9"));
+    EXPECT_FALSE(jobs.IsBusy());
+    EXPECT_EQ(idle.count(), 1);
+}
+
 TEST_F(DriveJobQueueTest, AWindowThatGoesWithoutClosingStillMakesItsClosingWritesWithoutABox)
 {
     ScopedPrompts prompts;  // no box: there is no window left to show one over

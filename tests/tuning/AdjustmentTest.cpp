@@ -3,6 +3,8 @@
 // estimates and the register-bound settings.
 #include "tests/tuning/TuningFixture.h"
 
+#include "shell/core/DriveJobQueue.h"
+
 #include "controls/EditAdjust.h"
 #include "controls/GradientProgressCtrl.h"
 #include "controls/ListCells.h"
@@ -65,6 +67,11 @@ protected:
     {
         dialog.OnBntMonitorStar();
         EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.m_btnMonitor->isEnabled(); }, 10000));
+    }
+    // The window has gone (hidden) after its closing.
+    static bool Closed(CAdjustmentDlg& dialog)
+    {
+        return QTest::qWaitFor([&] { return !dialog.isVisible(); }, kSettleBoundMs);
     }
     // An open window whose opening read has ended; the requests so far taken.
     std::unique_ptr<CAdjustmentDlg> Open()
@@ -220,7 +227,8 @@ TEST_F(GainAdjustment, ADriveThatFallsSilentEndsTheMonitorWithABox)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !Sys().HoldsBusy(CSysSharedFlags::kBusyGainMonitor); }, 10000));
     EXPECT_EQ(dialog.m_btnMonitor->text(), GetLangString(QStringLiteral("IDS_AdjustmentDlg_61")));
     EXPECT_TRUE(dialog.m_editRunCount->isEnabled());
-    EXPECT_TRUE(dialog.close()) << "nothing runs any more";
+    dialog.close();
+    EXPECT_TRUE(Closed(dialog)) << "nothing holds the window any more";
     AnswerAgain();
 }
 
@@ -268,8 +276,35 @@ TEST_F(GainAdjustment, ACloseWhileMonitoringIsRefusedAndTheEstimatesGoOnRefreshi
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(dialog.IsRefreshing());
     dialog.OnBntMonitorStar();
-    EXPECT_TRUE(dialog.close());
+    dialog.close();
     EXPECT_FALSE(dialog.IsRefreshing());
+    EXPECT_TRUE(Closed(dialog));
+}
+
+// Closing while a write waits for a drive that has fallen silent: the window
+// is closing (Exit and Disconnect wait for it) until the request in progress
+// has ended; the registers after it are not sent and no box is shown.
+TEST_F(GainAdjustment, ClosingDuringAWriteEndsItAfterTheRequestInProgress)
+{
+    const std::unique_ptr<CAdjustmentDlg> open = Open();
+    CAdjustmentDlg& dialog = *open;
+    TickByHand(&dialog);  // no refresh meanwhile
+    dialog.show();
+    Silence();
+    ScopedPrompts prompts;  // none: the window goes
+    dialog.OnWriteVibrationParams();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Sim().RequestLog().empty(); }, 10000));
+    dialog.close();
+    EXPECT_TRUE(CDriveJobQueue::IsWindowClosing(&dialog));
+    EXPECT_TRUE(dialog.isVisible()) << "a request is in progress";
+    EXPECT_TRUE(Closed(dialog));
+    EXPECT_FALSE(CDriveJobQueue::IsWindowClosing(&dialog));
+    const std::vector<std::string> writes = Writes();
+    EXPECT_FALSE(writes.empty());
+    EXPECT_LT(writes.size(), size_t(kUserTries.count)) << "the tries ended at the close";
+    for (const std::string& w : writes)
+        EXPECT_EQ(w.rfind("W0902=", 0), 0u) << w << ": only the first register was sent";
+    AnswerAgain();
 }
 
 // The write buttons send their group in the window's order; the read

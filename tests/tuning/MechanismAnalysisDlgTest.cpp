@@ -222,6 +222,22 @@ TEST_F(AnalysisDialog, ClosingWhileATestRunsEndsItFirst)
     EXPECT_EQ(Sys().m_bBusy, 0);
 }
 
+// A window that goes without closing (the program ends with it open) still
+// ends the test it runs before it goes.
+TEST_F(AnalysisDialog, AWindowDeletedDuringATestStillEndsIt)
+{
+    m_prompts.AllowUnexpected();  // the settings file at opening
+    auto dlg = std::make_unique<Dlg>();
+    dlg->show();
+    StartTest(*dlg);
+    TakeRequests();
+    dlg.reset();
+    std::vector<std::string> requests = TakeRequests();
+    std::erase(requests, "R2F37");  // the capture's polls until it stopped
+    EXPECT_THAT(requests, ::testing::ElementsAre("W2F08=0", "W2F36=0", "W2F00=40"));
+    EXPECT_EQ(Sys().m_bBusy, 0);
+}
+
 // The link is lost while the test runs: End reports the servo-off failure and
 // leaves the test running; the window still closes, after one box that says
 // which requests the drive did not confirm.

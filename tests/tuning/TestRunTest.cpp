@@ -137,8 +137,7 @@ public:
     // the loop has ended: then it will never wait again.
     bool WaitForBlocked(const char* thread, int timeoutMs, const std::function<bool()>& gone = {})
     {
-        QTest::qWaitFor([&] { return IsBlocked(thread) || (gone && gone()); }, timeoutMs);
-        return IsBlocked(thread);
+        return QTest::qWaitFor([&] { return IsBlocked(thread) || (gone && gone()); }, timeoutMs) && IsBlocked(thread);
     }
 
 private:
@@ -586,7 +585,12 @@ TEST_F(TestRun, AKeepAliveDueAtTheLeaveNeverFollowsIt)
         ASSERT_TRUE(m_testRunClock.WaitForHeld(kSettleBoundMs)) << "the keep-alive is due";
         Requests();
         if (c.close) {
+            // The closing writes wait until the keep-alive has ended.
             dialog.close();
+            QTest::qWait(50);
+            EXPECT_FALSE(dialog.Controller().IsClosed());
+            EXPECT_THAT(Writes(), IsEmpty());
+            m_testRunClock.Release();
             ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.Controller().IsClosed(); }, kSettleBoundMs));
         } else {
             Do(dialog, [&] { dialog.OnBtnEnableOff(); });
@@ -656,6 +660,102 @@ TEST_F(TestRun, ClosingWithoutTheDriveTheWindowStillGoesAndNamesWhatFailed)
         LangFormat("IDS_UsabilityJog_158", "0x2F00 = 40, 0x2F08 = 0, 0x2F1D = 1")));
     AnswerAgain();
 }
+
+// Closing while the motor moves stops the motion first, then leaves the test
+// run: a stop the drive does not confirm is followed by the servo off at
+// once, and one box names every write the drive did not confirm.
+struct MotionCloseCase {
+    const char* name;
+    bool run;  // a continuous positioning run goes; else a JOG press is held
+    std::vector<drivesim::FaultSpec> faults;
+    bool silent;                      // the drive answers nothing at all (what reaches it is the link's)
+    std::vector<std::string> writes;  // the closing's, in order (a drive that answers)
+    const char* unconfirmed;          // what the one box names; none: no box
+};
+
+void PrintTo(const MotionCloseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TestRunMotionClose : public TestRun, public ::testing::WithParamInterface<MotionCloseCase> {};
+
+TEST_P(TestRunMotionClose, ClosingStopsTheMotionFirstAndNamesWhatIsUnconfirmed)
+{
+    const MotionCloseCase& c = GetParam();
+    CUsabilityJog dialog(Sys(), nullptr);
+    dialog.show();
+    ServoOn(dialog);
+    if (c.run) {
+        TakeLimits(dialog, 50000, -50000);
+        m_drive->SetPositionUnits(0);
+        Do(dialog, [&] { dialog.OnLimitSetDone(); });
+        Do(dialog, [&] { dialog.OnContinuousMove(); });
+        Do(dialog, [&] { dialog.OnRunForward(); });
+        ASSERT_EQ(dialog.Controller().GetPhase(), Phase::Run);
+        StopRunPoll(dialog);
+    } else {
+        Do(dialog, [&] { dialog.Controller().JogPress(0x2F0B, 1); });
+        ASSERT_TRUE(dialog.Controller().IsJogActive());
+    }
+    MotionWrites();
+    for (const drivesim::FaultSpec& fault : c.faults)
+        Sim().InjectFault(fault);
+    if (c.silent)
+        Silence();
+    ScopedPrompts prompts;
+    if (c.unconfirmed)
+        prompts.Expect(KeyText("IDS_UsabilityJog_158"), prompt::IDOK);
+    Close(dialog);
+    if (!c.silent) {
+        EXPECT_EQ(MotionWrites(), c.writes);
+    }
+    if (c.unconfirmed) {
+        ASSERT_EQ(prompts.Texts().size(), 1);
+        EXPECT_EQ(prompts.Texts().front(), LangFormat("IDS_UsabilityJog_158", c.unconfirmed));
+        EXPECT_EQ(prompts.Captions().front(), Key("IDS_UsabilityJog_159"));
+    }
+    AnswerAgain();
+    if (c.silent)
+        return;  // the drive heard nothing
+    CDriveIo(Sys()).Read(0x2F1C);  // the drive looks at the time at a request
+    EXPECT_FALSE(m_drive->IsRunning());
+    EXPECT_EQ(m_drive->SpeedRpm(), 0);
+    EXPECT_FALSE(m_drive->IsServoOn());
+}
+
+// Ten tries of a write whose replies are lost, then the writes that follow it.
+std::vector<std::string> TenThen(const char* lost, std::initializer_list<const char*> then)
+{
+    std::vector<std::string> all(10, lost);
+    all.insert(all.end(), then.begin(), then.end());
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Motions, TestRunMotionClose,
+    ::testing::Values(
+        MotionCloseCase{"ARun", true, {}, false, {"W2F17=0", "W2F00=40", "W2F08=0", "W2F1D=1"}, nullptr},
+        MotionCloseCase{"AJog", false, {}, false, {"W2F0B=0", "W2F00=40", "W2F08=0", "W2F1D=1"}, nullptr},
+        MotionCloseCase{"ARunWhoseStopRepliesAreLost",
+                        true,
+                        {{drivesim::Fault::BadCrc, -1, 0x2F17}},
+                        false,
+                        TenThen("W2F17=0", {"W2F08=0", "W2F00=40", "W2F1D=1"}),
+                        "0x2F17 = 0"},
+        MotionCloseCase{"AJogWhoseStopRepliesAreLost",
+                        false,
+                        {{drivesim::Fault::BadCrc, -1, 0x2F0B}},
+                        false,
+                        TenThen("W2F0B=0", {"W2F08=0", "W2F00=40", "W2F1D=1"}),
+                        "0x2F0B = 0"},
+        MotionCloseCase{"ARunOnADriveThatStopsAnswering",
+                        true,
+                        {},
+                        true,
+                        {},
+                        "0x2F17 = 0, 0x2F00 = 40, 0x2F08 = 0, 0x2F1D = 1"}),
+    [](const ::testing::TestParamInfo<MotionCloseCase>& info) { return std::string(info.param.name); });
 
 // A row's Enter write takes its turn on the test run's worker: the window
 // stays live (its commands locked) while a drive that does not answer has it
@@ -839,8 +939,9 @@ TEST_F(TestRunRealTime, ARunThatWouldPassALimitIsRefusedAndTheOtherWayStarts)
     // runs in real time, so a report may already be there.
     StopRunPoll(dialog);
     const QString room = dialog.m_editForwardRoom->text();
-    if (!room.isEmpty())
+    if (!room.isEmpty()) {
         EXPECT_EQ(room.toInt(), 100000 - dialog.m_editCurrentPos->text().toInt());
+    }
     EXPECT_TRUE(Sys().HoldsBusy(CSysSharedFlags::kBusyTestRun));
     EXPECT_TRUE(Enabled(dialog, CUsabilityJog::IDC_PAUSE));
     EXPECT_FALSE(Enabled(dialog, CUsabilityJog::IDC_BNT_POS_COROTATION));
