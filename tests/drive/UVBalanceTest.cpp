@@ -198,7 +198,9 @@ struct CommandRow {
     const char* caption;
     unsigned long error;
     int commands;           // balance commands written, every try counted
-    int measurements;       // balances the drive ran
+    int measurements;       // balances the drive ran: a command's ten tries, 300 ms apart once
+                            // their replies are lost, outlast one balance of 2 s, so a later
+                            // try starts another
     const char* instruction;  // nullptr: it stays
 };
 
@@ -249,9 +251,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CommandRow{"Refused", Fault::Exception, true, "IDS_UVBalanceDlg_5", "IDS_UVBalanceDlg_6", 0,
                                  10, 0, nullptr},
                       CommandRow{"RepliesLost", Fault::BadCrc, true, "IDS_UVBalanceDlg_23", "IDS_UVBalanceDlg_24",
-                                 drivelink::kCrcError, 20, 2, "IDS_UVBalanceDlg_11"},
+                                 drivelink::kCrcError, 20, 4, "IDS_UVBalanceDlg_11"},
                       CommandRow{"RepliesLostAndTheResultUnreadable", Fault::BadCrc, false, "IDS_UVBalanceDlg_21",
-                                 "IDS_UVBalanceDlg_22", drivelink::kCrcError, 20, 2, nullptr}),
+                                 "IDS_UVBalanceDlg_22", drivelink::kCrcError, 20, 4, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UVBalance, WithoutAConnectionNothingIsAsked)
