@@ -212,7 +212,7 @@ TEST_F(ProfileFile, FileThatCannotBeDecodedIsNeverRewritten)
     } rows[] = {
         {"stray byte in a comment", "[S]\nA=1\n; \xFF\x80 stray\n"},
         {"GBK character cut off", "[S]\nA=1\nB=\xCE\n"},
-        {"UTF-16 without its byte order mark", QByteArray("[\0S\0]\0\n\0A\0=\0001\0\n\0", 18)},
+        {"UTF-16 without its byte order mark", QByteArray("[\0S\0]\0\n\0A\0=\0001\0\n\0", 16)},
         {"UTF-16 of an odd length", Utf16(QStringLiteral("[S]\nA=1\n")) + "x"},
     };
     for (const auto& row : rows) {
