@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
+#include <shared_mutex>
 #include <thread>
 
 namespace waitclock {
@@ -9,6 +11,11 @@ namespace waitclock {
 namespace {
 
 std::atomic<Clock*> g_installed{nullptr};
+
+// Held shared while the time is read through the installed clock, and whole
+// while a clock is installed: the simulated drive reads the time on its own
+// thread at any moment, and the clock put back may be gone right after.
+std::shared_mutex g_reading;
 
 bool Stopped(const StopFn& stop)
 {
@@ -107,11 +114,13 @@ Clock& Current()
 
 Clock* Install(Clock* clock)
 {
+    std::unique_lock lock(g_reading);
     return g_installed.exchange(clock);
 }
 
 int64_t NowMs()
 {
+    std::shared_lock lock(g_reading);
     return Current().NowMs();
 }
 

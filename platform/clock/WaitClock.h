@@ -81,7 +81,8 @@ private:
 // The clock in use: the one installed, else the system clock.
 Clock& Current();
 // Installs clock for the whole process (nullptr: the system clock again) and
-// returns the one it replaces. For tests, while no wait runs.
+// returns the one it replaces, once no NowMs() on another thread reads that
+// one any more. For tests, while no wait runs.
 Clock* Install(Clock* clock);
 
 // Installs a clock for the life of the object, then puts the previous one back.

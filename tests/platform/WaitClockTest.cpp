@@ -6,7 +6,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -64,6 +67,65 @@ TEST(WaitClock, ScopedClockPutsThePreviousOneBack)
         EXPECT_EQ(&waitclock::Current(), &outer);
     }
     EXPECT_EQ(&waitclock::Current(), &system);
+}
+
+// A clock whose reading lasts until the clock it was installed over is back,
+// or until kHeldMs of real time have passed.
+class SlowReadClock final : public waitclock::Clock {
+public:
+    static constexpr int64_t kHeldMs = 300;
+
+    int64_t NowMs() override
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_bReading = true;
+        m_changed.notify_all();
+        m_changed.wait_for(lock, std::chrono::milliseconds(kHeldMs), [&] { return m_bPutAway; });
+        m_bSawItPutAway = m_bPutAway;
+        return 42;
+    }
+    bool WaitUntil(int64_t, const waitclock::StopFn&) override { return true; }
+
+    bool WaitForReading()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(kPromptMs), [&] { return m_bReading; });
+    }
+    void PutAway()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bPutAway = true;
+        m_changed.notify_all();
+    }
+    bool SawItPutAway()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_bSawItPutAway;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_bReading = false;
+    bool m_bPutAway = false;
+    bool m_bSawItPutAway = false;
+};
+
+// The simulated drive reads the time on its own thread whenever a request
+// comes, also while a test's clock goes out of scope: the clock's object must
+// outlive every reading that began while it was installed.
+TEST(WaitClock, AClockIsPutAwayOnlyAfterTheReadingsUnderWayOnOtherThreads)
+{
+    auto clock = std::make_unique<SlowReadClock>();
+    auto use = std::make_unique<waitclock::ScopedClock>(*clock);
+    auto reading = std::async(std::launch::async, [] { return waitclock::NowMs(); });
+    ASSERT_TRUE(clock->WaitForReading());
+
+    use.reset();
+    clock->PutAway();
+    ASSERT_EQ(reading.wait_for(std::chrono::milliseconds(kPromptMs)), std::future_status::ready);
+    EXPECT_EQ(reading.get(), 42);
+    EXPECT_FALSE(clock->SawItPutAway()) << "the clock was put back while another thread still read it";
 }
 
 TEST(WaitClock, ManualClockWaitsUntilTheTestMovesTheTime)

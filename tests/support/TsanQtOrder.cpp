@@ -8,6 +8,8 @@
 // - a slot that a queued signal reaches runs after everything the emitting
 //   thread did up to the end of the emission, which includes the copies Qt
 //   makes of the signal's arguments on that thread;
+// - a connection's slot object, with what it captured, is destroyed after
+//   every call of it has returned;
 // - QThread::wait() returns after everything the thread did.
 // It reports the captures, arguments and results of such calls, and what an
 // owner reads after stopping its worker, as races in our code. Qt states
@@ -103,7 +105,9 @@ int EmittingHere(const QObject* sender)
 
 // Qt's slot object of a connection, wrapped: a call on another thread than
 // the emission's waits until that emission has counted itself out (a moment:
-// Qt has posted the call already), then takes its writes over.
+// Qt has posted the call already), then takes its writes over. The thread that
+// destroys the connection (its sender or receiver gone, or a disconnect) takes
+// over the calls that ran, as with the slot object of invokeMethod.
 class OrderedConnection : public QtPrivate::QSlotObjectBase {
 public:
     OrderedConnection(QtPrivate::QSlotObjectBase* inner, const QObject* sender, Qt::ConnectionType type)
@@ -135,9 +139,14 @@ private:
             slot->m_inner->call(receiver, args);
             // What the slot wrote, for an emission that waited for it.
             emissions.running.fetch_add(0, std::memory_order_acq_rel);
+            // For the thread that destroys the connection: Qt holds a reference
+            // to the slot object during the call and destroys it only once the
+            // last one is dropped, after every call has returned.
+            __tsan_release(slot);
             break;
         }
         case Destroy:
+            __tsan_acquire(slot);
             slot->m_inner->destroyIfLastRef();
             delete slot;
             break;
