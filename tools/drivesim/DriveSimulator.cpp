@@ -140,6 +140,9 @@ struct DriveSimulator::Impl {
     // functions, faults, swallowedFrame, log and error. Hooks and handlers run
     // without it.
     mutable std::mutex mutex;
+    // Set by a write hook that answered the request itself; only the serving
+    // thread, which runs the hooks, touches it.
+    bool answeredByHook = false;
     mutable std::condition_variable logChanged;
     Options options;
     std::map<uint16_t, uint16_t> registers;
@@ -352,8 +355,9 @@ DriveSimulator::Impl::Outcome DriveSimulator::Impl::Handle(const std::vector<uin
     } else {
         pdu = ExceptionPdu(function, kIllegalFunction);
     }
+    answeredByHook = false;
     RunWriteHooks(written);
-    if (broadcast || !pdu) {
+    if (broadcast || !pdu || answeredByHook) {
         Log(std::move(request));
         return Outcome::Done;
     }
@@ -859,6 +863,11 @@ bool DriveSimulator::LoadParameterTable(const std::string& tsvPath, std::string*
         }
     }
     return true;
+}
+
+void DriveSimulator::AnsweredByHook()
+{
+    d->answeredByHook = true;
 }
 
 void DriveSimulator::SetWriteHook(uint16_t address, WriteHook hook)

@@ -124,6 +124,10 @@ public:
     using WriteHook = std::function<void(DriveSimulator& sim, uint16_t address, uint16_t value)>;
     void AddWriteHook(uint16_t address, WriteHook hook);
     void SetWriteHook(uint16_t address, WriteHook hook);
+    // From a write hook: the hook has sent the request's only answer itself
+    // (a drive that switched its link before it answered), so the
+    // simulator's own reply does not follow.
+    void AnsweredByHook();
 
     // Called (on the simulator's thread, without its lock) before each request
     // the simulator would answer (its own address or a broadcast, a matching

@@ -27,8 +27,9 @@ std::vector<uint8_t> WriteEcho(uint8_t slave, uint16_t address, uint16_t value)
 
 // The answer the master hears from a drive that switched before it answered:
 // a sound frame from the new address, or (new rate or frame format) bytes
-// that no longer make a valid frame. It goes out ahead of the simulator's own
-// reply, which the master then drops with the rest of its input.
+// that no longer make a valid frame. It is the drive's only answer: the
+// simulator's own reply, from the old address at the old setting, does not
+// follow (the master would rightly take that for the late reply it awaits).
 void SendAnswerAtNewSetting(DriveSimulator& sim, const Options& old, uint16_t address, uint16_t value)
 {
     if (old.pace) {
@@ -45,6 +46,7 @@ void SendAnswerAtNewSetting(DriveSimulator& sim, const Options& old, uint16_t ad
         frame.back() ^= 0xFF;
     }
     sim.SendRaw(frame);
+    sim.AnsweredByHook();
 }
 
 void OnLinkWrite(DriveSimulator& sim, LinkSwitch when, uint16_t address, uint16_t value)
