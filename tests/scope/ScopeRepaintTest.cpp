@@ -32,6 +32,8 @@ protected:
         View().OnModeChanged();
         m_frame->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
+        // A press while the view still reads the drive's sample rate is ignored.
+        ASSERT_TRUE(WaitUntilOpened(View()));
     }
     void TearDown() override
     {
