@@ -48,6 +48,29 @@ constexpr const char* kInterval = "17";
 
 class StopsReachTheDrive : public MainFrameTest {
 protected:
+    // Opens the universal cam designer on a machine of 10 mm per motor turn
+    // with a cam of 272 points, 12.5 apart, at the slave positions slave(i).
+    template <class Slave>
+    CUniECamView* OpenDesignerWithACam(Slave slave)
+    {
+        RunCommandToItsEnd(ID_UNIECAM);
+        auto* designer = qobject_cast<CUniECamFrame*>(Frame().ChildFrame(ID_UNIECAM));
+        if (designer == nullptr)
+            return nullptr;
+        CUniECamView* view = designer->GetActiveView();
+        view->m_editUnit->setText(QStringLiteral("mm"));
+        view->OnEditEnter(CUniECamView::IDC_UNIT);
+        view->m_editSlavePulses->setText(QStringLiteral("131072"));
+        view->m_editSlaveUnits->setText(QStringLiteral("10"));
+        view->m_editMasterPulses->setText(QStringLiteral("10000"));
+        view->m_editMasterUnits->setText(QStringLiteral("360"));
+        std::vector<CamKeyPoint> points;
+        for (int i = 0; i < 272; ++i)
+            points.push_back({i * 12.5, slave(i), 0.0, kCamLinear});
+        view->m_cam.SetPoints(points);
+        return view;
+    }
+
     void SetUp() override
     {
         MainFrameTest::SetUp();
@@ -255,20 +278,10 @@ TEST_F(StopsReachTheDrive, ExitAsksTheCamDesignerThatWritesAndStaysWhenItRefuses
 {
     Sim().SetRegister(0x3000, 0x1000);  // run state 1: the cam commands are allowed
     CMainFrame& frame = Frame();
-    RunCommandToItsEnd(ID_UNIECAM);
-    auto* designer = qobject_cast<CUniECamFrame*>(frame.ChildFrame(ID_UNIECAM));
-    ASSERT_NE(designer, nullptr);
-    CUniECamView* view = designer->GetActiveView();
-    view->m_editUnit->setText(QStringLiteral("mm"));
-    view->OnEditEnter(CUniECamView::IDC_UNIT);
-    view->m_editSlavePulses->setText(QStringLiteral("131072"));
-    view->m_editSlaveUnits->setText(QStringLiteral("10"));
-    view->m_editMasterPulses->setText(QStringLiteral("10000"));
-    view->m_editMasterUnits->setText(QStringLiteral("360"));
-    std::vector<CamKeyPoint> points;
-    for (int i = 0; i < 272; ++i)
-        points.push_back({i * 12.5, std::round(std::sin(i * 0.3) * 100000.0) / 1000.0, 0.0, kCamLinear});
-    view->m_cam.SetPoints(points);
+    CUniECamView* view =
+        OpenDesignerWithACam([](int i) { return std::round(std::sin(i * 0.3) * 100000.0) / 1000.0; });
+    ASSERT_NE(view, nullptr);
+    QWidget* designer = frame.ChildFrame(ID_UNIECAM);
     ScopedPrompts prompts;
     view->OnWritePoints();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Sim().Register(0x1E06).value_or(0) == 12500; }, 12 * TryBoundMs()));
@@ -387,20 +400,8 @@ protected:
         Sim().SetRegister(0x3000, 0x1000);  // run state 1: the cam commands are allowed
         if (which == DesignerAtWork::UniversalCamWrite) {
             m_command = ID_UNIECAM;
-            RunCommandToItsEnd(ID_UNIECAM);
-            auto* designer = qobject_cast<CUniECamFrame*>(Frame().ChildFrame(ID_UNIECAM));
-            ASSERT_NE(designer, nullptr);
-            CUniECamView* view = designer->GetActiveView();
-            view->m_editUnit->setText(QStringLiteral("mm"));
-            view->OnEditEnter(CUniECamView::IDC_UNIT);
-            view->m_editSlavePulses->setText(QStringLiteral("131072"));
-            view->m_editSlaveUnits->setText(QStringLiteral("10"));
-            view->m_editMasterPulses->setText(QStringLiteral("10000"));
-            view->m_editMasterUnits->setText(QStringLiteral("360"));
-            std::vector<CamKeyPoint> points;
-            for (int i = 0; i < 272; ++i)
-                points.push_back({i * 12.5, 0.0, 0.0, kCamLinear});
-            view->m_cam.SetPoints(points);
+            CUniECamView* view = OpenDesignerWithACam([](int) { return 0.0; });
+            ASSERT_NE(view, nullptr);
             view->OnWritePoints();
             ASSERT_TRUE(QTest::qWaitFor([&] { return Sim().Register(0x1E06).value_or(0) == 12500; }, 12 * TryBoundMs()));
             prompts.Expect(QStringLiteral("Stop writing and close the window?"), prompt::IDYES);
