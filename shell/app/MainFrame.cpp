@@ -145,7 +145,8 @@ CMainFrame::CMainFrame(QWidget* parent)
 CMainFrame::~CMainFrame()
 {
     m_pTimer->stop();
-    for (CDriveWorker* worker : {&m_pollWorker, &m_connectWorker, &m_camModeWorker, &m_estopWorker, &m_streamWorker}) {
+    for (CDriveWorker* worker : {&m_pollWorker, &m_connectWorker, &m_camModeWorker, &m_estopWorker, &m_streamWorker,
+                                  &m_portWorker}) {
         disconnect(worker, nullptr, this, nullptr);
         worker->Stop();  // the request in progress ends first; an emergency stop makes all its tries
     }
