@@ -256,6 +256,9 @@ private:
     void ApplyCommandPrompts();
     void ArrangeIcons();
     bool IsTextFieldFocused() const;
+    // The command whose key this is, pressed in a widget of the frame's own
+    // window; 0 for any other key, and for copy and paste in a text field.
+    int CommandOfKey(const QKeyEvent* key, const QObject* receiver) const;
     // F4 pressed in another window of the program while the emergency stop is enabled.
     bool IsEmergencyStopKey(const QKeyEvent* key, const QObject* receiver) const;
 
