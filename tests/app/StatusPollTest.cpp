@@ -122,7 +122,10 @@ TEST_F(StatusPoll, DisconnectNeverHoldsTheGuiThreadForARequestInProgress)
     std::thread request([&] {
         CCommHold hold(Sys().m_csComm);
         requesting.release();
-        while (!replied)
+        // Until the test lets it end; a GUI thread that waits for the lock
+        // cannot, so the request ends by itself after a while and the meter tells.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!replied && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
     requesting.acquire();
