@@ -34,8 +34,29 @@ LINK="$PWD/build/drivesim-port"
 SIM=(build/tools/velmora-drivesim --params build/bin/data/parameters.tsv --generation "$generation" --link "$LINK")
 
 if [ "$sim_only" -eq 1 ]; then
+  # A deliberate restart: this drive takes the link over from the running one.
   echo "Simulated $generation drive on $LINK; Ctrl+C ends it."
-  exec "${SIM[@]}"
+  exec "${SIM[@]}" --take-over
+fi
+
+# Whether Velmora runs for this user: it keeps its single-instance lock file
+# locked while it runs (in the user's runtime folder, as Qt chooses it).
+velmora_running() {
+  local dir
+  for dir in "${XDG_RUNTIME_DIR:-}" "${TMPDIR:-/tmp}/runtime-$(id -un)" "${TMPDIR:-/tmp}"; do
+    [ -n "$dir" ] && [ -f "$dir/Velmora.lock" ] || continue
+    # Opened for reading only: flock given a file name would create a missing one.
+    if ! flock -n -s 9 9<"$dir/Velmora.lock" 2>/dev/null; then
+      [ -f "$dir/Velmora.lock" ] && return 0
+    fi
+  done
+  return 1
+}
+
+# A second start only brings the running Velmora to the front and ends; a
+# simulator of its own would take the running one's link away from it.
+if velmora_running; then
+  exec build/bin/velmora "${program_args[@]}"
 fi
 
 SIM_LOG=$(mktemp)

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 CDlgParamUserLogin::CDlgParamUserLogin(QWidget* parent)
     : QDialog(parent)
     , m_sys(theApp.m_SysParam)
@@ -26,6 +28,8 @@ CDlgParamUserLogin::CDlgParamUserLogin(QWidget* parent)
     m_editPassword->setEchoMode(QLineEdit::Password);
     auto* login = new QPushButton(QStringLiteral("Log in"), this);
     auto* back = new QPushButton(QStringLiteral("Return"), this);
+    m_btnLogin = login;
+    m_btnReturn = back;
     login->setDefault(true);
     back->setAutoDefault(false);
     SetDlgCtrlID(userLabel, IDC_USER_LABEL);
@@ -50,6 +54,7 @@ CDlgParamUserLogin::CDlgParamUserLogin(QWidget* parent)
 
     connect(login, &QPushButton::clicked, this, &CDlgParamUserLogin::OnLogin);
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
+    connect(&m_worker, &CDriveWorker::Finished, this, &CDlgParamUserLogin::OnCheckEnded);
 }
 
 void CDlgParamUserLogin::showEvent(QShowEvent* event)
@@ -71,17 +76,43 @@ bool CDlgParamUserLogin::OnInitDialog()
 
 bool CDlgParamUserLogin::CredentialsMatch(const CSysParam& sys, const QString& user, const QString& password)
 {
-    if (user != sys.m_strLoginUser)
+    return CredentialsMatch(sys.m_strLoginUser, sys.m_strLoginPsw, user, password);
+}
+
+bool CDlgParamUserLogin::CredentialsMatch(const QString& storedUser, const QString& storedHash, const QString& user,
+                                          const QString& password)
+{
+    if (user != storedUser)
         return false;
     // A stored empty password is the empty password (there is nothing to hash).
-    if (sys.m_strLoginPsw.isEmpty())
+    if (storedHash.isEmpty())
         return password.isEmpty();
-    return passwordhash::Verify(sys.m_strLoginPsw, password);
+    return passwordhash::Verify(storedHash, password);
 }
 
 void CDlgParamUserLogin::OnLogin()
 {
-    if (CredentialsMatch(m_sys, m_editUser->text(), m_editPassword->text())) {
+    if (m_worker.IsRunning())
+        return;
+    m_btnLogin->setEnabled(false);
+    m_btnReturn->setEnabled(false);
+    // The hash takes a good part of a second on a busy PC: not on this thread.
+    m_worker.Start(
+        [storedUser = m_sys.m_strLoginUser, storedHash = m_sys.m_strLoginPsw, user = m_editUser->text(),
+         password = m_editPassword->text()] { return CredentialsMatch(storedUser, storedHash, user, password); },
+        QStringLiteral("login check"));
+}
+
+void CDlgParamUserLogin::OnCheckEnded(bool match)
+{
+    m_btnLogin->setEnabled(true);
+    m_btnReturn->setEnabled(true);
+    if (std::exchange(m_bClosePending, false)) {
+        // The user left during the check: its result no longer counts.
+        QDialog::done(m_nPendingResult);
+        return;
+    }
+    if (match) {
         m_sys.m_bLoggedIn = 1;
         prompt::MessageBox(GetLangString(QStringLiteral("IDS_DlgParamUserLogin_1")),
                            GetLangString(QStringLiteral("IDS_DlgParamUserLogin_2")), prompt::MB_OK, this);
@@ -90,6 +121,16 @@ void CDlgParamUserLogin::OnLogin()
     }
     prompt::MessageBox(GetLangString(QStringLiteral("IDS_DlgParamUserLogin_3")),
                        GetLangString(QStringLiteral("IDS_DlgParamUserLogin_4")), prompt::MB_OK, this);
+}
+
+void CDlgParamUserLogin::done(int result)
+{
+    if (m_worker.IsRunning()) {
+        m_bClosePending = true;
+        m_nPendingResult = result;
+        return;
+    }
+    QDialog::done(result);
 }
 
 bool CDlgParamUserLogin::EnsureLogin(QWidget* parent)

@@ -1,4 +1,5 @@
 #pragma once
+#include "shell/core/DriveWorker.h"
 #include "shell/core/ParamRecord.h"
 
 #include <QDialog>
@@ -7,6 +8,7 @@
 
 class CSysParam;
 class QLineEdit;
+class QPushButton;
 
 // The user login that guards protected parameters, table edits and some
 // service commands. A user name equal to m_strLoginUser (exactly) and a
@@ -15,6 +17,10 @@ class QLineEdit;
 // message and keeps the dialog open for another try. Log in is the default
 // button, so Enter in either edit presses it; Return, Esc and the close box
 // end the dialog without a change. The password edit always starts empty.
+//
+// The check is slow on purpose (a password hash), so it runs on a worker and
+// the dialog's buttons are disabled meanwhile. Closing the dialog during the
+// check ends it as soon as the check is done, without its result.
 class CDlgParamUserLogin : public QDialog {
     Q_OBJECT
 public:
@@ -33,13 +39,19 @@ public:
     QLineEdit* m_editPassword = nullptr;
     QLineEdit* m_editUser = nullptr;
 
-    // Button 1177: checks the typed name and password.
+    // Button 1177: starts the check of the typed name and password; nothing
+    // while a check runs.
     void OnLogin();
+    // True from OnLogin until the check's result has been shown.
+    bool IsChecking() const { return m_worker.IsRunning(); }
 
     // True when user is the stored user name and password matches the stored
     // hash; a stored empty password matches only the empty password, an
     // unhashed stored password matches nothing.
     static bool CredentialsMatch(const CSysParam& sys, const QString& user, const QString& password);
+    // The same against a copy of the stored name and hash: any thread.
+    static bool CredentialsMatch(const QString& storedUser, const QString& storedHash, const QString& user,
+                                 const QString& password);
 
     // The guard of a command that needs a logged-in user: true at once when
     // the user is logged in, otherwise runs the dialog modally and returns
@@ -53,12 +65,21 @@ public:
 public slots:
     // Enter presses the default button; nothing else accepts the dialog.
     void accept() override {}
+    // During a check the dialog ends once the check is done.
+    void done(int result) override;
 
 protected:
     bool OnInitDialog();
     void showEvent(QShowEvent* event) override;
 
 private:
+    void OnCheckEnded(bool match);
+
     CSysParam& m_sys;
     bool m_bInitDone = false;
+    QPushButton* m_btnLogin = nullptr;
+    QPushButton* m_btnReturn = nullptr;
+    bool m_bClosePending = false;  // closed during the check
+    int m_nPendingResult = QDialog::Rejected;
+    CDriveWorker m_worker;  // the check, on copies of the names and the hash
 };

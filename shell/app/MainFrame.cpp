@@ -145,7 +145,8 @@ CMainFrame::CMainFrame(QWidget* parent)
 CMainFrame::~CMainFrame()
 {
     m_pTimer->stop();
-    for (CDriveWorker* worker : {&m_pollWorker, &m_connectWorker, &m_camModeWorker, &m_estopWorker, &m_streamWorker}) {
+    for (CDriveWorker* worker : {&m_pollWorker, &m_connectWorker, &m_camModeWorker, &m_estopWorker, &m_streamWorker,
+                                  &m_portWorker}) {
         disconnect(worker, nullptr, this, nullptr);
         worker->Stop();  // the request in progress ends first; an emergency stop makes all its tries
     }
@@ -426,23 +427,52 @@ bool CMainFrame::IsEmergencyStopKey(const QKeyEvent* key, const QObject* receive
     return IsCommandEnabled(ID_MAINRDY);
 }
 
+int CMainFrame::CommandOfKey(const QKeyEvent* key, const QObject* receiver) const
+{
+    const auto* widget = qobject_cast<const QWidget*>(receiver);
+    if (!widget || widget->window() != this)
+        return 0;  // another window's keys are its own (F4 aside)
+    // A text field keeps copy and paste, whatever command shares their keys.
+    if ((key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Paste)) && IsTextFieldFocused())
+        return 0;
+    const QKeySequence pressed(key->keyCombination());
+    for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
+        if (it.value()->shortcuts().contains(pressed))
+            return it.key();
+    }
+    return 0;
+}
+
 bool CMainFrame::eventFilter(QObject* watched, QEvent* e)
 {
     if (e->type() == QEvent::ShortcutOverride) {
         const auto* key = static_cast<QKeyEvent*>(e);
-        const QKeyCombination combo = key->keyCombination();
-        if ((combo == QKeyCombination(Qt::ControlModifier, Qt::Key_C)
-             || combo == QKeyCombination(Qt::ControlModifier, Qt::Key_V))
-            && IsTextFieldFocused()) {
+        if (CommandOfKey(key, watched) != 0) {
+            // No widget claims a command's key (a line edit would take Ctrl+U
+            // to erase itself): the command's shortcut fires.
+            e->ignore();
+            return true;
+        }
+        if ((key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Paste)) && IsTextFieldFocused()) {
             // Accepting the override hands the key to the field instead of the command.
             e->accept();
             return true;
         }
-    } else if (e->type() == QEvent::KeyPress && IsEmergencyStopKey(static_cast<QKeyEvent*>(e), watched)) {
-        // A modal window (a JOG, a wizard) shadows the frame's own shortcut; the
-        // stop must reach the drive from there too. Its job runs on a worker.
-        ExecuteCommand(ID_MAINRDY);
-        return true;
+    } else if (e->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if (IsEmergencyStopKey(key, watched)) {
+            // A modal window (a JOG, a wizard) shadows the frame's own shortcut; the
+            // stop must reach the drive from there too. Its job runs on a worker.
+            ExecuteCommand(ID_MAINRDY);
+            return true;
+        }
+        if (const int id = CommandOfKey(key, watched)) {
+            // Its shortcut did not fire (the command is disabled now): the key
+            // still belongs to the command, never to the field under it.
+            ExecuteCommand(id);
+            e->accept();
+            return true;
+        }
     } else if (e->type() == QEvent::Resize && watched == m_pMdiArea) {
         const bool handled = QMainWindow::eventFilter(watched, e);
         QTimer::singleShot(0, this, &CMainFrame::ResizeChildren);

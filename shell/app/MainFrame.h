@@ -113,6 +113,8 @@ public:
     // reports it.
     void OnComConnect();
     void OnComDisconn();
+    // Disconnect once the port was found open: the windows at work, the stream, the port.
+    void DisconnectOpenPort();
     void OnConnectionInfo() {}
     void OnParaEdit();
     void OnScope();
@@ -172,7 +174,10 @@ public:
     // as note says, and then then() runs on this thread (at once when no
     // stream runs).
     void StopStreamThen(StreamNote note, std::function<void()> then);
-    // True from the start of a closing of windows or a stream's stop until then() ran.
+    // A step of the port (whether it is open, its closing) on a worker, as it
+    // waits for the comm lock; then then(what the step returned) on this thread.
+    void PortStepThen(std::function<bool()> step, std::function<void(bool)> then);
+    // True from the start of a closing of windows, a stream's stop or a port step until then() ran.
     bool IsPortStepRunning() const;
 
     // --- database commands (MainFrameDatabase.cpp) --------------------------------
@@ -251,6 +256,9 @@ private:
     void ApplyCommandPrompts();
     void ArrangeIcons();
     bool IsTextFieldFocused() const;
+    // The command whose key this is, pressed in a widget of the frame's own
+    // window; 0 for any other key, and for copy and paste in a text field.
+    int CommandOfKey(const QKeyEvent* key, const QObject* receiver) const;
     // F4 pressed in another window of the program while the emergency stop is enabled.
     bool IsEmergencyStopKey(const QKeyEvent* key, const QObject* receiver) const;
 
@@ -303,6 +311,7 @@ private:
     StreamNote m_streamNote = StreamNote::IfUnconfirmed;
     std::function<void()> m_afterStream;
     CDriveWorker m_streamWorker;
+    CDriveWorker m_portWorker;  // PortStepThen
     bool m_bExiting = false;   // Exit under way
     bool m_bMayClose = false;  // Exit has done its steps: the next close event is accepted
 };

@@ -39,7 +39,7 @@ QWidget* ClosableWindowOf(QWidget* widget)
 
 bool CMainFrame::IsPortStepRunning() const
 {
-    return m_afterWindows != nullptr || m_afterStream != nullptr;
+    return m_afterWindows != nullptr || m_afterStream != nullptr || m_portWorker.IsRunning();
 }
 
 void CMainFrame::CloseWindowsThen(WindowsToClose which, std::function<void(bool closed)> then)

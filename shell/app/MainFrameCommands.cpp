@@ -33,6 +33,7 @@
 #include <QTextEdit>
 #include <QToolBar>
 
+#include <memory>
 #include <utility>
 
 namespace {
@@ -213,23 +214,49 @@ void CMainFrame::OnComDisconn()
     if (prompt::MessageBox(MainFrmText(14), QString(), prompt::MB_YESNO | prompt::MB_ICONQUESTION, this)
         != prompt::IDYES)
         return;
-    if (!sys.IsPortOpen())
-        return;
+    // Whether the port is open and its closing wait for the comm lock: on a worker.
+    PortStepThen([&sys] { return sys.IsPortOpen(); }, [this](bool open) {
+        if (open)
+            DisconnectOpenPort();
+    });
+}
+
+void CMainFrame::DisconnectOpenPort()
+{
     // The windows that hold the drive in a state put it back, and a stream
     // stops, while the port can still carry their writes.
     CloseWindowsThen(WindowsToClose::DriveWork, [this](bool closed) {
         if (!closed)
             return;  // a window stays: so does the connection
         StopStreamThen(StreamNote::IfUnconfirmed, [this] {
-            CSysParam& sys = theApp.m_SysParam;
-            int baud = 0;
-            if (!sys.ClosePort(&baud))
-                return;
-            // m_bConnected stays until the next poll finds the drive silent.
-            prompt::MessageBox(LangFormat("IDS_MainFrm_15", sys.m_nComNum, baud), MainFrmText(16), prompt::MB_OK,
-                               this);
+            const auto baud = std::make_shared<int>(0);
+            PortStepThen([baud] { return theApp.m_SysParam.ClosePort(baud.get()) != 0; }, [this, baud](bool closed) {
+                if (!closed)
+                    return;
+                // m_bConnected stays until the next poll finds the drive silent.
+                prompt::MessageBox(LangFormat("IDS_MainFrm_15", theApp.m_SysParam.m_nComNum, *baud), MainFrmText(16),
+                                   prompt::MB_OK, this);
+            });
         });
     });
+}
+
+void CMainFrame::PortStepThen(std::function<bool()> step, std::function<void(bool)> then)
+{
+    // The port's steps take the comm lock, which a worker's request in
+    // progress holds until its reply or time-out: the GUI thread waits for none.
+    if (m_portWorker.IsRunning())
+        return;  // the commands that get here are disabled meanwhile
+    connect(
+        &m_portWorker, &CDriveWorker::Finished, this,
+        [this, then = std::move(then)](bool result) {
+            UpdateCommandUI();
+            then(result);
+            emit DriveCommandEnded();
+        },
+        Qt::SingleShotConnection);
+    m_portWorker.Start(std::move(step), QStringLiteral("port"));
+    UpdateCommandUI();
 }
 
 // --- emergency stop ----------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <functional>
 
 #include <gmock/gmock.h>
 
@@ -515,6 +516,54 @@ TEST_F(MainFrameTest, CtrlWOpensTheWarningInformationFromInsideAChildWindow)
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_W, Qt::ControlModifier);
     EXPECT_EQ(m_created[ID_SERVO_SOFT_WARNING], 2);
+}
+
+// Every other key of the command table is the command's also in the text
+// field that has the focus: a line edit that would take the key for itself
+// (Ctrl+U erases it on the desktops of X11, Ctrl+A selects all, Ctrl+Y
+// redoes) neither keeps the command from running nor changes. A key whose
+// command is disabled does nothing at all.
+TEST_F(MainFrameTest, CommandKeysWinOverTheTextFieldThatHasTheFocus)
+{
+    Poll();
+    ASSERT_EQ(Sys().m_bConnected, 1);  // a new drive: position adjustment (Ctrl+A) is disabled
+    CMainFrame& frame = Frame();
+    frame.resize(900, 600);
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    QMdiSubWindow* editor = SubWindow(ID_PARA_EDIT);
+    ASSERT_NE(editor, nullptr);
+    auto* edit = editor->findChild<QLineEdit*>(QStringLiteral("edit"));
+    ASSERT_NE(edit, nullptr);
+
+    const struct {
+        const char* name;
+        Qt::Key key;
+        std::function<bool()> ran;
+    } keys[] = {
+        {"Ctrl+U", Qt::Key_U, [this] { return m_created[ID_UNIECAM] == 1; }},
+        {"Ctrl+Y", Qt::Key_Y, [this] { return m_created[ID_NEWIDENTIFY] == 1; }},
+        {"Ctrl+D", Qt::Key_D, [this] { return m_prompts.Texts() == QStringList{Text("IDS_MainFrm_14")}; }},
+        {"Ctrl+A", Qt::Key_A, [this] { return m_created[ID_POS_ADJUST] == 0 && m_prompts.Texts().size() == 1; }},
+    };
+    m_prompts.Expect(Text("IDS_MainFrm_14"), prompt::IDNO);
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.name);
+        editor->mdiArea()->setActiveSubWindow(editor);
+        edit->setText(QStringLiteral("1500"));
+        edit->setCursorPosition(2);
+        edit->setFocus();
+        ASSERT_TRUE(edit->hasFocus());
+        QTest::keyClick(edit, k.key, Qt::ControlModifier);
+        // The designer opens after the frame's check of the drive's mode, on a worker.
+        EXPECT_TRUE(QTest::qWaitFor(k.ran, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.IsDriveCommandRunning(); }, 5000));
+        EXPECT_EQ(edit->text(), QStringLiteral("1500"));
+        EXPECT_EQ(edit->cursorPosition(), 2);
+        EXPECT_FALSE(edit->hasSelectedText());
+    }
+    EXPECT_NE(frame.ChildFrame(ID_UNIECAM), nullptr);
 }
 
 }  // namespace

@@ -3,15 +3,24 @@
 #include "tests/app/DriveWindowsStayResponsive.h"
 
 #include "params/DlgParamCompare.h"
+#include "params/DlgParamUserLogin.h"
 #include "params/ParaView.h"
 #include "shell/app/CommSettingDlg.h"
 #include "shell/app/CommandTable.h"
 #include "shell/app/WindowRegistry.h"
+#include "shell/core/DriveIo.h"
+#include "shell/core/DriveWorker.h"
 #include "shell/core/LangText.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <cstring>
+
+#include <sodium.h>
 
 namespace {
 
@@ -62,6 +71,23 @@ CParaView* Editor(ResponsiveRun& run)
     return view;
 }
 
+// The login's stored hash for its row, and the one it replaces. The hash
+// names its own cost, and a check takes what it names: this one asks eight
+// times the passes this build writes, so a check on the GUI thread would hold
+// it far beyond the bound even on a quiet machine.
+QString g_costlyHash;
+QString g_storedHash;
+
+QString CostlyHash(const char* password)
+{
+    char out[crypto_pwhash_STRBYTES];
+    if (sodium_init() < 0
+        || crypto_pwhash_str(out, password, std::strlen(password), 8 * crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                             crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        return QString();
+    return QString::fromLatin1(out);
+}
+
 const ResponsiveCase kMainFrameCases[] = {
     {"Connect",
      [](ResponsiveRun& run) {
@@ -71,6 +97,27 @@ const ResponsiveCase kMainFrameCases[] = {
          run.Step("connect");
          run.Command(ID_COM_CONNECT);
          WaitForTheCommand(run);
+     }},
+    {"DisconnectDuringARequest",
+     [](ResponsiveRun& run) {
+         // A worker with a request in progress at every moment, as a window's poll.
+         CDriveWorker worker;
+         worker.Start([&worker, &sys = run.Sys()] {
+             CDriveIo io(sys);
+             io.SetStopCheck(worker.StopCheck());
+             while (!worker.StopRequested() && sys.IsPortOpen())
+                 io.Read(0x0100, kOneTry);
+             return true;
+         });
+         run.Spin(run.RequestBoundMs() / 2);
+         run.Prompts().Script().Expect(GetLangString(QStringLiteral("IDS_MainFrm_14")), prompt::IDYES);
+         run.Step("disconnect");
+         run.Command(ID_COM_DISCONN);
+         WaitForTheCommand(run);
+         EXPECT_FALSE(run.Sys().m_SeriesPort.IsOpen());
+         run.Step("the worker ends");
+         worker.RequestStop();
+         EXPECT_TRUE(run.SpinUntil([&worker] { return !worker.IsRunning(); }, 3 * run.RequestBoundMs()));
      }},
     {"CommSettingsCheck",
      [](ResponsiveRun& run) {
@@ -106,6 +153,30 @@ const ResponsiveCase kMainFrameCases[] = {
          run.Step("F4");
          run.Command(ID_MAINRDY);
          WaitForTheCommand(run);
+     }},
+    {"Login",
+     [](ResponsiveRun& run) {
+         const auto restore = qScopeGuard([&run] { run.Sys().m_strLoginPsw = g_storedHash; });
+         run.Step("log in");
+         PressThroughModals([] { CDlgParamUserLogin::EnsureLogin(); }, [&run](QWidget* dialog) {
+             auto* login = qobject_cast<CDlgParamUserLogin*>(dialog);
+             ASSERT_TRUE(login);
+             login->m_editUser->setText(QStringLiteral("torvu"));
+             login->m_editPassword->setText(QStringLiteral("torvu"));
+             run.Press(dialog, CDlgParamUserLogin::IDC_LOGIN);
+             // The bound: the check's eight-fold cost on a loaded machine.
+             EXPECT_TRUE(run.SpinUntil([login] { return !login->IsChecking(); }, 60000));
+         });
+         EXPECT_EQ(run.Sys().m_bLoggedIn, 1);
+     },
+     [](ResponsiveRun& run) {
+         if (g_costlyHash.isEmpty())
+             g_costlyHash = CostlyHash("torvu");
+         ASSERT_FALSE(g_costlyHash.isEmpty());
+         g_storedHash = run.Sys().m_strLoginPsw;
+         run.Sys().m_strLoginUser = QStringLiteral("torvu");
+         run.Sys().m_strLoginPsw = g_costlyHash;
+         run.Sys().m_bLoggedIn = 0;
      }},
     {"ParameterEditorRead",
      [](ResponsiveRun& run) {

@@ -4,17 +4,23 @@
 #include "shell/core/ControlId.h"
 #include "platform/drivelink/LinkError.h"
 #include "tests/app/MainFrameFixture.h"
+#include "tests/support/EventLoopGap.h"
 #include "shell/app/StatusPanes.h"
 #include "shell/core/DriveIo.h"
 #include "shell/core/DriveWorker.h"
 
 #include <QAction>
+#include <QSemaphore>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 #include <gmock/gmock.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using drivesim::Fault;
 using ::testing::ElementsAre;
@@ -85,8 +91,8 @@ TEST_F(StatusPoll, DisconnectClosesThePortAndTheNextPollShowsIt)
     Poll();
     m_prompts.Expect(Text("IDS_MainFrm_14"), prompt::IDYES);
     m_prompts.Expect(QStringLiteral("COM42 (57600 baud) is closed."), prompt::IDOK);
-    frame.ExecuteCommand(ID_COM_DISCONN);
-    EXPECT_FALSE(Sys().m_SeriesPort.IsOpen());
+    RunCommandToItsEnd(ID_COM_DISCONN);
+    EXPECT_FALSE(Sys().IsPortOpen());
     EXPECT_EQ(Sys().m_bConnected, 1);  // until the drive is found silent
 
     Poll();
@@ -98,7 +104,52 @@ TEST_F(StatusPoll, DisconnectClosesThePortAndTheNextPollShowsIt)
     Sys().m_bConnected = 1;
     frame.UpdateCommandUI();
     m_prompts.Expect(Text("IDS_MainFrm_14"), prompt::IDYES);
+    RunCommandToItsEnd(ID_COM_DISCONN);
+}
+
+// A worker's request in progress holds the comm lock until its reply or its
+// time-out (here: a long one, as on a slow line). Disconnect takes the lock
+// for the port's state and its closing, on a worker: the GUI thread never
+// waits for it, and the port closes once the request has ended.
+TEST_F(StatusPoll, DisconnectNeverHoldsTheGuiThreadForARequestInProgress)
+{
+    constexpr qint64 kLongestGapMs = 250;  // the bound of the responsiveness table
+    CMainFrame& frame = Frame();
+    Poll();
+    frame.PausePolling(true);
+    std::atomic<bool> replied{false};
+    QSemaphore requesting;
+    std::thread request([&] {
+        CCommHold hold(Sys().m_csComm);
+        requesting.release();
+        // Until the test lets it end; a GUI thread that waits for the lock
+        // cannot, so the request ends by itself after a while and the meter tells.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!replied && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    requesting.acquire();
+
+    m_prompts.Expect(Text("IDS_MainFrm_14"), prompt::IDYES);
+    m_prompts.Expect(QStringLiteral("COM42 (57600 baud) is closed."), prompt::IDOK);
+    EventLoopGapMeter meter;
+    meter.Start();
+    meter.Mark("disconnect");
     frame.ExecuteCommand(ID_COM_DISCONN);
+    QTest::qWait(3 * kLongestGapMs);  // the request goes on
+    EXPECT_TRUE(frame.IsDriveCommandRunning());
+    EXPECT_FALSE(frame.CommandAction(ID_COM_DISCONN)->isEnabled()) << "no second Disconnect meanwhile";
+    EXPECT_EQ(m_prompts.Texts(), QStringList{Text("IDS_MainFrm_14")});
+
+    meter.Mark("the request ends");
+    replied = true;
+    request.join();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.IsDriveCommandRunning(); }, 5000));
+    meter.Stop();
+    EXPECT_LE(meter.LongestGapMs(), kLongestGapMs) << "during \"" << qPrintable(meter.LongestGapStep()) << "\"";
+    EXPECT_FALSE(Sys().IsPortOpen());
+    EXPECT_EQ(m_prompts.Texts().size(), 2);
+    frame.PausePolling(false);
 }
 
 TEST_F(StatusPoll, BusyLinkIsLeftAloneAndTheLastStateStays)

@@ -21,33 +21,19 @@ namespace {
 // Bound of every wait on the program: its start, its answer and its exit.
 constexpr int kWaitMs = 5000;
 
-// Starts velmora-drivesim with its stdout on a pipe, reads its "PTY" line and
-// ends it by its process id in tear-down.
-class DrivesimProgramTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "drivesim-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-
-    void TearDown() override
-    {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            if (!WaitForExit(nullptr))
-                kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        if (out >= 0)
-            close(out);
-        std::filesystem::remove_all(dir);
-    }
+// One run of velmora-drivesim with its stdout on a pipe: reads its "PTY"
+// line and ends it by its process id when it goes.
+class SimProcess {
+public:
+    SimProcess() = default;
+    SimProcess(const SimProcess&) = delete;
+    SimProcess& operator=(const SimProcess&) = delete;
+    ~SimProcess() { End(); }
 
     // Starts the program; returns the line it printed first ("" when none came in time).
     std::string Launch(std::vector<std::string> args)
     {
+        End();  // a run before this one
         int fds[2];
         if (pipe(fds) != 0)
             return "";
@@ -100,9 +86,55 @@ protected:
         return true;
     }
 
-    std::filesystem::path dir;
+    // SIGTERM, as run.sh ends it; true when it then exited with status 0.
+    bool Terminate()
+    {
+        int status = -1;
+        return pid > 0 && kill(pid, SIGTERM) == 0 && WaitForExit(&status) && WIFEXITED(status)
+               && WEXITSTATUS(status) == 0;
+    }
+
+    void End()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            if (!WaitForExit(nullptr)) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+            pid = -1;
+        }
+        if (out >= 0)
+            close(out);
+        out = -1;
+    }
+
     pid_t pid = -1;
     int out = -1;
+};
+
+class DrivesimProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "drivesim-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+
+    void TearDown() override
+    {
+        second.End();
+        first.End();
+        std::filesystem::remove_all(dir);
+    }
+
+    std::string Launch(std::vector<std::string> args) { return first.Launch(std::move(args)); }
+    bool WaitForExit(int* status) { return first.WaitForExit(status); }
+
+    std::filesystem::path dir;
+    SimProcess first;
+    SimProcess second;
 };
 
 TEST_F(DrivesimProgramTest, ServesOnItsLinkUntilSigterm)
@@ -122,11 +154,65 @@ TEST_F(DrivesimProgramTest, ServesOnItsLinkUntilSigterm)
     EXPECT_EQ(version[0], 5);
     EXPECT_EQ((version[3] << 8 | version[4]) / 1000, 6) << "an old drive of the 6xxx versions";
 
-    ASSERT_EQ(kill(pid, SIGTERM), 0);
-    int status = 0;
-    ASSERT_TRUE(WaitForExit(&status));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_TRUE(first.Terminate());
     EXPECT_FALSE(std::filesystem::is_symlink(link)) << "the link is removed at exit";
+    EXPECT_FALSE(std::filesystem::exists(link + ".owner")) << "and so is the note of its owner";
+}
+
+// True when the drive at `slave` answers a read of its version through path.
+bool Answers(const std::string& path, uint8_t slave)
+{
+    ProgramPort port;
+    if (!port.Open(path, B57600, true) || !port.Send(ReadRequest(slave, 0x0100, 1)))
+        return false;
+    const std::vector<uint8_t> reply = port.Receive(7, kWaitMs);
+    return reply.size() == 7 && reply[0] == slave;
+}
+
+// A second ./run.sh while the first one's program runs: its simulator must
+// not take the link the program reaches its drive through, nor delete it when
+// it ends. Only a deliberate restart (--take-over, as ./run.sh --sim) takes it.
+TEST_F(DrivesimProgramTest, ASecondSimulatorLeavesTheLinkOfALiveOneAlone)
+{
+    const std::string link = (dir / "drivesim-port").string();
+    const std::string line = Launch({"--slave", "1", "--link", link});
+    ASSERT_EQ(line.rfind("PTY /", 0), 0u) << line;
+
+    EXPECT_EQ(second.Launch({"--slave", "2", "--link", link}), "") << "it does not serve";
+    int status = 0;
+    ASSERT_TRUE(second.WaitForExit(&status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(std::filesystem::read_symlink(link).string(), line.substr(4));
+    EXPECT_TRUE(Answers(link, 1)) << "the first drive still answers through the link";
+
+    // The restart of the drive behind the running program.
+    const std::string restarted = second.Launch({"--slave", "2", "--link", link, "--take-over"});
+    ASSERT_EQ(restarted.rfind("PTY /", 0), 0u) << restarted;
+    EXPECT_TRUE(Answers(link, 2));
+    {
+        SimProcess third;
+        EXPECT_EQ(third.Launch({"--slave", "3", "--link", link}), "") << "the restarted drive is as safe";
+    }
+    ASSERT_TRUE(first.Terminate());
+    EXPECT_TRUE(Answers(link, 2)) << "the first drive's end leaves the link it no longer serves";
+    ASSERT_TRUE(second.Terminate());
+    EXPECT_FALSE(std::filesystem::is_symlink(link));
+}
+
+// A simulator that was killed (no clean-up) leaves its link and note behind;
+// its lock went with it, so the next start takes the link without being told.
+TEST_F(DrivesimProgramTest, TheLinkOfAKilledSimulatorIsFreeAgain)
+{
+    const std::string link = (dir / "drivesim-port").string();
+    ASSERT_EQ(Launch({"--slave", "1", "--link", link}).rfind("PTY /", 0), 0u);
+    ASSERT_EQ(kill(first.pid, SIGKILL), 0);
+    ASSERT_TRUE(WaitForExit(nullptr));
+    ASSERT_TRUE(std::filesystem::is_symlink(link));
+
+    const std::string line = second.Launch({"--slave", "2", "--link", link});
+    ASSERT_EQ(line.rfind("PTY /", 0), 0u) << line;
+    EXPECT_EQ(std::filesystem::read_symlink(link).string(), line.substr(4));
+    EXPECT_TRUE(Answers(link, 2));
 }
 
 TEST_F(DrivesimProgramTest, ModelStartValuesOutliveTheParameterTable)

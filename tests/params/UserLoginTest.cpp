@@ -1,6 +1,7 @@
 // The user login against the stored salted password hash, and the guard the
 // write commands use for protected parameters.
 #include "params/DlgParamUserLogin.h"
+#include "shell/core/ControlId.h"
 #include "shell/core/LangText.h"
 #include "tests/support/LanguageScope.h"
 #include "shell/core/PasswordHash.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -17,6 +19,9 @@
 #include <gmock/gmock.h>
 
 namespace {
+
+// Room for one password check (a deliberately slow hash) on a loaded machine.
+constexpr int kCheckBoundMs = 30000;
 
 class UserLogin : public ::testing::Test {
 protected:
@@ -120,12 +125,14 @@ TEST_F(UserLogin, WrongEntryKeepsTheDialogOpenAndEnterWithTheRightOneLogsIn)
 
     dlg.m_editPassword->setText(QStringLiteral("wrong"));
     QTest::keyClick(dlg.m_editPassword, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.IsChecking(); }, kCheckBoundMs));
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_EQ(Sys().m_bLoggedIn, 0);
     EXPECT_EQ(dlg.m_editPassword->text(), QStringLiteral("wrong"));
 
     dlg.m_editPassword->setText(QStringLiteral("s3cret"));
     QTest::keyClick(dlg.m_editUser, Qt::Key_Enter);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.IsChecking(); }, kCheckBoundMs));
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(Sys().m_bLoggedIn, 1);
@@ -143,7 +150,7 @@ TEST_F(UserLogin, WriteGuardAsksOnlyForProtectedParametersAndOnlyUntilLoggedIn)
     const auto cancel = [](CDlgParamUserLogin* dlg) { dlg->reject(); };
     const auto logIn = [](CDlgParamUserLogin* dlg) {
         dlg->m_editPassword->setText(QStringLiteral("s3cret"));
-        dlg->OnLogin();
+        dlg->OnLogin();  // the dialog ends once the check has found the password right
     };
 
     EXPECT_EQ(Guard(open, cancel), std::make_pair(true, false));
@@ -153,6 +160,33 @@ TEST_F(UserLogin, WriteGuardAsksOnlyForProtectedParametersAndOnlyUntilLoggedIn)
     EXPECT_EQ(Sys().m_bLoggedIn, 1);
     EXPECT_EQ(Guard(guarded, cancel), std::make_pair(true, false));
     EXPECT_EQ(prompts.Texts(), QStringList{GetLangString(QStringLiteral("IDS_DlgParamUserLogin_1"))});
+}
+
+// The check runs on a worker: the buttons wait for it, a second press starts
+// no second check, and a close meanwhile ends the dialog once the check is
+// done, without its result: the user left, so nobody is logged in.
+TEST_F(UserLogin, TheCheckRunsBesideTheDialogWhichMayStillBeClosed)
+{
+    ScopedPrompts prompts;
+    CDlgParamUserLogin dlg;
+    dlg.show();
+    auto* login = qobject_cast<QPushButton*>(GetDlgItem(&dlg, CDlgParamUserLogin::IDC_LOGIN));
+    auto* back = qobject_cast<QPushButton*>(GetDlgItem(&dlg, CDlgParamUserLogin::IDC_RETURN));
+    ASSERT_TRUE(login && back);
+    dlg.m_editPassword->setText(QStringLiteral("s3cret"));
+    login->click();
+    ASSERT_TRUE(dlg.IsChecking());
+    EXPECT_FALSE(login->isEnabled());
+    EXPECT_FALSE(back->isEnabled());
+    dlg.OnLogin();  // Enter again: the default button is disabled, and a direct press starts nothing
+    dlg.close();  // the close box
+    EXPECT_TRUE(dlg.isVisible()) << "it ends with the check";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.isVisible(); }, kCheckBoundMs));
+    EXPECT_FALSE(dlg.IsChecking());
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    EXPECT_EQ(Sys().m_bLoggedIn, 0);
+    EXPECT_TRUE(prompts.Shown().isEmpty());
+    EXPECT_TRUE(login->isEnabled());
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // velmora-drivesim: a simulated drive on a pseudo-terminal, for running the
 // program without hardware. Prints "PTY <slave path>" once it serves, then
 // serves until SIGINT or SIGTERM.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,7 +32,11 @@ const char kUsage[] =
     "  --generation G     old or new drive (default new)\n"
     "  --pace             answer at the speed of a real line of that baud rate\n"
     "  --params PATH      set the registers of a parameter table (TSV) to their defaults\n"
-    "  --link PATH        make PATH a symbolic link to the pty while serving\n"
+    "  --link PATH        make PATH a symbolic link to the pty while serving; a link\n"
+    "                     another simulator still serves is left alone and this\n"
+    "                     one does not start\n"
+    "  --take-over        take the link from a simulator that still serves it (a\n"
+    "                     restart of the drive while the program keeps the port)\n"
     "  --help             show this text\n"
     "\n"
     "Prints \"PTY <path>\" when ready; SIGINT or SIGTERM ends it.\n";
@@ -74,16 +80,84 @@ bool MakeLink(const std::string& link, const std::string& target, std::string* e
     return true;
 }
 
-// Removes the link at exit unless something else has replaced it meanwhile.
-void RemoveLink(const std::string& link, const std::string& target)
+std::string LinkTarget(const std::string& link)
 {
     char buf[4096];
     const ssize_t n = readlink(link.c_str(), buf, sizeof buf - 1);
     if (n < 0)
-        return;
+        return std::string();
     buf[n] = '\0';
-    if (target == buf)
+    return buf;
+}
+
+// Removes the link at exit unless something else has replaced it meanwhile.
+void RemoveLink(const std::string& link, const std::string& target)
+{
+    if (LinkTarget(link) == target)
         unlink(link.c_str());
+}
+
+// Who serves a link: the simulator that made it keeps "<link>.owner" locked
+// (flock) while it runs, naming its process and its pty. The lock ends with
+// the process, however it ends, so a crashed simulator's link is free again.
+std::string OwnerPath(const std::string& link)
+{
+    return link + ".owner";
+}
+
+// The process of a live simulator the link still points at; 0 when none
+// (no note, its writer gone, or the link moved on to another pty since).
+long LiveOwner(const std::string& link)
+{
+    const int fd = open(OwnerPath(link).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    long pid = 0;
+    if (flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        char note[4200] = {};
+        const ssize_t n = read(fd, note, sizeof note - 1);
+        const char* newline = n > 0 ? std::strchr(note, '\n') : nullptr;
+        if (newline && LinkTarget(link) == std::string(newline + 1, std::strcspn(newline + 1, "\n")))
+            pid = std::strtol(note, nullptr, 10);
+    }
+    close(fd);  // also ends a lock of its own
+    return pid;
+}
+
+// Notes this process as the link's owner and keeps the note locked until the
+// process ends. The note is written beside and renamed into place, so a
+// simulator that is taken over keeps its lock on a note nobody finds any
+// more. Returns the note's descriptor, or -1 with *error.
+int ClaimLink(const std::string& link, const std::string& target, std::string* error)
+{
+    const std::string path = OwnerPath(link);
+    const std::string fresh = path + "." + std::to_string(getpid());
+    const int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        *error = fresh + ": " + std::strerror(errno);
+        return -1;
+    }
+    const std::string note = std::to_string(getpid()) + "\n" + target + "\n";
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || write(fd, note.data(), note.size()) != ssize_t(note.size())
+        || rename(fresh.c_str(), path.c_str()) != 0) {
+        *error = path + ": " + std::strerror(errno);
+        close(fd);
+        unlink(fresh.c_str());
+        return -1;
+    }
+    return fd;
+}
+
+// Removes the owner's note at exit when it is still this process's own.
+void ReleaseLink(const std::string& link, int fd)
+{
+    struct stat mine {};
+    struct stat there {};
+    const std::string path = OwnerPath(link);
+    if (fstat(fd, &mine) == 0 && stat(path.c_str(), &there) == 0 && mine.st_dev == there.st_dev
+        && mine.st_ino == there.st_ino)
+        unlink(path.c_str());
+    close(fd);
 }
 
 }  // namespace
@@ -93,6 +167,7 @@ int main(int argc, char** argv)
     drivesim::Options options;
     std::string paramsPath;
     std::string linkPath;
+    bool takeOver = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -102,6 +177,8 @@ int main(int argc, char** argv)
             return 0;
         } else if (arg == "--pace") {
             options.pace = true;
+        } else if (arg == "--take-over") {
+            takeOver = true;
         } else if (!hasValue && (arg == "--slave" || arg == "--baud" || arg == "--protocol" ||
                                  arg == "--generation" || arg == "--params" || arg == "--link")) {
             return UsageError(arg + " needs a value");
@@ -145,6 +222,18 @@ int main(int argc, char** argv)
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+    // Before the drive starts: a second simulator must not cut a running
+    // program off from the drive it connected to through the link.
+    if (!linkPath.empty() && !takeOver) {
+        if (const long owner = LiveOwner(linkPath)) {
+            std::fprintf(stderr,
+                         "velmora-drivesim: %s belongs to the simulated drive of process %ld, which still serves "
+                         "it; end that one first, or restart the drive in its place with --take-over\n",
+                         linkPath.c_str(), owner);
+            return 1;
+        }
+    }
+
     drivesim::DriveSimulator sim(options);
     if (!paramsPath.empty()) {
         std::string error;
@@ -161,10 +250,14 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::string slavePath = sim.SlavePath();
+    int ownerFd = -1;
     if (!linkPath.empty()) {
         std::string error;
-        if (!MakeLink(linkPath, slavePath, &error)) {
+        ownerFd = ClaimLink(linkPath, slavePath, &error);
+        if (ownerFd < 0 || !MakeLink(linkPath, slavePath, &error)) {
             std::fprintf(stderr, "velmora-drivesim: %s\n", error.c_str());
+            if (ownerFd >= 0)
+                ReleaseLink(linkPath, ownerFd);
             sim.Stop();
             return 1;
         }
@@ -178,7 +271,9 @@ int main(int argc, char** argv)
     while (sigtimedwait(&stopSignals, nullptr, &logPeriod) < 0)
         sim.ClearLog();
     sim.Stop();
-    if (!linkPath.empty())
+    if (!linkPath.empty()) {
         RemoveLink(linkPath, slavePath);
+        ReleaseLink(linkPath, ownerFd);
+    }
     return 0;
 }
