@@ -563,7 +563,8 @@ void CNewScopeView::RelabelChartChannels()
             buffer.SetName(name);
         CChannelBuffer& compare = m_Scope->m_CompareChannel[channel];
         if (!compare.m_strName.isEmpty())
-            compare.SetName(GetLangString(QStringLiteral("IDS_NewScopeView_%1").arg(104 + channel)) + QLatin1Char(' ') + name);
+            compare.SetName(GetLangString(QStringLiteral("IDS_NewScopeView_%1").arg(104 + channel)) + QLatin1Char(' ')
+                            + name);
         // A stream that fills the chart starts it again with its own names.
         if (m_nCapture == Capture::Stream && m_nCaptureCodes[size_t(channel)] == code)
             m_CaptureContext.channels[size_t(channel)].name = name;

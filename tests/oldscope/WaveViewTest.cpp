@@ -390,7 +390,8 @@ TEST_F(WaveViewTest, CraftedRecordingsSayWhatTheyHoldAndARefusalChangesNothing)
         int last;  // the window's end (it starts at 0)
     } cases[] = {
         {"no points, after a time per point of 1 ms", "nopoints.csv",
-         edited({{time, QStringLiteral("Time per point,\t1.000000ms")}, {points, QStringLiteral("Points,\t0")}}).toUtf8(),
+         edited({{time, QStringLiteral("Time per point,\t1.000000ms")}, {points, QStringLiteral("Points,\t0")}})
+             .toUtf8(),
          {Text(2)}, true},
         {"a base period of 0", "noperiod.csv", edited({{period, QStringLiteral("Base period,\t0.000000ms")}}).toUtf8(),
          {Text(2)}, true},
