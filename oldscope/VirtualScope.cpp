@@ -83,8 +83,12 @@ vscope::Window WindowLength(const vscope::Window& window, int pointsPerDiv, int 
 {
     const int length = 10 * std::max(1, pointsPerDiv);
     vscope::Window result{window.first, window.first + length};
-    if (result.last > maxCount)
-        result = {maxCount - length, maxCount};
+    // A window past the end moves back, but never before sample 0: a short
+    // recording is drawn from time 0 with the rest of the window empty.
+    if (result.last > maxCount) {
+        const int first = std::max(0, maxCount - length);
+        result = {first, first + length};
+    }
     return result;
 }
 
@@ -292,9 +296,12 @@ void CVirtualScope::DrawGrid(QPainter& painter)
         AddDots(dots, plot.left, y, plot.right, y);
     painter.setPen(Pen(kGridColour));
     painter.drawPoints(dots);
-    // Every channel the old oscilloscope fills labels its scale, with samples or without.
+    // Every channel the old oscilloscope fills labels its scale, with samples
+    // or without; one never scaled (an empty chart) has none to label.
     for (int channel = 0; channel < 3; ++channel) {
         const CChannelBuffer& c = m_chan[channel];
+        if (!(c.m_dRangeHigh > c.m_dRangeLow))
+            continue;
         painter.setPen(Colour(c.m_crColour));
         for (int k = 0; k < rows.size(); ++k) {
             bool right = false;

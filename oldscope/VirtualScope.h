@@ -154,7 +154,9 @@ int BalloonHeight(int lines);
 // The balloon for the mouse at (x, y) and a width: from x (moved left to end
 // at clientRight when it would pass it), from y + 20, BalloonHeight(lines) high.
 vscope::ChartRect Balloon(int x, int y, int width, int clientRight, int lines);
-// The window after a change of its length to ten divisions of pointsPerDiv.
+// The window after a change of its length to ten divisions of pointsPerDiv:
+// it keeps its start, moved back to end at maxCount when it passes it, but
+// never to start before sample 0.
 vscope::Window WindowLength(const vscope::Window& window, int pointsPerDiv, int maxCount);
 // The label column of channel 0 .. 3's values at height y, and its alignment.
 vscope::ChartRect ValueColumn(const vscope::ChartRect& plot, int clientWidth, int channel, int y, bool* alignRight);

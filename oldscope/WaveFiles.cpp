@@ -1,5 +1,6 @@
 #include "oldscope/WaveFiles.h"
 
+#include "oldscope/WaveCapture.h"
 #include "platform/TextEncoding.h"
 #include "shell/core/LangText.h"
 #include "shell/core/TextNumber.h"
@@ -101,27 +102,58 @@ QList<SnapshotRow> ReadSnapshot(QTextStream& in, bool keep, int* damagedLine, in
     return rows;
 }
 
-// Up to rows sample rows into the columns of the named channels, up to the
-// first row the file lacks or spoils; *taken counts them.
-Columns ReadRows(QTextStream& in, int rows, const Names& names, int* taken)
+struct RowCount {
+    int taken = 0;        // rows kept
+    int held = 0;         // rows the file holds: taken and those counted past them
+    int damagedLine = 0;  // the row the samples ended at, 0 when none did
+};
+
+// The sample rows, at most `rows` of them, into the columns of the named
+// channels. The first kMaxSamples rows are kept; they end at the first row
+// the file lacks or whose three items are not all finite numbers (its line,
+// counted from firstLine for the first row, is *damagedLine). Past them the
+// rows are only counted, so that the file's size can be said.
+Columns ReadRows(QTextStream& in, int rows, const Names& names, int firstLine, RowCount* count)
 {
     Columns samples;
-    *taken = 0;
+    *count = {};
     const QLocale c = QLocale::c();
-    for (int i = 0; i < rows && i < kMaxSamples && !in.atEnd(); ++i) {
+    int i = 0;
+    for (; i < rows && i < kMaxSamples && !in.atEnd(); ++i) {
         const QStringList items = Items(in.readLine());
         std::array<double, kChannels> values = {};
         for (int channel = 0; channel < kChannels; ++channel) {
             bool ok = false;
             values[size_t(channel)] = c.toDouble(Item(items, channel), &ok);
-            if (!ok || !std::isfinite(values[size_t(channel)]))
+            if (!ok || !std::isfinite(values[size_t(channel)])) {
+                // A row left out would move every later sample one period early: the samples end here.
+                count->damagedLine = firstLine + i;
                 return samples;
+            }
         }
         for (int channel = 0; channel < kChannels; ++channel)
             if (!names[size_t(channel)].isEmpty())
                 samples[size_t(channel)].push_back(values[size_t(channel)]);
-        ++*taken;
+        ++count->taken;
     }
+    count->held = count->taken;
+    // Over the text itself when the stream reads one: a file of millions of
+    // rows would take seconds line by line.
+    if (const QString* text = in.string(); text && i < rows) {
+        const QStringView rest = QStringView(*text).mid(std::min<qsizetype>(in.pos(), text->size()));
+        for (qsizetype at = 0; i < rows && at < rest.size(); ++i) {
+            qsizetype end = rest.indexOf(QLatin1Char('\n'), at);
+            if (end < 0)
+                end = rest.size();
+            if (!rest.mid(at, end - at).trimmed().isEmpty())
+                ++count->held;
+            at = end + 1;
+        }
+        return samples;
+    }
+    for (; i < rows && !in.atEnd(); ++i)
+        if (!in.readLine().trimmed().isEmpty())
+            ++count->held;
     return samples;
 }
 
@@ -132,6 +164,15 @@ Names NamesOf(const QString& line)
 }
 
 }  // namespace
+
+int RecordingInterval(double msPerPoint, double basePeriodMs, bool* outside)
+{
+    // Rounded: the file holds both as decimals, so 0.3 / 0.1 may come out as 2.999...
+    const double ratio = std::round(msPerPoint / basePeriodMs);
+    const double kept = std::clamp(ratio, double(wave::kMinInterval), double(wave::kMaxInterval));
+    *outside = !(kept == ratio);
+    return int(kept);
+}
 
 bool UsablePeriod(double ms)
 {
@@ -216,7 +257,11 @@ CsvRead ReadCsv(QTextStream& in)
         return read;
     }
     read.names = NamesOf(NextLine(in));
-    read.samples = ReadRows(in, read.points, read.names, &read.rows);
+    RowCount count;
+    read.samples = ReadRows(in, read.points, read.names, line + 5, &count);
+    read.rows = count.taken;
+    read.held = count.held;
+    read.damagedLine = count.damagedLine;
     read.result = CsvResult::Loaded;
     return read;
 }
@@ -252,7 +297,10 @@ CompareRead ReadCompareCsv(QTextStream& in, double basePeriodMs, double msPerPoi
         read.result = CompareResult::NamesDiffer;
         return read;
     }
-    read.samples = ReadRows(in, kMaxSamples, names, &read.rows);
+    RowCount count;
+    read.samples = ReadRows(in, kMaxSamples, names, line + 5, &count);
+    read.rows = count.taken;
+    read.damagedLine = count.damagedLine;
     read.result = CompareResult::Loaded;
     return read;
 }

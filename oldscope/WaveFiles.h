@@ -73,12 +73,20 @@ struct CsvRead {
     Names names;
     Columns samples;  // rows read, at most kMaxSamples, for the named channels
     int rows = 0;     // sample rows taken
-    int damagedLine = 0;  // Damaged: the line (from 1)
+    int held = 0;     // the rows the file holds (up to the count it announces): rows and those past kMaxSamples
+    // Damaged: the line (from 1) of the header that is damaged. Loaded: the
+    // line of the sample row the samples ended at, 0 when they did not.
+    int damagedLine = 0;
 };
 // Reads a CSV recording as far as it goes. The sample rows fill the named
-// channels only; they end where the file ends or at the first row whose three
-// items are not all finite numbers (what follows it is not read).
+// channels only, kMaxSamples at most; they end where the file ends, at the
+// count it announces, or at the first row whose three items are not all
+// finite numbers (what follows it is not read: leaving a row out would draw
+// every later sample one period early). Rows past kMaxSamples are counted.
 CsvRead ReadCsv(QTextStream& in);
+// The interval (base periods) of a recording's time per point, rounded, kept
+// within the capture's 1 .. 255 (wave::kMinInterval .. kMaxInterval); *outside tells when it had to be.
+int RecordingInterval(double msPerPoint, double basePeriodMs, bool* outside);
 // A base period (ms) a view can work with: finite, above 0, and with a rate
 // (1000 / period, Hz) that an int holds.
 bool UsablePeriod(double ms);
@@ -87,7 +95,9 @@ bool UsablePeriod(double ms);
 enum class CompareResult { BadDate, Damaged, BasePeriodDiffers, TimeDiffers, NamesDiffer, Loaded };
 struct CompareRead {
     CompareResult result = CompareResult::BadDate;
-    int damagedLine = 0;  // Damaged: the line whose number is not wholly one
+    // Damaged: the line whose number is not wholly one. Loaded: the line of
+    // the sample row the samples ended at, 0 when they did not.
+    int damagedLine = 0;
     Columns samples;  // kMaxSamples rows at most, for the named channels
     int points = 0;   // the rows the file announces
     int rows = 0;     // sample rows taken (they end as ReadCsv's do)

@@ -115,6 +115,14 @@ QStringList TimeListTexts(int interval, double basePeriodMs)
     return texts;
 }
 
+QStringList TimeListTexts(double msPerPoint)
+{
+    QStringList texts;
+    for (int n = 100; n >= 1; --n)
+        texts.append(QString::asprintf("%.4f", n * msPerPoint));
+    return texts;
+}
+
 int PointsPerDivision(const QString& text, double msPerPoint)
 {
     if (!(msPerPoint > 0.0))

@@ -50,6 +50,8 @@ void LinkRangeGroup(Channels& channels, const QStringList& names);
 // The time list: "%.4f" of interval x n x base period for n = 100 .. 1
 // (milliseconds per division at n points per division).
 QStringList TimeListTexts(int interval, double basePeriodMs);
+// The same for a time per point of its own (a recording's): "%.4f" of n x msPerPoint.
+QStringList TimeListTexts(double msPerPoint);
 // The points per division a time-list text stands for: its milliseconds
 // over the time per point, to the nearest whole number (the text was made
 // from one and rounded to four places), at least 1.

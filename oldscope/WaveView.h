@@ -138,8 +138,11 @@ public:
     // --- capture and display set-up (WaveViewCapture.cpp) -------------------------
     void OnRun();
     void ShowScopeCommError(int code);
-    // Loads the three sample buffers into the chart and scales it.
+    // Loads the three sample buffers into the chart and scales it, at the
+    // capture's time per point (interval x base period) or at msPerPoint (a
+    // recording keeps the time axis it was recorded with).
     void ShowSamples();
+    void ShowSamples(double msPerPoint);
     void LinkRangeGroup(const QList<int>& codes);
     void SetScrollRange(int pointsPerDiv);
     void OnDivisionChange(int channel);
@@ -184,8 +187,12 @@ public:
     // Writes the CSV recording now; false (after its message) on a file error.
     bool WriteWaveCsv(const QString& path);
     bool SetPanelParamValue(const QString& code, int value);
-    // After a load: says how many of the rows a file announced could be read, when not all.
+    // After a compare load: says how many of the rows a file announced could be read, when not all.
     void ReportShortFile(int read, int expected);
+    // What a load says of its sample rows: the row they ended at, or how many
+    // of the announced ones the file holds, and how many of them the chart
+    // shows when it holds more than that.
+    static QStringList RowNotes(int taken, int held, int announced, int damagedLine);
 
     // The control of an id, or nullptr.
     QWidget* Control(int id) const;
@@ -277,9 +284,7 @@ private:
     const ScopeChannelDef* ChosenRow(int channel) const;
 
     bool m_bLoadReported = false;  // the last load refused its file with a message of its own
-    int m_nRowsRead = 0;           // the last CSV load: rows read, and the rows it should have had
-    int m_nRowsExpected = 0;
-    int m_nDamagedLine = 0;        // the last text load: the line its samples ended at, 0 when none
+    QStringList m_arrLoadNotes;    // what the last accepted load has to say, shown in one box
     State m_nState = State::Idle;
     bool m_bRateRead = false;  // the opening read brought a rate
     bool m_bClosing = false;

@@ -304,6 +304,11 @@ void CWaveView::SelectDivisionText(int channel)
 
 void CWaveView::ShowSamples()
 {
+    ShowSamples(m_nSampleInterval * m_dBasePeriod);
+}
+
+void CWaveView::ShowSamples(double msPerPoint)
+{
     CVirtualScope& chart = *m_wndChart;
     for (int channel = 0; channel < 3; ++channel) {
         CChannelBuffer& buffer = chart.m_chan[channel];
@@ -323,8 +328,8 @@ void CWaveView::ShowSamples()
         SelectDivisionText(channel);
     }
     chart.m_crBack = m_crBack;
-    chart.m_dTimePerPoint = m_nSampleInterval * m_dBasePeriod;
-    const QStringList times = wavescale::TimeListTexts(m_nSampleInterval, m_dBasePeriod);
+    chart.m_dTimePerPoint = msPerPoint;
+    const QStringList times = wavescale::TimeListTexts(msPerPoint);
     m_comboTimeDiv->clear();
     m_comboTimeDiv->addItems(times);
     // Each recording is shown from its first sample: the window a shorter
@@ -333,7 +338,7 @@ void CWaveView::ShowSamples()
     m_scrollWindow->setValue(0);
     chart.SetWindowLength(100);
     const int selected =
-        scopedisplay::FindPrefix(times, QString::asprintf("%.4f", m_nSampleInterval * m_dBasePeriod * 100));
+        scopedisplay::FindPrefix(times, QString::asprintf("%.4f", msPerPoint * 100));
     if (selected >= 0)
         m_comboTimeDiv->setCurrentIndex(selected);
     // The scroll bar fits the window shown: the whole recording.

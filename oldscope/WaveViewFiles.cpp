@@ -11,6 +11,7 @@
 #include "platform/TextEncoding.h"
 #include "platform/UserPrompt.h"
 #include "scope/DisplayControls.h"
+#include "scope/ScopeChannelDef.h"
 #include "shell/core/IniFile.h"
 #include "shell/core/LangText.h"
 #include "shell/core/VelmoraApp.h"
@@ -23,6 +24,7 @@
 #include <QTextStream>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -55,13 +57,6 @@ const char* const kOpenTxtFirst = "Text Files(*.txt)|*.txt|Velmora Scope Files(*
 const char* const kSaveFilter = "Velmora Scope Files(*.csv)|*.csv|Bitmap Files(*.bmp)|*.bmp|All Files(*.*)|*.*||";
 const char* const kCompareFilter = "Velmora Scope Files(*.csv)|*.csv|All Files(*.*)|*.*||";
 
-// The interval of a recording: its time per point in base periods. Rounded:
-// the file holds both as decimals, so 0.3 / 0.1 may come out as 2.999...
-int IntervalOf(double msPerPoint, double basePeriodMs)
-{
-    return int(std::clamp(std::round(msPerPoint / basePeriodMs), 1.0, 1000000.0));
-}
-
 }  // namespace
 
 bool CWaveView::IsSaving() const
@@ -81,33 +76,32 @@ void CWaveView::OnFileOpen()
                                                .GetString(QStringLiteral("Path"), QStringLiteral("VirtualScopePath"),
                                                           QStringLiteral("c:\\")));
     const QString path = prompt::FileDialog(request, this);
-    if (!m_bNotZoomed)
-        OnZoomOut();
-    m_wndChart->m_bCompare = 0;
-    m_wndChart->Redraw();
+    // A cancelled dialog or a refused file leaves the view as it was: zoom and compare curves included.
     if (path.isEmpty())
         return;
     const QString extension = Extension(path);
-    if (extension == QLatin1String(".csv") || extension == QLatin1String(".txt")) {
-        const bool csv = extension == QLatin1String(".csv");
-        m_nRowsRead = m_nRowsExpected = 0;
-        m_nDamagedLine = 0;
-        if (!(csv ? LoadWaveCsv(path) : LoadWaveTxt(path))) {
-            // A refusal that said why has said enough.
-            if (!m_bLoadReported)
-                Message(this, csv ? 2 : 4);
-            return;
-        }
-        EnableDisplayControls(true);
-        ShowSamples();
-        s_nLastFileType = csv ? 0 : 1;
-        emit TitleChanged(path);
-        ReportShortFile(m_nRowsRead, m_nRowsExpected);
-        if (m_nDamagedLine > 0)
-            prompt::MessageBox(LangFormat("IDS_WaveView_142", m_nDamagedLine), ViewText(143), prompt::MB_OK, this);
+    if (extension != QLatin1String(".csv") && extension != QLatin1String(".txt")) {
+        Message(this, 131);
         return;
     }
-    Message(this, 131);
+    const bool csv = extension == QLatin1String(".csv");
+    m_arrLoadNotes.clear();
+    if (!(csv ? LoadWaveCsv(path) : LoadWaveTxt(path))) {
+        // A refusal that said why has said enough.
+        if (!m_bLoadReported)
+            Message(this, csv ? 2 : 4);
+        return;
+    }
+    if (!m_bNotZoomed)
+        OnZoomOut();
+    m_wndChart->m_bCompare = 0;
+    EnableDisplayControls(true);
+    ShowSamples(m_wndChart->m_dTimePerPoint);
+    s_nLastFileType = csv ? 0 : 1;
+    emit TitleChanged(path);
+    if (!m_arrLoadNotes.isEmpty())
+        prompt::MessageBox(std::exchange(m_arrLoadNotes, {}).join(QStringLiteral("\n\n")), ViewText(134),
+                           prompt::MB_OK | prompt::MB_ICONWARNING, this);
 }
 
 bool CWaveView::SetPanelParamValue(const QString& code, int value)
@@ -127,16 +121,29 @@ void CWaveView::ReportShortFile(int read, int expected)
         prompt::MessageBox(LangFormat("IDS_WaveView_133", read, expected), ViewText(134), prompt::MB_OK, this);
 }
 
+QStringList CWaveView::RowNotes(int taken, int held, int announced, int damagedLine)
+{
+    QStringList notes;
+    if (damagedLine > 0)
+        notes.append(LangFormat("IDS_WaveView_142", damagedLine));
+    else if (held < announced)
+        notes.append(LangFormat("IDS_WaveView_133", held, announced));
+    // Past the chart's room the rows are there, but not shown.
+    if (held > taken && damagedLine == 0)
+        notes.append(LangFormat("IDS_WaveView_144", held, taken));
+    return notes;
+}
+
 bool CWaveView::LoadWaveCsv(const QString& path)
 {
     m_bLoadReported = false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        FileError(this, file.errorString(), 49);
+    QString text;
+    QString error;
+    if (!scopefiles::ReadTextFile(path, &text, &error)) {
+        FileError(this, error, 49);
         m_bLoadReported = true;
         return false;
     }
-    QString text = textenc::Decode(file.readAll());
     QTextStream in(&text);
     const wavefile::CsvRead read = wavefile::ReadCsv(in);
     // A number that is none: the line says where, and nothing is taken.
@@ -145,31 +152,33 @@ bool CWaveView::LoadWaveCsv(const QString& path)
         m_bLoadReported = true;
         return false;
     }
-    // A file without one usable sample row is refused as it stands.
-    if (read.result == wavefile::CsvResult::BadDate
-        || (read.result == wavefile::CsvResult::Loaded && read.rows == 0))
+    // A file without a date, a usable sampling or one usable sample row is
+    // refused as it stands: nothing of it is taken.
+    if (read.result != wavefile::CsvResult::Loaded || read.rows == 0)
         return false;
+
+    // Accepted: from here on the file's values replace the view's.
     m_tCaptureTime = read.captureTime;
     for (const wavefile::SnapshotRow& row : read.snapshot)
         SetPanelParamValue(row.code, row.value);
     // An open panel shows them too, or its close would hand back what it showed before.
     if (m_pParDlg && m_pParDlg->isVisible())
         m_pParDlg->ShowParameters(m_arrPanelParams);
-    if (read.result == wavefile::CsvResult::BadPeriod)
-        return false;
     m_dBasePeriod = read.basePeriodMs;
     m_nBaseRate = int(1.0 / m_dBasePeriod * 1000);
     SetBasePeriodText();
+    // The recording keeps its own time axis; the next capture takes an
+    // interval the drive can be sent, and the user hears when that is not the recording's.
     m_wndChart->m_dTimePerPoint = read.msPerPoint;
-    m_nSampleInterval = IntervalOf(read.msPerPoint, m_dBasePeriod);
+    bool outside = false;
+    m_nSampleInterval = wavefile::RecordingInterval(read.msPerPoint, m_dBasePeriod, &outside);
+    if (outside)
+        m_arrLoadNotes.append(LangFormat("IDS_WaveView_146", read.msPerPoint, read.basePeriodMs, m_nSampleInterval));
     m_editInterval->setText(QString::number(m_nSampleInterval));
-    if (read.result == wavefile::CsvResult::NoPoints)
-        return false;
     for (int channel = 0; channel < 3; ++channel)
         ChannelList(channel)->setCurrentIndex(RowForRecordedName(read.names[size_t(channel)]));
     // The chart shows the rows the file has, no zeros after them.
-    m_nRowsRead = read.rows;
-    m_nRowsExpected = std::min(read.points, wave::kSamples);
+    m_arrLoadNotes.append(RowNotes(read.rows, read.held, read.points, read.damagedLine));
     for (int channel = 0; channel < 3; ++channel) {
         m_wndChart->m_chan[channel].Reset();
         std::vector<double>& buffer = m_WaveSamples.channel[size_t(channel)];
@@ -185,18 +194,18 @@ bool CWaveView::LoadWaveCsv(const QString& path)
 bool CWaveView::LoadWaveTxt(const QString& path)
 {
     m_bLoadReported = false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    QString text;
+    if (!scopefiles::ReadTextFile(path, &text)) {
         prompt::MessageBox(ViewText(95), QString(), prompt::MB_OK, this);
         m_bLoadReported = true;
         return false;
     }
-    QString text = textenc::Decode(file.readAll());
     QTextStream in(&text);
     const wavefile::TxtRead read = wavefile::ReadTxt(in);
     if (!read.ok)
         return false;
-    m_nDamagedLine = read.damagedLine;
+    if (read.damagedLine > 0)
+        m_arrLoadNotes.append(LangFormat("IDS_WaveView_142", read.damagedLine));
     for (int channel = 0; channel < 3; ++channel) {
         m_wndChart->m_chan[channel].Reset();
         m_WaveSamples.channel[size_t(channel)].assign(size_t(wave::kSamples), 0.0);
@@ -205,6 +214,7 @@ bool CWaveView::LoadWaveTxt(const QString& path)
     m_nBaseRate = int(1.0 / m_dBasePeriod * 1000);
     SetBasePeriodText();
     m_nSampleInterval = 1;
+    m_wndChart->m_dTimePerPoint = m_dBasePeriod;
     m_editInterval->setText(QStringLiteral("1"));
     for (int channel = 0; channel < 3; ++channel) {
         // Channels after the last block of the file stay on their first rows.
@@ -325,12 +335,12 @@ void CWaveView::OnCompare()
 
 bool CWaveView::LoadWaveCompareCsv(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        FileError(this, file.errorString(), 57);
+    QString text;
+    QString error;
+    if (!scopefiles::ReadTextFile(path, &text, &error)) {
+        FileError(this, error, 57);
         return false;
     }
-    QString text = textenc::Decode(file.readAll());
     QTextStream in(&text);
     CVirtualScope& chart = *m_wndChart;
     const wavefile::Names names = {chart.m_chan[0].m_strName, chart.m_chan[1].m_strName, chart.m_chan[2].m_strName};
@@ -348,7 +358,10 @@ bool CWaveView::LoadWaveCompareCsv(const QString& path)
     // The rows the file has, no zeros after them; a file without one is refused.
     const int expected = std::min(read.points, wave::kSamples);
     if (read.rows == 0) {
-        ReportShortFile(0, std::max(1, expected));
+        if (read.damagedLine > 0)
+            prompt::MessageBox(LangFormat("IDS_WaveView_142", read.damagedLine), ViewText(134), prompt::MB_OK, this);
+        else
+            ReportShortFile(0, std::max(1, expected));
         return false;
     }
     for (int channel = 0; channel < 3; ++channel) {
@@ -369,6 +382,9 @@ bool CWaveView::LoadWaveCompareCsv(const QString& path)
     }
     chart.m_bCompare = 1;
     chart.Redraw();
-    ReportShortFile(read.rows, expected);
+    if (read.damagedLine > 0)
+        prompt::MessageBox(LangFormat("IDS_WaveView_142", read.damagedLine), ViewText(134), prompt::MB_OK, this);
+    else
+        ReportShortFile(read.rows, expected);
     return true;
 }

@@ -548,14 +548,38 @@ void CNewScopeView::RelabelHideButtons()
     }
 }
 
+void CNewScopeView::RelabelChartChannels()
+{
+    for (int channel = 0; channel < 4; ++channel) {
+        // The code of what the chart shows on the channel: the recording's, or the stream's under way.
+        const int code = FileCode(channel);
+        if (code == 0 || (channel >= 2 && code < scopecapture::kFirstAnalogCode))
+            continue;
+        const QString name = scopefiles::FindChannelName(m_arrChannelDefs, code);
+        if (name.isEmpty())
+            continue;  // a code this language's table lacks keeps the name it has
+        CChannelBuffer& buffer = m_Scope->m_Channel[channel];
+        if (!buffer.m_strName.isEmpty())
+            buffer.SetName(name);
+        CChannelBuffer& compare = m_Scope->m_CompareChannel[channel];
+        if (!compare.m_strName.isEmpty())
+            compare.SetName(GetLangString(QStringLiteral("IDS_NewScopeView_%1").arg(104 + channel)) + QLatin1Char(' ')
+                            + name);
+        // A stream that fills the chart starts it again with its own names.
+        if (m_nCapture == Capture::Stream && m_nCaptureCodes[size_t(channel)] == code)
+            m_CaptureContext.channels[size_t(channel)].name = name;
+    }
+}
+
 void CNewScopeView::Relabel()
 {
     TranslateView(this, IDD);
     FillChannelCombos();
     RelabelHideButtons();
-    // The bit lanes are named in the new language (tables and texts reloaded).
+    // The bit lanes and the chart's channels are named in the new language (tables and texts reloaded).
     for (int slot = 0; slot < 2; ++slot)
         ApplyBitSelection(slot);
+    RelabelChartChannels();
     m_Scope->Redraw();
     // The run buttons name what they do next: a running capture's button stops it.
     if (m_nCapture == Capture::Single)

@@ -3,6 +3,7 @@
 #include "scope/IoFunctionNames.h"
 #include "scope/NewScopeSettings.h"
 #include "scope/ParameterSnapshot.h"
+#include "scope/RecordingReadJob.h"
 #include "scope/ScopeCapture.h"
 #include "scope/ScopeChannelDef.h"
 #include "scope/ScopeRecordingFile.h"
@@ -98,8 +99,9 @@ public:
     };
     // What the view's worker does: a capture, the snapshot of a save, the
     // sample rate when the window opens, the input and output names before the
-    // trigger dialog or a bit picker opens, the capture stop when it closes.
-    enum class Capture { Idle, Single, Stream, Snapshot, Rate, Names, Closing };
+    // trigger dialog or a bit picker opens, a recording being opened, the
+    // capture stop when it closes.
+    enum class Capture { Idle, Single, Stream, Snapshot, Rate, Names, Reading, Closing };
     // The controls of one channel group.
     struct ChannelIds {
         int group, list, colour, hide, autoScale, value, up, down, bit;  // bit 0: none
@@ -236,7 +238,11 @@ public:
     // first (on the worker; the file follows when they are read). 1 written
     // (or its reading started), 0 after a reported failure.
     int SaveScopeCsv(const QString& path, int readDrive);
+    // Reads and shows a recording at once (the open command reads it on the
+    // worker, then shows it as ShowRecording does). 1 shown; 0 refused, with
+    // the view as it was (m_bLoadReported: the refusal said why).
     int LoadScopeCsv(const QString& path);
+    int ShowRecording(const ScopeRecordingRead& read);
     int LoadCompareCsv(const QString& path);
     void OnOpenWave();
     void OnSaveWave();
@@ -377,6 +383,9 @@ private:
     void ResetChart();
     // Names, colours and bit selections of the stream's channels in the chart's buffers.
     void LabelStreamChannels();
+    // The chart's analog channels (and their compare curves) named from the
+    // channel table of the language of the moment, by the codes they recorded.
+    void RelabelChartChannels();
     // The button of a capture: its text and whether it may be pressed.
     void SetCaptureButton(int id, int textKey);
     void ShowPendingFailure();
@@ -386,6 +395,10 @@ private:
     void OnSnapshotRead(const QList<CParamRecord>& params);
 
     // --- files ---
+    void OnRecordingRead(const ScopeRecordingRead& read);
+    void OnReadProgress(int percent);
+    // The end of the open command's reading: the recording shown, or the refusal said.
+    void EndRecordingRead(bool complete);
     void ShowChannelsOf(const std::array<uint16_t, 10>& words);
     int FileCode(int channel) const;
     // After a load, in one box: the notes of the load, and which row of the
@@ -442,5 +455,7 @@ private:
     std::unique_ptr<CSampleRateJob> m_pRateJob;
     std::unique_ptr<CIoNamesJob> m_pNamesJob;
     std::unique_ptr<CCaptureStopJob> m_pStopJob;
+    std::unique_ptr<CRecordingReadJob> m_pReadJob;
+    std::optional<ScopeRecordingRead> m_readRecording;  // what the reading job handed over
     CDriveWorker m_worker;
 };

@@ -570,6 +570,7 @@ void CNewScopeView::HandleJobEnd(bool complete)
         m_nCapture = Capture::Idle;
         UnlockAfterJob();
         break;
+    case Capture::Reading: EndRecordingRead(complete); break;
     case Capture::Names:
         m_nCapture = Capture::Idle;
         UnlockAfterJob();

@@ -2,6 +2,7 @@
 // automatic saves of continuous capture (ScopeRecordingFile.h has the format).
 #include "scope/NewScopeView.h"
 
+#include "controls/PercentProgressCtrl.h"
 #include "controls/TipComboBox.h"
 #include "platform/ProgramDir.h"
 #include "platform/TextEncoding.h"
@@ -23,6 +24,7 @@
 #include <QTextStream>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -175,16 +177,18 @@ void CNewScopeView::ShowChannelsOf(const std::array<uint16_t, 10>& words)
 
 int CNewScopeView::LoadScopeCsv(const QString& path)
 {
+    return ShowRecording(scopecsv::ReadRecordingFile(path));
+}
+
+int CNewScopeView::ShowRecording(const ScopeRecordingRead& read)
+{
     m_bLoadReported = false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        prompt::MessageBox(FileError(file), ViewText(93), prompt::MB_OK | prompt::MB_ICONERROR, this);
+    if (!read.opened) {
+        prompt::MessageBox(read.error.left(255), ViewText(93), prompt::MB_OK | prompt::MB_ICONERROR, this);
         m_bLoadReported = true;
         return 0;
     }
-    QString text = textenc::Decode(file.readAll());
-    QTextStream in(&text);
-    const ScopeRecordingHeader header = scopecsv::ReadHeader(in);
+    const ScopeRecordingHeader& header = read.header;
     if (header.label != ViewText(91) || header.version != QLatin1String("1")) {
         prompt::MessageBox(ViewText(92), QString(), prompt::MB_OK | prompt::MB_ICONWARNING, this);
         m_bLoadReported = true;
@@ -201,7 +205,7 @@ int CNewScopeView::LoadScopeCsv(const QString& path)
     if (!header.captureTime.isValid() || header.rows <= 0)
         return 0;
     // The rows before anything changes: a file without one usable row leaves the window as it was.
-    const ScopeRecordingRows rows = scopecsv::ReadRows(in, header.rows, header.lines);
+    const ScopeRecordingRows& rows = read.rows;
     if (rows.read == 0) {
         if (rows.damagedLine > 0) {
             prompt::MessageBox(LangFormat("IDS_NewScopeView_142", rows.damagedLine), ViewText(143),
@@ -211,6 +215,10 @@ int CNewScopeView::LoadScopeCsv(const QString& path)
         return 0;
     }
 
+    // Accepted: the view leaves zoom and compare and shows the recording.
+    if (m_bZoomPressed)
+        OnZoomOut();
+    m_Scope->m_bCompare = 0;
     QStringList notes;
     std::copy(header.words.begin(), header.words.end(), m_ConfigBlock.begin());
     m_Scope->m_dMsPerPoint = header.msPerPoint;
@@ -268,11 +276,13 @@ int CNewScopeView::LoadScopeCsv(const QString& path)
 
 void CNewScopeView::ReportShortFile(const ScopeRecordingRows& rows, int announced, QStringList notes)
 {
-    // Rows past the chart's room are not missing; rows the file lacks or spoils are.
+    // Rows the file lacks or spoils are missing; rows past the chart's room are there but not shown.
     if (rows.damagedLine > 0)
         notes.append(LangFormat("IDS_NewScopeView_144", rows.damagedLine, rows.read, announced));
-    else if (rows.read < std::min(announced, scopecsv::kMaxRows))
-        notes.append(LangFormat("IDS_NewScopeView_137", rows.read, announced));
+    else if (rows.held < announced)
+        notes.append(LangFormat("IDS_NewScopeView_137", rows.held, announced));
+    if (rows.damagedLine == 0 && rows.held > rows.read)
+        notes.append(LangFormat("IDS_NewScopeView_148", rows.held, rows.read));
     if (!notes.isEmpty())
         prompt::MessageBox(notes.join(QStringLiteral("\n\n")), ViewText(138), prompt::MB_OK | prompt::MB_ICONWARNING,
                            this);
@@ -280,12 +290,12 @@ void CNewScopeView::ReportShortFile(const ScopeRecordingRows& rows, int announce
 
 int CNewScopeView::LoadCompareCsv(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        prompt::MessageBox(FileError(file), ViewText(108), prompt::MB_OK | prompt::MB_ICONERROR, this);
+    QString text;
+    QString error;
+    if (!scopefiles::ReadTextFile(path, &text, &error)) {
+        prompt::MessageBox(error.left(255), ViewText(108), prompt::MB_OK | prompt::MB_ICONERROR, this);
         return 0;
     }
-    QString text = textenc::Decode(file.readAll());
     QTextStream in(&text);
     const ScopeRecordingHeader header = scopecsv::ReadHeader(in);
     auto refuse = [this](int key) {
@@ -355,24 +365,59 @@ void CNewScopeView::OnOpenWave()
     request.title = ViewText(34);
     request.initialDir = DialogFolder();
     const QString path = prompt::FileDialog(request, this);
-    if (m_bZoomPressed)
-        OnZoomOut();
-    m_Scope->m_bCompare = 0;
-    m_Scope->Redraw();
+    // A cancelled dialog or a refused file changes nothing: zoom, compare curves and title stay.
     if (path.isEmpty())
         return;
-    // Only a recording is read; a file of another kind changes nothing, the title included.
+    // Only a recording is read.
     if (Extension(path) != QLatin1String(".csv")) {
         prompt::MessageBox(ViewText(35), ViewText(36), prompt::MB_OK | prompt::MB_ICONWARNING, this);
         return;
     }
-    if (!LoadScopeCsv(path)) {
+    if (m_nCapture != Capture::Idle || m_bClosing)
+        return;
+    // The file is read on the worker (a large one takes seconds); the
+    // controls wait, and the recording is shown once it has been read.
+    m_nCapture = Capture::Reading;
+    m_readRecording.reset();
+    LockForJob();
+    ShowProgress(150, 100);
+    m_pReadJob = std::make_unique<CRecordingReadJob>(path);
+    // The job reports from the worker's thread; the progress and the chart change on this one.
+    connect(m_pReadJob.get(), &CRecordingReadJob::Progress, this, &CNewScopeView::OnReadProgress,
+            Qt::QueuedConnection);
+    connect(m_pReadJob.get(), &CRecordingReadJob::RecordingRead, this, &CNewScopeView::OnRecordingRead,
+            Qt::QueuedConnection);
+    CRecordingReadJob* job = m_pReadJob.get();
+    m_worker.Start([this, job] { return job->Run(m_worker); }, QStringLiteral("SCOPE_OPEN_RECORDING"));
+}
+
+void CNewScopeView::OnReadProgress(int percent)
+{
+    if (m_nCapture == Capture::Reading)
+        m_progressBar->setValue(percent);
+}
+
+void CNewScopeView::OnRecordingRead(const ScopeRecordingRead& read)
+{
+    m_readRecording = read;
+}
+
+void CNewScopeView::EndRecordingRead(bool complete)
+{
+    const std::unique_ptr<CRecordingReadJob> job = std::move(m_pReadJob);
+    const std::optional<ScopeRecordingRead> read = std::exchange(m_readRecording, std::nullopt);
+    m_nCapture = Capture::Idle;
+    UnlockAfterJob();
+    // A window that closes meanwhile shows nothing more.
+    if (!complete || !read || !job || m_bClosing)
+        return;
+    if (!ShowRecording(*read)) {
         // A refusal that said why has said enough.
         if (!m_bLoadReported)
             prompt::MessageBox(ViewText(35), ViewText(36), prompt::MB_OK | prompt::MB_ICONWARNING, this);
         return;
     }
-    ShowFileTitle(path);
+    ShowFileTitle(job->Path());
 }
 
 void CNewScopeView::ShowFileTitle(const QString& path)

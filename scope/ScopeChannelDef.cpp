@@ -230,12 +230,45 @@ QString LocaleFilePath(const QString& base, const QString& extension)
            + extension;
 }
 
-bool LoadChannelTableFile(const QString& path, QList<ScopeChannelDef>& table, QList<int>* skippedLines)
+bool ReadTextFile(const QString& path, QString* text, QString* error)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
         return false;
-    QString text = textenc::Decode(file.readAll());
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    QString decoded = textenc::Decode(bytes);
+    // QTextStream ends a line at LF only: a file of an editor that ends its
+    // lines with CR alone would be one line. One pass in place (replacing
+    // CR LF by a search takes seconds on a file of millions of lines).
+    QChar* out = decoded.data();
+    const QChar* in = out;
+    const QChar* const end = in + decoded.size();
+    while (in < end) {
+        if (*in == QLatin1Char('\r')) {
+            *out++ = QLatin1Char('\n');
+            in += in + 1 < end && in[1] == QLatin1Char('\n') ? 2 : 1;
+        } else {
+            *out++ = *in++;
+        }
+    }
+    decoded.truncate(out - decoded.constData());
+    *text = std::move(decoded);
+    return true;
+}
+
+bool LoadChannelTableFile(const QString& path, QList<ScopeChannelDef>& table, QList<int>* skippedLines)
+{
+    QString text;
+    if (!ReadTextFile(path, &text))
+        return false;
     QTextStream in(&text);
     table = ReadChannelTable(in, skippedLines);
     return true;
@@ -243,10 +276,9 @@ bool LoadChannelTableFile(const QString& path, QList<ScopeChannelDef>& table, QL
 
 bool LoadBitChannelTableFile(const QString& path, QList<BitChannelDef>& table, QList<int>* skippedLines)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QString text;
+    if (!ReadTextFile(path, &text))
         return false;
-    QString text = textenc::Decode(file.readAll());
     QTextStream in(&text);
     table = ReadBitChannelTable(in, skippedLines);
     return true;
@@ -254,10 +286,9 @@ bool LoadBitChannelTableFile(const QString& path, QList<BitChannelDef>& table, Q
 
 void LoadBitSelectionFile(const QString& path, QList<BitSelectionEntry>& table)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QString text;
+    if (!ReadTextFile(path, &text))
         return;
-    QString text = textenc::Decode(file.readAll());
     QTextStream in(&text);
     table = ReadBitSelections(in);
 }

@@ -108,6 +108,13 @@ QString FindChannelName(const QList<ScopeChannelDef>& channels, int code);
 // "_T" for Traditional Chinese and "_E" for English.
 QString LocaleFilePath(const QString& base, const QString& extension);
 
+// The text of a file the oscilloscopes read (tables, recordings): its bytes
+// as they stand, decoded by the program's text rules (textenc::Decode), every
+// line end (CR LF, LF or a lone CR) made a LF. Text mode is not used: it
+// drops each 0x0D byte before decoding and so shifts every UTF-16 unit after
+// one. False, with *error the system's description, when it cannot be read.
+bool ReadTextFile(const QString& path, QString* text, QString* error = nullptr);
+
 // Read a table file. False, with the table left as it was, when the file
 // cannot be opened. *skippedLines receives the lines of rows the reader skipped.
 bool LoadChannelTableFile(const QString& path, QList<ScopeChannelDef>& table, QList<int>* skippedLines = nullptr);

@@ -2,6 +2,7 @@
 
 #include "platform/TextEncoding.h"
 #include "scope/ChannelBuffer.h"
+#include "scope/ScopeChannelDef.h"
 #include "shell/core/LangText.h"
 #include "shell/core/TextNumber.h"
 
@@ -180,8 +181,10 @@ bool UsableTiming(double msPerPoint, double basePeriod)
     return 1000.0 / basePeriod < kIntLimit && msPerPoint / basePeriod < kIntLimit;
 }
 
-ScopeRecordingRows ReadRows(QTextStream& in, int rows, int linesBefore)
+ScopeRecordingRows ReadRows(QTextStream& in, int rows, int linesBefore, const RowProgress& progress)
 {
+    // Rows between two progress calls: a few milliseconds of reading.
+    constexpr int kProgressRows = 4096;
     ScopeRecordingRows out;
     const int kept = std::clamp(rows, 0, kMaxRows);
     for (auto& column : out.analog)
@@ -189,7 +192,10 @@ ScopeRecordingRows ReadRows(QTextStream& in, int rows, int linesBefore)
     for (auto& column : out.bits)
         column.reserve(size_t(kept));
     in.readLine();  // the channel names
-    for (int i = 0; i < kept && !in.atEnd(); ++i) {
+    int i = 0;
+    for (; i < kept && !in.atEnd(); ++i) {
+        if (progress && i % kProgressRows == 0 && i > 0 && !progress(i))
+            return out;
         const QStringList items = Items(in.readLine());
         std::array<double, 4> values;
         std::array<int, 2> words;
@@ -200,6 +206,7 @@ ScopeRecordingRows ReadRows(QTextStream& in, int rows, int linesBefore)
             whole = textnum::ParseInt(items[qsizetype(4 + k)], &words[k]);
         if (!whole) {
             out.damagedLine = linesBefore + 2 + i;  // after the names line
+            out.held = out.read;
             return out;
         }
         for (size_t k = 0; k < values.size(); ++k)
@@ -208,7 +215,67 @@ ScopeRecordingRows ReadRows(QTextStream& in, int rows, int linesBefore)
             out.bits[k].push_back(words[k]);
         ++out.read;
     }
+    // Past the chart's room the rows are only counted, so that the file's size
+    // can be said: over the text itself when the stream reads one, as a
+    // file of millions of rows would take seconds line by line.
+    out.held = out.read;
+    if (const QString* text = in.string(); text && i < rows) {
+        const QStringView rest = QStringView(*text).mid(std::min<qsizetype>(in.pos(), text->size()));
+        qsizetype at = 0;
+        while (i < rows && at < rest.size()) {
+            if (progress && i % kProgressRows == 0 && !progress(i))
+                return out;
+            qsizetype end = rest.indexOf(QLatin1Char('\n'), at);
+            if (end < 0)
+                end = rest.size();
+            if (!rest.mid(at, end - at).trimmed().isEmpty())
+                ++out.held;
+            at = end + 1;
+            ++i;
+        }
+        return out;
+    }
+    for (; i < rows && !in.atEnd(); ++i) {
+        if (progress && i % kProgressRows == 0 && !progress(i))
+            return out;
+        if (!in.readLine().trimmed().isEmpty())
+            ++out.held;
+    }
     return out;
+}
+
+ScopeRecordingRead ReadRecordingFile(const QString& path, const std::function<void(int percent)>& progress,
+                                     const std::function<bool()>& stop)
+{
+    ScopeRecordingRead read;
+    QString text;
+    if (!scopefiles::ReadTextFile(path, &text, &read.error))
+        return read;
+    read.opened = true;
+    if (stop && stop()) {
+        read.stopped = true;
+        return read;
+    }
+    // The share of the file a row stands for, by its lines (the text is in memory: counting is quick).
+    const double lines = std::max<double>(1.0, double(text.count(QLatin1Char('\n'))));
+    QTextStream in(&text);
+    read.header = ReadHeader(in);
+    if (read.header.damagedLine > 0 || !read.header.captureTime.isValid() || read.header.rows <= 0)
+        return read;
+    int lastPercent = -1;
+    const RowProgress rowProgress = [&](int done) {
+        if (stop && stop()) {
+            read.stopped = true;
+            return false;
+        }
+        const int percent = int(std::min(100.0, 100.0 * (read.header.lines + done) / lines));
+        if (progress && percent != lastPercent)
+            progress(percent);
+        lastPercent = percent;
+        return true;
+    };
+    read.rows = ReadRows(in, read.header.rows, read.header.lines, rowProgress);
+    return read;
 }
 
 }  // namespace scopecsv

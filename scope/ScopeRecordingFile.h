@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CBitChannelBuffer;
@@ -53,9 +54,22 @@ struct ScopeRecordingRows {
     std::array<std::vector<double>, 4> analog;
     std::array<std::vector<int32_t>, 2> bits;
     int read = 0;  // rows taken (each column holds this many)
+    // The rows the file holds, up to the count it announces: the rows taken
+    // and those counted past kMaxRows (which the chart has no room for).
+    int held = 0;
     // The line of the file (from 1) of the row the rows ended at because it
     // is no row of samples; 0 when they ended with the file or the count.
     int damagedLine = 0;
+};
+
+// A recording file read whole, away from the window that shows it.
+struct ScopeRecordingRead {
+    bool opened = false;  // false: the file could not be read; error is the system's description
+    QString error;
+    bool stopped = false;  // the reading was stopped before its end: nothing of it counts
+    ScopeRecordingHeader header;
+    // Read only when the header is whole, dated and announces rows.
+    ScopeRecordingRows rows;
 };
 
 namespace scopecsv {
@@ -97,11 +111,20 @@ ScopeRecordingHeader ReadHeader(QTextStream& in);
 // and above 0, with a rate (1000 / base period, Hz) and an interval (time per
 // point / base period) that an int holds.
 bool UsableTiming(double msPerPoint, double basePeriod);
+// Called every few thousand rows with the rows gone through; false stops the reading.
+using RowProgress = std::function<bool(int rowsDone)>;
 // Skips the names line and reads up to min(rows, kMaxRows) sample rows. The
 // rows end at the first one the file does not have or whose six items are not
 // all wholly numbers (the bit words whole numbers): what follows a damaged
-// row is not read, and damagedLine names it, counted after linesBefore lines
-// (the header's).
-ScopeRecordingRows ReadRows(QTextStream& in, int rows, int linesBefore = 0);
+// row is not read (leaving it out would draw every later sample one period
+// early), and damagedLine names it, counted after linesBefore lines (the
+// header's). Rows past kMaxRows, up to `rows`, are counted into held.
+ScopeRecordingRows ReadRows(QTextStream& in, int rows, int linesBefore = 0, const RowProgress& progress = {});
+// Reads the recording at path (its text by scopefiles::ReadTextFile): the
+// header, then the rows when the header is whole, dated and announces rows.
+// progress(percent of the file's lines) comes now and then; stop() true ends
+// the reading with stopped set. Runs on any thread.
+ScopeRecordingRead ReadRecordingFile(const QString& path, const std::function<void(int percent)>& progress = {},
+                                     const std::function<bool()>& stop = {});
 
 }  // namespace scopecsv

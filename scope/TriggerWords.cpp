@@ -57,10 +57,9 @@ QString TriggerObjectFilePath()
 
 QList<TriggerObject> LoadTriggerObjectFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QString text;
+    if (!scopefiles::ReadTextFile(path, &text))
         return {};
-    QString text = textenc::Decode(file.readAll());
     QTextStream in(&text);
     return ReadTriggerObjects(in);
 }

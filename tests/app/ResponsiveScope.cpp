@@ -12,11 +12,14 @@
 #include "scope/NewScopeView.h"
 #include "scope/VScope.h"
 #include "shell/app/CommandTable.h"
+#include "platform/ProgramDir.h"
 #include "shell/core/ControlId.h"
+#include "shell/core/LangText.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -124,7 +127,52 @@ void ReadAndWritePanel(ResponsiveRun& run, const char* panelClass)
     run.Spin(50);
 }
 
+// A recording of 2,000,000 rows (some 70 MB) in the program folder, as a
+// long continuous capture could leave it; its path.
+QString WriteLargeRecording()
+{
+    const QString path = paths::ProgramDir() + QStringLiteral("large.csv");
+    if (QFile::exists(path))
+        return path;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    QByteArray head = GetLangString(QStringLiteral("IDS_NewScopeView_91")).toUtf8();
+    head += ",1\r\nRead from drive,0\r\nConfiguration,0,2,33536,0,0,0,0,0,0,0\r\nTime per point,0.250000ms\r\n"
+            "Base sample period,0.125000ms\r\nCapture time,2024. 05. 06. 12:34:56\r\nParameters,0\r\n"
+            "Samples,2000000\r\nChannels,,,,\r\n";
+    file.write(head);
+    QByteArray rows;
+    for (int i = 0; i < 10000; ++i)
+        rows += QByteArray::number(i % 1000) + ".000,\t0.000,\t0.000,\t0.000,\t0,\t0\r\n";
+    for (int block = 0; block < 200; ++block)
+        if (file.write(rows) != rows.size())
+            return QString();
+    return path;
+}
+
 const ResponsiveCase kScopeCases[] = {
+    // Opening a recording of 2,000,000 rows: the file is read on the view's
+    // worker with its progress shown, and the first 60,000 rows are shown.
+    {"NewScopeOpenLargeRecording",
+     [](ResponsiveRun& run) {
+         CNewScopeView* view = NewScope(run);
+         ASSERT_TRUE(view);
+         const QString path = paths::ProgramDir() + QStringLiteral("large.csv");
+         run.Prompts().ExpectFile(path);
+         run.Prompts().Expect(LangFormat("IDS_NewScopeView_148", 2000000, 60000), prompt::IDOK);
+         run.Step("open recording");
+         view->RunCommand(CNewScopeView::ID_OPEN_WAVE);
+         EXPECT_EQ(view->CaptureState(), CNewScopeView::Capture::Reading);
+         // However long the machine takes to read it: the loop turns meanwhile.
+         EXPECT_TRUE(run.SpinUntil([&] { return view->CaptureState() == CNewScopeView::Capture::Idle; }, 600000));
+         EXPECT_EQ(view->m_Scope->GetMaxPointCount(), 60000);
+         CloseScope(run, IDM_NEWSCOPE);
+     },
+     [](ResponsiveRun& run) {
+         ASSERT_FALSE(WriteLargeRecording().isEmpty());
+         ASSERT_TRUE(OpenNewScope(run));
+     }},
     {"NewScopeOpenClose",
      [](ResponsiveRun& run) {
          ASSERT_TRUE(OpenNewScope(run));

@@ -25,14 +25,49 @@ void Fill(CChannelBuffer& channel, int count, const char* name)
     channel.m_dRangeHigh = 100;
 }
 
+TEST(VirtualScope, AnEmptyChartLabelsNoValuesAndAScaledChannelLabelsItsScale)
+{
+    CVirtualScope chart;
+    chart.resize(900, 500);
+    const auto labelPixels = [&](int channel) {
+        const QImage picture = chart.Picture();
+        const vscope::ChartRect plot = chart.PlotRect();
+        bool right = false;
+        int count = 0;
+        for (int k = 0; k <= 10; ++k) {
+            const int y = plot.top + k * (plot.bottom - plot.top) / 10;
+            const vscope::ChartRect column = oldchart::ValueColumn(plot, chart.width(), channel, y, &right);
+            for (int x = std::max(0, column.left); x < std::min(picture.width(), column.right); ++x)
+                for (int row = std::max(0, column.top); row < std::min(picture.height(), column.bottom); ++row)
+                    count += picture.pixel(x, row) != picture.pixel(0, 0);
+        }
+        return count;
+    };
+    // Nothing captured or loaded: no "0.000" on every line.
+    for (int channel = 0; channel < 3; ++channel) {
+        chart.m_chan[channel].SetColour(0xFFFFFF);
+        EXPECT_EQ(labelPixels(channel), 0) << channel;
+    }
+    Fill(chart.m_chan[1], 10, "Speed");
+    EXPECT_GT(labelPixels(1), 0);
+}
+
 TEST(VirtualScope, TheWindowKeepsItsLengthAndEndsAtTheLastSample)
 {
     CVirtualScope chart;
     chart.resize(900, 500);
     Fill(chart.m_chan[0], 500, "Speed");
-    // A 500-sample recording at 100 points a division: the curve fills the right half.
+    // A 500-sample recording at 100 points a division: the curve fills the left
+    // half from time 0; a window never starts before sample 0.
     chart.SetWindowLength(100);
-    EXPECT_EQ(chart.m_nFirst, -500);
+    EXPECT_EQ(chart.m_nFirst, 0);
+    EXPECT_EQ(chart.m_nLast, 1000);
+    chart.m_nFirst = 300;
+    chart.SetWindowLength(20);
+    EXPECT_EQ(chart.m_nFirst, 300);
+    EXPECT_EQ(chart.m_nLast, 500);
+    chart.SetWindowLength(50);
+    EXPECT_EQ(chart.m_nFirst, 0);
     EXPECT_EQ(chart.m_nLast, 500);
 
     Fill(chart.m_chan[1], 1000, "Torque");

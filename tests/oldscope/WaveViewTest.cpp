@@ -242,13 +242,16 @@ TEST_F(WaveViewTest, ACutOrDamagedRecordingOpensAsFarAsItGoesAndSaysSoOnce)
     ASSERT_TRUE(m_folder.Write(QStringLiteral("damaged.csv"), lines.join(QStringLiteral("\r\n"))));
     ASSERT_TRUE(m_folder.Write(QStringLiteral("cut.csv"), lines.mid(0, firstRow + 40).join(QStringLiteral("\r\n"))));
 
+    // A damaged row ends the samples and is named; a cut file says how much it held.
     const struct {
         const char* file;
         int samples;
-    } cases[] = {{"damaged.csv", 300}, {"cut.csv", 40}};
+        QString box;
+    } cases[] = {{"damaged.csv", 300, LangFormat("IDS_WaveView_142", firstRow + 301)},
+                 {"cut.csv", 40, LangFormat("IDS_WaveView_133", 40, 1000)}};
     for (const auto& c : cases) {
         m_prompts.ExpectFile(m_folder.File(QString::fromLatin1(c.file)));
-        m_prompts.Expect(LangFormat("IDS_WaveView_133", c.samples, 1000), prompt::IDOK);
+        m_prompts.Expect(c.box, prompt::IDOK);
         m_view->RunCommand(CWaveView::ID_OPEN);
         for (int channel = 0; channel < 3; ++channel)
             EXPECT_EQ(m_view->m_wndChart->m_chan[channel].GetCount(), c.samples) << c.file << " " << channel;
@@ -274,7 +277,8 @@ TEST_F(WaveViewTest, ACutOrDamagedRecordingOpensAsFarAsItGoesAndSaysSoOnce)
 TEST_F(WaveViewTest, AShortRecordingLeavesItsWindowToNoLaterOne)
 {
     // A recording of 380 samples shows at 100 points per division from
-    // sample -620 on; what comes after it starts at its own first sample.
+    // sample 0 on, the rest of the window empty; what comes after it starts
+    // at its own first sample.
     m_view->OnPreset({4, 5, 6});
     Capture();
     const QString whole = m_folder.File(QStringLiteral("whole.csv"));
@@ -288,8 +292,8 @@ TEST_F(WaveViewTest, AShortRecordingLeavesItsWindowToNoLaterOne)
     m_prompts.ExpectFile(m_folder.File(QStringLiteral("cut.csv")));
     m_prompts.Expect(LangFormat("IDS_WaveView_133", 380, 1000), prompt::IDOK);
     m_view->RunCommand(CWaveView::ID_OPEN);
-    EXPECT_EQ(chart.m_nFirst, -620);
-    EXPECT_EQ(chart.m_nLast, 380);
+    EXPECT_EQ(chart.m_nFirst, 0);
+    EXPECT_EQ(chart.m_nLast, 1000);
 
     const auto expectWhole = [&](const char* after) {
         EXPECT_EQ(chart.GetMaxPointCount(), 1000) << after;
@@ -311,6 +315,163 @@ TEST_F(WaveViewTest, AShortRecordingLeavesItsWindowToNoLaterOne)
     Capture();
     expectWhole("a capture");
     EXPECT_EQ(m_prompts.Texts().size(), 2);
+}
+
+// What a refused file must leave as it was: the chart's axis and window, the
+// interval of the next capture, the base period, the compare curves and zoom.
+struct OldViewState {
+    QString interval;
+    int sampleInterval = 0;
+    double basePeriod = 0.0;
+    double msPerPoint = 0.0;
+    int first = 0;
+    int last = 0;
+    int samples = 0;
+    int compare = 0;
+    bool notZoomed = true;
+    bool operator==(const OldViewState&) const = default;
+};
+
+void PrintTo(const OldViewState& s, std::ostream* os)
+{
+    *os << "interval " << s.interval.toStdString() << "/" << s.sampleInterval << ", base " << s.basePeriod
+        << " ms, " << s.msPerPoint << " ms/point, window " << s.first << ".." << s.last << ", " << s.samples
+        << " samples, compare " << s.compare << ", " << (s.notZoomed ? "not zoomed" : "zoomed");
+}
+
+QByteArray Utf16(const QString& text, bool bigEndian)
+{
+    QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
+    for (QChar c : text) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xFF);
+        bytes += bigEndian ? QByteArray{&high, 1} + QByteArray{&low, 1} : QByteArray{&low, 1} + QByteArray{&high, 1};
+    }
+    return bytes;
+}
+
+TEST_F(WaveViewTest, CraftedRecordingsSayWhatTheyHoldAndARefusalChangesNothing)
+{
+    // A recording of 1000 samples at 0.25 ms (base 0.125 ms, interval 2), shown with itself to compare, zoomed.
+    Sys().m_bConnected = 0;
+    m_view->OnPreset({4, 5, 6});
+    m_view->m_dBasePeriod = 0.125;
+    m_view->m_nSampleInterval = 2;
+    m_view->ShowSamples();
+    const QString base = m_folder.File(QStringLiteral("base.csv"));
+    ASSERT_TRUE(m_view->WriteWaveCsv(base));
+    const QStringList lines = m_folder.Read(QStringLiteral("base.csv")).split(QStringLiteral("\r\n"));
+    const int time = int(lines.indexOf(QRegularExpression(QStringLiteral("^Time per point,.*"))));
+    const int period = int(lines.indexOf(QRegularExpression(QStringLiteral("^Base period,.*"))));
+    const int points = int(lines.indexOf(QRegularExpression(QStringLiteral("^Points,.*"))));
+    const int firstRow = points + 2;
+    ASSERT_GT(time, 0);
+    ASSERT_EQ(lines.size(), firstRow + 1000 + 1) << "1000 rows and the empty text after the last line end";
+    const QString row = lines[firstRow];
+
+    const auto edited = [&](std::initializer_list<std::pair<int, QString>> changes, int rows = 1000) {
+        QStringList out = lines.mid(0, firstRow);
+        for (int i = 0; i < rows; ++i)
+            out.append(row);
+        for (const auto& [at, text] : changes)
+            out[at] = text;
+        return out.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    };
+    const QString whole = edited({});
+    const struct Case {
+        const char* name;
+        const char* file;
+        QByteArray bytes;
+        QStringList boxes;  // the one box's notes, in order; empty: no box
+        bool refused;
+        int samples;
+        double msPerPoint;
+        const char* interval;
+        int last;  // the window's end (it starts at 0)
+    } cases[] = {
+        {"no points, after a time per point of 1 ms", "nopoints.csv",
+         edited({{time, QStringLiteral("Time per point,\t1.000000ms")}, {points, QStringLiteral("Points,\t0")}})
+             .toUtf8(),
+         {Text(2)}, true},
+        {"a base period of 0", "noperiod.csv", edited({{period, QStringLiteral("Base period,\t0.000000ms")}}).toUtf8(),
+         {Text(2)}, true},
+        {"no usable row", "norow.csv", edited({{firstRow, QStringLiteral("x,\ty,\tz")}}).toUtf8(), {Text(2)}, true},
+        {"a text recording without a base period", "old.txt", QByteArray("a\nb\nc\nno period\n"), {Text(4)}, true},
+        {"a time per point far above 255 periods", "long.csv",
+         edited({{time, QStringLiteral("Time per point,\t1000000000.000000ms")}}).toUtf8(),
+         {LangFormat("IDS_WaveView_146", 1e9, 0.125, 255)}, false, 1000, 1e9, "255", 1000},
+        {"a time per point below one period", "brief.csv",
+         edited({{time, QStringLiteral("Time per point,\t0.010000ms")}}).toUtf8(),
+         {LangFormat("IDS_WaveView_146", 0.01, 0.125, 1)}, false, 1000, 0.01, "1", 1000},
+        {"more samples announced than held", "announces.csv",
+         edited({{points, QStringLiteral("Points,\t99999999")}}).toUtf8(),
+         {LangFormat("IDS_WaveView_133", 1000, 99999999)}, false, 1000, 0.25, "2", 1000},
+        {"more samples held than the chart takes", "large.csv",
+         edited({{points, QStringLiteral("Points,\t2500")}}, 2500).toUtf8(),
+         {LangFormat("IDS_WaveView_144", 2500, 1000)}, false, 1000, 0.25, "2", 1000},
+        {"a short recording", "short.csv", edited({}, 379).toUtf8(), {LangFormat("IDS_WaveView_133", 379, 1000)},
+         false, 379, 0.25, "2", 1000},
+        {"a damaged row", "damaged.csv", edited({{firstRow + 300, QStringLiteral("1.000,\t-")}}).toUtf8(),
+         {LangFormat("IDS_WaveView_142", firstRow + 301)}, false, 300, 0.25, "2", 1000},
+        {"UTF-16 LE with CR LF", "le.csv", Utf16(whole, false), {}, false, 1000, 0.25, "2", 1000},
+        {"UTF-16 BE with CR LF", "be.csv", Utf16(whole, true), {}, false, 1000, 0.25, "2", 1000},
+        {"lone CR line ends", "cr.csv", QString(whole).replace(QStringLiteral("\r\n"), QStringLiteral("\r")).toUtf8(),
+         {}, false, 1000, 0.25, "2", 1000},
+    };
+
+    const CVirtualScope& chart = *m_view->m_wndChart;
+    const auto state = [&] {
+        return OldViewState{m_view->m_editInterval->text(), m_view->m_nSampleInterval, m_view->m_dBasePeriod,
+                            chart.m_dTimePerPoint, chart.m_nFirst, chart.m_nLast, chart.GetMaxPointCount(),
+                            chart.m_bCompare, m_view->m_bNotZoomed};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_prompts.ExpectFile(base);
+        m_view->RunCommand(CWaveView::ID_OPEN);
+        m_prompts.ExpectFile(base);
+        m_view->RunCommand(CWaveView::ID_COMPARE);
+        m_view->OnZoom();
+        const OldViewState before = state();
+        ASSERT_EQ(before.compare, 1);
+        ASSERT_FALSE(before.notZoomed);
+        const qsizetype seen = m_prompts.Texts().size();
+
+        QFile file(m_folder.File(QString::fromLatin1(c.file)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(c.bytes) == c.bytes.size());
+        file.close();
+        m_prompts.ExpectFile(file.fileName());
+        if (!c.boxes.isEmpty())
+            m_prompts.Expect(c.boxes.first(), prompt::IDOK);
+        m_view->RunCommand(CWaveView::ID_OPEN);
+        const QStringList shown = m_prompts.Texts().mid(seen);
+        ASSERT_EQ(shown.size(), c.boxes.isEmpty() ? 0 : 1) << shown.join('\n').toStdString();
+        if (!c.boxes.isEmpty())
+            EXPECT_EQ(shown.first(), c.boxes.join(QStringLiteral("\n\n")));
+        if (c.refused) {
+            EXPECT_EQ(state(), before);
+        } else {
+            const OldViewState after = state();
+            EXPECT_EQ(after.samples, c.samples);
+            EXPECT_DOUBLE_EQ(after.msPerPoint, c.msPerPoint) << "the recording keeps its time axis";
+            EXPECT_EQ(after.interval, QString::fromLatin1(c.interval));
+            EXPECT_EQ(after.first, 0) << "the window never starts before sample 0";
+            EXPECT_EQ(after.last, c.last);
+            EXPECT_EQ(after.compare, 0);
+            EXPECT_TRUE(after.notZoomed);
+        }
+    }
+
+    // After a refusal the next capture asks the drive for the interval shown before it.
+    Sys().m_bConnected = 1;
+    m_prompts.ExpectFile(base);
+    m_view->RunCommand(CWaveView::ID_OPEN);
+    m_prompts.ExpectFile(m_folder.File(QStringLiteral("nopoints.csv")));
+    m_prompts.Expect(Text(2), prompt::IDOK);
+    m_view->RunCommand(CWaveView::ID_OPEN);
+    Capture();
+    EXPECT_EQ(drivesim::OldScopeModel::Find(Sim())->SetupBlock().at(0), 2);
+    EXPECT_DOUBLE_EQ(chart.m_dTimePerPoint, 0.25);
 }
 
 TEST_F(WaveViewTest, ANumberThatIsNoneIsNamedByItsLine)

@@ -8,6 +8,7 @@
 #include "scope/VScope.h"
 #include "tests/scope/ScopeFixture.h"
 #include "tests/scope/SyntheticRecording.h"
+#include "shell/core/LangText.h"
 #include "tests/support/ScriptedPrompts.h"
 
 #include "controls/TipComboBox.h"
@@ -31,6 +32,11 @@ using ::testing::Not;
 namespace {
 
 constexpr int kBudgetMs = 30000;
+
+QString ViewText(int key)
+{
+    return GetLangString(QStringLiteral("IDS_NewScopeView_%1").arg(key));
+}
 
 class NewScopeRecordingViewTest : public ScopeDriveTest {
 protected:
@@ -96,6 +102,7 @@ TEST_F(NewScopeRecordingViewTest, ASavedRecordingOpensBackEqual)
     View().m_comboMode->setCurrentIndex(3);
     m_prompts.ExpectFile(Path("move.csv"));
     View().RunCommand(CNewScopeView::ID_OPEN_WAVE);
+    ASSERT_TRUE(WaitUntilIdle());  // the file is read on the worker
     CVScope& chart = *View().m_Scope;
     EXPECT_EQ(View().m_comboMode->currentIndex(), 0);
     EXPECT_EQ(View().m_editInterval->text(), QStringLiteral("3"));
@@ -199,6 +206,7 @@ TEST_P(NewScopeBadFiles, AreRefusedAndTheWindowKeepsItsRecording)
     m_prompts.Expect(QString::fromUtf8(file.message), prompt::IDOK);
     m_prompts.ExpectFile(Path("bad.csv"));
     View().RunCommand(CNewScopeView::ID_OPEN_WAVE);
+    ASSERT_TRUE(WaitUntilIdle());  // the file is read on the worker
     EXPECT_EQ(m_prompts.Texts().size(), 1) << "one message for one refusal";
     EXPECT_EQ(View().m_Scope->GetMaxPointCount(), 200);
     EXPECT_DOUBLE_EQ(View().m_Scope->m_dMsPerPoint, 0.25);
@@ -273,6 +281,7 @@ TEST_F(NewScopeRecordingViewTest, ACutOrDamagedRecordingOpensAsFarAsItGoesAndSay
         m_prompts.ExpectFile(Path(c.file));
         m_prompts.Expect(c.message, prompt::IDOK);
         View().RunCommand(CNewScopeView::ID_OPEN_WAVE);
+        ASSERT_TRUE(WaitUntilIdle());  // the file is read on the worker
         EXPECT_EQ(View().m_Scope->GetMaxPointCount(), c.samples) << c.file;
         EXPECT_EQ(View().m_Scope->m_Channel[0].GetCount(), c.samples) << c.file;
         EXPECT_EQ(m_frame->windowTitle(), Path(c.file));
@@ -297,6 +306,7 @@ TEST_F(NewScopeRecordingViewTest, AFileOfAnotherKindChangesNothingAndSaysSo)
     m_prompts.ExpectFile(Path("notes.txt"));
     m_prompts.Expect(QStringLiteral("The file could not be opened as a recording of this oscilloscope."), prompt::IDOK);
     View().RunCommand(CNewScopeView::ID_OPEN_WAVE);
+    ASSERT_TRUE(WaitUntilIdle());  // the file is read on the worker
     EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("Oscilloscope (new drives)"));
     EXPECT_EQ(View().m_Scope->GetMaxPointCount(), 300);
     // Nor is it compared.
@@ -305,6 +315,113 @@ TEST_F(NewScopeRecordingViewTest, AFileOfAnotherKindChangesNothingAndSaysSo)
     View().RunCommand(CNewScopeView::ID_COMPARE);
     EXPECT_EQ(View().m_Scope->m_bCompare, 0);
     EXPECT_EQ(m_prompts.Texts().size(), 2);
+}
+
+QByteArray Utf16(const QString& text, bool bigEndian)
+{
+    QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
+    for (QChar c : text) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xFF);
+        bytes += bigEndian ? QByteArray{&high, 1} + QByteArray{&low, 1} : QByteArray{&low, 1} + QByteArray{&high, 1};
+    }
+    return bytes;
+}
+
+// What a refused file must leave as it was.
+struct NewViewState {
+    int samples = 0;
+    double msPerPoint = 0.0;
+    QString interval;
+    int compare = 0;
+    bool zoomed = false;
+    QString title;
+    bool operator==(const NewViewState&) const = default;
+};
+
+void PrintTo(const NewViewState& s, std::ostream* os)
+{
+    *os << s.samples << " samples at " << s.msPerPoint << " ms, interval " << s.interval.toStdString() << ", compare "
+        << s.compare << (s.zoomed ? ", zoomed, " : ", not zoomed, ") << s.title.toStdString();
+}
+
+TEST_F(NewScopeRecordingViewTest, CraftedRecordingsSayWhatTheyHoldAndARefusalChangesNothing)
+{
+    Record(200, {131, 132, 134, 135});
+    ASSERT_TRUE(View().SaveScopeCsv(Path("base.csv"), 0));
+    const QString whole = m_folder.Read(QStringLiteral("base.csv"));
+    QStringList lines = whole.split(QStringLiteral("\r\n"));
+    const int count = int(lines.indexOf(QStringLiteral("Samples,200")));
+    ASSERT_GT(count, 0);
+    // 70,000 rows: more than the chart's 60,000.
+    QStringList large = lines.mid(0, count + 2);
+    large[count] = QStringLiteral("Samples,70000");
+    for (int i = 0; i < 70000; ++i)
+        large.append(lines[count + 2 + i % 200]);
+    const QString largeText = large.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+
+    const struct Case {
+        const char* name;
+        const char* file;  // nullptr: the dialog is cancelled
+        QByteArray bytes;
+        QString box;       // empty: none
+        bool refused;
+        int samples;
+    } cases[] = {
+        {"the dialog cancelled", nullptr, {}, {}, true},
+        {"a text file", "notes.txt", whole.toUtf8(), ViewText(35), true},
+        {"a .csv that is no recording", "foreign.csv", "Name,Value\r\nA,1\r\n",
+         QStringLiteral("not a recording of this oscilloscope"), true},
+        {"more rows than the chart holds", "large.csv", largeText.toUtf8(),
+         LangFormat("IDS_NewScopeView_148", 70000, 60000), false, 60000},
+        {"UTF-16 LE with CR LF", "le.csv", Utf16(whole, false), {}, false, 200},
+        {"UTF-16 BE with CR LF", "be.csv", Utf16(whole, true), {}, false, 200},
+        {"lone CR line ends", "cr.csv", QString(whole).replace(QStringLiteral("\r\n"), QStringLiteral("\r")).toUtf8(),
+         {}, false, 200},
+    };
+    const auto state = [&] {
+        return NewViewState{View().m_Scope->GetMaxPointCount(), View().m_Scope->m_dMsPerPoint,
+                            View().m_editInterval->text(), View().m_Scope->m_bCompare, View().m_bZoomPressed,
+                            m_frame->windowTitle()};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The recording with itself to compare, zoomed, the interval edited since.
+        m_prompts.ExpectFile(Path("base.csv"));
+        View().RunCommand(CNewScopeView::ID_OPEN_WAVE);
+        ASSERT_TRUE(WaitUntilIdle());
+        ASSERT_TRUE(View().LoadCompareCsv(Path("base.csv")));
+        View().OnZoomIn();
+        View().m_editInterval->setText(QStringLiteral("7"));
+        const NewViewState before = state();
+        ASSERT_EQ(before.compare, 1);
+        const qsizetype seen = m_prompts.Texts().size();
+
+        QString path;
+        if (c.file) {
+            path = Path(c.file);
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(c.bytes) == c.bytes.size());
+        }
+        m_prompts.ExpectFile(path);
+        if (!c.box.isEmpty())
+            m_prompts.Expect(c.box, prompt::IDOK);
+        View().RunCommand(CNewScopeView::ID_OPEN_WAVE);
+        ASSERT_TRUE(WaitUntilIdle());
+        const QStringList shown = m_prompts.Texts().mid(seen);
+        EXPECT_EQ(shown.size(), c.box.isEmpty() ? 0 : 1) << shown.join('\n').toStdString();
+        if (c.refused) {
+            EXPECT_EQ(state(), before);
+            continue;
+        }
+        const NewViewState after = state();
+        EXPECT_EQ(after.samples, c.samples);
+        EXPECT_DOUBLE_EQ(after.msPerPoint, 0.25);
+        EXPECT_EQ(after.interval, QStringLiteral("2"));
+        EXPECT_EQ(after.compare, 0);
+        EXPECT_FALSE(after.zoomed);
+        EXPECT_EQ(after.title, path);
+    }
 }
 
 TEST_F(NewScopeRecordingViewTest, AnIntervalARecordingImpliesOutsideOneTo9999IsKeptInAndSaid)

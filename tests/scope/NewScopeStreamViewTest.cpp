@@ -5,6 +5,7 @@
 #include "scope/NewScopeView.h"
 #include "scope/VScope.h"
 #include "tests/scope/ScopeFixture.h"
+#include "tests/support/LanguageScope.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tools/drivesim/ScopeModel.h"
 
@@ -70,6 +71,24 @@ protected:
     ScopedPrompts m_prompts;
     std::unique_ptr<CNewScopeFrame> m_frame;
 };
+
+TEST_F(NewScopeStreamViewTest, AStreamedRecordingIsNamedInTheLanguageOfASwitch)
+{
+    View().OnContinuousSampling();
+    ASSERT_TRUE(WaitForPoints(160));
+    {
+        // During the stream: the chart's titles, and those of a chart the stream starts again.
+        LanguageScope chinese(m_folder, QStringLiteral("ChineseS"));
+        View().Relabel();
+        EXPECT_EQ(View().m_Scope->m_Channel[0].m_strName, QStringLiteral("速度指令(rpm)"));
+        View().OnContinuousSampling();  // stop
+        ASSERT_TRUE(WaitUntilIdle());
+    }
+    // After it, back in English, without a capture between.
+    View().Relabel();
+    EXPECT_EQ(View().m_Scope->m_Channel[0].m_strName, QStringLiteral("Speed_command(rpm)"));
+    EXPECT_GE(View().m_Scope->m_Channel[0].GetCount(), 160);
+}
 
 TEST_F(NewScopeStreamViewTest, AStreamFillsTheChartHoldsTheFlagsAndSavesWhenStopped)
 {

@@ -12,6 +12,8 @@
 #include <QSet>
 #include <QTextStream>
 
+#include <functional>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -181,6 +183,70 @@ TEST(BitSelectionTest, FileRoundTripAndMissingFile)
     ASSERT_EQ(table.size(), 2);
     EXPECT_EQ(table[1].code, 4);
     EXPECT_EQ(table[1].mask, 0x1234);
+}
+
+// --- the files' bytes -----------------------------------------------------------------
+
+QByteArray Utf16(const QString& text, bool bigEndian)
+{
+    QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
+    for (QChar c : text) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xFF);
+        bytes += bigEndian ? QByteArray{&high, 1} + QByteArray{&low, 1} : QByteArray{&low, 1} + QByteArray{&high, 1};
+    }
+    return bytes;
+}
+
+// Notepad's "Unicode" (UTF-16 with CR LF: a reader in text mode drops each
+// 0x0D byte and shifts every unit after it), its big-endian form, and lone
+// CR line ends read as the same rows as the UTF-8 file with LF.
+TEST(ScopeTextFilesTest, EveryEncodingAndLineEndGivesTheSameRows)
+{
+    ProgramFolder folder(ProgramFolder::Contents::Empty);
+    const QString channels = QStringLiteral("Code\tName\tSigned\tScale\tKind\tLow\tHigh\n"
+                                            "0\tNULL\t0\t1\t0\t0\t0\n131\t速度指令(rpm)\t1\t1\t0\t-6000\t6000\n");
+    QString bits = QStringLiteral("Skip\tCode\tName\n0\t3\t状态字");
+    for (int bit = 0; bit < 16; ++bit)
+        bits += QStringLiteral("\t位%1").arg(bit);
+    bits += QStringLiteral("\n");
+    const QString trigger = QStringLiteral("Name\tId\n伺服使能\t1\t\n报警\t2\t\n");
+    const struct {
+        const char* name;
+        std::function<QByteArray(const QString&)> bytes;
+    } forms[] = {
+        {"UTF-8 with LF", [](const QString& t) { return t.toUtf8(); }},
+        {"UTF-16 LE with CR LF", [](const QString& t) { return Utf16(QString(t).replace('\n', "\r\n"), false); }},
+        {"UTF-16 BE with CR LF", [](const QString& t) { return Utf16(QString(t).replace('\n', "\r\n"), true); }},
+        {"UTF-8 with lone CR", [](const QString& t) { return QString(t).replace('\n', '\r').toUtf8(); }},
+    };
+    const auto write = [&](const char* file, const QByteArray& bytes) {
+        QFile out(folder.File(QString::fromLatin1(file)));
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+        return out.fileName();
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.name);
+        QList<ScopeChannelDef> table;
+        QList<int> skipped;
+        ASSERT_TRUE(LoadChannelTableFile(write("NewChannel.set", form.bytes(channels)), table, &skipped));
+        EXPECT_TRUE(skipped.isEmpty());
+        ASSERT_EQ(table.size(), 2);
+        EXPECT_EQ(table[1].code, 131);
+        EXPECT_EQ(table[1].name, QStringLiteral("速度指令(rpm)"));
+        EXPECT_EQ(table[1].rangeHigh, 6000);
+
+        QList<BitChannelDef> bitTable;
+        ASSERT_TRUE(LoadBitChannelTableFile(write("ChBit.txt", form.bytes(bits)), bitTable, &skipped));
+        EXPECT_TRUE(skipped.isEmpty());
+        ASSERT_EQ(bitTable.size(), 1);
+        EXPECT_EQ(bitTable[0].name, QStringLiteral("状态字"));
+        EXPECT_EQ(bitTable[0].bitNames[15], QStringLiteral("位15"));
+
+        const QList<TriggerObject> objects = trigger::LoadTriggerObjectFile(write("Triger.txt", form.bytes(trigger)));
+        ASSERT_EQ(objects.size(), 2);
+        EXPECT_EQ(objects[1].m_strText, QStringLiteral("2: 报警"));
+    }
 }
 
 // --- lookups ------------------------------------------------------------------------
