@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Runs the whole test suite N times (default 1) at twice the processor count
-# while a CPU load of the same size runs beside it, then prints each test that
-# failed with the number of runs it failed in. A test that passes alone but
-# fails here waits on real time where it should not, or keeps a margin that a
-# busy machine does not give it.
+# Runs the whole test suite N times (default 1) at three times the processor
+# count while a CPU load of the same size runs beside it, then prints each test
+# that failed with the number of runs it failed in. A test that passes alone
+# but fails here waits on real time where it should not, or keeps a margin that
+# a busy machine does not give it.
 #
 #     tools/stress-tests.sh 5          # five runs; exit status 1 when any test failed
 #     tools/stress-tests.sh 3 -R Scope # extra arguments go to ctest
+#     STRESS_FACTOR=2 tools/stress-tests.sh   # test jobs and load at twice the processors
 #
 # The load comes from stress-ng (Debian package stress-ng, installed here when
 # missing). The tree in ./build is built first.
@@ -29,7 +30,11 @@ fi
 
 tools/build.sh
 
-jobs=$(( 2 * $(nproc) ))
+factor="${STRESS_FACTOR:-3}"
+case "$factor" in
+  ''|*[!0-9]*|0) echo "STRESS_FACTOR must be a positive whole number, not '$factor'" >&2; exit 2 ;;
+esac
+jobs=$(( factor * $(nproc) ))
 failed_list="build/Testing/Temporary/LastTestsFailed.log"
 tally="$(mktemp)"
 load_pid=""

@@ -5,9 +5,12 @@
 # Debian's Qt is not built with ThreadSanitizer: tools/tsan.supp silences Qt's
 # own internals (never project code), and the tests of this tree carry
 # tests/support/TsanQtOrder.cpp, which tells the tool the orders Qt keeps for
-# our code with its own locks. Every report fails its test; the end of
-# the run lists each report by the first place in our sources of its two
-# accesses. CTEST_PARALLEL_LEVEL limits the test jobs (default: one per core).
+# our code with its own locks (tests/tsanorder/ checks that it hides no race).
+# Every report fails its test; the end of the run lists each report by the
+# first place in our sources of its two accesses, leaving out the races the
+# programs of tests/tsanorder/ make for the tool to find. CTEST_PARALLEL_LEVEL
+# limits the test jobs (default: one per core), CMAKE_BUILD_PARALLEL_LEVEL the
+# build's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -43,17 +46,19 @@ places=$(awk -v root="$PWD/" '
     close(root file); return 1
   }
   /^WARNING: ThreadSanitizer: / { kind = $0; sub(/.*ThreadSanitizer: /, "", kind); sub(/ \(pid=.*/, "", kind)
-                                  part = 0; a = ""; b = ""; next }
+                                  part = 0; a = ""; b = ""; expected = 0; next }
   /^  [A-Z]/ { part++ }
   # Our sources appear relative to the build tree (../shell/...) or absolute.
   /^    #[0-9]+ / { place = $(NF - 1)
                     if (index(place, root) == 1) place = substr(place, length(root) + 1)
                     else if (place ~ /^\.\.\/[^.]/) place = substr(place, 4)
                     else next
+                    # The races tests/tsanorder/ makes on purpose, for the tool to report.
+                    if (place ~ /^tests\/tsanorder\//) expected = 1
                     if (!ours(place) || place ~ /^tests\/support\/TsanQtOrder\.cpp:/) next
                     if (part == 1 && a == "") a = place
                     if (part == 2 && b == "") b = place }
-  /^SUMMARY: ThreadSanitizer/ { print "  " kind ": " (a == "" ? "-" : a) " / " (b == "" ? "-" : b) }
+  /^SUMMARY: ThreadSanitizer/ && !expected { print "  " kind ": " (a == "" ? "-" : a) " / " (b == "" ? "-" : b) }
 ' "${logs[@]}" | sort | uniq -c | sort -rn)
 echo "${places:-  none}"
 exit $status

@@ -2,6 +2,7 @@
 
 #include "controls/BitmapWriter.h"
 #include "controls/MemoryDC.h"
+#include "platform/clock/WaitClock.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -29,8 +30,14 @@ void CChartWidget::ScheduleRepaint()
 {
     if (IsRepaintPending())
         return;  // the repaint already on its way draws the newest data too
-    const qint64 since = m_lastPaint.isValid() ? m_lastPaint.elapsed() : m_nFrameMs;
-    m_repaintTimer.start(int(std::max<qint64>(0, m_nFrameMs - since)));
+    // Through the clock seam, so a test sees what was scheduled. A clock put
+    // in or taken out since the last paint (a test's) may run backwards: the
+    // wait is never longer than one interval.
+    const int64_t now = waitclock::NowMs();
+    const int64_t since = m_nLastPaintMs >= 0 ? now - m_nLastPaintMs : m_nFrameMs;
+    const int64_t delay = std::clamp<int64_t>(m_nFrameMs - since, 0, m_nFrameMs);
+    m_nRepaintDueMs = now + delay;
+    m_repaintTimer.start(int(delay));
 }
 
 void CChartWidget::SetFrameInterval(int ms)
@@ -70,7 +77,7 @@ void CChartWidget::paintEvent(QPaintEvent* event)
     // draws the newest data, and the window system keeps the rest of the
     // window marked until it is painted.
     m_bRepaintRequested = false;
-    m_lastPaint.start();
+    m_nLastPaintMs = waitclock::NowMs();
     QPainter painter(this);
     if (!m_shownPicture.isNull()) {
         painter.drawImage(0, 0, m_shownPicture);

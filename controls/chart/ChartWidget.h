@@ -1,8 +1,9 @@
 #pragma once
-#include <QElapsedTimer>
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
+
+#include <cstdint>
 
 class QPainter;
 
@@ -37,6 +38,12 @@ public:
     void ScheduleRepaint();
     // A repaint is scheduled and has not yet happened.
     bool IsRepaintPending() const { return m_repaintTimer.isActive() || m_bRepaintRequested; }
+    // The pace as the chart keeps it, on the clock seam's time
+    // (platform/clock/WaitClock.h, milliseconds): when the last paint began
+    // (-1 before the first), and when the repaint scheduled last was due (-1
+    // before the first). A paint comes no sooner than it was due.
+    int64_t LastPaintMs() const { return m_nLastPaintMs; }
+    int64_t ScheduledRepaintMs() const { return m_nRepaintDueMs; }
     // The least time between two scheduled repaints, milliseconds (at least 0).
     void SetFrameInterval(int ms);
     int FrameInterval() const { return m_nFrameMs; }
@@ -60,7 +67,8 @@ protected:
 private:
     QTimer m_repaintTimer;      // single shot: the scheduled repaint's pace
     bool m_bRepaintRequested = false;  // the timer asked for a whole paint that has not come yet
-    QElapsedTimer m_lastPaint;  // since the last paint; invalid before the first
+    int64_t m_nLastPaintMs = -1;   // waitclock::NowMs() at the last paint; -1 before the first
+    int64_t m_nRepaintDueMs = -1;  // waitclock::NowMs() the scheduled repaint waits for
     int m_nFrameMs = kFrameIntervalMs;
     QImage m_shownPicture;      // the exported picture, shown by the next paint
 };

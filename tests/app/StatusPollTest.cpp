@@ -11,10 +11,8 @@
 
 #include <QAction>
 #include <QSemaphore>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
 #include <gmock/gmock.h>
 
@@ -212,27 +210,19 @@ TEST_F(StatusPoll, SilentDriveAndARunningReadJobNeverHoldTheEventLoop)
         return true;
     });
 
-    // The gaps between the turns of the event loop while the frame's own timer polls twice.
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0;
-    qint64 longestGap = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        longestGap = std::max(longestGap, now - last);
-        last = now;
-    });
+    // The gaps between the turns of the event loop while the frame's own timer
+    // polls twice, without the time the loop waited for a processor.
+    EventLoopGapMeter meter(10);
     QSignalSpy polls(&frame, &CMainFrame::PollEnded);
-    tick.start(10);
+    meter.Start();
     const bool polled = QTest::qWaitFor([&] { return polls.count() >= 2; },
                                         2 * (CMainFrame::kPollIntervalMs + PollBoundMs()));
-    tick.stop();
+    meter.Stop();
     job.Stop();
 
     ASSERT_TRUE(polled);
-    // One request's time-out, with a generous margin for a loaded machine.
-    EXPECT_LE(longestGap, Sys().m_ModbusRTU.GetResponseTimeoutMs() + 150);
+    // One request's time-out, with a margin.
+    EXPECT_LE(meter.LongestGapMs(), Sys().m_ModbusRTU.GetResponseTimeoutMs() + 150);
     EXPECT_EQ(IndicatorImage(), 162);
 }
 

@@ -1,11 +1,11 @@
 #include "controls/chart/ChartDraw.h"
 #include "controls/chart/ChartWidget.h"
+#include "platform/clock/WaitClock.h"
 #include "tests/support/ChartOnScreen.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/TestSeed.h"
 
-#include <QElapsedTimer>
 #include <QPainter>
 #include <QPolygonF>
 #include <QTest>
@@ -168,18 +168,12 @@ class CountingChart : public CChartWidget {
 public:
     CSampleSeries series;
     std::vector<std::size_t> drawnCounts;  // the sample count at each screen paint
-    std::vector<qint64> paintTimes;        // ms on clock
-    QElapsedTimer clock;
-
-    CountingChart() { clock.start(); }
 
 protected:
     void DrawChart(QPainter& painter, const QRect& client, Target target) override
     {
-        if (target == Target::Screen) {
+        if (target == Target::Screen)
             drawnCounts.push_back(series.Count());
-            paintTimes.push_back(clock.elapsed());
-        }
         painter.fillRect(client, Qt::black);
         painter.setPen(Qt::green);
         const CAxisMap x(0, std::max<double>(1, double(series.Count()) - 1), 0, client.width() - 1);
@@ -199,7 +193,12 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([this] { return !m_chart.drawnCounts.empty() && !m_chart.IsRepaintPending(); }));
         QTest::qWait(50);  // let the window settle
         m_chart.drawnCounts.clear();
-        m_chart.paintTimes.clear();
+    }
+
+    // Until the scheduled repaint has painted.
+    bool WaitForScheduledPaint()
+    {
+        return QTest::qWaitFor([this] { return !m_chart.IsRepaintPending(); }, 5000);
     }
 
     CountingChart m_chart;
@@ -212,33 +211,73 @@ TEST_F(ChartWidgetTest, SeveralDataChangesGiveOnePaint)
         m_chart.ScheduleRepaint();
     }
     EXPECT_TRUE(m_chart.drawnCounts.empty()) << "new data never paints at once";
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_chart.drawnCounts.empty(); }, 1000));
+    ASSERT_TRUE(WaitForScheduledPaint());
     QTest::qWait(5 * m_chart.FrameInterval());
     EXPECT_THAT(m_chart.drawnCounts, testing::ElementsAre(10u)) << "one paint, with all ten samples";
 }
 
+// What the chart schedules, on a clock that moves only when the test moves
+// it: the repaint waits out the frame interval from the last paint, at once
+// when that is over, and later requests fold into the one on its way.
+TEST_F(ChartWidgetTest, ScheduledRepaintWaitsOutTheFrameIntervalFromTheLastPaint)
+{
+    waitclock::ManualClock clock;
+    waitclock::ScopedClock use(clock);
+    m_chart.SetFrameInterval(40);
+    m_chart.ScheduleRepaint();
+    ASSERT_TRUE(WaitForScheduledPaint());  // a paint on this clock to start from
+
+    struct Case {
+        int sinceLastPaintMs;  // when new data comes
+        int dueAfterPaintMs;   // when the repaint is scheduled for
+    };
+    const Case cases[] = {{0, 40}, {5, 40}, {24, 40}, {39, 40}, {40, 40}, {100, 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "data " << c.sinceLastPaintMs << " ms after the paint");
+        const int64_t paintedAt = m_chart.LastPaintMs();
+        ASSERT_EQ(paintedAt, clock.NowMs());
+        clock.Advance(c.sinceLastPaintMs);
+        m_chart.ScheduleRepaint();
+        ASSERT_TRUE(m_chart.IsRepaintPending());
+        EXPECT_EQ(m_chart.ScheduledRepaintMs() - paintedAt, c.dueAfterPaintMs);
+        m_chart.ScheduleRepaint();
+        EXPECT_EQ(m_chart.ScheduledRepaintMs() - paintedAt, c.dueAfterPaintMs) << "folded into the one on its way";
+        ASSERT_TRUE(WaitForScheduledPaint());
+    }
+}
+
+// Blocks streamed through the event loop: every repaint the chart scheduled
+// waits out the interval from the paint before it, however late the loaded
+// machine delivered the blocks, and the last paint shows the last block.
 TEST_F(ChartWidgetTest, StreamingRepaintsAtMostOncePerFrameInterval)
 {
     const int interval = 40;
     m_chart.SetFrameInterval(interval);
+    struct Scheduled {
+        int64_t lastPaintMs;
+        int64_t dueMs;
+    };
+    std::vector<Scheduled> scheduled;
     int blocks = 0;
     QTimer feed;  // a block every 5 ms, each through the event loop as a capture's would be
     QObject::connect(&feed, &QTimer::timeout, [&] {
         const double block[] = {0.1, -0.2, 0.3, -0.4};
         m_chart.series.Append(block, std::size(block));
+        const int64_t dueBefore = m_chart.ScheduledRepaintMs();
         m_chart.ScheduleRepaint();
+        if (m_chart.ScheduledRepaintMs() != dueBefore)
+            scheduled.push_back({m_chart.LastPaintMs(), m_chart.ScheduledRepaintMs()});
         if (++blocks == 60)
             feed.stop();
     });
     feed.start(5);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return blocks == 60 && !m_chart.IsRepaintPending(); }, 5000));
-    QTest::qWait(2 * interval);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blocks == 60 && !m_chart.IsRepaintPending(); }, 30000));
 
     ASSERT_FALSE(m_chart.drawnCounts.empty());
     EXPECT_EQ(m_chart.drawnCounts.back(), 240u) << "the last paint shows the last block";
-    EXPECT_LT(m_chart.drawnCounts.size(), 20u) << "about one paint per interval, not one per block";
-    for (std::size_t i = 1; i < m_chart.paintTimes.size(); ++i)
-        EXPECT_GE(m_chart.paintTimes[i] - m_chart.paintTimes[i - 1], interval - 2) << "paint " << i;
+    ASSERT_FALSE(scheduled.empty());
+    for (std::size_t i = 0; i < scheduled.size(); ++i)
+        EXPECT_GE(scheduled[i].dueMs - scheduled[i].lastPaintMs, interval) << "repaint " << i;
 }
 
 TEST_F(ChartWidgetTest, ExportWritesThePicture)

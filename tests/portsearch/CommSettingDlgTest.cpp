@@ -9,6 +9,7 @@
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "platform/SerialPortList.h"
+#include "shell/core/DriveIo.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -17,6 +18,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -92,11 +95,15 @@ protected:
 
     // Presses the open button and waits until the dialog has reported the
     // check, which runs on its worker: at most 20 capture stops, the version
-    // and the word order, each on a dirty line, with room for a loaded machine.
+    // and the word order, each on a dirty line. A try that lost its answer is
+    // followed by the next no sooner than the link's pace after it began, so
+    // each try takes the longer of the two; and each gets the tests' room for
+    // a loaded machine (its time-out), so the bound grows with the tries.
     void Open()
     {
         m_dlg->m_btnOpen->click();
-        const int boundMs = 22 * Sys().m_ModbusRTU.LongestExchangeMs(m_options.baud, 11, 8, 8) + 2000;
+        const int exchangeMs = Sys().m_ModbusRTU.LongestExchangeMs(m_options.baud, 11, 8, 8);
+        const int boundMs = 22 * (std::max(kLostAnswerRetryMs, exchangeMs) + kReplyTimeoutMs);
         ASSERT_TRUE(QTest::qWaitFor([this] { return !m_dlg->IsChecking(); }, boundMs)) << "the check did not end";
     }
 

@@ -177,10 +177,20 @@ TEST_F(ContinuousCaptureTest, TenThousandFramesArriveWithoutALossAsTheDriveMadeT
     for (const StreamFrameSamples& frame : m_received.frames)
         ASSERT_EQ(frame.lost, 0);
     ExpectTheDrivesSamples();
-    // The set-up, the start among stream bytes and, at the end, the stop.
-    const std::vector<std::string> requests = TakeRequests();
-    EXPECT_THAT(std::vector<std::string>(requests.end() - 6, requests.end()),
-                ElementsAre("W320A=5", "W320B=20", "W320C=33668", "W320D=259", "W3214=1", "W3214=2"));
+    // The set-up, the start among stream bytes and, at the end, the stop: made
+    // again, within the user's tries, when a loaded machine did not find its
+    // echo among the stream's bytes in time.
+    std::vector<std::string> requests = TakeRequests();
+    size_t stops = 0;
+    while (!requests.empty() && requests.back() == "W3214=2") {
+        requests.pop_back();
+        ++stops;
+    }
+    EXPECT_GE(stops, 1u);
+    EXPECT_LE(stops, size_t(kUserTries.count));
+    ASSERT_GE(requests.size(), 5u);
+    EXPECT_THAT(std::vector<std::string>(requests.end() - 5, requests.end()),
+                ElementsAre("W320A=5", "W320B=20", "W320C=33668", "W320D=259", "W3214=1"));
     EXPECT_FALSE(m_model->Streaming());
 }
 

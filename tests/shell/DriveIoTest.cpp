@@ -189,7 +189,7 @@ TEST_F(DriveIo, PausesBetweenTriesGoThroughTheClockSeam)
     real.start();
     EXPECT_TRUE(Io().Read(0x0100, {10, 2000}).ok);
     EXPECT_EQ(clock.NowMs(), 3 * 2000) << "three pauses, none before the first try";
-    EXPECT_LT(real.elapsed(), 2000);
+    EXPECT_LT(real.elapsed(), 3 * 2000) << "the pauses were not waited out in real time";
     EXPECT_EQ(TakeRequests().size(), 4u);
 
     // A stop during a pause ends the call before the next request.
@@ -237,7 +237,7 @@ TEST_F(DriveIo, SimulatedDriveAndProgramWaitOnTheSameClock)
     const auto done = [&] { return Io().Read(kDone).value == 1; };
     EXPECT_EQ(waitclock::PollUntil(done, 500, 10000), waitclock::PollResult::Ready);
     EXPECT_EQ(clock.NowMs(), kRunMs);
-    EXPECT_LT(real.elapsed(), 2000);
+    EXPECT_LT(real.elapsed(), kRunMs) << "the run and the polls were not waited out in real time";
     EXPECT_EQ(TakeRequests().size(), 1u + kRunMs / 500 + 1);
 }
 

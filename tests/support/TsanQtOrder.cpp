@@ -2,37 +2,51 @@
 //
 // Debian's Qt is not built with ThreadSanitizer, so the tool cannot see the
 // orders that Qt keeps with its own locks:
-// - a call that QMetaObject::invokeMethod hands to another thread runs after
-//   the caller's writes, and with a blocking queued connection the caller goes
-//   on only after the call's writes;
-// - a slot that a queued signal reaches runs after everything the emitting
-//   thread did up to the end of the emission, which includes the copies Qt
-//   makes of the signal's arguments on that thread;
-// - a connection's slot object, with what it captured, is destroyed after
-//   every call of it has returned;
+// - a call that Qt posts to another thread (a queued signal, a queued
+//   QMetaObject::invokeMethod) runs after everything the posting thread did
+//   before posting it, the copies Qt made of the signal's arguments and the
+//   direct slots that ran before it in the same emission included; with a
+//   blocking invokeMethod the caller goes on only after the call's writes;
+// - a connection's slot object, with what it captured, is made before any of
+//   its calls and destroyed after every call of it has returned;
 // - QThread::wait() returns after everything the thread did.
 // It reports the captures, arguments and results of such calls, and what an
 // owner reads after stopping its worker, as races in our code. Qt states
 // these orders itself when it is built with the sanitizer (qtsan_impl.h);
-// here the tests define the entry points our code calls (invokeMethodImpl,
-// which every functor and member-function call of invokeMethod goes through;
-// QObject::connectImpl, which every connection to a functor or member function
-// goes through, and QMetaObject::activate, which every signal moc wrote for us
-// emits through; QThread::start and QThread::wait), state the same orders, and
-// hand on to Qt's own. What runs, where and when stays Qt's. What the
-// emitting thread does after the emission stays unordered with the slot, as
-// it is: a race there still shows.
+// here the tests state the same ones, each on an object of its own, and hand
+// on to Qt. What runs, where and when stays Qt's.
+//
+// A posted call: every call Qt hands to another thread is a QMetaCallEvent
+// that goes through QCoreApplication::postEvent and, on the receiving thread,
+// through QCoreApplication::notifyInternal2; so does every other posted event
+// (a deleteLater from a worker). The posting thread releases the event as it
+// posts it, and the receiving thread acquires that same event before it is
+// delivered (Qt's EventNotifyCallback): one synchronisation object per call,
+// nothing shared between senders, no waiting. What the posting thread does
+// after posting (a direct slot connected after the queued one, its own code
+// after the emit) stays unordered with the call, as it is.
+//
+// Qt Core calls postEvent from inside itself, where its calls are bound at
+// link time: defining the symbol here would catch only our own calls. So the
+// entry of Qt's postEvent is patched, once, before main runs, to jump to
+// PostEvent below, which calls Qt's own through a copy of the instructions the
+// patch covers. A prologue this file cannot copy stops the program with a
+// message: without the patch every queued call would be reported.
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QObject>
 #include <QThread>
 
-#include <atomic>
-#include <chrono>
-#include <thread>
-#include <vector>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include <dlfcn.h>
 #include <sanitizer/tsan_interface.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,8 +57,119 @@ Function QtOwn(const char* symbol)
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, symbol));
 }
 
-// Qt's slot object, wrapped: the thread that runs or destroys it takes over
-// what the caller wrote before handing it on; the run hands back its writes.
+// --- posted calls ---------------------------------------------------------------
+
+using PostEventFn = void (*)(QObject*, QEvent*, int);
+PostEventFn g_qtPostEvent = nullptr;  // Qt's postEvent, through the copied prologue; set before main
+
+// Runs on the posting thread, at the moment Qt posts the event: the receiver
+// takes over everything this thread did until now.
+void PostEvent(QObject* receiver, QEvent* event, int priority)
+{
+    if (event)
+        __tsan_release(event);
+    g_qtPostEvent(receiver, event, priority);
+}
+
+// Runs on the receiving thread before each event is delivered, posted or
+// sent (a sent event was never released: nothing to take over). A posted
+// event is freed after its delivery, and its synchronisation object with it.
+bool BeforeDelivery(void** data)
+{
+    if (auto* event = static_cast<QEvent*>(data[1]))
+        __tsan_acquire(event);
+    return false;  // not handled here: Qt delivers it
+}
+
+// The length of the instruction at code, for the instructions a compiler puts
+// at the start of a function (pushes, register moves, the stack frame, the
+// stack guard's load, endbr64); 0 for any other.
+size_t PrologueInstructionLength(const uint8_t* code)
+{
+    const uint8_t rex = (code[0] & 0xF0) == 0x40 ? code[0] : 0;
+    const uint8_t* op = code + (rex ? 1 : 0);
+    const size_t prefix = rex ? 1 : 0;
+    if (code[0] == 0xF3 && code[1] == 0x0F && code[2] == 0x1E && code[3] == 0xFA)
+        return 4;  // endbr64
+    if (op[0] >= 0x50 && op[0] <= 0x57)
+        return prefix + 1;  // push
+    const bool registerOperands = (op[1] & 0xC0) == 0xC0;
+    if ((op[0] == 0x89 || op[0] == 0x8B || op[0] == 0x31 || op[0] == 0x33 || op[0] == 0x85) && registerOperands)
+        return prefix + 2;  // mov, xor, test between registers
+    if (op[0] == 0x83 && registerOperands)
+        return prefix + 3;  // add/sub/and register, imm8
+    if (op[0] == 0x81 && registerOperands)
+        return prefix + 6;  // add/sub/and register, imm32
+    if (code[0] == 0x64 && code[1] == 0x48 && code[2] == 0x8B && (code[3] & 0xC7) == 0x04 && code[4] == 0x25)
+        return 9;  // mov %fs:imm32, reg (the stack guard)
+    return 0;
+}
+
+[[noreturn]] void CannotPatch(const char* why)
+{
+    std::fprintf(stderr, "TsanQtOrder: cannot state the order of Qt's posted calls: %s\n", why);
+    std::abort();
+}
+
+// Points Qt's postEvent at PostEvent: its first instructions become
+// "movabs $PostEvent, %rax; jmp *%rax" (rax carries no argument), and a copy
+// of what they replace, followed by a jump back, is Qt's own from then on.
+void PatchPostEvent()
+{
+    auto* target = reinterpret_cast<uint8_t*>(dlsym(RTLD_NEXT, "_ZN16QCoreApplication9postEventEP7QObjectP6QEventi"));
+    if (!target)
+        CannotPatch("QCoreApplication::postEvent not found");
+    constexpr size_t kJumpBytes = 12;
+    size_t covered = 0;
+    while (covered < kJumpBytes) {
+        const size_t length = PrologueInstructionLength(target + covered);
+        if (length == 0) {
+            char bytes[64];
+            std::snprintf(bytes, sizeof bytes, "an unknown instruction at byte %zu (%02x %02x %02x %02x)", covered,
+                          target[covered], target[covered + 1], target[covered + 2], target[covered + 3]);
+            CannotPatch(bytes);
+        }
+        covered += length;
+    }
+
+    // The copy: the covered instructions, then "jmp *0(%rip)" to the rest.
+    const long page = sysconf(_SC_PAGESIZE);
+    void* memory = mmap(nullptr, size_t(page), PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        CannotPatch("no executable memory for the copy");
+    auto* copy = static_cast<uint8_t*>(memory);
+    std::memcpy(copy, target, covered);
+    const uint8_t jumpBack[] = {0xFF, 0x25, 0, 0, 0, 0};
+    std::memcpy(copy + covered, jumpBack, sizeof jumpBack);
+    const uint64_t rest = reinterpret_cast<uint64_t>(target + covered);
+    std::memcpy(copy + covered + sizeof jumpBack, &rest, sizeof rest);
+    g_qtPostEvent = reinterpret_cast<PostEventFn>(copy);
+
+    uint8_t jump[kJumpBytes] = {0x48, 0xB8, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xE0};
+    const uint64_t hook = reinterpret_cast<uint64_t>(&PostEvent);
+    std::memcpy(jump + 2, &hook, sizeof hook);
+    auto* first = reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(target) & ~uintptr_t(page - 1));
+    const size_t span = size_t(target + kJumpBytes - first);
+    if (mprotect(first, span, PROT_READ | PROT_WRITE | PROT_EXEC) != 0)
+        CannotPatch("Qt Core's code cannot be made writable");
+    std::memcpy(target, jump, sizeof jump);
+    mprotect(first, span, PROT_READ | PROT_EXEC);
+    __builtin___clear_cache(reinterpret_cast<char*>(target), reinterpret_cast<char*>(target + kJumpBytes));
+}
+
+// Before main, while one thread runs.
+[[maybe_unused]] const bool g_postedCallsOrdered = [] {
+    PatchPostEvent();
+    QInternal::registerCallback(QInternal::EventNotifyCallback, &BeforeDelivery);
+    return true;
+}();
+
+// --- slot objects ---------------------------------------------------------------
+
+// Qt's slot object of a QMetaObject::invokeMethod call, wrapped: one call, so
+// the wrapper itself orders it. The thread that runs or destroys it takes over
+// what the caller wrote before handing it on; the run hands back its writes
+// (a blocking caller takes them over when Qt returns to it).
 class OrderedSlot : public QtPrivate::QSlotObjectBase {
 public:
     explicit OrderedSlot(QtPrivate::QSlotObjectBase* inner) : QSlotObjectBase(&Impl), m_inner(inner) {}
@@ -73,80 +198,34 @@ private:
     QtPrivate::QSlotObjectBase* m_inner;
 };
 
-// The emissions under way, counted per sender (spread over a few counters).
-// An emission counts itself out when Qt has posted its queued calls, with a
-// release: a queued slot that sees its sender's count at zero takes over
-// everything the emitting thread did until then.
-struct Emissions {
-    alignas(64) std::atomic<int> running{0};
-};
-Emissions g_emissions[256];
-
-Emissions& EmissionsOf(const QObject* sender)
-{
-    return g_emissions[(reinterpret_cast<quintptr>(sender) >> 4) % std::size(g_emissions)];
-}
-
-// The senders whose emission runs on this thread (a direct call is part of
-// one, and a slot may turn the event loop while its emission runs).
-thread_local std::vector<const QObject*> t_emitting;
-
-// Of the emissions counted with the sender's, those running on this thread.
-int EmittingHere(const QObject* sender)
-{
-    const Emissions* counted = &EmissionsOf(sender);
-    int here = 0;
-    for (const QObject* s : t_emitting) {
-        if (&EmissionsOf(s) == counted)
-            ++here;
-    }
-    return here;
-}
-
-// Qt's slot object of a connection, wrapped: a call on another thread than
-// the emission's waits until that emission has counted itself out (a moment:
-// Qt has posted the call already), then takes its writes over. The thread that
-// destroys the connection (its sender or receiver gone, or a disconnect) takes
-// over the calls that ran, as with the slot object of invokeMethod.
+// Qt's slot object of a connection, wrapped. It is made on the connecting
+// thread before any call (each call takes that over, and only that: two calls
+// stay unordered with each other, as Qt leaves them), and destroyed (its
+// sender or receiver gone, or a disconnect) after every call has returned.
+// The order of a queued call after its emission is the posted event's.
 class OrderedConnection : public QtPrivate::QSlotObjectBase {
 public:
-    OrderedConnection(QtPrivate::QSlotObjectBase* inner, const QObject* sender, Qt::ConnectionType type)
-        : QSlotObjectBase(&Impl), m_inner(inner), m_sender(sender), m_type(type)
+    explicit OrderedConnection(QtPrivate::QSlotObjectBase* inner) : QSlotObjectBase(&Impl), m_inner(inner)
     {
+        __tsan_release(&m_made);
     }
 
 private:
-    // Long enough for any emission to post its calls; an emission held up
-    // longer (a direct slot that waits for this thread) goes on unordered
-    // rather than never.
-    static constexpr auto kLongestWait = std::chrono::seconds(1);
-
     static void Impl(int which, QSlotObjectBase* self, QObject* receiver, void** args, bool* ret)
     {
         auto* slot = static_cast<OrderedConnection*>(self);
+        // Before any field of the wrapper is read: it may have been made on a third thread.
+        __tsan_acquire(&slot->m_made);
         switch (which) {
-        case Call: {
-            Emissions& emissions = EmissionsOf(slot->m_sender);
-            // A blocking queued emission waits for this call: it cannot count itself out first.
-            if (slot->m_type != Qt::BlockingQueuedConnection) {
-                const int here = EmittingHere(slot->m_sender);
-                const auto until = std::chrono::steady_clock::now() + kLongestWait;
-                while (emissions.running.load(std::memory_order_acquire) > here
-                       && std::chrono::steady_clock::now() < until)
-                    std::this_thread::yield();
-            }
-            emissions.running.load(std::memory_order_acquire);
+        case Call:
             slot->m_inner->call(receiver, args);
-            // What the slot wrote, for an emission that waited for it.
-            emissions.running.fetch_add(0, std::memory_order_acq_rel);
             // For the thread that destroys the connection: Qt holds a reference
             // to the slot object during the call and destroys it only once the
             // last one is dropped, after every call has returned.
-            __tsan_release(slot);
+            __tsan_release(&slot->m_called);
             break;
-        }
         case Destroy:
-            __tsan_acquire(slot);
+            __tsan_acquire(&slot->m_called);
             slot->m_inner->destroyIfLastRef();
             delete slot;
             break;
@@ -157,23 +236,12 @@ private:
     }
 
     QtPrivate::QSlotObjectBase* m_inner;
-    const QObject* m_sender;
-    Qt::ConnectionType m_type;
+    // Addresses to synchronise on: the making, and the calls' ends.
+    char m_made = 0;
+    char m_called = 0;
 };
 
 }  // namespace
-
-void QMetaObject::activate(QObject* sender, const QMetaObject* m, int local_signal_index, void** argv)
-{
-    using Activate = void (*)(QObject*, const QMetaObject*, int, void**);
-    static const auto qtActivate = QtOwn<Activate>("_ZN11QMetaObject8activateEP7QObjectPKS_iPPv");
-    Emissions& emissions = EmissionsOf(sender);
-    emissions.running.fetch_add(1, std::memory_order_acq_rel);
-    t_emitting.push_back(sender);
-    qtActivate(sender, m, local_signal_index, argv);
-    t_emitting.pop_back();
-    emissions.running.fetch_sub(1, std::memory_order_acq_rel);
-}
 
 QMetaObject::Connection QObject::connectImpl(const QObject* sender, void** signal, const QObject* receiver,
                                              void** slotPtr, QtPrivate::QSlotObjectBase* slot,
@@ -185,9 +253,7 @@ QMetaObject::Connection QObject::connectImpl(const QObject* sender, void** signa
                                              const QMetaObject*);
     static const auto qtImpl = QtOwn<Impl>(
         "_ZN7QObject11connectImplEPKS_PPvS1_S3_PN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPKiPK11QMetaObject");
-    // The connection's type without its flags (unique, single shot).
-    const auto plainType = Qt::ConnectionType(type & 0xF);
-    QtPrivate::QSlotObjectBase* ordered = slot ? new OrderedConnection(slot, sender, plainType) : nullptr;
+    QtPrivate::QSlotObjectBase* ordered = slot ? new OrderedConnection(slot) : nullptr;
     return qtImpl(sender, signal, receiver, slotPtr, ordered, type, types, senderMetaObject);
 }
 
