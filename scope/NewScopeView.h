@@ -11,6 +11,7 @@
 #include "scope/TriggerWords.h"
 #include "shell/core/DriveWorker.h"
 #include "shell/core/ParamRecord.h"
+#include "shell/core/WindowsAtWork.h"
 
 #include <QDateTime>
 #include <QList>
@@ -443,4 +444,9 @@ private:
     std::unique_ptr<CIoNamesJob> m_pNamesJob;
     std::unique_ptr<CCaptureStopJob> m_pStopJob;
     CDriveWorker m_worker;
+    // A capture, a stream or a save's snapshot is drive work the main frame ends
+    // through this window's closing; the opening's short reads are not.
+    CWindowsAtWork::Registration m_atWork{this, {[this] {
+        return m_nCapture == Capture::Single || m_nCapture == Capture::Stream || m_nCapture == Capture::Snapshot;
+    }, {}}};
 };
