@@ -152,7 +152,7 @@ TEST_F(MainFrameTest, ASwitchOfShearDesignersOpensTheOtherOnceTheFirstHasGone)
         frame.ExecuteCommand(ID_ECAM_P);
         const QPointer<QMdiSubWindow> first = SubWindow(ID_ECAM_F);
         ASSERT_FALSE(first.isNull()) << "closed on the GUI thread";
-        EXPECT_TRUE(CDriveJobQueue::IsWindowClosing(first));
+        EXPECT_TRUE(CWindowsAtWork::IsClosing(first));
         EXPECT_TRUE(frame.IsDriveCommandRunning());
         EXPECT_FALSE(frame.IsCommandEnabled(ID_ECAM_F)) << "a second switch while the first is under way";
         EXPECT_EQ(frame.ChildFrame(ID_ECAM_P), nullptr);
