@@ -163,12 +163,13 @@ bool CUniECamView::RequestClose()
         return true;
     if (m_bAskingToClose || m_jobs.IsClosing())
         return false;
+    if (!IsTransferring() && !m_pendingWriteEnd)
+        return true;
     if (!CWindowsAtWork::HasAgreed(this) && !AgreeToClose())
         return false;
-    if (!IsTransferring())
-        return true;
     // A read (it changes nothing in the drive) or a write the user lets go
-    // ends after its request in progress; its end is said once it has come.
+    // ends after its request in progress; its end (come meanwhile, or to
+    // come) is said in the closing's end.
     m_jobs.Close();
     return m_jobs.IsClosed();
 }

@@ -105,7 +105,7 @@ void CDriveJobQueue::Watch(CDriveWorker& worker)
 
 bool CDriveJobQueue::IsAtWork() const
 {
-    return !m_bClosing && (m_closing || IsBusy() || WatchedRunning());
+    return !m_bClosing && (m_closing || IsBusy() || (m_watchedAtWork ? m_watchedAtWork() : WatchedRunning()));
 }
 
 bool CDriveJobQueue::WatchedRunning() const

@@ -101,6 +101,10 @@ public:
     // it. Set when the window is built; the worker outlives the queue or
     // goes with the window.
     void Watch(CDriveWorker& worker);
+    // A watched worker that runs for the window's life and only sometimes
+    // reaches the drive (a monitor behind a switch) is drive work only while
+    // atWork says so; without it, while a watched worker runs. GUI thread.
+    void SetWatchedAtWork(std::function<bool()> atWork) { m_watchedAtWork = std::move(atWork); }
     // Begins the closing (steps 1 to 4 above) and returns at once; Closed
     // follows (before Close returns when no job runs and there is no closing
     // job). closing, when given, replaces the one SetClosing set. Once: later
@@ -166,6 +170,7 @@ private:
     Job m_closing;
     ClosingBox m_box{};
     QList<QPointer<CDriveWorker>> m_watched;
+    std::function<bool()> m_watchedAtWork;
     CWindowsAtWork::Registration m_atWork;
 
     CDriveWorker m_worker;  // last: it stops before the fields its jobs use go

@@ -52,6 +52,8 @@ TEST_F(MainFrameTest, ShearDesignersOpenOneAtATimeAndRelabel)
     EXPECT_EQ(view->m_arrPosPoints.back(), std::make_pair(2000.0, 300.0));
     const QImage english = view->m_picture->Picture();
 
+    // The designer's opening reads and writes have ended: the switch finds no window at work.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CWindowsAtWork::Windows().isEmpty(); }, 10 * 10 * 100 + 2000));
     frame.ExecuteCommand(ID_CHINESE_RPC);
     EXPECT_EQ(SubWindow(ID_ECAM_F)->windowTitle(), QStringLiteral("飞剪"));
     EXPECT_EQ(view->m_btnRefresh->text(), QStringLiteral("刷新曲线"));
