@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 constexpr int kValueColumn = 2;
@@ -96,8 +98,12 @@ CECamFuncSetDlg::CECamFuncSetDlg(QWidget* parent)
     connect(this, &CECamFuncSetDlg::JobEnded, this, &CECamFuncSetDlg::OnJobEnded, Qt::QueuedConnection);
     connect(&m_jobs, &CDriveJobQueue::Idle, this, [this] { SetBusy(false); });
     // Nothing to write at closing: the job that runs stops after its request
-    // in progress, and the dialog ends once it has.
-    connect(&m_jobs, &CDriveJobQueue::Closed, this, [this] { QDialog::done(m_nResult); });
+    // in progress, and the dialog ends once it has, saying how far a write came.
+    connect(&m_jobs, &CDriveJobQueue::Closed, this, [this] {
+        if (!m_strStopped.isEmpty())
+            prompt::MessageBox(std::exchange(m_strStopped, {}), QString(), prompt::MB_OK | prompt::MB_ICONWARNING, this);
+        QDialog::done(m_nResult);
+    });
 
     // OnInitDialog
     CollectCodes();
@@ -237,13 +243,16 @@ void CECamFuncSetDlg::Start(bool write)
             io.SetStopCheck(worker.StopCheck());
             int moved = 0;
             for (const Row& r : rows) {
+                if (worker.StopRequested())
+                    break;
                 const RegResult result = write ? io.WriteParam(r.record, uint32_t(r.value), kUserTries)
                                                : io.ReadParam(r.record, kUserTries);
-                if (worker.StopRequested())
+                // A stop ends the tries; a request that was answered before it counts.
+                if (result.stopped)
                     break;
                 if (!result) {
                     worker.MessageBox(DlgText(write ? 5 : 2), QString(), prompt::MB_OK, this);
-                    emit JobEnded(write, moved, true);
+                    emit JobEnded(write, moved, int(rows.size()), true);
                     return;
                 }
                 // A 16-bit register reads as 0..65535: the value as it came.
@@ -253,7 +262,7 @@ void CECamFuncSetDlg::Start(bool write)
                     emit RowRead(r.row, int(result.value));
                 ++moved;
             }
-            emit JobEnded(write, moved, worker.StopRequested());
+            emit JobEnded(write, moved, int(rows.size()), false);
         });
 }
 
@@ -272,10 +281,16 @@ void CECamFuncSetDlg::OnRowWritten(int row, int value)
     m_arrRecords[row].m_nCurValue = value;
 }
 
-void CECamFuncSetDlg::OnJobEnded(bool write, int moved, bool failed)
+void CECamFuncSetDlg::OnJobEnded(bool write, int moved, int ticked, bool failed)
 {
     if (failed)
-        return;  // the job showed its message, or the dialog is closing
+        return;  // the job showed its message
+    if (moved < ticked) {
+        // Stopped by the closing: a read changed nothing in the drive, a write says how far it came.
+        if (write)
+            m_strStopped = LangFormat("IDS_ECamFuncSetDlg_15", moved, ticked);
+        return;
+    }
     const int key = moved > 0 ? (write ? 6 : 4) : 3;
     prompt::MessageBox(DlgText(key), QString(), prompt::MB_OK, this);
 }

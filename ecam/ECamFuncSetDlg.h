@@ -50,8 +50,9 @@ signals:
     // From the worker (connected queued): one row read or written.
     void RowRead(int row, int value);
     void RowWritten(int row, int value);
-    // The job's end: rows moved, and whether a failure stopped it (its message shown).
-    void JobEnded(bool write, int moved, bool failed);
+    // The job's end: rows moved of the ticked, and whether a failure ended it
+    // (its message shown). Fewer moved without a failure: the closing stopped it.
+    void JobEnded(bool write, int moved, int ticked, bool failed);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -71,9 +72,10 @@ private:
     void Start(bool write);
     void OnRowRead(int row, int value);
     void OnRowWritten(int row, int value);
-    void OnJobEnded(bool write, int moved, bool failed);
+    void OnJobEnded(bool write, int moved, int ticked, bool failed);
     void SetBusy(bool busy);
 
     int m_nResult = 0;  // done's, for the end of the closing
+    QString m_strStopped;  // a write the closing stopped: said before the dialog goes
     CDriveJobQueue m_jobs{QStringLiteral("ECAM_FUNCCODES"), this};  // last: stopped before the records it reads go
 };

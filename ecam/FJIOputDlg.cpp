@@ -19,6 +19,9 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 constexpr int kLists = 4;              // DI function, DI logic, DO function, DO logic
@@ -69,10 +72,19 @@ CFJIOputDlg::CFJIOputDlg(QWidget* parent)
     // Queued: the worker's job emits these on its own thread.
     connect(this, &CFJIOputDlg::ReadEnded, this, &CFJIOputDlg::OnReadEnded, Qt::QueuedConnection);
     connect(this, &CFJIOputDlg::WriteEnded, this, &CFJIOputDlg::OnWriteEnded, Qt::QueuedConnection);
+    connect(
+        this, &CFJIOputDlg::WriteStopped, this,
+        [this](int written, int total) { m_strStopped = LangFormat("IDS_FJIOputDlg_47", written, total); },
+        Qt::QueuedConnection);
     connect(&m_jobs, &CDriveJobQueue::Idle, this, [this] { SetBusy(false); });
     // Nothing to write at closing: the job that runs stops after its request
-    // in progress, and the dialog ends once it has.
-    connect(&m_jobs, &CDriveJobQueue::Closed, this, [this] { QDialog::done(m_nResult); });
+    // in progress, and the dialog ends once it has, saying how far a write came.
+    connect(&m_jobs, &CDriveJobQueue::Closed, this, [this] {
+        if (!m_strStopped.isEmpty())
+            prompt::MessageBox(std::exchange(m_strStopped, {}), DlgText(48), prompt::MB_OK | prompt::MB_ICONWARNING,
+                               this);
+        QDialog::done(m_nResult);
+    });
 }
 
 CFJIOputDlg::~CFJIOputDlg()
@@ -323,6 +335,11 @@ void CFJIOputDlg::OnOK()
             if (!CheckDriveRunState(io, worker, kRunStateMessages, this))
                 return;
             sheario::IoLists copy = lists;
+            int total = 0;
+            for (int n = 0; n < kLists; ++n)
+                total += int(std::count_if(List(copy, n).begin(), List(copy, n).end(),
+                                           [](const sheario::Slot& slot) { return slot.present; }));
+            int written = 0;
             for (int n = 0; n < kLists; ++n) {
                 for (const sheario::Slot& slot : List(copy, n)) {
                     if (!slot.present)
@@ -330,9 +347,11 @@ void CFJIOputDlg::OnOK()
                     const RegResult r =
                         io.Write(unsigned(slot.record.m_nAddress), uint32_t(slot.record.m_nCurValue), kUserTries);
                     if (r.stopped) {
+                        emit WriteStopped(written, total);
                         emit WriteEnded(kStopped);
                         return;
                     }
+                    ++written;
                     if (!r) {
                         emit WriteEnded(n);
                         return;

@@ -60,6 +60,8 @@ signals:
     // failed, -1 when none did, 4 when the worker was stopped.
     void ReadEnded(const sheario::IoValues& values, int failedList, bool quiet);
     void WriteEnded(int failedList);
+    // A write the closing stopped: the registers written of all (before WriteEnded).
+    void WriteStopped(int written, int total);
 
 private:
     void CreateControls();
@@ -78,5 +80,6 @@ private:
     QPushButton* m_btnExit = nullptr;
     bool m_bStored = false;  // Apply or Write has put the lists into the parameter table
     int m_nResult = 0;  // done's, for the end of the closing
+    QString m_strStopped;  // a write the closing stopped: said before the dialog goes
     CDriveJobQueue m_jobs{QStringLiteral("FJ_IO"), this};  // last: stopped before the lists it copies go
 };

@@ -19,6 +19,9 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 // Offsets of the messages from a dialog's first key (text n, caption n + 1).
@@ -77,8 +80,13 @@ CShearSettingsDlg::CShearSettingsDlg(const ShearSettingsTemplate& layout, QWidge
     connect(this, &CShearSettingsDlg::WriteEnded, this, &CShearSettingsDlg::OnWriteEnded, Qt::QueuedConnection);
     connect(&m_jobs, &CDriveJobQueue::Idle, this, [this] { SetBusy(false); });
     // Nothing to write at closing: the job that runs stops after its request
-    // in progress, and the dialog ends once it has.
-    connect(&m_jobs, &CDriveJobQueue::Closed, this, [this] { QDialog::done(m_nResult); });
+    // in progress, and the dialog ends once it has, saying how far a write came.
+    connect(&m_jobs, &CDriveJobQueue::Closed, this, [this] {
+        if (!m_strStopped.isEmpty())
+            prompt::MessageBox(std::exchange(m_strStopped, {}), windowTitle(), prompt::MB_OK | prompt::MB_ICONWARNING,
+                               this);
+        QDialog::done(m_nResult);
+    });
 }
 
 CShearSettingsDlg::~CShearSettingsDlg()
@@ -373,6 +381,10 @@ void CShearSettingsDlg::OnWriteEnded(const shearparams::Outcome& outcome)
         if (entry)
             Message(kWriteFailed, LangFormat(key(kWriteFailed).constData(), qUtf8Printable(entry->m_strName),
                                              unsigned(outcome.error)));
+        break;
+    case shearparams::Outcome::Stopped:
+        // The closing stopped it: the values before the one in progress are in the drive.
+        m_strStopped = LangFormat("IDS_ShearSettingsDlg_2", std::max(outcome.index, 0), int(m_arrEntries.size()));
         break;
     default: break;
     }

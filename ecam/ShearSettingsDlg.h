@@ -108,6 +108,7 @@ private:
     QPushButton* m_btnExit = nullptr;
     bool m_bStored = false;  // Apply or Write has put the entries into the parameter table
     int m_nResult = 0;  // done's, for the end of the closing
+    QString m_strStopped;  // a write the closing stopped: said before the dialog goes
     CDriveJobQueue m_jobs{QStringLiteral("SHEAR_SETTINGS"), this};  // last: stopped before the entries it copies go
 };
 

@@ -51,6 +51,8 @@ CShearView::CShearView(const ShearViewTraits& traits, QWidget* parent)
     connect(this, &CShearView::SimulationWritten, this, &CShearView::OnSimulationWritten, Qt::QueuedConnection);
     // The closing has nothing to write: the monitor and the job that runs end, then the window goes.
     m_jobs.Watch(m_ioWorker);
+    // The monitor's worker runs while the window is open; it reads the drive only while the switch is on.
+    m_jobs.SetWatchedAtWork([this] { return m_bIoMonitor && m_ioWorker.IsRunning(); });
     connect(&m_jobs, &CDriveJobQueue::Closed, this, [this] {
         // Queued: a close that ended at once has returned to the frame first.
         QMetaObject::invokeMethod(this, &CShearView::CloseReady, Qt::QueuedConnection);

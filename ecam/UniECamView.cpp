@@ -78,6 +78,8 @@ CUniECamView::CUniECamView(QWidget* parent)
         // Queued: a box the frame's close is still inside comes back first.
         QMetaObject::invokeMethod(this, &CUniECamView::CloseReady, Qt::QueuedConnection);
     });
+    // The main frame asks before it closes any window: the write's question.
+    m_jobs.SetAgreeToClose([this] { return AgreeToClose(); });
     CreateFormControls();
     OnInitialUpdate();
 }

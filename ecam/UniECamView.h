@@ -137,12 +137,16 @@ public:
     // Ends a running transfer and waits for it: for a view that goes without
     // having closed.
     void StopTransfer();
-    // The frame's close: while the cam table is being written the user is
-    // asked once (not when a write has ended or is already stopping); No
-    // keeps the window. Otherwise a running transfer ends after its request in
-    // progress (the GUI thread does not wait for it; the window is closing
-    // meanwhile), the write's end says what the drive holds, and CloseReady
-    // follows. True when the window may go now.
+    // The question before closing: while the cam table is being written the
+    // user is asked (not when a write has ended or is already stopping). False:
+    // the window stays (No, or a question already open). The main frame asks
+    // it of every window before it closes any (CWindowsAtWork).
+    bool AgreeToClose();
+    // The frame's close: the question above, unless the window agreed to the
+    // main frame's closing already. Then a running transfer ends after its
+    // request in progress (the GUI thread does not wait for it; the window is
+    // closing meanwhile), the write's end says what the drive holds, and
+    // CloseReady follows. True when the window may go now.
     bool RequestClose();
     // The Stop button: the transfer ends after its current request.
     void OnStopTransfer();

@@ -7,6 +7,7 @@
 #include "ecam/EnterNotifyEdit.h"
 #include "ecam/PuuSettings.h"
 #include "platform/UserPrompt.h"
+#include "shell/core/WindowsAtWork.h"
 #include "shell/core/LangText.h"
 #include "shell/core/VelmoraApp.h"
 
@@ -128,13 +129,13 @@ void CUniECamView::StopTransfer()
         m_pTransfer->Stop();
 }
 
-bool CUniECamView::RequestClose()
+bool CUniECamView::AgreeToClose()
 {
-    if (m_jobs.IsClosed())
+    if (m_jobs.IsClosed() || m_jobs.IsClosing())
         return true;
     // A close asked while this one's question is open (the main frame's Exit)
     // leaves the answer to that question: the user is asked once.
-    if (m_bAskingToClose || m_jobs.IsClosing())
+    if (m_bAskingToClose)
         return false;
     if (!IsTransferring())
         return true;
@@ -142,19 +143,33 @@ bool CUniECamView::RequestClose()
     // question: its report says what the drive holds.
     if (m_bWriteRunning)
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    if (m_bWriteRunning && !m_bStopAsked) {
-        int answer = prompt::IDNO;
-        {
-            const QScopedValueRollback<bool> asking(m_bAskingToClose, true);
-            answer = prompt::MessageBox(ViewText(65), QString(), prompt::MB_YESNO | prompt::MB_ICONQUESTION, this);
-        }
-        if (answer != prompt::IDYES) {
-            ShowWriteEnd();  // the write ended while the user was asked: it is said now
-            return false;
-        }
+    if (!m_bWriteRunning || m_bStopAsked)
+        return true;
+    int answer = prompt::IDNO;
+    {
+        const QScopedValueRollback<bool> asking(m_bAskingToClose, true);
+        answer = prompt::MessageBox(ViewText(65), QString(), prompt::MB_YESNO | prompt::MB_ICONQUESTION, this);
     }
+    if (answer != prompt::IDYES) {
+        ShowWriteEnd();  // the write ended while the user was asked: it is said now
+        return false;
+    }
+    return true;
+}
+
+bool CUniECamView::RequestClose()
+{
+    if (m_jobs.IsClosed())
+        return true;
+    if (m_bAskingToClose || m_jobs.IsClosing())
+        return false;
+    if (!IsTransferring() && !m_pendingWriteEnd)
+        return true;
+    if (!CWindowsAtWork::HasAgreed(this) && !AgreeToClose())
+        return false;
     // A read (it changes nothing in the drive) or a write the user lets go
-    // ends after its request in progress; its end is said once it has come.
+    // ends after its request in progress; its end (come meanwhile, or to
+    // come) is said in the closing's end.
     m_jobs.Close();
     return m_jobs.IsClosed();
 }

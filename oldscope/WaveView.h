@@ -5,6 +5,7 @@
 #include "scope/ScopeViewJobs.h"
 #include "shell/core/DriveWorker.h"
 #include "shell/core/ParamRecord.h"
+#include "shell/core/WindowsAtWork.h"
 
 #include <QDateTime>
 #include <QList>
@@ -297,4 +298,9 @@ private:
     // Declared after the jobs they run: a worker stops before its job goes.
     CDriveWorker m_captureWorker;
     CDriveWorker m_snapshotWorker;
+    // A capture or a save's snapshot is drive work the main frame ends through
+    // this window's closing; the opening's rate read is not.
+    CWindowsAtWork::Registration m_atWork{this, {[this] {
+        return (m_captureWorker.IsRunning() && m_nState != State::Opening) || m_snapshotWorker.IsRunning();
+    }, {}}};
 };

@@ -11,7 +11,6 @@
 #include "oldscope/VirtualScope.h"
 #include "platform/UserPrompt.h"
 #include "scope/DisplayControls.h"
-#include "shell/core/DriveJobQueue.h"
 #include "shell/core/LangText.h"
 #include "shell/core/TextNumber.h"
 #include "shell/core/VelmoraApp.h"
@@ -224,7 +223,7 @@ bool CWaveView::RequestClose()
         return true;
     if (!m_bClosing) {
         m_bClosing = true;
-        CDriveJobQueue::MarkWindowClosing(this, true);  // the main frame waits for this window
+        CWindowsAtWork::MarkClosing(this, true);  // the main frame waits for this window
         if (m_pCursorDlg && m_pCursorDlg->isVisible())
             m_pCursorDlg->close();
         if (m_pParDlg && m_pParDlg->isVisible())
@@ -257,7 +256,7 @@ void CWaveView::CheckClosed()
     if (!m_arrCloseNotes.isEmpty())
         prompt::MessageBox(std::exchange(m_arrCloseNotes, {}).join(QStringLiteral("\n\n")), ViewText(136),
                            prompt::MB_OK | prompt::MB_ICONWARNING, this);
-    CDriveJobQueue::MarkWindowClosing(this, false);
+    CWindowsAtWork::MarkClosing(this, false);
     emit CloseReady();
 }
 

@@ -12,6 +12,7 @@
 #include "scope/TriggerWords.h"
 #include "shell/core/DriveWorker.h"
 #include "shell/core/ParamRecord.h"
+#include "shell/core/WindowsAtWork.h"
 
 #include <QDateTime>
 #include <QList>
@@ -458,4 +459,9 @@ private:
     std::unique_ptr<CRecordingReadJob> m_pReadJob;
     std::optional<ScopeRecordingRead> m_readRecording;  // what the reading job handed over
     CDriveWorker m_worker;
+    // A capture, a stream or a save's snapshot is drive work the main frame ends
+    // through this window's closing; the opening's short reads are not.
+    CWindowsAtWork::Registration m_atWork{this, {[this] {
+        return m_nCapture == Capture::Single || m_nCapture == Capture::Stream || m_nCapture == Capture::Snapshot;
+    }, {}}};
 };

@@ -15,7 +15,6 @@
 #include "scope/StreamAppend.h"
 #include "scope/VScope.h"
 #include "shell/core/ControlId.h"
-#include "shell/core/DriveJobQueue.h"
 #include "shell/core/LangText.h"
 #include "shell/core/VelmoraApp.h"
 
@@ -678,7 +677,7 @@ bool CNewScopeView::RequestClose()
 void CNewScopeView::BeginClose()
 {
     m_bClosing = true;
-    CDriveJobQueue::MarkWindowClosing(this, true);  // the main frame waits for this window
+    CWindowsAtWork::MarkClosing(this, true);  // the main frame waits for this window
     if (m_pCursorDlg && m_pCursorDlg->isVisible())
         m_pCursorDlg->close();
     if (m_pParamDlg && m_pParamDlg->isVisible())
@@ -723,5 +722,5 @@ void CNewScopeView::FinishClose()
     if (!m_arrCloseNotes.isEmpty())
         prompt::MessageBox(std::exchange(m_arrCloseNotes, {}).join(QStringLiteral("\n\n")), ViewText(129),
                            prompt::MB_OK | prompt::MB_ICONWARNING, this);
-    CDriveJobQueue::MarkWindowClosing(this, false);
+    CWindowsAtWork::MarkClosing(this, false);
 }

@@ -119,6 +119,8 @@ CAdjustmentDlg::CAdjustmentDlg(CSysParam& sys, QWidget* parent)
     m_jobs.Watch(m_worker);  // the closing ends the monitor's request in progress too
     // Nothing to write at closing: the job that runs stops, and the window goes.
     connect(&m_jobs, &CDriveJobQueue::Closed, this, [this] { QDialog::done(QDialog::Rejected); });
+    // The main frame asks before it closes any window: a running monitor refuses, as at the close box.
+    m_jobs.SetAgreeToClose([this] { return !RefusedWhileMonitoring(); });
     OnInitDialog();
 }
 
@@ -725,12 +727,18 @@ void CAdjustmentDlg::closeEvent(QCloseEvent* event)
     event->ignore();
     if (m_jobs.IsClosing())
         return;  // under way
-    if (!m_bMonitorStopped) {
-        Message(this, Text("IDS_AdjustmentDlg_21"));
+    if (RefusedWhileMonitoring())
         return;  // the estimates go on refreshing
-    }
     m_pRefresh->stop();
     SetCommandBusy(true);
     // Each job, and the monitor, ends after its request in progress; nothing is left to write.
     m_jobs.Close();
+}
+
+bool CAdjustmentDlg::RefusedWhileMonitoring()
+{
+    if (m_bMonitorStopped || m_jobs.IsClosing())
+        return false;
+    Message(this, Text("IDS_AdjustmentDlg_21"));
+    return true;
 }

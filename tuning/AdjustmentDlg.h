@@ -146,6 +146,8 @@ private:
         const char* failureKey;
     };
 
+    // While the monitor runs the window refuses to close, with its message: true.
+    bool RefusedWhileMonitoring();
     void BuildControls();
     void FillCombos();
     void StopMonitor();

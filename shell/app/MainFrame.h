@@ -156,13 +156,13 @@ public:
     // --- Exit, and the port's closing (MainFrameClosing.cpp) ---------------------
     // Which windows CloseWindowsThen closes.
     enum class WindowsToClose {
-        All,        // every child and modeless window: Exit
-        DriveWork,  // the windows whose drive work has closing writes (CDriveJobQueue): Disconnect
+        All,        // every child and modeless window, and every window at work: Exit
+        DriveWork,  // the windows at work with the drive (CWindowsAtWork): before the port closes
     };
-    // Closes those windows one by one, each as the user would close it, and
-    // calls then(true) once every one has gone (at once when none closes
-    // later); a window that refuses ends the round: then(false), and the
-    // windows after it are not asked.
+    // Asks each of those windows whether it agrees to close (its refusal or
+    // question); when every one does, closes them one by one as the user would
+    // and calls then(true) once every one has gone (at once when none closes
+    // later). A window that refuses keeps them all: then(false), none closed.
     void CloseWindowsThen(WindowsToClose which, std::function<void(bool closed)> then);
     // What the user is told of a stream stopped before the port closes.
     enum class StreamNote {
@@ -177,6 +177,11 @@ public:
     // A step of the port (whether it is open, its closing) on a worker, as it
     // waits for the comm lock; then then(what the step returned) on this thread.
     void PortStepThen(std::function<bool()> step, std::function<void(bool)> then);
+    // What Disconnect and the language and database switches do before the
+    // port closes: the windows at work close (CloseWindowsThen), then the
+    // stream stops (StopStreamThen), then then() runs; nothing runs when a
+    // window stays.
+    void EndDriveWorkThen(StreamNote note, std::function<void()> then);
     // True from the start of a closing of windows, a stream's stop or a port step until then() ran.
     bool IsPortStepRunning() const;
 
@@ -300,8 +305,12 @@ private:
 
     // Exit and the port's closing: the windows being closed, what follows
     // them, the stream's stop on its worker and what follows it.
+    // Closes the windows to close that own none of the others, then waits for
+    // those whose closing is under way (CheckWindowsClosed), then the next wave.
+    void CloseWindowsWave();
     void CheckWindowsClosed();
     void OnStreamStopped();
+    QList<QPointer<QWidget>> m_windowsToClose;  // agreed, not closed yet: the owners of windows still closing
     QList<QPointer<QWidget>> m_closingWindows;
     QPointer<QWidget> m_pClosingChild;  // a child whose going a command waits for (CloseChildThen)
     std::function<void()> m_afterClosingChild;  // what runs once it has gone; a closing of the windows drops it

@@ -6,7 +6,7 @@
 
 #include "platform/UserPrompt.h"
 #include "shell/app/AppLog.h"
-#include "shell/core/DriveJobQueue.h"
+#include "shell/core/WindowsAtWork.h"
 #include "shell/core/LangText.h"
 #include "shell/core/VelmoraApp.h"
 
@@ -14,6 +14,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -47,41 +49,87 @@ void CMainFrame::CloseWindowsThen(WindowsToClose which, std::function<void(bool 
     // A command waiting for a child to go (a switch of designers) opens nothing once the port or the program goes.
     m_afterClosingChild = nullptr;
     QList<QPointer<QWidget>> windows;
+    const auto add = [this, &windows](QWidget* window) {
+        if (window && window != this && !window->isHidden() && !windows.contains(window))
+            windows.append(window);
+    };
     if (which == WindowsToClose::All) {
         for (QMdiSubWindow* sub : m_pMdiArea->subWindowList())
             windows.append(sub);
         for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            if (child->isWindow() && !child->isHidden())
-                windows.append(child);
-        }
-    } else {
-        for (QWidget* owner : CDriveJobQueue::OwnersWithDriveWork()) {
-            QWidget* window = ClosableWindowOf(owner);
-            if (window && window != this && !window->isHidden() && !windows.contains(window))
-                windows.append(window);
+            if (child->isWindow())
+                add(child);
         }
     }
-    QList<QPointer<QWidget>> closing;
+    // A window at work that is no child of the frame (a dialog of a designer) goes too.
+    for (QWidget* atWork : CWindowsAtWork::Windows())
+        add(ClosableWindowOf(atWork));
+
+    // Every window says whether it will close before any closes: a refusal, or
+    // a question answered No, leaves every window and the drive as they were.
     for (const QPointer<QWidget>& window : windows) {
+        if (window && !CWindowsAtWork::AskToClose(window)) {
+            qCDebug(lcApp) << "closing ends at a window that stays:" << window->objectName();
+            CWindowsAtWork::EndAsking();
+            UpdateCommandUI();
+            then(false);
+            return;
+        }
+    }
+    m_windowsToClose = windows;
+    m_afterWindows = std::move(then);
+    CloseWindowsWave();
+}
+
+void CMainFrame::CloseWindowsWave()
+{
+    // A window another one to close owns (a designer's dialog) closes first:
+    // its owner goes only once it has, and never takes it along half-way.
+    const auto owns = [](const QWidget* owner, const QWidget* window) {
+        for (const QWidget* w = window->parentWidget(); w; w = w->parentWidget()) {
+            if (w == owner)
+                return true;
+        }
+        return false;
+    };
+    m_windowsToClose.removeIf([](const QPointer<QWidget>& w) { return w.isNull() || w->isHidden(); });
+    QList<QPointer<QWidget>> wave;
+    for (const QPointer<QWidget>& window : m_windowsToClose) {
+        if (std::none_of(m_windowsToClose.cbegin(), m_windowsToClose.cend(),
+                         [&](const QPointer<QWidget>& other) { return other != window && owns(window, other); }))
+            wave.append(window);
+    }
+    m_windowsToClose.removeIf([&wave](const QPointer<QWidget>& w) { return wave.contains(w); });
+    QList<QPointer<QWidget>> closing;
+    for (const QPointer<QWidget>& window : wave) {
         // Gone or hidden: closed (a window of a frame not on screen is never "visible").
         if (!window || window->close() || !window || window->isHidden())
             continue;
-        if (CDriveJobQueue::IsWindowClosing(window)) {
+        if (CWindowsAtWork::IsClosing(window)) {
             closing.append(window);  // goes once its drive work has ended
             continue;
         }
-        // The user kept this window (a question answered No, a window that cannot close now).
+        // A window that agreed and stays all the same (one that asks nothing before it refuses).
         qCDebug(lcApp) << "closing ends at a window that stays:" << window->objectName();
+        CWindowsAtWork::EndAsking();
+        m_windowsToClose.clear();
+        const std::function<void(bool)> then = std::exchange(m_afterWindows, nullptr);
         UpdateCommandUI();
         then(false);
         return;
     }
     if (closing.isEmpty()) {
+        if (!m_windowsToClose.isEmpty()) {
+            CloseWindowsWave();
+            return;
+        }
+        CWindowsAtWork::EndAsking();
+        const std::function<void(bool)> then = std::exchange(m_afterWindows, nullptr);
+        UpdateCommandUI();
         then(true);
         return;
     }
     m_closingWindows = closing;
-    m_afterWindows = std::move(then);
     if (!m_pClosingCheck) {
         m_pClosingCheck = new QTimer(this);
         m_pClosingCheck->setInterval(kClosingCheckMs);
@@ -99,9 +147,16 @@ void CMainFrame::CheckWindowsClosed()
     }
     m_pClosingCheck->stop();
     m_closingWindows.clear();
-    const std::function<void(bool)> then = std::exchange(m_afterWindows, nullptr);
-    UpdateCommandUI();
-    then(true);
+    CloseWindowsWave();
+}
+
+void CMainFrame::EndDriveWorkThen(StreamNote note, std::function<void()> then)
+{
+    CloseWindowsThen(WindowsToClose::DriveWork, [this, note, then = std::move(then)](bool closed) mutable {
+        if (!closed)
+            return;  // a window stays: so do the port and everything else
+        StopStreamThen(note, std::move(then));
+    });
 }
 
 void CMainFrame::StopStreamThen(StreamNote note, std::function<void()> then)

@@ -3,7 +3,7 @@
 // the single-instance children and of the modal and modeless dialogs.
 #include "shell/app/MainFrame.h"
 
-#include "shell/core/DriveJobQueue.h"
+#include "shell/core/WindowsAtWork.h"
 
 #include "shell/app/CamModeJob.h"
 #include "shell/app/CommandTable.h"
@@ -415,7 +415,7 @@ void CMainFrame::CloseChildThen(int commandId, std::function<void()> then)
         then();
         return;
     }
-    if (!CDriveJobQueue::IsWindowClosing(sub))
+    if (!CWindowsAtWork::IsClosing(sub))
         return;  // the child stays
     // Its drive work ends first; the command goes on once the child has gone.
     m_pClosingChild = slot;

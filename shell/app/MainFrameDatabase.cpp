@@ -66,8 +66,8 @@ void CMainFrame::RefreshEditorTables()
 
 void CMainFrame::SetDatabase(const QString& name)
 {
-    // The port closes while the database changes: a stream stops first.
-    StopStreamThen(StreamNote::Always, [this, name] {
+    // The port closes while the database changes: the windows at work close and a stream stops first.
+    EndDriveWorkThen(StreamNote::Always, [this, name] {
         CSysParam& sys = theApp.m_SysParam;
         sys.ClosePort();  // the port goes while the database changes under the parameter tables
         sys.m_strDSN = name;
@@ -138,8 +138,8 @@ void CMainFrame::OnNewDatabase()
     // The open database is never the target: copying it onto itself would first destroy it.
     if (name.isEmpty() || currentPath.isEmpty() || SameFile(newPath, currentPath))
         return;
-    // The port closes while the files change: a stream stops first.
-    StopStreamThen(StreamNote::Always, [this, name, newPath, currentPath] { CopyDatabase(name, newPath, currentPath); });
+    // The port closes while the files change: the windows at work close and a stream stops first.
+    EndDriveWorkThen(StreamNote::Always, [this, name, newPath, currentPath] { CopyDatabase(name, newPath, currentPath); });
 }
 
 void CMainFrame::CopyDatabase(const QString& name, const QString& newPath, const QString& currentPath)
@@ -180,8 +180,8 @@ void CMainFrame::OnParaRestoreDb()
                            prompt::MB_OKCANCEL | prompt::MB_ICONQUESTION, this)
         != prompt::IDOK)
         return;
-    // The port closes while the file is replaced: a stream stops first.
-    StopStreamThen(StreamNote::Always, [this] {
+    // The port closes while the file is replaced: the windows at work close and a stream stops first.
+    EndDriveWorkThen(StreamNote::Always, [this] {
         CSysParam& sys = theApp.m_SysParam;
         sys.ClosePort();
         sys.RestoreDatabase();  // reports its own failures and keeps the current file then

@@ -101,8 +101,9 @@ void CMainFrame::RelabelChildren()
 
 void CMainFrame::SwitchLanguage(const QString& name)
 {
-    // The switch closes and reopens the port: a stream stops first, never to be cut off by it.
-    StopStreamThen(StreamNote::Always, [this, name] { SwitchLanguageNow(name); });
+    // The switch closes and reopens the port: the windows at work close and a
+    // stream stops first, never to be cut off by it.
+    EndDriveWorkThen(StreamNote::Always, [this, name] { SwitchLanguageNow(name); });
 }
 
 void CMainFrame::SwitchLanguageNow(const QString& name)

@@ -7,36 +7,18 @@
 #include <QPointer>
 #include <QWidget>
 
-namespace {
-
-// The GUI thread's lists: the queues alive, and the windows whose closing is under way.
-QList<CDriveJobQueue*>& Queues()
-{
-    static QList<CDriveJobQueue*> queues;
-    return queues;
-}
-
-QList<QPointer<QWidget>>& ClosingWindows()
-{
-    static QList<QPointer<QWidget>> windows;
-    return windows;
-}
-
-}  // namespace
-
 CDriveJobQueue::CDriveJobQueue(const QString& name, QWidget* owner)
     : QObject(owner)
     , m_name(name)
     , m_pOwner(owner)
+    , m_atWork(owner, {[this] { return IsAtWork(); }, {}})
 {
     connect(&m_worker, &CDriveWorker::Finished, this, &CDriveJobQueue::OnWorkerFinished);
-    Queues().append(this);
 }
 
 CDriveJobQueue::~CDriveJobQueue()
 {
     Finish();
-    Queues().removeAll(this);
 }
 
 bool CDriveJobQueue::Post(Job job)
@@ -121,6 +103,11 @@ void CDriveJobQueue::Watch(CDriveWorker& worker)
     connect(&worker, &CDriveWorker::Finished, this, &CDriveJobQueue::OnWatchedFinished);
 }
 
+bool CDriveJobQueue::IsAtWork() const
+{
+    return !m_bClosing && (m_closing || IsBusy() || (m_watchedAtWork ? m_watchedAtWork() : WatchedRunning()));
+}
+
 bool CDriveJobQueue::WatchedRunning() const
 {
     for (const QPointer<CDriveWorker>& w : m_watched) {
@@ -137,7 +124,7 @@ void CDriveJobQueue::Close(Job closing)
     m_bClosing = true;
     if (closing)
         m_closing = std::move(closing);
-    MarkWindowClosing(m_pOwner, true);
+    CWindowsAtWork::MarkClosing(m_pOwner, true);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_jobs.clear();
@@ -248,7 +235,7 @@ void CDriveJobQueue::EndClosing()
             m_box.captionKey ? GetLangString(QString::fromLatin1(m_box.captionKey)) : m_box.caption;
         prompt::MessageBox(text, caption, m_box.type, m_pOwner);
     }
-    MarkWindowClosing(m_pOwner, false);
+    CWindowsAtWork::MarkClosing(m_pOwner, false);
     emit Closed();
 }
 
@@ -277,7 +264,7 @@ void CDriveJobQueue::Finish()
         if (!text.isEmpty())
             qCWarning(lcCore).noquote() << m_name << "went without its window:" << text;
     }
-    MarkWindowClosing(m_pOwner, false);
+    CWindowsAtWork::MarkClosing(m_pOwner, false);
 }
 
 void CDriveJobQueue::OnGui(std::function<void()> fn) const
@@ -290,37 +277,4 @@ void CDriveJobQueue::OnGui(std::function<void()> fn) const
 int CDriveJobQueue::Box(const CDriveWorker& worker, const QString& text, const QString& caption, unsigned type) const
 {
     return worker.MessageBox(text, caption, type, m_pOwner);
-}
-
-// --- every window's closing -------------------------------------------------------------------
-
-void CDriveJobQueue::MarkWindowClosing(QWidget* window, bool closing)
-{
-    QList<QPointer<QWidget>>& windows = ClosingWindows();
-    windows.removeIf([window](const QPointer<QWidget>& w) { return w.isNull() || w == window; });
-    if (closing && window)
-        windows.append(window);
-}
-
-bool CDriveJobQueue::IsWindowClosing(const QWidget* window)
-{
-    if (!window)
-        return false;
-    for (const QPointer<QWidget>& w : ClosingWindows()) {
-        if (w && (w == window || window->isAncestorOf(w)))
-            return true;
-    }
-    return false;
-}
-
-QList<QWidget*> CDriveJobQueue::OwnersWithDriveWork()
-{
-    QList<QWidget*> owners;
-    for (const CDriveJobQueue* queue : Queues()) {
-        if (!queue->m_pOwner || queue->m_bClosing || owners.contains(queue->m_pOwner))
-            continue;
-        if (queue->m_closing)
-            owners.append(queue->m_pOwner);
-    }
-    return owners;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "shell/core/DriveWorker.h"
+#include "shell/core/WindowsAtWork.h"
 
 #include <QObject>
 #include <QPointer>
@@ -58,10 +59,10 @@ struct DriveJobClosingBox {
 //     ...
 //     void CJogDlg::closeEvent(QCloseEvent* event) { event->ignore(); m_jobs.Close(); }
 //
-// The main frame ends the drive work of every open window through the same
-// steps before the program ends or the port closes: it closes each window as
-// the user would, and waits for those whose closing is under way
-// (IsWindowClosing) until they have gone.
+// The queue registers its owner with CWindowsAtWork: the owner is at work
+// while a job runs or waits, a watched worker runs, or closing writes are set,
+// and marked closing from Close until Closed. The main frame closes such a
+// window as the user would before the program ends or the port closes.
 class CDriveJobQueue : public QObject {
     Q_OBJECT
 public:
@@ -100,6 +101,10 @@ public:
     // it. Set when the window is built; the worker outlives the queue or
     // goes with the window.
     void Watch(CDriveWorker& worker);
+    // A watched worker that runs for the window's life and only sometimes
+    // reaches the drive (a monitor behind a switch) is drive work only while
+    // atWork says so; without it, while a watched worker runs. GUI thread.
+    void SetWatchedAtWork(std::function<bool()> atWork) { m_watchedAtWork = std::move(atWork); }
     // Begins the closing (steps 1 to 4 above) and returns at once; Closed
     // follows (before Close returns when no job runs and there is no closing
     // job). closing, when given, replaces the one SetClosing set. Once: later
@@ -123,20 +128,9 @@ public:
     const CDriveWorker& Worker() const { return m_worker; }
     QWidget* Owner() const { return m_pOwner; }
 
-    // --- every window's closing (GUI thread) ---------------------------------------
-    // Marks window as closing until it goes or is marked no longer: a window
-    // whose close request ended its drive work first and that closes once
-    // that has ended. A queue marks its owner from Close until Closed; a
-    // window with a closing of its own marks itself the same way.
-    static void MarkWindowClosing(QWidget* window, bool closing);
-    // True while window, or a widget inside it, is marked closing.
-    static bool IsWindowClosing(const QWidget* window);
-    // The owners of the queues that are not closing and have closing writes
-    // (SetClosing): the windows that hold the drive in a state they put back
-    // when they close, which must happen before the port closes. A window
-    // whose queue only reads or writes on request keeps its place: a request
-    // the port's closing cuts off fails with its own message.
-    static QList<QWidget*> OwnersWithDriveWork();
+    // The owner's refusal or question before the main frame closes it
+    // (CWindowsAtWork::Work::agree), set when the window is built.
+    void SetAgreeToClose(std::function<bool()> agree) { m_atWork.SetAgree(std::move(agree)); }
 
 signals:
     // Every job posted has ended (not sent for the closing job).
@@ -153,6 +147,8 @@ private:
     void OnWorkerFinished();
     void OnWatchedFinished();
     bool WatchedRunning() const;
+    // Drive work that a closing port would cut: jobs, a watched worker, or closing writes still to make.
+    bool IsAtWork() const;
     // Step 3 and the end: the box, then Closed.
     void EndClosing();
     // The box's text from the writes noted; empty when there is none or no box.
@@ -174,6 +170,8 @@ private:
     Job m_closing;
     ClosingBox m_box{};
     QList<QPointer<CDriveWorker>> m_watched;
+    std::function<bool()> m_watchedAtWork;
+    CWindowsAtWork::Registration m_atWork;
 
     CDriveWorker m_worker;  // last: it stops before the fields its jobs use go
 };

@@ -52,6 +52,8 @@ TEST_F(MainFrameTest, ShearDesignersOpenOneAtATimeAndRelabel)
     EXPECT_EQ(view->m_arrPosPoints.back(), std::make_pair(2000.0, 300.0));
     const QImage english = view->m_picture->Picture();
 
+    // The designer's opening reads and writes have ended: the switch finds no window at work.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CWindowsAtWork::Windows().isEmpty(); }, 10 * 10 * 100 + 2000));
     frame.ExecuteCommand(ID_CHINESE_RPC);
     EXPECT_EQ(SubWindow(ID_ECAM_F)->windowTitle(), QStringLiteral("飞剪"));
     EXPECT_EQ(view->m_btnRefresh->text(), QStringLiteral("刷新曲线"));
@@ -152,7 +154,7 @@ TEST_F(MainFrameTest, ASwitchOfShearDesignersOpensTheOtherOnceTheFirstHasGone)
         frame.ExecuteCommand(ID_ECAM_P);
         const QPointer<QMdiSubWindow> first = SubWindow(ID_ECAM_F);
         ASSERT_FALSE(first.isNull()) << "closed on the GUI thread";
-        EXPECT_TRUE(CDriveJobQueue::IsWindowClosing(first));
+        EXPECT_TRUE(CWindowsAtWork::IsClosing(first));
         EXPECT_TRUE(frame.IsDriveCommandRunning());
         EXPECT_FALSE(frame.IsCommandEnabled(ID_ECAM_F)) << "a second switch while the first is under way";
         EXPECT_EQ(frame.ChildFrame(ID_ECAM_P), nullptr);

@@ -5,8 +5,10 @@
 // would. Real windows against the simulated drive.
 #include "controls/ImageButton.h"
 #include "controls/TipComboBox.h"
+#include "ecam/ECamFuncSetDlg.h"
 #include "ecam/EnterNotifyEdit.h"
 #include "ecam/ShearIoMonitor.h"
+#include "ecam/ShearSettingsDlg.h"
 #include "ecam/ShearView.h"
 #include "ecam/UniECamFrame.h"
 #include "ecam/UniECamView.h"
@@ -20,12 +22,14 @@
 #include "shell/app/WindowRegistry.h"
 #include "shell/core/DriveIo.h"
 #include "shell/core/DriveJobQueue.h"
+#include "shell/core/WindowsAtWork.h"
 #include "shell/core/VelmoraApp.h"
 #include "tests/app/MainFrameFixture.h"
 #include "tests/support/EventLoopGap.h"
 #include "tests/support/RequestTimes.h"
 #include "tools/drivesim/ScopeModel.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QLineEdit>
@@ -33,6 +37,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -190,8 +195,9 @@ public:
 
 // Each command stops the stream first, with its stop among the stream's
 // bytes, before anything else reaches the drive and before the port closes:
-// the drive streams no more, the window's recording ends as at a stop, and a
-// request afterwards finds a quiet line.
+// the drive streams no more, and a request afterwards finds a quiet line. The
+// oscilloscope closes as the user would close it, and each command says the
+// same: where its recording went.
 TEST_P(PortCommandWhileStreaming, StopsTheStreamBeforeAnythingElse)
 {
     StartStream();
@@ -201,6 +207,12 @@ TEST_P(PortCommandWhileStreaming, StopsTheStreamBeforeAnythingElse)
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests.front(), "W3214=2") << "the first request after the stream's start is its stop";
     ExpectStreamEnded();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Frame().ChildFrame(IDM_NEWSCOPE), nullptr);
+    const QStringList texts = prompts.Texts();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                            [](const QString& text) { return text.contains(QStringLiteral("The continuous recording was saved as")); }))
+        << qPrintable(texts.join(QLatin1Char('\n')));
     EXPECT_EQ(Sys().IsPortOpen(), GetParam().portOpenAfter);
     if (GetParam().portOpenAfter) {
         const RegResult rate = CDriveIo(Sys()).Read(0x3209, kUserTries);
@@ -212,7 +224,9 @@ TEST_P(PortCommandWhileStreaming, StopsTheStreamBeforeAnythingElse)
 const PortCommand kPortCommands[] = {
     {"Disconnect",
      [](PortCommandWhileStreaming& test, ScopedPrompts& prompts) {
-         prompts.Expect(test.Text("IDS_MainFrm_14"), prompt::IDYES).Expect(QStringLiteral("baud) is closed"), prompt::IDOK);
+         prompts.Expect(test.Text("IDS_MainFrm_14"), prompt::IDYES)
+             .Expect(QStringLiteral("The continuous recording was saved as"), prompt::IDOK)
+             .Expect(QStringLiteral("baud) is closed"), prompt::IDOK);
          test.RunCommandToItsEnd(ID_COM_DISCONN);
          test.Sys().m_bConnected = 0;  // as the next poll finds
      },
@@ -224,21 +238,19 @@ const PortCommand kPortCommands[] = {
          QSignalSpy exited(&test.Frame(), &CMainFrame::Exited);
          test.Frame().ExecuteCommand(ID_APP_EXIT);
          ASSERT_TRUE(QTest::qWaitFor([&] { return exited.count() > 0; }, 60000));
-         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-         EXPECT_EQ(test.Frame().ChildFrame(IDM_NEWSCOPE), nullptr);
          test.Sys().ClosePort();  // as the program's end does
      },
      false},
     {"LanguageSwitch",
      [](PortCommandWhileStreaming& test, ScopedPrompts& prompts) {
-         prompts.Expect(QStringLiteral("continuous recording was stopped before the port closed"), prompt::IDOK);
+         prompts.Expect(QStringLiteral("The continuous recording was saved as"), prompt::IDOK);
          test.RunCommandToItsEnd(ID_ENGLISH_US);
      },
      true},
     {"OpenDatabase",
      [](PortCommandWhileStreaming& test, ScopedPrompts& prompts) {
          prompts.ExpectFile(test.Sys().DatabasePath())
-             .Expect(QStringLiteral("continuous recording was stopped before the port closed"), prompt::IDOK);
+             .Expect(QStringLiteral("The continuous recording was saved as"), prompt::IDOK);
          test.RunCommandToItsEnd(ID_PARA_DISCONN_VIEW);
      },
      true},
@@ -247,26 +259,33 @@ const PortCommand kPortCommands[] = {
 INSTANTIATE_TEST_SUITE_P(Commands, PortCommandWhileStreaming, ::testing::ValuesIn(kPortCommands),
                          [](const ::testing::TestParamInfo<PortCommand>& info) { return info.param.name; });
 
-// A stop the drive does not hear is tried with all its tries; the user is
-// told that the drive may still stream, and the port closes after.
+// A stop the drive does not hear is tried with all its tries: the
+// oscilloscope closes as at Exit and tells, with where its recording went,
+// that the drive may still stream; the port closes after.
 TEST_F(StopsReachTheDrive, ADisconnectWhoseStreamStopIsNotHeardSaysTheDriveMayStillStream)
 {
     StartStream();
-    Sim().InjectFault({drivesim::Fault::NoReply, 10, 0x3214});
+    Sim().InjectFault({drivesim::Fault::NoReply, -1, 0x3214});
     ScopedPrompts prompts;
     prompts.Expect(Text("IDS_MainFrm_14"), prompt::IDYES)
-        .Expect(QStringLiteral("It may still be streaming"), prompt::IDOK)
-        .Expect(QStringLiteral("baud) is closed"), prompt::IDOK);
-    RunCommandToItsEnd(ID_COM_DISCONN);
+        .Expect(QStringLiteral("It may still be capturing or streaming"), prompt::IDOK)
+        .Expect(QStringLiteral("baud) is closed"), prompt::IDOK)
+        .AllowUnexpected();  // the frame's own word on the stop, should the link still wait for it
+    Frame().ExecuteCommand(ID_COM_DISCONN);
+    // The stream's stop and the window's closing stop, each with its ten tries, and the frame's if need be.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Frame().IsDriveCommandRunning(); }, 3 * 10 * TryBoundMs() + 5000));
     Sys().m_bConnected = 0;  // as the next poll finds
-    EXPECT_EQ(TakeRequests(), std::vector<std::string>(10, "W3214=2"));
-    EXPECT_EQ(prompts.Texts().size(), 3);
+    const std::vector<std::string> requests = TakeRequests();
+    EXPECT_GE(requests.size(), 20u);
+    EXPECT_TRUE(std::all_of(requests.begin(), requests.end(), [](const std::string& r) { return r == "W3214=2"; }));
     EXPECT_FALSE(Sys().IsPortOpen());
     EXPECT_TRUE(m_model->Streaming()) << "the simulated drive heard none of the stops";
-    // The window's stream ended without a box of its own: the frame's said it.
-    ASSERT_NE(Scope(), nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Scope()->CaptureState() == CNewScopeView::Capture::Idle; },
-                                ScopeBoundMs()));
+    const QStringList texts = prompts.Texts();
+    ASSERT_GE(texts.size(), 3) << qPrintable(texts.join(QLatin1Char('\n')));
+    EXPECT_TRUE(texts[1].contains(QStringLiteral("The continuous recording was saved as"))) << qPrintable(texts[1]);
+    EXPECT_TRUE(texts.last().contains(QStringLiteral("baud) is closed")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Scope(), nullptr);
 }
 
 // --- Exit and the windows ------------------------------------------------------------------------
@@ -439,7 +458,7 @@ TEST_P(StopsReachTheDriveFromADesignerAtWork, ExitClosesItThroughItsQueueAndNeve
     ASSERT_FALSE(designer.isNull());
     Frame().ExecuteCommand(ID_APP_EXIT);
     // Its closing waits for the request in progress, the GUI thread does not.
-    EXPECT_TRUE(CDriveJobQueue::IsWindowClosing(designer)) << "closed on the GUI thread, or not through its queue";
+    EXPECT_TRUE(CWindowsAtWork::IsClosing(designer)) << "closed on the GUI thread, or not through its queue";
     EXPECT_EQ(exited.count(), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return exited.count() > 0; }, 60000));
     meter.Mark(QStringLiteral("the program's end"));
@@ -454,5 +473,228 @@ TEST_P(StopsReachTheDriveFromADesignerAtWork, ExitClosesItThroughItsQueueAndNeve
 INSTANTIATE_TEST_SUITE_P(Designers, StopsReachTheDriveFromADesignerAtWork,
                          ::testing::Values(DesignerAtWork::UniversalCamWrite, DesignerAtWork::FlyingShearMonitor,
                                            DesignerAtWork::ChasingShearMonitor));
+
+// --- the port's commands during a transfer -------------------------------------------------
+
+// Disconnect, the language switch and opening a database during a transfer
+// the drive holds up at one register (it stops answering there): the
+// transfer's window is asked as Exit asks it and closes, its transfer stops
+// after the request in progress, and the user reads how far it came, never
+// that the drive failed. Nothing of the transfer reaches the drive after the
+// register it stopped at.
+enum class Transfer { CamWrite, ShearSettingsWrite, FunctionCodeWrite };
+enum class PortStep { Disconnect, LanguageSwitch, OpenDatabase };
+
+class PortStepDuringATransfer : public StopsReachTheDrive,
+                                public ::testing::WithParamInterface<std::tuple<Transfer, PortStep>> {
+protected:
+    // What one transfer sends and says.
+    struct Started {
+        QPointer<QWidget> window;   // closed by the command
+        const char* lastDone;       // the last request the drive answered before the silent one
+        const char* silent;         // the request the drive does not answer
+        const char* question;       // the window's question before it closes, or nullptr
+        const char* stopped;        // what it says of its end
+    };
+
+    // Starts the transfer with the drive silent from its register `silent` on.
+    Started Start(Transfer transfer)
+    {
+        Sim().SetRegister(0x3000, 0x1000);  // run state 1: the cam commands are allowed
+        switch (transfer) {
+        case Transfer::CamWrite: {
+            // Point 190 of 272 lives at H1E00 + 11 blocks of 0x100 + 14 points of 6 registers: H2954.
+            Sim().InjectFault({drivesim::Fault::NoReply, -1, 0x2954});
+            CUniECamView* view = OpenDesignerWithACam([](int i) { return i * 0.5; });
+            if (view == nullptr)
+                return {};
+            view->OnWritePoints();
+            return {Frame().ChildFrame(ID_UNIECAM), "W2953", "M2954", "Stop writing and close the window?",
+                    "Writing was stopped after 190 of 272 points"};
+        }
+        case Transfer::ShearSettingsWrite: {
+            RunCommandToItsEnd(ID_ECAM_F);
+            QWidget* designer = Frame().ChildFrame(ID_ECAM_F);
+            CShearView* view = designer ? designer->findChild<CShearView*>() : nullptr;
+            if (view == nullptr || !QTest::qWaitFor([&] { return !view->IsDriveJobRunning(); }, 400 * TryBoundMs()))
+                return {};
+            // The order settings H1315, H1316 (two registers), H1318, ...: silent from H1318 (0x1312) on.
+            Sim().InjectFault({drivesim::Fault::NoReply, -1, 0x1312});
+            // A child of the designer's view, as when the designer opens it: it goes with the designer.
+            auto* dialog = new CFJOrderDlg(view);
+            if (!dialog->OnInitDialog())
+                return {};
+            dialog->show();
+            dialog->OnOK();
+            return {dialog, "M1310", "W1312", nullptr, "Writing was stopped after 2 of 10 values"};
+        }
+        case Transfer::FunctionCodeWrite: {
+            // H0500, H1B06, H1B07, H1B08, ... in the dialog's order: silent from H1B08 on.
+            Sim().InjectFault({drivesim::Fault::NoReply, -1, 0x1B08});
+            m_codeDialog = std::make_unique<CECamFuncSetDlg>(nullptr);
+            m_codeDialog->show();
+            m_codeDialog->m_checkAll->setChecked(true);
+            m_codeDialog->OnSelectAll();
+            const int rows = m_codeDialog->m_arrRecords.size();
+            m_codesStopped = QStringLiteral("Writing was stopped after 3 of %1 function codes").arg(rows).toStdString();
+            m_codeDialog->OnWrite();
+            return {m_codeDialog.get(), "W1B07", "W1B08", nullptr, m_codesStopped.c_str()};
+        }
+        }
+        return {};
+    }
+
+    std::unique_ptr<CECamFuncSetDlg> m_codeDialog;
+    std::string m_codesStopped;
+};
+
+TEST_P(PortStepDuringATransfer, AsksTheWindowAndSaysHowFarTheTransferCame)
+{
+    const auto [transfer, step] = GetParam();
+    TakeRequests();
+    const Started started = Start(transfer);
+    ASSERT_FALSE(started.window.isNull());
+    // A request as the log names it, its value left out ("W1312=5" is "W1312").
+    const auto is = [](const char* request) {
+        return [request](const std::string& logged) { return logged.rfind(request, 0) == 0; };
+    };
+    std::vector<std::string> requests;
+    // Until the drive has been asked the silent register: its tries then go on for seconds.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::vector<std::string> more = TakeRequests();
+            requests.insert(requests.end(), more.begin(), more.end());
+            return std::any_of(requests.begin(), requests.end(), is(started.silent));
+        },
+        300 * 4 * TryBoundMs()));
+
+    ScopedPrompts prompts;
+    int command = ID_COM_DISCONN;
+    switch (step) {
+    case PortStep::Disconnect: prompts.Expect(Text("IDS_MainFrm_14"), prompt::IDYES); break;
+    case PortStep::LanguageSwitch: command = ID_ENGLISH_US; break;
+    case PortStep::OpenDatabase:
+        command = ID_PARA_DISCONN_VIEW;
+        prompts.ExpectFile(Sys().DatabasePath());
+        break;
+    }
+    if (started.question)
+        prompts.Expect(QString::fromLatin1(started.question), prompt::IDYES);
+    prompts.Expect(QString::fromLatin1(started.stopped), prompt::IDOK);
+    if (step == PortStep::Disconnect)
+        prompts.Expect(QStringLiteral("baud) is closed"), prompt::IDOK);
+    RunCommandToItsEnd(command);
+
+    // The question first, the transfer's end next, and no word of a failing drive.
+    QStringList expected;
+    if (step == PortStep::Disconnect)
+        expected << Text("IDS_MainFrm_14");
+    if (started.question)
+        expected << QString::fromLatin1(started.question);
+    expected << QString::fromLatin1(started.stopped);
+    const QStringList texts = prompts.Texts();
+    ASSERT_GE(texts.size(), expected.size()) << qPrintable(texts.join(QLatin1Char('\n')));
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE(texts[i].contains(expected[i])) << qPrintable(texts[i]) << " is not " << qPrintable(expected[i]);
+    EXPECT_EQ(texts.size(), expected.size() + (step == PortStep::Disconnect ? 1 : 0))
+        << qPrintable(texts.join(QLatin1Char('\n')));
+    EXPECT_TRUE(started.window.isNull() || started.window->isHidden()) << "the window stays";
+    EXPECT_EQ(Sys().IsPortOpen(), step != PortStep::Disconnect);
+
+    // The drive heard the transfer up to its silent register and nothing after it.
+    const std::vector<std::string> more = TakeRequests();
+    requests.insert(requests.end(), more.begin(), more.end());
+    // Reads beside it (a designer's, the port's reopening) are no part of the transfer.
+    const auto isWrite = [](const std::string& logged) { return logged[0] == 'W' || logged[0] == 'M'; };
+    const auto silent = std::find_if(requests.begin(), requests.end(), is(started.silent));
+    ASSERT_NE(silent, requests.end());
+    const auto lastDone = std::find_if(std::make_reverse_iterator(silent), requests.rend(), isWrite);
+    ASSERT_NE(lastDone, requests.rend());
+    EXPECT_TRUE(is(started.lastDone)(*lastDone)) << *lastDone;
+    for (auto it = silent; it != requests.end(); ++it)
+        EXPECT_TRUE(!isWrite(*it) || is(started.silent)(*it)) << *it << ": the transfer went on after the command";
+    EXPECT_LT(std::count_if(silent, requests.end(), is(started.silent)), 10) << "the tries ended at the closing";
+    AnswerAgain();
+}
+
+std::string TransferCaseName(const ::testing::TestParamInfo<std::tuple<Transfer, PortStep>>& info)
+{
+    static const char* const transfers[] = {"CamWrite", "ShearSettingsWrite", "FunctionCodeWrite"};
+    static const char* const steps[] = {"Disconnect", "LanguageSwitch", "OpenDatabase"};
+    return std::string(transfers[int(std::get<0>(info.param))]) + steps[int(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transfers, PortStepDuringATransfer,
+    ::testing::Combine(::testing::Values(Transfer::CamWrite, Transfer::ShearSettingsWrite, Transfer::FunctionCodeWrite),
+                       ::testing::Values(PortStep::Disconnect, PortStep::LanguageSwitch, PortStep::OpenDatabase)),
+    TransferCaseName);
+
+// --- a window that refuses ----------------------------------------------------------------------
+
+// A window at work whose closing the user refuses (the gain window while its
+// monitor runs says "stop the monitor first").
+class RefusingDialog : public QDialog {
+public:
+    explicit RefusingDialog(QWidget* parent)
+        : QDialog(parent)
+        , m_jobs(QStringLiteral("refusing dialog"), this)
+    {
+        m_jobs.SetClosing([](const CDriveWorker&) {});
+        m_jobs.SetAgreeToClose([this] { return !Refused(); });
+    }
+    bool Refused()
+    {
+        prompt::MessageBox(QStringLiteral("Stop the monitor first."), QString(), prompt::MB_OK, this);
+        return true;
+    }
+    void closeEvent(QCloseEvent* event) override
+    {
+        event->ignore();
+        Refused();
+    }
+
+    CDriveJobQueue m_jobs;
+};
+
+// Exit, Disconnect and the switches with a window that holds the drive (its
+// closing writes) and one that refuses: every window is asked before any
+// closes, so the refusal keeps both, nothing reaches the drive and the port
+// and the program stay.
+TEST_F(StopsReachTheDrive, ACommandThatMeetsARefusalClosesNothing)
+{
+    Sim().SetRegister(0x2F08, 1);
+    auto* holding = new DriveWorkDialog(&Frame());
+    holding->setAttribute(Qt::WA_DeleteOnClose);
+    holding->show();
+    auto* refusing = new RefusingDialog(&Frame());
+    refusing->setAttribute(Qt::WA_DeleteOnClose);
+    refusing->show();
+    const QPointer<QDialog> holdingAlive(holding);
+    const QPointer<QDialog> refusingAlive(refusing);
+    QSignalSpy exited(&Frame(), &CMainFrame::Exited);
+    for (const int command : {ID_APP_EXIT, ID_COM_DISCONN, ID_ENGLISH_US, ID_PARA_RESTORE_DB}) {
+        SCOPED_TRACE(command);
+        TakeRequests();
+        ScopedPrompts prompts;
+        if (command == ID_COM_DISCONN)
+            prompts.Expect(Text("IDS_MainFrm_14"), prompt::IDYES);
+        if (command == ID_PARA_RESTORE_DB)
+            prompts.Expect(Text("IDS_MainFrm_26"), prompt::IDOK);
+        prompts.Expect(QStringLiteral("Stop the monitor first."), prompt::IDOK);
+        RunCommandToItsEnd(command);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(exited.count(), 0);
+        ASSERT_FALSE(holdingAlive.isNull());
+        ASSERT_FALSE(refusingAlive.isNull());
+        EXPECT_TRUE(holding->isVisible()) << "closed before the refusal";
+        EXPECT_FALSE(CWindowsAtWork::IsClosing(holding));
+        EXPECT_TRUE(refusing->isVisible());
+        EXPECT_THAT(TakeRequests(), IsEmpty()) << "the closing writes went out";
+        EXPECT_EQ(Sim().Register(0x2F08).value_or(0), 1);
+        EXPECT_TRUE(Sys().IsPortOpen());
+    }
+    delete refusing;
+}
 
 }  // namespace

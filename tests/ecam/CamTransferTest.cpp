@@ -231,17 +231,17 @@ TEST_F(CamTransferTest, ClosingTheDesignerDuringAWriteAsksAndSaysWhatWasWritten)
     prompts.Expect(QStringLiteral("being written to the drive. Stop writing and close the window?"), prompt::IDNO);
     EXPECT_FALSE(writing.frame.close());
     EXPECT_TRUE(writing.View()->IsTransferring());
-    EXPECT_FALSE(CDriveJobQueue::IsWindowClosing(&writing.frame)) << "the user kept it";
+    EXPECT_FALSE(CWindowsAtWork::IsClosing(&writing.frame)) << "the user kept it";
 
     SilenceDrive();
     TakeRequests();
     prompts.Expect(QStringLiteral("being written to the drive"), prompt::IDYES)
         .Expect(QStringLiteral("Writing was stopped after"), prompt::IDOK);
     EXPECT_FALSE(writing.frame.close()) << "the GUI thread does not wait for the drive";
-    EXPECT_TRUE(CDriveJobQueue::IsWindowClosing(&writing.frame));
+    EXPECT_TRUE(CWindowsAtWork::IsClosing(&writing.frame));
     EXPECT_EQ(prompts.Texts().size(), 2u) << "the end is said once the write has ended";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !writing.frame.isVisible(); }, 12 * TryBoundMs()));
-    EXPECT_FALSE(CDriveJobQueue::IsWindowClosing(&writing.frame));
+    EXPECT_FALSE(CWindowsAtWork::IsClosing(&writing.frame));
     EXPECT_FALSE(writing.View()->IsTransferring());
     ASSERT_EQ(prompts.Texts().size(), 3u);
     EXPECT_LE(TakeRequests().size(), 1u) << "at most the request in progress";
@@ -286,8 +286,8 @@ TEST_F(CamTransferTest, ClosingAsAWriteEndsSaysWhatTheDriveHolds)
         // stopping ends after its request in progress, and the window then.
         if (!writing.frame.close()) {
             EXPECT_TRUE(row.stopFirst);
-            EXPECT_TRUE(CDriveJobQueue::IsWindowClosing(&writing.frame));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !CDriveJobQueue::IsWindowClosing(&writing.frame); },
+            EXPECT_TRUE(CWindowsAtWork::IsClosing(&writing.frame));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !CWindowsAtWork::IsClosing(&writing.frame); },
                                         12 * TryBoundMs()));
         }
         const QStringList expected =
@@ -333,7 +333,7 @@ TEST_F(CamTransferTest, ClosingTheDesignerDuringAReadGoesOnceTheReadHasEnded)
     SilenceDrive();
     TakeRequests();
     EXPECT_FALSE(frame.close()) << "the GUI thread does not wait for the drive";
-    EXPECT_TRUE(CDriveJobQueue::IsWindowClosing(&frame));
+    EXPECT_TRUE(CWindowsAtWork::IsClosing(&frame));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.isVisible(); }, 12 * TryBoundMs()));
     EXPECT_FALSE(view->IsTransferring());
     EXPECT_THAT(prompts.Texts(), IsEmpty());

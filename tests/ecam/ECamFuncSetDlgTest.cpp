@@ -181,7 +181,7 @@ TEST_F(FuncSetDlgTest, CancelDuringAReadEndsItAfterTheRequestInProgress)
         10000));
     m_dlg->reject();
     EXPECT_TRUE(m_dlg->isVisible()) << "the GUI thread does not wait for the drive";
-    EXPECT_TRUE(CDriveJobQueue::IsWindowClosing(m_dlg.get()));
+    EXPECT_TRUE(CWindowsAtWork::IsClosing(m_dlg.get()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_dlg->isVisible(); }, 10 * TryBoundMs()));
     EXPECT_EQ(m_dlg->result(), QDialog::Rejected);
     const std::vector<std::string> more = TakeRequests();

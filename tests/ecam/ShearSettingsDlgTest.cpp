@@ -280,9 +280,9 @@ TEST_P(ShearDialogClosing, ExitDuringAReadEndsItAfterTheRequestInProgress)
         10000));
     dlg->reject();
     EXPECT_TRUE(dlg->isVisible()) << "the GUI thread does not wait for the drive";
-    EXPECT_TRUE(CDriveJobQueue::IsWindowClosing(dlg.get()));
+    EXPECT_TRUE(CWindowsAtWork::IsClosing(dlg.get()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg->isVisible(); }, 10 * TryBoundMs()));
-    EXPECT_FALSE(CDriveJobQueue::IsWindowClosing(dlg.get()));
+    EXPECT_FALSE(CWindowsAtWork::IsClosing(dlg.get()));
     EXPECT_EQ(dlg->result(), QDialog::Rejected);
     const std::vector<std::string> more = TakeRequests();
     requests.insert(requests.end(), more.begin(), more.end());

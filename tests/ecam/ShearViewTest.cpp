@@ -554,9 +554,9 @@ TEST_F(ShearViewDriveTest, ClosingDuringTheMonitorEndsItAfterItsRequestInProgres
     ASSERT_TRUE(QTest::qWaitFor([&] { return !TakeRequests().empty(); }, 2 * CShearIoMonitor::kCycleMs + 10 * TryBoundMs()))
         << "the monitor reads";
     EXPECT_FALSE(frame.close()) << "the GUI thread does not wait for the drive";
-    EXPECT_TRUE(CDriveJobQueue::IsWindowClosing(&frame));
+    EXPECT_TRUE(CWindowsAtWork::IsClosing(&frame));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.isVisible(); }, 10 * TryBoundMs()));
-    EXPECT_FALSE(CDriveJobQueue::IsWindowClosing(&frame));
+    EXPECT_FALSE(CWindowsAtWork::IsClosing(&frame));
     EXPECT_LE(TakeRequests().size(), 1u) << "at most the request in progress";
     QTest::qWait(2 * CShearIoMonitor::kCycleMs);
     EXPECT_TRUE(TakeRequests().empty()) << "the monitor read after the close";

@@ -80,7 +80,7 @@ TEST_F(DriveJobQueueTest, ClosingStopsTheRunningJobMakesEveryTryOfTheClosingWrit
     QWidget window;
     CDriveJobQueue jobs(QStringLiteral("test"), &window);
     jobs.SetClosing(ClosingWrites(jobs), {"IDS_JogDlg_14", nullptr, QStringLiteral("JOG")});
-    EXPECT_THAT(CDriveJobQueue::OwnersWithDriveWork(), Contains(&window));
+    EXPECT_THAT(CWindowsAtWork::Windows(), Contains(&window));
     jobs.Post(ReadUntilStopped());
     jobs.Post([&sys = Sys()](const CDriveWorker&) { CDriveIo(sys).Write(0x2F00, 7); });  // dropped at Close
     ASSERT_TRUE(QTest::qWaitFor([&] { return !TakeRequests().empty(); }, ClosingBoundMs()));
@@ -91,8 +91,8 @@ TEST_F(DriveJobQueueTest, ClosingStopsTheRunningJobMakesEveryTryOfTheClosingWrit
     // Close returns at once; the window is closing until its writes have ended.
     jobs.Close();
     EXPECT_EQ(closed.count(), 0);
-    EXPECT_TRUE(CDriveJobQueue::IsWindowClosing(&window));
-    EXPECT_THAT(CDriveJobQueue::OwnersWithDriveWork(), Not(Contains(&window)));
+    EXPECT_TRUE(CWindowsAtWork::IsClosing(&window));
+    EXPECT_THAT(CWindowsAtWork::Windows(), Not(Contains(&window)));
     EXPECT_FALSE(jobs.Post([](const CDriveWorker&) {}));
     ASSERT_TRUE(closed.wait(ClosingBoundMs()));
 
@@ -106,7 +106,7 @@ TEST_F(DriveJobQueueTest, ClosingStopsTheRunningJobMakesEveryTryOfTheClosingWrit
     ASSERT_EQ(prompts.Texts().size(), 1);
     EXPECT_THAT(prompts.Texts()[0].toStdString(), Not(::testing::HasSubstr("0x2F00")));
     EXPECT_EQ(prompts.Captions()[0], QStringLiteral("JOG"));
-    EXPECT_FALSE(CDriveJobQueue::IsWindowClosing(&window));
+    EXPECT_FALSE(CWindowsAtWork::IsClosing(&window));
     EXPECT_TRUE(jobs.IsClosed());
 }
 
@@ -132,7 +132,7 @@ TEST_F(DriveJobQueueTest, TheClosingWritesComeAfterTheLastRequestOfAWatchedPoll)
     prompts.Expect(QStringLiteral("the drive did not confirm: 0x2F08 = 0."), prompt::IDOK);
     QSignalSpy closed(&jobs, &CDriveJobQueue::Closed);
     jobs.Close();
-    EXPECT_TRUE(CDriveJobQueue::IsWindowClosing(&window));
+    EXPECT_TRUE(CWindowsAtWork::IsClosing(&window));
     ASSERT_TRUE(closed.wait(ClosingBoundMs()));
     EXPECT_FALSE(poll.IsRunning());
     const std::vector<std::string> requests = TakeRequests();
@@ -156,8 +156,8 @@ TEST_F(DriveJobQueueTest, AfterStoppedJobsTheJobsPostedNextRun)
     jobs.Post(write(7));  // dropped at the stop
     ASSERT_TRUE(QTest::qWaitFor([&] { return !TakeRequests().empty(); }, ClosingBoundMs()));
 
-    // Without closing writes the window holds the drive in no state to put back before the port closes.
-    EXPECT_THAT(CDriveJobQueue::OwnersWithDriveWork(), Not(Contains(&window)));
+    // A job that runs is drive work, closing writes or not.
+    EXPECT_THAT(CWindowsAtWork::Windows(), Contains(&window));
     QSignalSpy idle(&jobs, &CDriveJobQueue::Idle);
     jobs.StopJobs();
     EXPECT_TRUE(jobs.Post(write(9)));
@@ -166,6 +166,7 @@ TEST_F(DriveJobQueueTest, AfterStoppedJobsTheJobsPostedNextRun)
     requests.erase(std::remove(requests.begin(), requests.end(), "R0100"), requests.end());
     EXPECT_THAT(requests, ElementsAre("W2F00=9"));
     EXPECT_FALSE(jobs.IsBusy());
+    EXPECT_THAT(CWindowsAtWork::Windows(), Not(Contains(&window))) << "an idle window without closing writes";
     EXPECT_EQ(idle.count(), 1);
 }
 
@@ -184,7 +185,43 @@ TEST_F(DriveJobQueueTest, AWindowThatGoesWithoutClosingStillMakesItsClosingWrite
     EXPECT_EQ(std::count(requests.begin(), requests.end(), "W2F08=0"), 10);
     EXPECT_EQ(requests.back(), "W2F00=40");
     EXPECT_EQ(Sim().Register(0x2F00).value_or(0), 40);
-    EXPECT_TRUE(CDriveJobQueue::OwnersWithDriveWork().isEmpty());
+    EXPECT_TRUE(CWindowsAtWork::Windows().isEmpty());
+}
+
+// The main frame's round of questions: a window inside the one it closes is
+// asked once, not again until the round ends; a refusal ends the round there;
+// a window whose closing is under way is neither at work nor asked.
+TEST(WindowsAtWork, AWindowIsAskedOnceARoundAndARefusalEndsIt)
+{
+    QWidget outer;
+    auto* inner = new QWidget(&outer);
+    int asked = 0;
+    bool agree = true;
+    CWindowsAtWork::Registration registration(inner, {[] { return true; }, [&] {
+                                                          ++asked;
+                                                          return agree;
+                                                      }});
+    EXPECT_THAT(CWindowsAtWork::Windows(), Contains(inner));
+    EXPECT_TRUE(CWindowsAtWork::AskToClose(&outer));
+    EXPECT_TRUE(CWindowsAtWork::HasAgreed(inner));
+    EXPECT_TRUE(CWindowsAtWork::AskToClose(&outer));
+    EXPECT_EQ(asked, 1);
+    CWindowsAtWork::EndAsking();
+    EXPECT_FALSE(CWindowsAtWork::HasAgreed(inner));
+
+    agree = false;
+    EXPECT_FALSE(CWindowsAtWork::AskToClose(&outer));
+    EXPECT_FALSE(CWindowsAtWork::HasAgreed(inner));
+    EXPECT_EQ(asked, 2);
+    CWindowsAtWork::EndAsking();
+
+    CWindowsAtWork::MarkClosing(inner, true);
+    EXPECT_TRUE(CWindowsAtWork::IsClosing(&outer));
+    EXPECT_THAT(CWindowsAtWork::Windows(), Not(Contains(inner)));
+    EXPECT_TRUE(CWindowsAtWork::AskToClose(&outer));
+    EXPECT_EQ(asked, 2);
+    CWindowsAtWork::MarkClosing(inner, false);
+    CWindowsAtWork::EndAsking();
 }
 
 }  // namespace

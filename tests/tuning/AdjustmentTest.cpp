@@ -271,11 +271,18 @@ TEST_F(GainAdjustment, ACloseWhileMonitoringIsRefusedAndTheEstimatesGoOnRefreshi
     dialog.m_editRunCount->setText(QStringLiteral("50"));
     PressMonitor(dialog);
     ScopedPrompts prompts;
-    prompts.Expect(KeyText("IDS_AdjustmentDlg_21"), prompt::IDOK);
+    prompts.Expect(KeyText("IDS_AdjustmentDlg_21"), prompt::IDOK).Expect(KeyText("IDS_AdjustmentDlg_21"), prompt::IDOK);
     dialog.close();
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(dialog.IsRefreshing());
+    // The main frame asks before it closes any window, and meets the same refusal.
+    EXPECT_THAT(CWindowsAtWork::Windows(), ::testing::Contains(&dialog));
+    EXPECT_FALSE(CWindowsAtWork::AskToClose(&dialog));
+    CWindowsAtWork::EndAsking();
+    EXPECT_EQ(prompts.Texts().size(), 2);
     dialog.OnBntMonitorStar();
+    EXPECT_TRUE(CWindowsAtWork::AskToClose(&dialog));
+    CWindowsAtWork::EndAsking();
     dialog.close();
     EXPECT_FALSE(dialog.IsRefreshing());
     EXPECT_TRUE(Closed(dialog));
@@ -295,10 +302,10 @@ TEST_F(GainAdjustment, ClosingDuringAWriteEndsItAfterTheRequestInProgress)
     dialog.OnWriteVibrationParams();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Sim().RequestLog().empty(); }, 10000));
     dialog.close();
-    EXPECT_TRUE(CDriveJobQueue::IsWindowClosing(&dialog));
+    EXPECT_TRUE(CWindowsAtWork::IsClosing(&dialog));
     EXPECT_TRUE(dialog.isVisible()) << "a request is in progress";
     EXPECT_TRUE(Closed(dialog));
-    EXPECT_FALSE(CDriveJobQueue::IsWindowClosing(&dialog));
+    EXPECT_FALSE(CWindowsAtWork::IsClosing(&dialog));
     const std::vector<std::string> writes = Writes();
     EXPECT_FALSE(writes.empty());
     EXPECT_LT(writes.size(), size_t(kUserTries.count)) << "the tries ended at the close";
