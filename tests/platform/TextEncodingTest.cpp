@@ -44,9 +44,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A UTF-8 sequence cut off at the end is no valid UTF-8: GBK "中" ends the file.
         DecodeRow{"CutSequenceAtTheEnd", "a\xD6\xD0", Encoding::Gb18030, QStringLiteral("a中")},
         // A Simplified Chinese Windows writes the euro sign as the one byte 0x80;
-        // after a lead byte 0x80 is the second byte of a character ("丐").
+        // after a lead byte 0x80 is the second byte of a character ("亐", 81 80).
         DecodeRow{"GbkEuroSign", "\x80" "5,\xCB\xD9", Encoding::Gb18030, QStringLiteral("€5,速")},
-        DecodeRow{"GbkEuroAfterALeadByte", "\x81\x80\x80", Encoding::Gb18030, QStringLiteral("丐€")},
+        DecodeRow{"GbkEuroAfterALeadByte", "\x81\x80\x80", Encoding::Gb18030, QStringLiteral("亐€")},
         DecodeRow{"Empty", "", Encoding::Utf8, QString()}),
     [](const auto& info) { return std::string(info.param.name); });
 
