@@ -1,6 +1,7 @@
 #include "ecam/EcamFile.h"
 
 #include "controls/CommaList.h"
+#include "ecam/PuuSettings.h"
 #include "ecam/engine/CamDriveTable.h"
 #include "platform/TextEncoding.h"
 #include "shell/core/LangText.h"
@@ -73,6 +74,22 @@ QString Field(const QString& line, int index)
     return CCommaList(line).GetItem(index);
 }
 
+// The device's bytes up to kMaxFileBytes. A file's size sizes the buffer: a
+// read() of the limit would reserve all of it for a file of a few kilobytes.
+QByteArray ReadBounded(QIODevice& file)
+{
+    if (!file.isSequential())
+        return file.read(std::clamp<qint64>(file.size() - file.pos(), 0, kMaxFileBytes));
+    QByteArray bytes;
+    while (bytes.size() < kMaxFileBytes) {
+        const QByteArray block = file.read(std::min<qint64>(64 << 10, kMaxFileBytes - bytes.size()));
+        if (block.isEmpty() && !file.waitForReadyRead(0))
+            break;
+        bytes += block;
+    }
+    return bytes;
+}
+
 }  // namespace
 
 HeaderFormats LanguageFormats()
@@ -136,7 +153,7 @@ ReadResult Read(QIODevice& file)
 {
     // The lines are read as UTF-8; a file from a Chinese Windows is GB18030.
     QBuffer in;
-    in.setData(textenc::ToUtf8(file.read(kMaxFileBytes)));
+    in.setData(textenc::ToUtf8(ReadBounded(file)));
     in.open(QIODevice::ReadOnly);
     ReadResult result;
     int lineNumber = 0;
@@ -173,8 +190,19 @@ ReadResult Read(QIODevice& file)
         *pulses = slash < 0 ? QString() : field.left(slash);
         *units = slash < 0 ? field : field.mid(slash + 1);
     };
-    split(Field(header[4], 1), &doc.slavePulses, &doc.slaveUnits);
-    split(Field(header[5], 1), &doc.masterPulses, &doc.masterUnits);
+    // Each axis "pulses/units", both whole numbers the drive takes, or "/" when
+    // the designer's edits were empty: any other text is no PUU setting.
+    for (const bool slave : {true, false}) {
+        const QString field = Field(header[slave ? 4 : 5], 1);
+        QString* pulses = slave ? &doc.slavePulses : &doc.masterPulses;
+        QString* units = slave ? &doc.slaveUnits : &doc.masterUnits;
+        split(field, pulses, units);
+        const puu::Texts texts{doc.slavePulses, doc.slaveUnits, doc.masterPulses, doc.masterUnits};
+        if (!field.contains(u'/') || !puu::CheckAxis(texts, slave).Ok()) {
+            lineNumber = slave ? 5 : 6;
+            return damaged();
+        }
+    }
     if (!textnum::ParseInt(Field(header[6], 1), &result.declaredCount)) {
         lineNumber = 7;
         return damaged();

@@ -86,10 +86,11 @@ struct ReadResult {
 // from kMinMasterLength to kMaxMasterLength; the count is not a whole number;
 // a field of a point row is not wholly one finite number (the type a whole
 // number), so "1OO.000000" or "1e400" is never read as some other value; or a
-// line holds a NUL character (a binary file). Otherwise the labels are
-// ignored, a type other than 0 and 1 reads as linear, and the unit and PUU
-// texts are taken as they stand (the designer checks the PUU values when it
-// writes them to the drive).
+// line holds a NUL character (a binary file); a PUU line (5 or 6) is neither
+// "/" (that axis not set) nor two whole numbers the drive takes, pulses from 1
+// to 2^30 and units from 1 to 30000, around one '/'. Otherwise the labels are
+// ignored, a type other than 0 and 1 reads as linear, and the unit text is
+// taken as it stands.
 ReadResult Read(QIODevice& in);
 
 // One point row as the writer formats it, line end included.

@@ -47,6 +47,17 @@ bool IsNonZeroWholeNumber(const QString& text)
     return IsWholeNumber(text);  // beyond the int range: a number, refused by its range
 }
 
+// The value of a field CheckTexts accepted, or false when it is out of its range.
+bool InRange(const Texts& texts, Field f, uint32_t* number)
+{
+    int value = 0;
+    // Compared as unsigned, a negative number is too large; one beyond the int range is anyway.
+    if (!textnum::ParseInt(texts.Of(f), &value))
+        return false;
+    *number = uint32_t(value);
+    return *number >= 1 && *number <= Limit(f);
+}
+
 }  // namespace
 
 const QString& Texts::Of(Field field) const
@@ -77,19 +88,33 @@ Check CheckRanges(const Texts& texts, Values* values)
         return check;
     uint32_t numbers[4] = {};
     for (int i = 0; i < 4; ++i) {
-        const Field f = kOrder[i];
-        int value = 0;
-        // Compared as unsigned, a negative number is too large; one beyond the int range is anyway.
-        if (!textnum::ParseInt(texts.Of(f), &value))
-            return {f, RangeKey(f)};
-        numbers[i] = uint32_t(value);
-        if (numbers[i] < 1 || numbers[i] > Limit(f))
-            return {f, RangeKey(f)};
+        if (!InRange(texts, kOrder[i], &numbers[i]))
+            return {kOrder[i], RangeKey(kOrder[i])};
     }
     values->slavePulses = numbers[0];
     values->slaveUnits = numbers[1];
     values->masterPulses = numbers[2];
     values->masterUnits = numbers[3];
+    return {};
+}
+
+Check CheckAxis(const Texts& texts, bool slave)
+{
+    const Field fields[] = {slave ? Field::SlavePulses : Field::MasterPulses,
+                            slave ? Field::SlaveUnits : Field::MasterUnits};
+    if (texts.Of(fields[0]).isEmpty() && texts.Of(fields[1]).isEmpty())
+        return {};
+    for (Field f : fields)
+        if (texts.Of(f).isEmpty())
+            return {f, kKeyEmpty};
+    for (Field f : fields)
+        if (!IsNonZeroWholeNumber(texts.Of(f)))
+            return {f, kKeyZero};
+    for (Field f : fields) {
+        uint32_t number = 0;
+        if (!InRange(texts, f, &number))
+            return {f, RangeKey(f)};
+    }
     return {};
 }
 

@@ -46,5 +46,8 @@ Check CheckTexts(const Texts& texts);
 // negative number is too large: pulses 1..2^30 (keys 31 and 33), units
 // 1..30000 (keys 32 and 34). On success *values holds the numbers.
 Check CheckRanges(const Texts& texts, Values* values);
+// The two texts of one axis (the slave's, or the master's) by the same rules,
+// except that both empty is no refusal: that axis is not set yet.
+Check CheckAxis(const Texts& texts, bool slave);
 
 }  // namespace puu

@@ -135,6 +135,8 @@ void CUniECamView::CreateFormControls()
     QLabel* masterEquals = label(IDC_MASTER_EQUALS, QStringLiteral("="));
     m_editMasterUnits = edit(IDC_MASTER_UNITS);
     m_labelMasterUnit = label(IDC_MASTER_UNIT_LABEL, QString());
+    m_labelUnitHint = new QLabel(ViewText(74), this);
+    m_labelUnitHint->setWordWrap(true);
     m_btnFuncCodes = button(IDC_FUNC_CODES, QStringLiteral("Function codes"), &CUniECamView::OnFuncCodeSettings);
     m_btnWrite = button(IDC_WRITE, QStringLiteral("Write"), &CUniECamView::OnWritePoints);
     m_btnRead = button(IDC_READ, QStringLiteral("Read"), &CUniECamView::OnReadPoints);
@@ -159,6 +161,7 @@ void CUniECamView::CreateFormControls()
     m_puuLayout->addWidget(masterEquals, 3, 2);
     m_puuLayout->addWidget(m_editMasterUnits, 3, 3);
     m_puuLayout->addWidget(m_labelMasterUnit, 3, 4);
+    m_puuLayout->addWidget(m_labelUnitHint, 4, 0, 1, 5);
     m_puuLayout->setColumnStretch(1, 3);
     m_puuLayout->setColumnStretch(3, 2);
     m_puuLayout->setColumnStretch(4, 1);
@@ -247,7 +250,10 @@ void CUniECamView::LayoutControls()
     }
 
     // The PUU group at the top left, its controls placed inside it.
-    const int innerHeight = m_puuLayout->sizeHint().height();
+    const int innerWidth = kLeftColumnWidth - kEdge - 2 * kGroupInnerMargin;
+    // The unit hint wraps: its height follows the group's width.
+    const int innerHeight = m_puuLayout->hasHeightForWidth() ? m_puuLayout->heightForWidth(innerWidth)
+                                                             : m_puuLayout->sizeHint().height();
     const int groupHeight = innerHeight + kGroupTitleRoom + kGroupInnerMargin;
     const QRect group(kEdge, kEdge, kLeftColumnWidth - kEdge, groupHeight);
     m_groupPuu->setGeometry(group);
@@ -442,6 +448,13 @@ void CUniECamView::EnablePuuEdits(bool enable)
     for (QWidget* w : std::initializer_list<QWidget*>{m_editSlavePulses, m_editSlaveUnits, m_editMasterPulses,
                                                       m_editMasterUnits, m_btnWrite})
         w->setEnabled(enable && (w != m_btnWrite || !IsTransferring()));
+    // Disabled for want of a unit: the group says so.
+    const bool hint = !enable && m_editUnit->text().isEmpty();
+    if (m_labelUnitHint->isHidden() == hint) {
+        m_labelUnitHint->setVisible(hint);
+        m_puuLayout->invalidate();  // the layout has no widget of its own to tell it
+        LayoutControls();
+    }
 }
 
 int CUniECamView::OnEditEnter(int reportId)
@@ -480,6 +493,7 @@ void CUniECamView::FocusEdit(QLineEdit* edit, bool select)
 void CUniECamView::Relabel()
 {
     TranslateView(this, IDD);
+    m_labelUnitHint->setText(ViewText(74));
     UpdateToolTipText();
     SetCurveTitles();
     InitPointGrid();

@@ -173,6 +173,7 @@ public:
     QLineEdit* m_editMasterUnits = nullptr;
     QLabel* m_labelSlaveUnit = nullptr;
     QLabel* m_labelMasterUnit = nullptr;
+    QLabel* m_labelUnitHint = nullptr;  // why the PUU edits and Write wait: no unit yet
     QPushButton* m_btnWrite = nullptr;
     QPushButton* m_btnRead = nullptr;
     QPushButton* m_btnFuncCodes = nullptr;
@@ -222,6 +223,7 @@ private:
     bool m_bWriteRunning = false;    // a write runs and has not reported its end
     bool m_bStopAsked = false;       // the Stop button was pressed for the running transfer
     bool m_bAskingToClose = false;   // CanClose's question is open
+    bool m_bCloseQuestionWithdrawn = false;  // the write ended while it was open
     std::optional<WriteEnd> m_pendingWriteEnd;  // a write's end not said yet
 
     QGroupBox* m_groupPuu = nullptr;

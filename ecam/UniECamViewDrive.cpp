@@ -146,11 +146,14 @@ bool CUniECamView::AgreeToClose()
     if (!m_bWriteRunning || m_bStopAsked)
         return true;
     int answer = prompt::IDNO;
+    m_bCloseQuestionWithdrawn = false;
     {
         const QScopedValueRollback<bool> asking(m_bAskingToClose, true);
         answer = prompt::MessageBox(ViewText(65), QString(), prompt::MB_YESNO | prompt::MB_ICONQUESTION, this);
     }
-    if (answer != prompt::IDYES) {
+    // A write that ended while asked took the question back (OnWriteDone):
+    // nothing is left to stop, and the window closes as it was told to.
+    if (answer != prompt::IDYES && !m_bCloseQuestionWithdrawn) {
         ShowWriteEnd();  // the write ended while the user was asked: it is said now
         return false;
     }
@@ -272,6 +275,12 @@ void CUniECamView::OnWriteDone(int result, const CCamTableTransfer::Written& wri
     m_wndProgress->hide();
     m_bWriteRunning = false;
     m_pendingWriteEnd = WriteEnd{result, written};
+    // The close question ("the drive then holds only part of the new table")
+    // is no longer true: it goes rather than stay on screen.
+    if (m_bAskingToClose) {
+        m_bCloseQuestionWithdrawn = true;
+        prompt::WithdrawMessage(this);
+    }
     // While the user is asked whether to close, the answer comes first; a
     // closing window says it once the transfer has ended.
     if (!m_bAskingToClose && !m_jobs.IsClosing())
@@ -312,10 +321,17 @@ void CUniECamView::OnReadDone(int result, const std::vector<camtable::CamDrivePo
     if (m_jobs.IsClosing())
         return;  // a read the closing stopped: the window goes with the cam it had
     switch (result) {
-    case CCamTableTransfer::kDone:
+    case CCamTableTransfer::kDone: {
         LoadDrivePoints(points);
-        Message(this, ViewText(42));
+        // A table whose master positions do not increase is shown as the drive
+        // holds it; said now, not first at a Save or Write that refuses it.
+        const std::vector<CamKeyPoint> read = m_cam.Points();
+        if (const int bad = FirstPointNotIncreasing(read); bad >= 0)
+            Message(this, LangFormat("IDS_UniECamView_73", bad + 1, read[size_t(bad)].x, bad, read[size_t(bad - 1)].x));
+        else
+            Message(this, ViewText(42));
         break;
+    }
     case CCamTableTransfer::kCommFailure: Message(this, ViewText(43)); break;
     case CCamTableTransfer::kStopped: Message(this, ViewText(52)); break;
     default: break;

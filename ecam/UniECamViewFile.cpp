@@ -3,6 +3,7 @@
 
 #include "ecam/EcamFile.h"
 #include "ecam/EnterNotifyEdit.h"
+#include "ecam/PuuSettings.h"
 #include "platform/UserPrompt.h"
 #include "platform/VersionInfo.h"
 #include "shell/core/LangText.h"
@@ -70,6 +71,14 @@ bool CUniECamView::CheckSavable()
         int length = 0;
         const int key = MasterLengthRefusal(doc.masterLength, &length);
         return refuse(ViewText(key ? key : 67), m_editMasterLength);
+    }
+    if (read.status == ecamfile::ReadResult::Status::Damaged
+        && (read.damagedLine == 5 || read.damagedLine == 6)) {
+        // A PUU axis half filled in, or not whole numbers the drive takes: the edit's own message.
+        const puu::Texts texts{doc.slavePulses, doc.slaveUnits, doc.masterPulses, doc.masterUnits};
+        const puu::Check check = puu::CheckAxis(texts, read.damagedLine == 5);
+        if (!check.Ok())
+            return refuse(ViewText(check.key), PuuEdit(int(check.field)));
     }
     if (read.status == ecamfile::ReadResult::Status::CountRefused)
         return refuse(LangFormat("IDS_UniECamView_71", int(doc.points.size())));

@@ -81,17 +81,60 @@ LineKind KindOf(QByteArrayView line)
     return LineKind::Narrow;
 }
 
-// Calls f with each line of bytes, its line feed included.
+// Calls f with each line of bytes, its line end included. Lines end in
+// CR LF, LF or a lone CR, as the ini reader takes them: a file saved with CR
+// alone is as many lines as it shows, not one.
 template <typename F>
 void ForEachLine(QByteArrayView bytes, F f)
 {
     qsizetype begin = 0;
     while (begin < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', begin);
-        end = end < 0 ? bytes.size() : end + 1;
+        qsizetype end = begin;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
+            ++end;
+        if (end < bytes.size()) {
+            const bool cr = bytes[end++] == '\r';
+            if (cr && end < bytes.size() && bytes[end] == '\n')
+                ++end;
+        }
         f(bytes.sliced(begin, end - begin));
         begin = end;
     }
+}
+
+bool InRange(char c, unsigned low, unsigned high)
+{
+    const unsigned byte = static_cast<unsigned char>(c);
+    return byte >= low && byte <= high;
+}
+
+// A Simplified Chinese Windows (code page 936) writes the euro sign as the
+// single byte 0x80, which GB18030 leaves undefined. Calls segment with each
+// run of bytes between such bytes and euro for each of them; a 0x80 that is
+// the second byte of a character stays in its run.
+template <typename Segment, typename Euro>
+void SplitAtGbkEuro(QByteArrayView bytes, Segment segment, Euro euro)
+{
+    const qsizetype n = bytes.size();
+    qsizetype begin = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned lead = static_cast<unsigned char>(bytes[i]);
+        if (lead == 0x80) {
+            segment(bytes.sliced(begin, i - begin));
+            euro();
+            begin = ++i;
+        } else if (lead >= 0x81 && lead <= 0xFE && i + 3 < n && InRange(bytes[i + 1], 0x30, 0x39) &&
+                   InRange(bytes[i + 2], 0x81, 0xFE) && InRange(bytes[i + 3], 0x30, 0x39)) {
+            i += 4;
+        } else if (lead >= 0x81 && lead <= 0xFE && i + 1 < n &&
+                   (InRange(bytes[i + 1], 0x40, 0x7E) || InRange(bytes[i + 1], 0x80, 0xFE))) {
+            i += 2;
+        } else {
+            ++i;  // ASCII, or a byte the decoder refuses on its own
+        }
+    }
+    segment(bytes.sliced(begin, n - begin));
 }
 
 QByteArrayView WithoutUtf8Mark(QByteArrayView bytes)
@@ -164,7 +207,13 @@ bool IsUtf16(QByteArrayView bytes, bool* bigEndian)
 QString Decode(QByteArrayView bytes, Encoding encoding)
 {
     QStringDecoder decoder = Decoder(encoding);
-    return decoder.decode(bytes);
+    if (encoding != Encoding::Gb18030 || !bytes.contains('\x80'))
+        return decoder.decode(bytes);
+    QString text;
+    SplitAtGbkEuro(
+        bytes, [&](QByteArrayView run) { text += decoder.decode(run); },
+        [&] { text += QChar(0x20AC); });
+    return text;
 }
 
 QString Decode(QByteArrayView bytes)
@@ -191,13 +240,21 @@ bool Decodes(QByteArrayView bytes, Encoding encoding)
         return IsValidUtf8(bytes);
     if (!HasHighBytes(bytes))
         return true;
-    QStringDecoder decoder = Decoder(encoding);
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return false;
-    // Some decoders drop a byte they have no character for without an error.
-    const std::optional<QByteArray> again = EncodeWith(CodecName(encoding), text);
-    return again && *again == bytes;
+    const auto decodes = [encoding](QByteArrayView run) {
+        QStringDecoder decoder = Decoder(encoding);
+        const QString text = decoder.decode(run);
+        if (decoder.hasError())
+            return false;
+        // Some decoders drop a byte they have no character for without an error.
+        const std::optional<QByteArray> again = EncodeWith(CodecName(encoding), text);
+        return again && *again == run;
+    };
+    if (encoding != Encoding::Gb18030)
+        return decodes(bytes);
+    bool ok = true;
+    SplitAtGbkEuro(
+        bytes, [&](QByteArrayView run) { ok = ok && decodes(run); }, [] {});
+    return ok;
 }
 
 std::optional<QByteArray> Encode(const QString& text, Encoding encoding)

@@ -35,7 +35,8 @@ Encoding CodePage();
 // are valid UTF-8 (a sequence cut off at the end is not), else the code page.
 Encoding Detect(QByteArrayView bytes);
 
-// The line rule above, for the lines of one file's bytes (no UTF-16).
+// The line rule above, for the lines of one file's bytes (no UTF-16). Lines
+// end in CR LF, LF or a lone CR.
 class LineRule {
 public:
     explicit LineRule(QByteArrayView file);
@@ -53,7 +54,8 @@ private:
 bool IsUtf16(QByteArrayView bytes, bool* bigEndian = nullptr);
 
 // The text of bytes in the given encoding. Bytes that are not valid in it
-// become replacement characters (or are dropped, in Big5).
+// become replacement characters (or are dropped, in Big5). In GB18030 the
+// single byte 0x80 is the euro sign, as a Simplified Chinese Windows writes it.
 QString Decode(QByteArrayView bytes, Encoding encoding);
 // The text of a whole file by the rules above.
 QString Decode(QByteArrayView bytes);

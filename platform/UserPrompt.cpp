@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QMutex>
 #include <QMutexLocker>
@@ -27,6 +29,17 @@ QString Caption(const QString& caption)
 bool HaveWidgets()
 {
     return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+// The width a window needs for its caption in the title bar: the text in a
+// bold face (as most title bars draw it) and room for the window's icon and
+// its three buttons.
+int TitleBarWidth(const QWidget& window, const QString& caption)
+{
+    constexpr int kIconAndButtons = 4 * 32 + 24;
+    QFont font = window.font();
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(caption) + kIconAndButtons;
 }
 
 int ShowQtMessage(QWidget* owner, const MessageRequest& request)
@@ -60,6 +73,13 @@ int ShowQtMessage(QWidget* owner, const MessageRequest& request)
     for (const Button& b : buttons)
         box.addButton(b.qt);
     box.setDefaultButton(buttons.front().qt);
+    // A box sizes itself to its text: a short one ("请输入整数。") would be
+    // narrower than its title bar, which then cuts the caption. A spacer as
+    // wide as the caption and the title bar's icon and buttons keeps it whole.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(TitleBarWidth(box, box.windowTitle()), 0, QSizePolicy::Minimum,
+                                      QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
 
     box.exec();
     const QMessageBox::StandardButton clicked = box.standardButton(box.clickedButton());
@@ -110,6 +130,15 @@ public:
         }
         return ShowQtFileDialog(owner, request);
     }
+    void Withdraw(QWidget* owner) override
+    {
+        if (!owner)
+            return;
+        // No button clicked: ShowQtMessage returns the harmless answer.
+        for (QMessageBox* box : owner->findChildren<QMessageBox*>(Qt::FindDirectChildrenOnly))
+            if (box->isVisible())
+                box->done(0);
+    }
 };
 
 QMutex g_handlerMutex;
@@ -157,6 +186,11 @@ int MessageBox(const QString& text, const QString& caption, unsigned type, QWidg
 {
     const MessageRequest request{text, caption, type};
     return OnGuiThread<int>([&] { return CurrentHandler()->Message(owner, request); });
+}
+
+void WithdrawMessage(QWidget* owner)
+{
+    CurrentHandler()->Withdraw(owner);
 }
 
 QString FileDialog(const FileRequest& request, QWidget* owner)

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QtGlobal>
 #include <QStringList>
 #include <memory>
 
@@ -41,6 +42,9 @@ public:
     virtual int Message(QWidget* owner, const MessageRequest& request) = 0;
     // Returns the chosen full path, or an empty string on cancel.
     virtual QString File(QWidget* owner, const FileRequest& request) = 0;
+    // The box open for owner asks what no longer applies: it goes, and its
+    // Message call returns the harmless answer.
+    virtual void Withdraw(QWidget* owner) { Q_UNUSED(owner); }
 };
 
 // Shows a message box. caption may be empty (the program's name is used).
@@ -50,6 +54,10 @@ public:
 int MessageBox(const QString& text, const QString& caption = QString(), unsigned type = MB_OK,
                QWidget* owner = nullptr);
 QString FileDialog(const FileRequest& request, QWidget* owner = nullptr);
+// Takes back the message box open for owner (on the GUI thread): its question
+// no longer applies, so it closes as if answered with HarmlessAnswer. The
+// caller knows the box was withdrawn, not answered.
+void WithdrawMessage(QWidget* owner);
 
 // Installs a handler (nullptr: back to the Qt dialogs). Returns the previous one.
 std::shared_ptr<Handler> SetHandler(std::shared_ptr<Handler> handler);

@@ -234,8 +234,12 @@ void CCurveChart::DrawAxes(QPainter& painter)
             painter.drawLine(x, p.top, x, p.bottom - 1);
             painter.drawLine(x - kAxisStroke, p.top, x + kAxisStroke, p.top);
             painter.drawLine(x - kAxisStroke, p.bottom - 1, x + kAxisStroke, p.bottom - 1);
+            // Each axis title on a line of its own above the plot (the axes
+            // stand closer together than their titles with units are wide),
+            // and never past the window's edge.
             const int labelWidth = metrics.horizontalAdvance(s->m_strYLabel);
-            painter.drawText(x - labelWidth / 2, p.top - 6, s->m_strYLabel);
+            const int titleRow = (p.left - valueAxisX) / CCurveChartGeometry::kAxisSpace - 1;
+            painter.drawText(std::max(2, x - labelWidth / 2), p.top - 6 - titleRow * textHeight, s->m_strYLabel);
             for (int j = 0; j <= g.m_nYDivisions; ++j) {
                 const int y = static_cast<int>(r.bottom - static_cast<double>(r.Height()) * j / g.m_nYDivisions);
                 if (y < p.top || y > p.bottom)
@@ -251,7 +255,8 @@ void CCurveChart::DrawAxes(QPainter& painter)
             painter.drawLine(p.left, y, p.right - 1, y);
             painter.drawLine(p.left, y - kAxisStroke, p.left, y + kAxisStroke);
             painter.drawLine(p.right - 1, y - kAxisStroke, p.right - 1, y + kAxisStroke);
-            painter.drawText(p.left - 4 - metrics.horizontalAdvance(s->m_strXLabel), y + textHeight, s->m_strXLabel);
+            painter.drawText(std::max(2, p.left - 4 - metrics.horizontalAdvance(s->m_strXLabel)), y + textHeight,
+                             s->m_strXLabel);
             for (int d = 0; d <= g.m_nXDivisions; ++d) {
                 const int x = static_cast<int>(g.DecadeX(d));
                 if (x < p.left || x > p.right)

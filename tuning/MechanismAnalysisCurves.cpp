@@ -56,12 +56,12 @@ void CMechanismAnalysisDlg::DrawBodeCurves(bool compare)
     AxisScale(m_main->m_dPhaseMin, m_main->m_dPhaseMax, n, &phaseMin, &phaseStep);
 
     if (!compare) {
-        m_chart->AddSeries(kPhaseSeries, kFrequencyLabel, kPhaseLabel, m_crPhase, 1, phaseMin, phaseStep);
+        m_chart->AddSeries(kPhaseSeries, FrequencyTitle(), PhaseTitle(), m_crPhase, 1, phaseMin, phaseStep);
         if (CCurveSeries* phase = m_chart->FindSeries(kPhaseSeries)) {
             phase->m_bDrawXAxis = 0;
             BreakAtWraps(phase);
         }
-        m_chart->AddSeries(kGainSeries, kFrequencyLabel, kGainLabel, m_crGain, 1, gainMin, gainStep);
+        m_chart->AddSeries(kGainSeries, FrequencyTitle(), GainTitle(), m_crGain, 1, gainMin, gainStep);
         const int count = m_main->Count();
         const int cut = m_main->FindCutoff(m_main->m_dGain.data());
         if (cut >= 0) {
@@ -76,9 +76,9 @@ void CMechanismAnalysisDlg::DrawBodeCurves(bool compare)
         // A series already there is kept: the chart refuses a second of one name.
         const CCurveSeries* mainPhase = m_chart->FindSeries(kPhaseSeries);
         const CCurveSeries* mainGain = m_chart->FindSeries(kGainSeries);
-        m_chart->AddSeries(kPhaseCompare, kFrequencyLabel, kPhaseLabel, kCompareColour, 1, phaseMin, phaseStep);
+        m_chart->AddSeries(kPhaseCompare, FrequencyTitle(), PhaseTitle(), kCompareColour, 1, phaseMin, phaseStep);
         BreakAtWraps(m_chart->FindSeries(kPhaseCompare));
-        m_chart->AddSeries(kGainCompare, kFrequencyLabel, kGainLabel, kCompareColour, 1, gainMin, gainStep);
+        m_chart->AddSeries(kGainCompare, FrequencyTitle(), GainTitle(), kCompareColour, 1, gainMin, gainStep);
         for (const auto& [name, main] : {std::pair{kPhaseCompare, mainPhase}, std::pair{kGainCompare, mainGain}}) {
             CCurveSeries* s = m_chart->FindSeries(name);
             s->m_bDrawXAxis = s->m_bDrawYAxis = 0;
@@ -111,7 +111,7 @@ void CMechanismAnalysisDlg::SmoothAndRedraw(int window)
         const int drawX = m_chart->FindSeries(kPhaseSeries)->m_bDrawXAxis;
         m_chart->RemoveSeries(kPhaseSeries);
         AxisScale(m.m_dPhaseMin, m.m_dPhaseMax, n, &axisMin, &step);
-        m_chart->AddSeries(kPhaseSeries, kFrequencyLabel, kPhaseLabel, m_crPhase, 1, axisMin, step);
+        m_chart->AddSeries(kPhaseSeries, FrequencyTitle(), PhaseTitle(), m_crPhase, 1, axisMin, step);
         m_chart->FindSeries(kPhaseSeries)->m_bDrawXAxis = drawX;
         BreakAtWraps(m_chart->FindSeries(kPhaseSeries));
         for (int i = 0; i < count; ++i)
@@ -121,7 +121,7 @@ void CMechanismAnalysisDlg::SmoothAndRedraw(int window)
         const int drawX = m_chart->FindSeries(kGainSeries)->m_bDrawXAxis;
         m_chart->RemoveSeries(kGainSeries);
         AxisScale(m.m_dGainMin, m.m_dGainMax, n, &axisMin, &step);
-        m_chart->AddSeries(kGainSeries, kFrequencyLabel, kGainLabel, m_crGain, 1, axisMin, step);
+        m_chart->AddSeries(kGainSeries, FrequencyTitle(), GainTitle(), m_crGain, 1, axisMin, step);
         m_chart->FindSeries(kGainSeries)->m_bDrawXAxis = drawX;
         // The cut-off follows the curve drawn: the smoothed one when smoothing.
         const double* drawn = smoothed ? m.m_dSmoothGain.data() : m.m_dGain.data();
@@ -155,14 +155,14 @@ void CMechanismAnalysisDlg::SmoothCompareCurves(int window)
     AxisScale(m_main->m_dPhaseMin, m_main->m_dPhaseMax, n, &phaseMin, &phaseStep);
     if (m_chart->FindSeries(kPhaseCompare)->m_bVisible) {
         m_chart->RemoveSeries(kPhaseCompare);
-        m_chart->AddSeries(kPhaseCompare, kFrequencyLabel, kPhaseLabel, kCompareColour, 1, phaseMin, phaseStep);
+        m_chart->AddSeries(kPhaseCompare, FrequencyTitle(), PhaseTitle(), kCompareColour, 1, phaseMin, phaseStep);
         BreakAtWraps(m_chart->FindSeries(kPhaseCompare));
         for (int i = 0; i < count; ++i)
             m_chart->AddPoint(kPhaseCompare, c.m_dFrequency[i], smoothed ? c.m_dSmoothPhase[i] : c.m_dPhase[i], 0);
     }
     if (m_chart->FindSeries(kGainCompare)->m_bVisible) {
         m_chart->RemoveSeries(kGainCompare);
-        m_chart->AddSeries(kGainCompare, kFrequencyLabel, kGainLabel, kCompareColour, 1, gainMin, gainStep);
+        m_chart->AddSeries(kGainCompare, FrequencyTitle(), GainTitle(), kCompareColour, 1, gainMin, gainStep);
         for (int i = 0; i < count; ++i)
             m_chart->AddPoint(kGainCompare, c.m_dFrequency[i], smoothed ? c.m_dSmoothGain[i] : c.m_dGain[i], 0);
     }

@@ -60,9 +60,21 @@ const QString CMechanismAnalysisDlg::kGainSeries = QStringLiteral("增益曲线"
 const QString CMechanismAnalysisDlg::kPhaseSeries = QStringLiteral("相位曲线");
 const QString CMechanismAnalysisDlg::kGainCompare = QStringLiteral("增益曲线CMP");
 const QString CMechanismAnalysisDlg::kPhaseCompare = QStringLiteral("相位曲线CMP");
-const QString CMechanismAnalysisDlg::kFrequencyLabel = QStringLiteral("频率");
-const QString CMechanismAnalysisDlg::kGainLabel = QStringLiteral("增益");
-const QString CMechanismAnalysisDlg::kPhaseLabel = QStringLiteral("相角");
+
+QString CMechanismAnalysisDlg::FrequencyTitle()
+{
+    return Text(192);
+}
+
+QString CMechanismAnalysisDlg::GainTitle()
+{
+    return Text(193);
+}
+
+QString CMechanismAnalysisDlg::PhaseTitle()
+{
+    return Text(194);
+}
 
 void CMechanismAnalysisDlg::SetNotchDialogFactory(NotchDialogFactory factory)
 {
@@ -260,7 +272,8 @@ void CMechanismAnalysisDlg::LoadSettings()
 {
     QFile file(analysissettings::FilePath());
     if (!file.open(QIODevice::ReadOnly)) {
-        prompt::MessageBox(Text(159) + file.fileName(), QString(), prompt::MB_OK, this);
+        // The path on a line of its own: a language file's text keeps no blank at its end.
+        prompt::MessageBox(Text(159) + QLatin1Char('\n') + file.fileName(), QString(), prompt::MB_OK, this);
         return;
     }
     analysissettings::Read(file, &m_strAmplitude, &m_strOffset);

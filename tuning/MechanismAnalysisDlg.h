@@ -49,9 +49,13 @@ public:
         IDC_DISPLAY_HEADER = 1700, IDC_FILE_HEADER = 1701,
     };
 
-    // Series names and labels are the chart's own, in every language.
+    // Series names are the chart's own, in every language.
     static const QString kGainSeries, kPhaseSeries, kGainCompare, kPhaseCompare;
-    static const QString kFrequencyLabel, kGainLabel, kPhaseLabel;
+    // The axis titles with their units, in the interface language (read at
+    // each use, so a dialog opened after a language switch shows the new one).
+    static QString FrequencyTitle();
+    static QString GainTitle();
+    static QString PhaseTitle();
     static constexpr int kCompareColour = 0x00646464;  // grey
     static constexpr int kDefaultSmoothWindow = 12;
 

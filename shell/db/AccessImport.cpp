@@ -5,15 +5,18 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <mdbtools.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace accessdb {
@@ -23,6 +26,13 @@ namespace {
 // Text cells longer than this cannot be held (mdbtools copies a field's text
 // into a buffer of this size); such a table is refused rather than cut.
 constexpr size_t kBindBytes = 256 * 1024;
+// A catalog entry's id: the page of a table's definition in its low 24 bits.
+constexpr unsigned long kPageBits = 0x00FFFFFF;
+// The flags that mark a catalog entry as one of the engine's own (mdbtools
+// leaves such tables out as system tables).
+constexpr unsigned kSystemFlags = 0x80000002;
+// The page of the catalog (MSysObjects) itself.
+constexpr unsigned long kCatalogPage = 2;
 // Bytes 4..19 of an Access file.
 constexpr char kJetMagic[] = "Standard Jet DB";
 constexpr char kAceMagic[] = "Standard ACE DB";
@@ -141,20 +151,17 @@ public:
         for (int f = 0; f < kFields; ++f)
             bound = bound && mdb_bind_column_by_name(table, const_cast<char*>(names[f]), fields[f].data(), nullptr) > 0;
         unsigned rows = 0;
+        std::vector<CatalogRow> entries;
         if (bound) {
             mdb_rewind_table(table);
             while (mdb_fetch_row(table)) {
                 ++rows;
-                if ((std::atoi(fields[kType].data()) & 0x7F) != MDB_TABLE)
-                    continue;
-                auto entry = std::make_unique<MdbCatalogEntry>();
-                *entry = {};
-                entry->mdb = m_mdb;
-                std::snprintf(entry->object_name, sizeof entry->object_name, "%s", fields[kName].data());
-                entry->object_type = MDB_TABLE;
-                entry->table_pg = std::strtoul(fields[kId].data(), nullptr, 10) & 0x00FFFFFF;
-                entry->flags = int(std::strtol(fields[kFlags].data(), nullptr, 10));
-                m_entries.push_back(std::move(entry));
+                CatalogRow row;
+                row.id = std::strtoul(fields[kId].data(), nullptr, 10);
+                row.name = QString::fromUtf8(fields[kName].data());
+                row.type = std::atoi(fields[kType].data());
+                row.flags = int(std::strtol(fields[kFlags].data(), nullptr, 10));
+                entries.push_back(row);
             }
         }
         const unsigned count = table->num_rows;
@@ -166,12 +173,106 @@ public:
         if (rows != count) {
             *error = QStringLiteral("its list of tables is damaged: %1 of its %2 entries could be read").arg(rows).arg(count);
             *damaged = true;
-            m_entries.clear();
             return false;
+        }
+        // Every entry as the format writes it, or the file is damaged: a bit
+        // changed in an entry would otherwise drop a table, rename it, or fill
+        // it with another table's rows, and the import would look whole.
+        if (const QString problem = CatalogProblem(entries); !problem.isEmpty()) {
+            *error = QStringLiteral("its list of tables is damaged: %1").arg(problem);
+            *damaged = true;
+            return false;
+        }
+        for (const CatalogRow& row : entries) {
+            if (row.type != MDB_TABLE)
+                continue;
+            auto entry = std::make_unique<MdbCatalogEntry>();
+            *entry = {};
+            entry->mdb = m_mdb;
+            std::snprintf(entry->object_name, sizeof entry->object_name, "%s", row.name.toUtf8().constData());
+            entry->object_type = MDB_TABLE;
+            entry->table_pg = row.id & kPageBits;
+            entry->flags = row.flags;
+            m_entries.push_back(std::move(entry));
         }
         return true;
     }
 
+private:
+    struct CatalogRow {
+        unsigned long id = 0;  // a table's: its definition page; other objects' carry high bits
+        QString name;
+        int type = 0;
+        int flags = 0;
+    };
+
+    // The object types the catalog's Type field takes: 1 a table of the file,
+    // 2 the database, 3 a container, 4 and 6 linked tables, 5 a query, 7 and 8
+    // (relationships) further objects of the engine; forms, macros, reports,
+    // modules, users, database documents and data access pages as negative numbers.
+    static bool IsObjectType(int type)
+    {
+        static const int kTypes[] = {1, 2, 3, 4, 5, 6, 7, 8, -32768, -32766, -32764, -32761, -32758, -32757, -32756};
+        return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
+    }
+
+    static bool IsUsableName(const QString& name)
+    {
+        if (name.isEmpty())
+            return false;
+        for (const QChar c : name) {
+            // A control character, or bytes that were no text.
+            if (c.category() == QChar::Other_Control || c == QChar::ReplacementCharacter)
+                return false;
+        }
+        return true;
+    }
+
+    // True when page holds a table definition.
+    bool IsTableDefinition(unsigned long page)
+    {
+        return page > 0 && mdb_read_pg(m_mdb, page) > 0 && m_mdb->pg_buf[0] == MDB_PAGE_TABLE;
+    }
+
+    // What is wrong with the catalog's entries, or nothing.
+    QString CatalogProblem(const std::vector<CatalogRow>& catalog)
+    {
+        QSet<unsigned long> pages;
+        for (const CatalogRow& row : catalog) {
+            const QString which = QStringLiteral("entry \"%1\"").arg(row.name);
+            if (!IsObjectType(row.type))
+                return QStringLiteral("%1 has the object type %2, which Access does not define").arg(which).arg(row.type);
+            if (!IsUsableName(row.name))
+                return QStringLiteral("an entry's name is empty or holds control characters");
+            const unsigned long page = row.id & kPageBits;
+            if (row.type == MDB_TABLE) {
+                // The catalog's own entry names page 2; no other table does.
+                const bool catalogItself = row.name == QLatin1String("MSysObjects");
+                if ((page == kCatalogPage) != catalogItself)
+                    return QStringLiteral("%1 names the page of the list of tables").arg(which);
+                if (pages.contains(page))
+                    return QStringLiteral("%1 names the page of another table").arg(which);
+                pages.insert(page);
+                if (!IsTableDefinition(page))
+                    return QStringLiteral("%1 names page %2, which holds no table definition").arg(which).arg(page);
+                // The engine's own tables are named MSys... (or f_..._Data, an
+                // attachment's) and flagged as system tables, which the import
+                // leaves out; a user's table is neither. A flag that does not
+                // match the name would drop a table, or import one of the engine's.
+                const bool system = (unsigned(row.flags) & kSystemFlags) != 0;
+                const bool systemName = row.name.startsWith(QLatin1String("MSys")) || row.name.startsWith(QLatin1String("f_"));
+                if (system != systemName && (system || row.name.startsWith(QLatin1String("MSys"))))
+                    return QStringLiteral("%1 is %2").arg(which, system ? QStringLiteral("flagged as a table of the engine but not named as one")
+                                                                       : QStringLiteral("named as a table of the engine but not flagged as one"));
+            } else if ((row.id >> 24) == 0 && page != 0 && IsTableDefinition(page)) {
+                // Other objects carry high bits in their id; a table's page here is a table whose type changed.
+                return QStringLiteral("%1 of type %2 names the table definition on page %3").arg(which).arg(row.type).arg(page);
+            }
+        }
+        return QString();
+    }
+
+public:
     bool NextTable(Table* table) override
     {
         CloseTable();
@@ -272,11 +373,10 @@ private:
             *cell = QByteArray(reinterpret_cast<const char*>(raw), column->cur_value_len);
             return true;
         case MDB_OLE: {
-            size_t size = 0;
-            void* data = mdb_ole_read_full(m_mdb, column, &size);
-            *cell = QByteArray(static_cast<const char*>(data), qsizetype(size));
-            std::free(data);
-            return true;
+            QByteArray bytes;
+            const bool whole = ReadLongValue(column, &bytes);
+            *cell = bytes;
+            return whole;
         }
         default: {
             const size_t length = size_t(m_lengths[c]);
@@ -288,9 +388,46 @@ private:
                 return false;
             }
             *cell = QString::fromUtf8(text, qsizetype(length));
+            // mdbtools gives a memo's text as far as its pages go: its bytes are counted again.
+            return column->col_type != MDB_MEMO || ReadLongValue(column, nullptr);
+        }
+        }
+    }
+
+    // The value of a memo or OLE field of the row just fetched, its bytes in
+    // *bytes (none: only counted). False, with the error set, when fewer or
+    // more bytes came than the field's header declares (its first four bytes,
+    // below the two flag bits that say where the value is kept): a page of the
+    // value is lost or damaged, and the value would be imported cut. The
+    // reading stops past the declared length, so a chain of pages that runs
+    // in a circle ends too. The field's binding serves as mdbtools' buffer.
+    bool ReadLongValue(MdbColumn* column, QByteArray* bytes)
+    {
+        if (column->cur_value_len < MDB_MEMO_OVERHEAD)
+            return true;  // no long value: mdbtools read nothing either
+        char header[MDB_MEMO_OVERHEAD];
+        std::memcpy(header, m_mdb->pg_buf + column->cur_value_start, MDB_MEMO_OVERHEAD);
+        const size_t declared = size_t(quint32(mdb_get_int32(header, 0)) & 0x3FFFFFFF);
+        const char* chunk = static_cast<const char*>(column->bind_ptr);
+        size_t size = mdb_ole_read(m_mdb, column, header, kBindBytes);
+        if (bytes)
+            bytes->append(chunk, qsizetype(size));
+        while (size <= declared) {
+            const size_t more = mdb_ole_read_next(m_mdb, column, header);
+            if (more == 0)
+                break;
+            if (bytes)
+                bytes->append(chunk, qsizetype(more));
+            size += more;
+        }
+        if (size == declared)
             return true;
-        }
-        }
+        m_strError = QStringLiteral("table %1: a value of column %2 has %3 of its %4 bytes")
+                         .arg(QString::fromUtf8(m_pTable->name), QString::fromUtf8(column->name))
+                         .arg(size)
+                         .arg(declared);
+        m_strFailedTable = QString::fromUtf8(m_pTable->name);
+        return false;
     }
 
     void CloseTable()

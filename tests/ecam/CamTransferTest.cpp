@@ -154,6 +154,25 @@ TEST_F(CamTransferTest, ReadingATableShowsItsMasterLength)
     EXPECT_EQ(m_view->m_cam.Points(), read);
 }
 
+// A table whose master positions do not increase is shown as the drive
+// holds it, and the read says at once that Save and Write will refuse it.
+TEST_F(CamTransferTest, ReadingATableThatDoesNotIncreaseSaysSaveAndWriteRefuseIt)
+{
+    Sim().SetRegister(0x1B08, 3);
+    Sim().SetRegister32(0x1E00, 0, Sys().m_nWordOrder);        // point 1 at 0
+    Sim().SetRegister32(0x1E06, 200000, Sys().m_nWordOrder);   // point 2 at 200
+    Sim().SetRegister32(0x1E0C, 100000, Sys().m_nWordOrder);   // point 3 at 100
+    ScopedPrompts prompts;
+    prompts.Expect(QStringLiteral("was read from the drive, but its master positions do not increase: point 3 at "
+                                  "100.000 does not lie beyond point 2 (200.000). Save and Write to drive refuse"),
+                   prompt::IDOK);
+    m_view->OnReadPoints();
+    WaitForTransfer(3);
+    EXPECT_EQ(prompts.Texts().size(), 1);
+    ASSERT_EQ(m_view->m_cam.Points().size(), 3u);
+    EXPECT_EQ(m_view->m_cam.Points()[2].x, 100.0);
+}
+
 // Answers the boxes as a user does who takes a while over the close
 // question: onQuestion runs while that box is open and gives the answer. It
 // records every box and whether one opened over another.
@@ -177,6 +196,8 @@ public:
         ADD_FAILURE() << "no file dialog expected";
         return QString();
     }
+    void Withdraw(QWidget*) override { withdrawn = m_depth > 0; }
+    bool withdrawn = false;  // a box was taken back while it was open
 
 private:
     int m_depth = 0;
@@ -314,6 +335,29 @@ TEST_F(CamTransferTest, ClosingAsAWriteEndsSaysWhatTheDriveHolds)
             EXPECT_EQ(Sim().Register(0x1B08), 272);
         }
     }
+}
+
+// The close question ("the drive then holds only part of the new table")
+// goes when the write ends while it is open: the user who never answers it
+// sees the window close with the write's end, and no box stays over it.
+TEST_F(CamTransferTest, TheCloseQuestionGoesWhenTheWriteEnds)
+{
+    WritingFrame writing(272, 19);
+    QTRY_VERIFY_WITH_TIMEOUT(Sim().Register(0x1E06).value_or(0) == 19000, 10 * TryBoundMs() * 12);
+    UserScope user;
+    user->onQuestion = [&] {
+        // The user does not answer: the box waits until it is taken back.
+        const int bound = (4 * 272 + 12) * 10 * TryBoundMs() + 2000;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return user->withdrawn; }, bound));
+        EXPECT_FALSE(writing.View()->IsTransferring()) << "taken back once the write has ended";
+        return int(prompt::IDNO);  // the harmless answer a withdrawn box gives
+    };
+    EXPECT_TRUE(writing.frame.close());
+    ASSERT_EQ(user->texts.size(), 2) << user->texts.join(u'|').toStdString();
+    EXPECT_THAT(user->texts[0].toStdString(), HasSubstr("Stop writing and close the window?"));
+    EXPECT_THAT(user->texts[1].toStdString(), HasSubstr("The cam table was written to the drive."));
+    EXPECT_FALSE(user->boxOverBox);
+    EXPECT_EQ(SimTable(272)[271].master, 19 * 1000 * 271);
 }
 
 // Closing during a read on a drive that has just fallen silent: no question

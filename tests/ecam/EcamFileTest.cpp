@@ -123,8 +123,8 @@ TEST(EcamFile, ReaderIgnoresLabelsAndTakesWhatTheFieldsHold)
         "whatever\n"
         "Länge, 2500 , ignored\n"
         "单位,  m \n"
-        "s,no slash\n"
-        "m,/7/8\n"
+        "s, 1073741824/30000 \n"
+        "m,/\n"
         "n,3\n"
         "header\n"
         "1, 2, 3, 7\n"
@@ -135,10 +135,10 @@ TEST(EcamFile, ReaderIgnoresLabelsAndTakesWhatTheFieldsHold)
     const ecamfile::EcamDocument& doc = read.document;
     EXPECT_EQ(doc.masterLength, QStringLiteral("2500"));
     EXPECT_EQ(doc.unit, QStringLiteral("m"));
-    EXPECT_EQ(doc.slavePulses, QString());          // no '/': all of it is the units
-    EXPECT_EQ(doc.slaveUnits, QStringLiteral("no slash"));
-    EXPECT_EQ(doc.masterPulses, QString());
-    EXPECT_EQ(doc.masterUnits, QStringLiteral("7/8"));
+    EXPECT_EQ(doc.slavePulses, QStringLiteral("1073741824"));  // the most the drive takes
+    EXPECT_EQ(doc.slaveUnits, QStringLiteral("30000"));
+    EXPECT_EQ(doc.masterPulses, QString());  // "/": the designer's edits were empty
+    EXPECT_EQ(doc.masterUnits, QString());
     // Type 7 reads as linear; blanks around a field do not matter; the last row needs no line end.
     EXPECT_THAT(doc.points, ElementsAre(CamKeyPoint{1, 2, 3, kCamLinear}, CamKeyPoint{-0.5, 4.5, 0.25, kCamLinear},
                                         CamKeyPoint{10, 20, 30, kCamQuintic}));
@@ -170,6 +170,12 @@ TEST(EcamFile, CountBeyondACamIsRefused)
     }
 }
 
+// A file whose PUU lines hold the given fields, and no points.
+QByteArray Puu(const char* slave, const char* master)
+{
+    return QByteArray("v\nd\nl,1000\nu,mm\ns,") + slave + "\nm," + master + "\nn,0\nh\n";
+}
+
 // What is no cam file, or not a whole one, is refused at the first line that
 // is missing or holds no cam data, and nothing of it is taken.
 TEST(EcamFile, DamagedFilesAreRefusedAtTheirLine)
@@ -197,6 +203,19 @@ TEST(EcamFile, DamagedFilesAreRefusedAtTheirLine)
         {"a row with letters", header + "n,2\nh\n0, 0, 0, 1\nx, 4.5, 0, 0\n", 10},
         {"a row with a field missing", header + "n,1\nh\n0, 0, 1\n", 9},
         {"a NUL byte (binary)", header + QByteArray("n,1\nh\n0, 0\0, 0, 1\n", 18), 9},
+        // A PUU line holds "pulses/units", pulses 1 to 2^30 and units 1 to 30000, or "/".
+        {"PUU texts that are no numbers", Puu("abc/x", "1/1"), 5},
+        {"a PUU unit that is no number", Puu("1/1", "10/x"), 6},
+        {"an empty PUU", Puu("", "1/1"), 5},
+        {"a PUU without its slash", Puu("131072", "1/1"), 5},
+        {"PUU pulses without units", Puu("1/1", "10000/"), 6},
+        {"PUU units without pulses", Puu("/10", "1/1"), 5},
+        {"a PUU of 0 pulses", Puu("0/10", "1/1"), 5},
+        {"PUU pulses beyond 2^30", Puu("1073741825/1", "1/1"), 5},
+        {"PUU units beyond 30000", Puu("1/1", "1/30001"), 6},
+        {"negative PUU pulses", Puu("-5/1", "1/1"), 5},
+        {"a PUU with a second slash", Puu("1/1", "/7/8"), 6},
+        {"PUU pulses with letters after them", Puu("12abc/1", "1/1"), 5},
     };
     for (const auto& row : rows) {
         const ecamfile::ReadResult read = ReadBytes(row.bytes);

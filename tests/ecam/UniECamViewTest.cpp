@@ -166,15 +166,24 @@ TEST_F(UniECamViewTest, EnterOnACellOpensItsEditor)
 
 TEST_F(UniECamViewTest, UnitEnablesThePuuEditsAndLabelsThem)
 {
+    // Until a unit is entered the group says why its edits and Write wait.
+    const QString hint = QStringLiteral("Enter a unit to fill in the PUU values and to write to the drive.");
+    EXPECT_FALSE(m_view->m_btnWrite->isEnabled());
+    EXPECT_FALSE(m_view->m_labelUnitHint->isHidden());
+    EXPECT_EQ(m_view->m_labelUnitHint->text(), hint);
+    const int buttonsWithHint = m_view->m_btnWrite->y();
     m_view->m_editUnit->setText(QStringLiteral("mm"));
     QTest::keyClick(m_view->m_editUnit, Qt::Key_Return);
     EXPECT_TRUE(m_view->m_btnWrite->isEnabled());
     EXPECT_TRUE(m_view->m_editMasterUnits->isEnabled());
     EXPECT_EQ(m_view->m_labelSlaveUnit->text(), QStringLiteral("mm"));
+    EXPECT_TRUE(m_view->m_labelUnitHint->isHidden());
+    EXPECT_LT(m_view->m_btnWrite->y(), buttonsWithHint) << "the group gives the hint's room back";
     m_view->m_editUnit->clear();
     QTest::keyClick(m_view->m_editUnit, Qt::Key_Return);
     EXPECT_FALSE(m_view->m_btnWrite->isEnabled());
     EXPECT_FALSE(m_view->m_editSlavePulses->isEnabled());
+    EXPECT_FALSE(m_view->m_labelUnitHint->isHidden());
 }
 
 TEST_F(UniECamViewTest, TypedCellChangesTheCamAndTheCurves)
@@ -442,6 +451,51 @@ TEST_F(UniECamFileTest, SaveRefusesWhatOpenWouldRefuse)
     }
 }
 
+// PUU texts Open would refuse are not saved: the edit's own message, the
+// focus on the edit. Four empty edits (a design without PUU settings) save.
+TEST_F(UniECamFileTest, SaveRefusesPuuTextsOpenWouldRefuse)
+{
+    const struct {
+        const char* name;
+        QLineEdit* CUniECamView::*edit;
+        const char* text;
+        const char* message;  // none: saved
+    } rows[] = {
+        {"slave units empty", &CUniECamView::m_editSlaveUnits, "", "Please fill in all four PUU values."},
+        {"master pulses that are letters", &CUniECamView::m_editMasterPulses, "abc",
+         "The PUU values must be whole numbers other than 0."},
+        {"slave pulses beyond 2^30", &CUniECamView::m_editSlavePulses, "1073741825",
+         "The slave axis pulses must lie between 1 and 1073741824."},
+        {"master units beyond 30000", &CUniECamView::m_editMasterUnits, "30001",
+         "The master axis units must lie between 1 and 30000."},
+        {"the most the drive takes", &CUniECamView::m_editSlavePulses, "1073741824", nullptr},
+    };
+    const QString path = Path("puu.ecam");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FillEdits();
+        (m_view.get()->*row.edit)->setText(QString::fromLatin1(row.text));
+        QFile::remove(path);
+        ScopedPrompts prompts;
+        if (row.message)
+            prompts.Expect(QString::fromLatin1(row.message), prompt::IDOK);
+        EXPECT_EQ(m_view->SaveEcamFile(path), row.message == nullptr);
+        EXPECT_EQ(QFile::exists(path), row.message == nullptr);
+    }
+    FillEdits();
+    for (QLineEdit* edit : {m_view->m_editSlavePulses, m_view->m_editSlaveUnits, m_view->m_editMasterPulses,
+                            m_view->m_editMasterUnits})
+        edit->clear();
+    EXPECT_TRUE(m_view->SaveEcamFile(path));
+    CUniECamView other;
+    ScopedPrompts prompts;
+    prompts.ExpectFile(path);
+    other.OnOpenEcam();
+    EXPECT_THAT(prompts.Texts(), IsEmpty());
+    EXPECT_TRUE(other.m_editSlavePulses->text().isEmpty());
+    EXPECT_EQ(other.m_editUnit->text(), QStringLiteral("mm"));
+}
+
 // A file the designer cannot take is refused with one message and the
 // design stays as it was: too many points, a damaged or foreign file, master
 // positions that do not increase, a file that cannot be opened.
@@ -461,6 +515,8 @@ TEST_F(UniECamFileTest, AFileThatCannotBeTakenShowsOneMessageAndKeepsTheDesign)
         {"a letter O for a zero", header + "n,3\nh\n0, 0, 0, 1\n1OO.000000, 100, 0, 1\n200, 0, 0, 1\n",
          "damaged (line 10)"},
         {"a master length that is no number", "v\nd\nl,abc\nu,deg\ns,1/1\nm,1/1\nn,0\nh\n", "damaged (line 3)"},
+        {"PUU texts that are no numbers", "v\nd\nl,360\nu,deg\ns,1/1\nm,abc/x\nn,0\nh\n", "damaged (line 6)"},
+        {"an empty PUU", "v\nd\nl,360\nu,deg\ns,\nm,1/1\nn,0\nh\n", "damaged (line 5)"},
         {"200, then 100", header + "n,3\nh\n0, 0, 0, 1\n200, 100, 0, 1\n100, 0, 0, 1\n",
          "Point 3: its master position 100.000 does not lie beyond that of point 2 (200.000)"},
         {"missing", QByteArray(), "could not be read.\nNo such file"},

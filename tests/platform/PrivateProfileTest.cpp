@@ -196,6 +196,14 @@ INSTANTIATE_TEST_SUITE_P(
         // GBK has no place for this letter: the line is written in UTF-8.
         EncodingRow{"TextTheCodePageLacksIsWrittenInUtf8", "[S]\nA=" + kGbkSpeedFeedback + "\n", "B",
                     QStringLiteral("\U0001F600"), "[S]\nA=" + kGbkSpeedFeedback + "\nB=\xF0\x9F\x98\x80\n"},
+        // The euro sign of a Chinese Windows is the one byte 0x80, and stays it.
+        EncodingRow{"GbkFileWithTheEuroSignIsWrittenInGbk", "[S]\nA=" + kGbkSpeedFeedback + "\nP=\x80" "5\n", "P",
+                    QStringLiteral("€6"), "[S]\nA=" + kGbkSpeedFeedback + "\nP=\x80" "6\n"},
+        // Lines that end in a lone CR: the UTF-8 lines of such a file show UTF-8.
+        EncodingRow{"MixedFileWithLoneCrLineEnds",
+                    "[S]\rA=\xE9\x80\x9F\xE5\xBA\xA6\xE5\x8F\x8D\xE9\xA6\x88\rB=" + kGbkPosition + "\rU=\xC2\xB0\x43\r", "U",
+                    QStringLiteral("°F"),
+                    "[S]\rA=\xE9\x80\x9F\xE5\xBA\xA6\xE5\x8F\x8D\xE9\xA6\x88\rB=" + kGbkPosition + "\rU=\xC2\xB0\x46\r"},
         EncodingRow{"Utf16LittleEndian", Utf16(QStringLiteral("[S]\r\nA=速度反馈\r\nB=1\r\n")), "B", QStringLiteral("2"),
                     Utf16(QStringLiteral("[S]\r\nA=速度反馈\r\nB=2\r\n"))},
         EncodingRow{"Utf16BigEndian", Utf16(QStringLiteral("[S]\nA=速度反馈\n"), true), "New", QStringLiteral("位置"),

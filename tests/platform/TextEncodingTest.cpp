@@ -43,6 +43,10 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeRow{"Gb18030FourBytes", "\x81\x30\x89\x38", Encoding::Gb18030, QStringLiteral("ß")},
         // A UTF-8 sequence cut off at the end is no valid UTF-8: GBK "中" ends the file.
         DecodeRow{"CutSequenceAtTheEnd", "a\xD6\xD0", Encoding::Gb18030, QStringLiteral("a中")},
+        // A Simplified Chinese Windows writes the euro sign as the one byte 0x80;
+        // after a lead byte 0x80 is the second byte of a character ("亐", 81 80).
+        DecodeRow{"GbkEuroSign", "\x80" "5,\xCB\xD9", Encoding::Gb18030, QStringLiteral("€5,速")},
+        DecodeRow{"GbkEuroAfterALeadByte", "\x81\x80\x80", Encoding::Gb18030, QStringLiteral("亐€")},
         DecodeRow{"Empty", "", Encoding::Utf8, QString()}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -64,6 +68,9 @@ TEST(TextEncoding, FileThatMixesIsReadLineByLine)
         {"two-byte UTF-8 in a file that shows UTF-8",
          "Unit=\xC2\xB0\x43\n\xE9\x80\x9F\n\xCE\xBB\xD6\xC3\n", QStringLiteral("Unit=°C\n速\n位置\n")},
         {"GBK that happens to be valid UTF-8", "\xC3\xB3\n\xCB\xD9\xB6\xC8\n", QStringLiteral("贸\n速度\n")},
+        // Lines that end in a lone CR are lines too.
+        {"lines ending in a lone CR", "CH1=\xE9\x80\x9F\xE5\xBA\xA6\rCH2=\xCE\xBB\xD6\xC3\rU=\xC2\xB0\x43\r",
+         QStringLiteral("CH1=速度\rCH2=位置\rU=°C\r")},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(textenc::Decode(row.bytes), row.text) << row.name;

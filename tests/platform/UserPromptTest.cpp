@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -282,6 +283,45 @@ INSTANTIATE_TEST_SUITE_P(
         BoxRow{"RetryCancelInformation", prompt::MB_RETRYCANCEL | prompt::MB_ICONINFORMATION, "", MB::Retry | MB::Cancel,
                MB::Information, MB::Retry, MB::Retry, prompt::IDRETRY}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A box with a short text is still as wide as its caption in a bold face
+// and the title bar's icon and three buttons (32 pixels each at least).
+TEST(QtMessageBoxSize, AShortTextKeepsTheWholeCaptionInView)
+{
+    const auto previous = prompt::SetHandler(nullptr);
+    int width = 0;
+    int caption = 0;
+    WhenModalAppears<QMessageBox>([&](QMessageBox* box) {
+        width = box->width();
+        QFont bold = box->font();
+        bold.setBold(true);
+        caption = QFontMetrics(bold).horizontalAdvance(box->windowTitle());
+        box->button(QMessageBox::Ok)->click();
+    });
+    prompt::MessageBox(QStringLiteral("请输入整数。"), QStringLiteral("Velmora trigger settings"),
+                       prompt::MB_OK | prompt::MB_ICONWARNING);
+    prompt::SetHandler(previous);
+    ASSERT_GT(caption, 0);
+    EXPECT_GE(width, caption + 4 * 32);
+}
+
+// A question that no longer applies is taken back: the box goes and the
+// caller gets the harmless answer.
+TEST(QtMessageBoxSize, AWithdrawnQuestionClosesWithTheHarmlessAnswer)
+{
+    const auto previous = prompt::SetHandler(nullptr);
+    QWidget owner;
+    bool appeared = false;
+    WhenModalAppears<QMessageBox>([&](QMessageBox*) {
+        appeared = true;
+        prompt::WithdrawMessage(&owner);
+    });
+    const int answer = prompt::MessageBox(QStringLiteral("Stop writing?"), QString(),
+                                          prompt::MB_YESNO | prompt::MB_ICONQUESTION, &owner);
+    prompt::SetHandler(previous);
+    EXPECT_TRUE(appeared);
+    EXPECT_EQ(answer, prompt::IDNO);
+}
 
 TEST(QtFileDialog, SaveAppendsTheDefaultExtensionAndHonoursTheOverwriteFlag)
 {

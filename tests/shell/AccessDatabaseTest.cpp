@@ -20,6 +20,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <mdbtools.h>
+#include <sqlite3.h>
+#include <algorithm>
+
 #include <gmock/gmock.h>
 
 using ::testing::ElementsAre;
@@ -193,10 +197,11 @@ TEST_F(AccessFiles, CopiesCutShortAreRefusedOrImportedWhole)
         {"nwind.mdb", 40000, Status::Damaged},
         {"DateTestDatabase.mdb", 30 * 1024, Status::Damaged},
         {"ASampleDatabase.accdb", 100000, Status::Damaged},
-        // The list is whole; the properties of the objects are cut off, and a table.
-        {"nwind.mdb", 1500000, Status::TableUnreadable},
+        // The list is whole, but the definitions of tables it names are cut off.
+        {"nwind.mdb", 1500000, Status::Damaged},
+        {"nwind.mdb", 2000000, Status::Damaged},  // only MSysAccessObjects' (page 996 of 2 KB)
         // Only free pages are gone.
-        {"nwind.mdb", 2000000, Status::Imported},
+        {"nwind.mdb", 2900000, Status::Imported},
     };
     QTemporaryDir dir;
     for (const auto& row : rows) {
@@ -219,6 +224,241 @@ TEST_F(AccessFiles, CopiesCutShortAreRefusedOrImportedWhole)
             EXPECT_FALSE(QFileInfo::exists(target));
         }
     }
+}
+
+// --- damaged copies ----------------------------------------------------------------------------
+
+// What an import gives: its status, and for a whole import every table's
+// name, row count and a hash of every value of every table in order.
+struct ImportPrint {
+    accessdb::ImportResult::Status status = accessdb::ImportResult::Status::Unreadable;
+    QStringList tables;
+    QList<qint64> rows;
+    QByteArray content;
+    QString detail;
+};
+
+ImportPrint ImportPrintOf(const QString& accessPath, const QString& target)
+{
+    ImportPrint print;
+    QFile::remove(target);
+    const accessdb::ImportResult result = accessdb::Import(accessPath, target);
+    print.status = result.status;
+    print.detail = result.detail;
+    if (result.status != accessdb::ImportResult::Status::Imported) {
+        EXPECT_FALSE(QFileInfo::exists(target)) << "a refused import leaves no file";
+        return print;
+    }
+    print.tables = result.tables;
+    print.rows = result.rows;
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(target).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QString& table : result.tables) {
+        const QByteArray sql = QStringLiteral("select * from \"%1\"").arg(table).toUtf8();
+        sqlite3_stmt* statement = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr), SQLITE_OK) << sql.constData();
+        while (statement && sqlite3_step(statement) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+                const int type = sqlite3_column_type(statement, c);
+                const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, c));
+                hash.addData(QByteArray::number(type) + ':' + QByteArray::number(sqlite3_column_bytes(statement, c)));
+                if (bytes)
+                    hash.addData(QByteArrayView(bytes, sqlite3_column_bytes(statement, c)));
+            }
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    QFile::remove(target);
+    print.content = hash.result();
+    return print;
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The page size of an Access file: 2 KB in Jet 3, 4 KB in Jet 4 and ACE
+// (the version byte at 0x14 is 0 for Jet 3).
+qsizetype PageSize(const QByteArray& file)
+{
+    return file.size() > 0x14 && file[0x14] == 0 ? 2048 : 4096;
+}
+
+// The file offsets [begin, end) of the catalog's row that holds the name, in
+// UTF-16 or in Jet 4's compressed form (FF FE and one byte a letter): the rows
+// of the data pages that belong to the catalog's definition on page 2.
+struct CatalogRow {
+    qsizetype begin = 0, end = 0;          // the row
+    qsizetype nameBegin = 0, nameEnd = 0;  // its name's bytes
+};
+
+CatalogRow CatalogRowOf(const QByteArray& file, const QString& name)
+{
+    const QByteArray compressed = QByteArray("\xFF\xFE", 2) + name.toLatin1();
+    const QByteArray utf16(reinterpret_cast<const char*>(name.utf16()), name.size() * 2);
+    const qsizetype kPage = PageSize(file);
+    for (qsizetype page = 0; page + kPage <= file.size(); page += kPage) {
+        const auto byte = [&](qsizetype i) { return quint8(file[page + i]); };
+        const auto word = [&](qsizetype i) { return quint32(byte(i)) | quint32(byte(i + 1)) << 8; };
+        if (byte(0) != 0x01 || (word(4) | word(6) << 16) != 2)
+            continue;
+        const quint32 count = word(12);
+        for (quint32 r = 0; r < count; ++r) {
+            const quint32 begin = word(14 + 2 * r) & 0x1FFF;
+            const quint32 end = r == 0 ? quint32(kPage) : word(14 + 2 * (r - 1)) & 0x1FFF;
+            const QByteArray row = begin < end ? file.mid(page + begin, end - begin) : QByteArray();
+            for (const QByteArray& form : {compressed, utf16}) {
+                if (const qsizetype at = row.indexOf(form); at >= 0)
+                    return {page + begin, page + end, page + begin + at, page + begin + at + form.size()};
+            }
+        }
+    }
+    return {};
+}
+
+// The page of the first part of each long value (a memo or OLE value kept on
+// pages of its own) in a column of a table, row by row, read with mdbtools
+// as the import reads the file.
+std::vector<unsigned long> LongValuePages(const QString& path, const char* table, const char* column)
+{
+    std::vector<unsigned long> pages;
+    MdbHandle* mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
+    if (!mdb)
+        return pages;
+    mdb_read_catalog(mdb, MDB_TABLE);
+    if (MdbTableDef* def = mdb_read_table_by_name(mdb, const_cast<gchar*>(table), MDB_TABLE)) {
+        mdb_read_columns(def);
+        std::vector<std::vector<char>> buffers(def->num_cols, std::vector<char>(256 * 1024));
+        MdbColumn* wanted = nullptr;
+        for (unsigned c = 0; c < def->num_cols; ++c) {
+            auto* col = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, c));
+            mdb_bind_column(def, int(c) + 1, buffers[c].data(), nullptr);
+            if (qstrcmp(col->name, column) == 0)
+                wanted = col;
+        }
+        mdb_rewind_table(def);
+        while (wanted && mdb_fetch_row(def)) {
+            const unsigned char* header = mdb->pg_buf + wanted->cur_value_start;
+            // Not kept in the row itself (flag 0x80): the page in bytes 5 to 7.
+            if (wanted->cur_value_len >= 12 && !(header[3] & 0x80))
+                pages.push_back(quint32(header[5]) | quint32(header[6]) << 8 | quint32(header[7]) << 16);
+        }
+        mdb_free_tabledef(def);
+    }
+    mdb_close(mdb);
+    return pages;
+}
+
+// Copies of the samples damaged as a disk or a copy damages them: every bit
+// of a table's entry in the list of tables flipped in turn (its type, its
+// name, its page), long-value pages zeroed, the file cut at every page. Each
+// is refused as damaged, or imports exactly what the intact file imports.
+TEST_F(AccessFiles, DamagedCopiesAreRefusedOrImportedWhole)
+{
+    using Status = accessdb::ImportResult::Status;
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("copy.mdb"));
+    const QString target = dir.filePath(QStringLiteral("copy-imported.mdb"));
+    int refused = 0;
+    int whole = 0;
+    int renamed = 0;
+    // renameable: a flip in a name's letters, or in the offsets that say
+    // where the name lies in its entry, may give another name that is as good
+    // a name, and the list of tables holds no second copy of a name to
+    // compare it with; such an import differs from the intact one in that
+    // one name and nothing else.
+    const auto check = [&](const QByteArray& bytes, const ImportPrint& intact, const std::string& what,
+                           bool renameable = false) {
+        QFile file(copy);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        const ImportPrint print = ImportPrintOf(copy, target);
+        if (print.status == Status::Imported && renameable && print.tables != intact.tables) {
+            ++renamed;
+            ASSERT_EQ(print.tables.size(), intact.tables.size()) << what;
+            int names = 0;
+            for (qsizetype t = 0; t < print.tables.size(); ++t)
+                names += print.tables[t] != intact.tables[t];
+            EXPECT_EQ(names, 1) << what;
+            EXPECT_EQ(print.rows, intact.rows) << what;
+            EXPECT_EQ(print.content, intact.content) << what << " imports other values";
+        } else if (print.status == Status::Imported) {
+            ++whole;
+            EXPECT_EQ(print.tables, intact.tables) << what;
+            EXPECT_EQ(print.rows, intact.rows) << what;
+            EXPECT_EQ(print.content, intact.content) << what << " imports other values";
+        } else {
+            ++refused;
+            EXPECT_TRUE(print.status == Status::Damaged || print.status == Status::TableUnreadable)
+                << what << ": " << qPrintable(print.detail);
+        }
+    };
+
+    // The entry of the one table of a small file, every bit of it.
+    {
+        const QByteArray intactBytes = FileBytes(AccessFixture("DateTestDatabase.mdb"));
+        const ImportPrint intact = ImportPrintOf(AccessFixture("DateTestDatabase.mdb"), target);
+        ASSERT_EQ(intact.status, Status::Imported);
+        const CatalogRow entry = CatalogRowOf(intactBytes, QStringLiteral("DateTest"));
+        ASSERT_GT(entry.end, entry.begin) << "the table's entry";
+        // Two bits of every byte, each bit position in turn, to keep the test short.
+        for (qsizetype at = entry.begin; at < entry.end; ++at) {
+            for (const int bit : {int(at * 3 % 8), int((at * 3 + 4) % 8)}) {
+                QByteArray bytes = intactBytes;
+                bytes[at] = char(bytes[at] ^ (1 << bit));
+                check(bytes, intact, "DateTest entry byte " + std::to_string(at - entry.begin) + " bit " + std::to_string(bit),
+                      true);
+            }
+        }
+    }
+    // A long-value page zeroed: of a picture (OLE), of a note (memo), and one
+    // page of long values that no table's row uses (the objects' properties).
+    {
+        const QByteArray intactBytes = FileBytes(AccessFixture("nwind.mdb"));
+        const ImportPrint intact = ImportPrintOf(AccessFixture("nwind.mdb"), target);
+        ASSERT_EQ(intact.status, Status::Imported);
+        const qsizetype kPage = PageSize(intactBytes);
+        const struct {
+            const char* table;
+            const char* column;
+            size_t row;
+        } values[] = {{"Categories", "Picture", 5}, {"Employees", "Photo", 7}, {"Employees", "Notes", 1}};
+        QList<qsizetype> pages;
+        for (const auto& value : values) {
+            const std::vector<unsigned long> first = LongValuePages(AccessFixture("nwind.mdb"), value.table, value.column);
+            ASSERT_GT(first.size(), value.row) << value.table << "." << value.column;
+            pages << qsizetype(first[value.row]);
+        }
+        const int refusedBefore = refused;
+        for (const qsizetype page : pages) {
+            ASSERT_EQ(intactBytes.mid(page * kPage + 4, 4), "LVAL") << page;
+            QByteArray bytes = intactBytes;
+            std::fill(bytes.begin() + page * kPage, bytes.begin() + (page + 1) * kPage, '\0');
+            check(bytes, intact, "nwind long-value page " + std::to_string(page) + " zeroed");
+        }
+        EXPECT_EQ(refused, refusedBefore + pages.size()) << "every value that lost a page";
+        // Page 21 holds long values of the objects, no table's value: the import is whole.
+        ASSERT_EQ(intactBytes.mid(21 * kPage + 4, 4), "LVAL");
+        QByteArray bytes = intactBytes;
+        std::fill(bytes.begin() + 21 * kPage, bytes.begin() + 22 * kPage, '\0');
+        check(bytes, intact, "nwind long-value page 21 zeroed");
+    }
+    // Cut at every page.
+    {
+        const QByteArray intactBytes = FileBytes(AccessFixture("DateTestDatabase.mdb"));
+        const ImportPrint intact = ImportPrintOf(AccessFixture("DateTestDatabase.mdb"), target);
+        const qsizetype kPage = PageSize(intactBytes);
+        for (qsizetype size = kPage; size < intactBytes.size(); size += kPage)
+            check(intactBytes.left(size), intact, "DateTestDatabase cut to " + std::to_string(size));
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(whole, 0);
+    RecordProperty("renamed", renamed);
 }
 
 // --- where a database is chosen --------------------------------------------------------------

@@ -75,6 +75,10 @@ TEST_F(AnalysisDialog, OpensWithTheStoredSettingsOrTheDefaults)
     m_prompts.Expect(Text159(), prompt::IDOK);
     {
         Dlg dlg;  // no settings file: the box, then 10 and 200
+        // The path stands on a line of its own after the text.
+        ASSERT_FALSE(m_prompts.Texts().isEmpty());
+        EXPECT_EQ(m_prompts.Texts().last(), Text159() + QStringLiteral("\n") + m_folder.File(QStringLiteral("config/MechanismAnalysis.ini")));
+        EXPECT_TRUE(Text159().endsWith(QLatin1Char(':')));
         EXPECT_EQ(Item<QLineEdit>(&dlg, Dlg::IDC_AMPLITUDE)->text(), "10");
         EXPECT_EQ(Item<QLineEdit>(&dlg, Dlg::IDC_OFFSET)->text(), "200");
         EXPECT_FALSE(Item<QPushButton>(&dlg, Dlg::IDC_END)->isEnabled());
@@ -434,17 +438,17 @@ TEST_F(AnalysisCurves, SeriesColoursNamesAndScales)
         const char* yLabel;
         float yMin, yStep;
     } rows[] = {
-        {"增益曲线", 0x0000FF00, "增益", -20, 10},   // gain -15..0: (-15 - 10) / 10 * 10
-        {"相位曲线", 0x000000FF, "相角", -160, 20},  // phase -156..0
-        {"增益曲线CMP", 0x00646464, "增益", -20, 10},  // the main measurement's scales
-        {"相位曲线CMP", 0x00646464, "相角", -160, 20},
+        {"增益曲线", 0x0000FF00, "Gain (dB)", -20, 10},   // gain -15..0: (-15 - 10) / 10 * 10
+        {"相位曲线", 0x000000FF, "Phase (°)", -160, 20},  // phase -156..0
+        {"增益曲线CMP", 0x00646464, "Gain (dB)", -20, 10},  // the main measurement's scales
+        {"相位曲线CMP", 0x00646464, "Phase (°)", -160, 20},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const CCurveSeries* s = Series(QString::fromUtf8(row.name));
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->m_crColour, row.colour);
-        EXPECT_EQ(s->m_strXLabel, QStringLiteral("频率"));
+        EXPECT_EQ(s->m_strXLabel, QStringLiteral("Frequency (Hz)"));
         EXPECT_EQ(s->m_strYLabel, QString::fromUtf8(row.yLabel));
         EXPECT_EQ(s->m_fYMin, row.yMin);
         EXPECT_EQ(s->m_fYStep, row.yStep);
@@ -462,6 +466,37 @@ TEST_F(AnalysisCurves, SeriesColoursNamesAndScales)
     m_dlg->OnColourChanged();
     EXPECT_EQ(Series(Dlg::kGainSeries)->m_crColour, 0x00FF0000);
     EXPECT_EQ(Series(Dlg::kGainCompare)->m_crColour, 0x00646464);
+}
+
+// The axis titles name their units in the interface language: a dialog
+// opened after a language switch shows the new one, never the old or a
+// fixed Chinese text.
+TEST_F(AnalysisCurves, AxisTitlesFollowTheLanguageWithTheirUnits)
+{
+    const struct {
+        const char* language;
+        const char* frequency;
+        const char* gain;
+        const char* phase;
+    } rows[] = {
+        {"ChineseS", "频率 (Hz)", "增益 (dB)", "相角 (°)"},
+        {"ChineseT", "頻率 (Hz)", "增益 (dB)", "相角 (°)"},
+        {"EnglishUS", "Frequency (Hz)", "Gain (dB)", "Phase (°)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.language);
+        LanguageScope language(m_folder, QString::fromLatin1(row.language));
+        m_dlg = std::make_unique<Dlg>();
+        Open();
+        Open(true);
+        for (const QString& name : {Dlg::kGainSeries, Dlg::kPhaseSeries, Dlg::kGainCompare, Dlg::kPhaseCompare}) {
+            const CCurveSeries* s = Series(name);
+            ASSERT_NE(s, nullptr);
+            EXPECT_EQ(s->m_strXLabel, QString::fromUtf8(row.frequency));
+            const bool gain = name == Dlg::kGainSeries || name == Dlg::kGainCompare;
+            EXPECT_EQ(s->m_strYLabel, QString::fromUtf8(gain ? row.gain : row.phase));
+        }
+    }
 }
 
 // Hiding the gain curve hands the frequency axis to the phase curve and
