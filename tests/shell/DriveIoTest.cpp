@@ -422,10 +422,12 @@ TEST_P(LostEcho, APlainWriteRunsOnceWhereverItsEchoWasSeen)
     const std::vector<std::string> requests = TakeRequests();
     EXPECT_EQ(size_t(std::count(requests.begin(), requests.end(), "W0503=77")), row.carriedOut);
     // 300 ms past its time-out the echo is late on any machine.
-    if (row.delayMs >= 400)
+    if (row.delayMs >= 400) {
         EXPECT_TRUE(r.echoedLate);
-    if (row.carriedOut == 2)
+    }
+    if (row.carriedOut == 2) {
         EXPECT_FALSE(r.echoedLate);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, LostEcho,
@@ -444,7 +446,7 @@ TEST_F(DriveIo, ALateEchoSparesOnlyTheRepeatOfItsOwnWrite)
     Sim().InjectFault({Fault::Delay, 1, 0x0503, 400, 400});
     CDriveIo io = Io();
     EXPECT_FALSE(io.Write(0x0503, 77).ok);
-    const RegResult other = io.Write(0x0503, 78);
+    const RegResult other = io.Write(0x0503, 78, kUserTries);
     ASSERT_TRUE(other.ok) << drivelink::LinkErrorText(other.error);
     EXPECT_FALSE(other.echoedLate);
     EXPECT_EQ(Sim().Register(0x0503).value_or(0), 78);
