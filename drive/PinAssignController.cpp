@@ -49,8 +49,12 @@ bool CPinAssignController::StartWrite(const QList<CPinAssignRow>& inputs, const 
 bool CPinAssignController::ReadPin(CDriveIo& io, const CPinAssignRow& row, int* function, int* logic)
 {
     for (int attempt = 0; attempt < kUserTries.count; ++attempt) {
+        // Attempts after a lost answer are spread as any call's tries are,
+        // so a drive busy for a moment is read on a later one.
+        if (attempt > 0 && !io.PaceRetry())
+            return false;
         const RegResult f = io.Read(static_cast<unsigned>(row.m_nFuncReg), kOneTry);
-        const RegResult l = f.stopped ? f : io.Read(static_cast<unsigned>(row.m_nLogicReg), kOneTry);
+        const RegResult l = f.stopped || !f ? f : io.Read(static_cast<unsigned>(row.m_nLogicReg), kOneTry);
         if (f.stopped || l.stopped)
             return false;
         if (f && l) {
@@ -64,15 +68,27 @@ bool CPinAssignController::ReadPin(CDriveIo& io, const CPinAssignRow& row, int* 
 
 bool CPinAssignController::WritePin(CDriveIo& io, const CPinAssignRow& row)
 {
+    // The function once written is not written again: a write whose answer
+    // was lost is repeated right after, where the link can tell that its
+    // late echo showed it carried out.
+    bool functionWritten = false;
     for (int attempt = 0; attempt < kUserTries.count; ++attempt) {
-        const RegResult f = io.Write(static_cast<unsigned>(row.m_nFuncReg), static_cast<uint32_t>(row.m_nFuncValue),
-                                     kOneTry);
-        const RegResult l = f.stopped ? f
-                                      : io.Write(static_cast<unsigned>(row.m_nLogicReg),
-                                                 static_cast<uint32_t>(row.m_nLogicValue), kOneTry);
-        if (f.stopped || l.stopped)
+        if (attempt > 0 && !io.PaceRetry())
             return false;
-        if (f && l)
+        if (!functionWritten) {
+            const RegResult f = io.Write(static_cast<unsigned>(row.m_nFuncReg),
+                                         static_cast<uint32_t>(row.m_nFuncValue), kOneTry);
+            if (f.stopped)
+                return false;
+            if (!f)
+                continue;
+            functionWritten = true;
+        }
+        const RegResult l = io.Write(static_cast<unsigned>(row.m_nLogicReg), static_cast<uint32_t>(row.m_nLogicValue),
+                                     kOneTry);
+        if (l.stopped)
+            return false;
+        if (l)
             return true;
     }
     return false;

@@ -111,15 +111,19 @@ bool CSingleCaptureJob::WaitUntilReady(const CDriveWorker& worker)
     const bool bounded = !HasTrigger(m_start.block);
     const int64_t limitMs = RecordingMs(m_start, m_nRate) + kReadyMarginMs;
     const int64_t since = waitclock::NowMs();
-    int failed = 0;
+    int64_t failingSince = -1;  // when the first of the failed reads in a row began
     for (;;) {
+        const int64_t askedMs = waitclock::NowMs();
         const RegResult state = io.Read(scopecapture::kState);
         if (state.stopped)
             return false;
         if (state && state.value == scopecapture::kStateReady)
             return true;
-        failed = state ? 0 : failed + 1;
-        if (failed >= kFailedPolls) {
+        if (state)
+            failingSince = -1;
+        else if (failingSince < 0)
+            failingSince = askedMs;
+        if (!state && waitclock::NowMs() - failingSince >= kFailingMs) {
             emit Failed(QStringLiteral("IDS_NewScopeView_120"), QStringLiteral("IDS_NewScopeView_121"),
                         int(state.error));
             return false;
@@ -130,6 +134,8 @@ bool CSingleCaptureJob::WaitUntilReady(const CDriveWorker& worker)
                         int((limitMs + 999) / 1000));
             return false;
         }
+        if (!state && !io.PaceRetry())
+            return false;
         const int pause = state && state.value == scopecapture::kStateRecording ? kRecordingPollMs : kOtherStatePollMs;
         if (!waitclock::Sleep(pause, worker.StopCheck()))
             return false;

@@ -34,8 +34,11 @@ public:
     // Without a trigger the drive is ready once its points are recorded: a
     // drive that is not ready this long after that time has stopped capturing.
     static constexpr int kReadyMarginMs = 5000;
-    // Failed state reads in a row that end the wait: the link is gone.
-    static constexpr int kFailedPolls = 10;
+    // State reads that keep failing this long end the wait: the link is
+    // gone. A drive busy for a moment while it records survives it, as it
+    // survives the tries of any other request; after a lost answer the next
+    // read follows at the pace of a retry (CDriveIo::PaceRetry).
+    static constexpr int kFailingMs = 3000;
 
     CSingleCaptureJob(CSysParam& sys, const SingleStart& start);
 

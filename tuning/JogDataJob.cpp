@@ -29,6 +29,10 @@ CJogDataJob::Round CJogDataJob::ReadRound(const CStopCheck& stop)
     for (int i = 0; i < kTries; ++i) {
         if (m_sys.m_bKeepAliveWriting)
             continue;  // the keep-alive write has the line now
+        // A try after a lost answer follows at the pace of any call's tries,
+        // so a drive busy for a moment does not end the round.
+        if (asked && !io.PaceRetry())
+            return Round::Stopped;
         asked = true;
         const RegResult r = io.Read32(kTestPosition);
         if (r.stopped)

@@ -82,9 +82,31 @@ void ClearPending(SlaveStep& step)
     step.outOfStep = false;
     step.pendingFunction = 0;
     step.pendingCount = 0;
+    step.pendingWrite = false;
     step.owed = step.roundSent;
     step.owedKinds = step.roundSent != 0 ? KindBit(step.roundKind) : 0;
     step.roundSent = 0;
+}
+
+// A write that failed: the echo that shows it carried out, should it come.
+// Not when the failed request's function stands for two requests (NoteFailed).
+void NotePendingWrite(SlaveStep& step, const std::vector<uint8_t>& request)
+{
+    const uint8_t function = request[1];
+    step.pendingWrite = step.pendingFunction == function && request.size() >= 8
+                        && (function == rtu::kWriteSingleRegister || function == rtu::kWriteMultipleRegisters);
+    if (!step.pendingWrite)
+        return;
+    std::memcpy(step.pendingEcho, request.data() + 2, sizeof step.pendingEcho);
+    step.pendingCrc = static_cast<uint16_t>(request[request.size() - 2] | request[request.size() - 1] << 8);
+    step.pendingSize = static_cast<uint16_t>(request.size());
+}
+
+// True when frame is the echo of the failed write.
+bool EchoesPendingWrite(const SlaveStep& step, const uint8_t* frame, size_t length)
+{
+    return step.pendingWrite && length == 8 && frame[1] == step.pendingFunction
+           && std::memcmp(frame + 2, step.pendingEcho, sizeof step.pendingEcho) == 0;
 }
 
 // True when resync requests of these kinds may have got this exception: any
@@ -136,8 +158,18 @@ void Account(SlaveStep& step, const uint8_t* frame, size_t length)
     // No resync request gets a reply with another function code: it can only
     // be the failed request's own.
     if (step.outOfStep && step.pendingFunction != 0
-        && static_cast<uint8_t>(function & ~rtu::kExceptionBit) == step.pendingFunction)
+        && static_cast<uint8_t>(function & ~rtu::kExceptionBit) == step.pendingFunction) {
+        // The echo of a failed write: the slave carried it out.
+        const bool done = EchoesPendingWrite(step, frame, length);
+        const uint16_t crc = step.pendingCrc;
+        const uint16_t size = step.pendingSize;
         ClearPending(step);
+        if (done) {
+            step.writeDone = true;
+            step.doneCrc = crc;
+            step.doneSize = size;
+        }
+    }
 }
 
 // True when a reply to a resync request still owed can be this frame: one of
@@ -262,6 +294,7 @@ void CModbusRTU::NoteFailed(CSeriesPort& port, uint8_t slave, uint8_t function, 
         step.roundSent = 0;
     }
     step.outOfStep = true;
+    step.pendingWrite = false;
     step.pendingFunction = function;
     step.pendingCount = static_cast<uint16_t>(function == rtu::kReadHoldingRegisters ? count : 0);
 }
@@ -276,6 +309,7 @@ void CModbusRTU::NoteAnswered(CSeriesPort& port, uint8_t slave)
     step.outOfStep = false;
     step.pendingFunction = 0;
     step.pendingCount = 0;
+    step.pendingWrite = false;
     step.owed = 0;
     step.owedKinds = 0;
     step.roundSent = 0;
@@ -464,6 +498,9 @@ uint32_t CModbusRTU::Broadcast(CSeriesPort& port, const std::vector<uint8_t>& re
 uint32_t CModbusRTU::Exchange(CSeriesPort& port, const std::vector<uint8_t>& request,
                               const ReplyLengthFn* customLength, size_t* replyLength)
 {
+    const bool repeat = m_bRepeat;
+    m_bRepeat = false;
+    m_bCarriedOutBefore = false;
     // A streaming drive fills the line unasked: the reply would be lost among its bytes.
     if (m_bStreaming)
         return kStreamRunning;
@@ -480,13 +517,27 @@ uint32_t CModbusRTU::Exchange(CSeriesPort& port, const std::vector<uint8_t>& req
     if (err != kNoError)
         return err;
     SlaveStep& step = port.Step(slave);
+    // The caller repeats a write whose answer was lost, and its echo has
+    // come since: the slave carried it out, and it is not sent again.
+    const bool isWrite = request[1] == rtu::kWriteSingleRegister || request[1] == rtu::kWriteMultipleRegisters;
+    const uint16_t crc = static_cast<uint16_t>(request[request.size() - 2] | request[request.size() - 1] << 8);
+    const bool done = step.writeDone && step.doneCrc == crc && step.doneSize == request.size();
+    step.writeDone = false;
+    if (repeat && isWrite && done && customLength == nullptr) {
+        qCDebug(lcDriveLink) << "slave" << slave << "echoed the write late: it is not sent again";
+        m_bCarriedOutBefore = true;
+        *replyLength = 0;
+        return kNoError;
+    }
     size_t skip = DropStrayInput(port, slave, charNs);
+    m_skipped.clear();
 
     const int64_t requestLineNs = static_cast<int64_t>(request.size()) * charNs;
     err = port.WriteAll(request.data(), request.size(), CSeriesPort::NowNs() + requestLineNs + timeoutNs);
     if (err != kNoError) {
         port.SetQuietSinceNs(CSeriesPort::NowNs());
         NoteFailed(port, slave, request[1], ReadCount(request));
+        NotePendingWrite(step, request);
         return err;
     }
 
@@ -513,6 +564,8 @@ uint32_t CModbusRTU::Exchange(CSeriesPort& port, const std::vector<uint8_t>& req
         received -= expected;
         expected = 0;
     }
+    if (err == kNoError && !m_skipped.empty() && (received == 0 || (expected != 0 && received < expected)))
+        FindReplyInSkipped(port, request, &received, &expected);
     bool answered = false;
     if (err == kNoError) {
         if (received == 0)
@@ -533,11 +586,48 @@ uint32_t CModbusRTU::Exchange(CSeriesPort& port, const std::vector<uint8_t>& req
     port.SetQuietSinceNs(received != 0 ? lastByteNs : CSeriesPort::NowNs());
     if (answered)
         NoteAnswered(port, slave);
-    else
+    else {
         NoteFailed(port, slave, request[1], ReadCount(request));
+        NotePendingWrite(step, request);
+    }
     if (err == kNoError)
         *replyLength = expected != 0 ? expected : received;
     return err;
+}
+
+void CModbusRTU::FindReplyInSkipped(CSeriesPort& port, const std::vector<uint8_t>& request, size_t* received,
+                                    size_t* expected)
+{
+    SlaveStep& step = port.Step(request[0]);
+    // What looked like the start of a frame before the request (a stray byte
+    // equal to the slave address, noise such as 01 03 FA) had the bytes after
+    // it dropped as its rest: the reply may be among them. A frame there that
+    // checks as this request's reply is taken; replies still owed to resync
+    // requests ahead of it are accounted for as anywhere else.
+    std::vector<uint8_t> bytes = std::move(m_skipped);
+    m_skipped.clear();
+    bytes.insert(bytes.end(), m_reply.begin(), m_reply.begin() + static_cast<std::ptrdiff_t>(*received));
+    const uint8_t slave = request[0];
+    size_t at = 0;
+    while (at < bytes.size()) {
+        const rtu::FoundFrame found = rtu::FindFrame(bytes.data() + at, bytes.size() - at, slave);
+        if (found.length == 0)
+            return;
+        const uint8_t* frame = bytes.data() + at + found.offset;
+        if (IsOwedReply(step, frame, found.length)) {
+            Account(step, frame, found.length);
+            at += found.offset + found.length;
+            continue;
+        }
+        if (found.length <= m_reply.size()
+            && !LeavesLineDirty(rtu::CheckReply(request.data(), request.size(), frame, found.length))) {
+            std::memcpy(m_reply.data(), frame, found.length);
+            *received = *expected = found.length;
+            qCDebug(lcDriveLink) << "reply found among the bytes dropped as the rest of an earlier frame";
+            return;
+        }
+        at += found.offset + 1;
+    }
 }
 
 uint32_t CModbusRTU::Receive(CSeriesPort& port, const std::vector<uint8_t>& request,
@@ -596,6 +686,7 @@ uint32_t CModbusRTU::Receive(CSeriesPort& port, const std::vector<uint8_t>& requ
         if (*skip != 0) {
             // The rest of a frame that began before the request went out.
             const size_t drop = std::min(*skip, got);
+            m_skipped.insert(m_skipped.end(), buf + *received, buf + *received + drop);
             std::memmove(buf + *received, buf + *received + drop, got - drop);
             got -= drop;
             *skip -= drop;

@@ -76,6 +76,16 @@ public:
     // The result of the last request: 0 after a success, else a drivelink::LinkError.
     unsigned long GetLastErrorCode() const { return m_nLastError; }
 
+    // The next request repeats the caller's previous one, whose answer was
+    // lost. When it is a write (0x06, 0x10) and that write's echo has come
+    // since (late, after the master gave up on it), the slave carried it
+    // out: the request succeeds without being sent, and CarriedOutBefore()
+    // says so. A write whose echo never came whole (a damaged or short echo)
+    // is sent again. Holds for the next request only.
+    void SetNextIsRepeat(bool repeat) { m_bRepeat = repeat; }
+    // The last request succeeded by the late echo of its earlier try, without being sent.
+    bool CarriedOutBefore() const { return m_bCarriedOutBefore; }
+
     // --- streams (ModbusRTUStream.cpp) -----------------------------------------
     // A drive told to stream sends framed data unasked until it is told to
     // stop (docs/drive-link.md, "Streams"). A reply would be lost among those
@@ -180,6 +190,11 @@ private:
     uint32_t Receive(CSeriesPort& port, const std::vector<uint8_t>& request, const ReplyLengthFn* customLength,
                      int64_t charNs, int64_t firstByteNs, size_t* skip, size_t* received, size_t* expected,
                      int64_t* lastByteNs);
+    // After a reply did not come whole behind the rest of a frame that began
+    // before the request: takes a frame among the bytes dropped as that rest
+    // when it checks as the request's reply (m_reply, *received, *expected).
+    void FindReplyInSkipped(CSeriesPort& port, const std::vector<uint8_t>& request, size_t* received,
+                            size_t* expected);
     // Before a request (next) to slave: when a reply still owed could pass
     // for its reply, Resync; then the 3.5-character gap after the line went
     // quiet. kNoError, or the error of the resync (nothing of the request is
@@ -218,7 +233,10 @@ private:
 
     std::vector<uint8_t> m_reply;  // receive buffer, kept to spare an allocation per request
     std::vector<uint8_t> m_scan;  // bytes from the line that may still begin a frame (ScanReplies)
+    std::vector<uint8_t> m_skipped;  // bytes of the present reply dropped as the rest of an earlier frame
     unsigned long m_nLastError = 0;
+    bool m_bRepeat = false;
+    bool m_bCarriedOutBefore = false;
     // Atomic, so a test may shorten it from another thread between two requests.
     std::atomic<int> m_nResponseTimeoutMs{kDefaultResponseTimeoutMs};
 };

@@ -82,6 +82,10 @@ public:
     // (exceptions 1 to 3 are about the request, not the moment).
     // mayStream: a write that starts or stops a stream failed, so the slave
     // may still be streaming and its reply may come behind stream frames.
+    // pendingEcho, pendingCrc, pendingSize: the failed request's echo
+    // (address and value or count) and identity when it was a write;
+    // writeDone: its echo came after all, doneCrc and doneSize say which
+    // write: it was carried out.
     struct SlaveStep {
         bool outOfStep = false;
         uint8_t pendingFunction = 0;
@@ -92,12 +96,23 @@ public:
         uint8_t roundKind = 0;
         uint8_t answeredKinds = 0;
         bool mayStream = false;
+        bool pendingWrite = false;
+        uint8_t pendingEcho[4] = {};
+        uint16_t pendingCrc = 0;
+        uint16_t pendingSize = 0;
+        bool writeDone = false;
+        uint16_t doneCrc = 0;
+        uint16_t doneSize = 0;
     };
     SlaveStep& Step(uint8_t slave) { return m_steps[slave]; }
     const SlaveStep& Step(uint8_t slave) const { return m_steps[slave]; }
     bool IsOutOfStep(uint8_t slave) const { return m_steps[slave].outOfStep; }
     // True while any slave is out of step.
     bool IsLineDirty() const;
+    // Forgets what the master knew of every slave on this line: a new start
+    // the user asked for (Connect), where a slave must not stay unreachable
+    // for what the line did before.
+    void StartInStep() { m_steps.fill(SlaveStep{}); }
 
     // What the master knows of the line the port was last opened on: the
     // device (its node, so that a new pseudo-terminal or a replugged adapter

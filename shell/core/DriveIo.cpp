@@ -45,7 +45,12 @@ CDriveIo::Exchange CDriveIo::OnceHeld(Request&& request)
     CCommHold hold(m_sys.m_csComm);
     const Target target{m_pPort ? *m_pPort : m_sys.m_SeriesPort, m_pPort ? m_nSlave : m_sys.m_nModAddr};
     Exchange exchange;
+    // After a lost answer the request is this object's repeat: the link does
+    // not send a write again whose late echo it has seen since.
+    m_sys.m_ModbusRTU.SetNextIsRepeat(m_bLastLost);
     exchange.ok = request(m_sys.m_ModbusRTU, target) != 0;
+    exchange.echoedLate = exchange.ok && m_sys.m_ModbusRTU.CarriedOutBefore();
+    m_sys.m_ModbusRTU.SetNextIsRepeat(false);  // a stream's request does not take it
     if (!exchange.ok) {
         // A failed request without a code still failed.
         const unsigned long code = m_sys.m_ModbusRTU.GetLastErrorCode();
@@ -71,6 +76,7 @@ DriveResult<Value> CDriveIo::WithTries(Tries tries, const char* what, unsigned a
         result.error = exchange.error;
         if (exchange.ok) {
             result.ok = true;
+            result.echoedLate = exchange.echoedLate;
             return result;
         }
     }

@@ -23,6 +23,10 @@ struct DriveResult {
     // The stop check ended the tries (before a try, or during the pause
     // between two) before one succeeded.
     bool stopped = false;
+    // A write that succeeded without being sent again: the drive echoed an
+    // earlier try late, after the link had given up on it, so it carried
+    // that try out (CModbusRTU::CarriedOutBefore). The write ran once.
+    bool echoedLate = false;
 
     explicit operator bool() const { return ok; }
 };
@@ -46,7 +50,9 @@ constexpr Tries kUserTries{10, 0};
 // it began, through the clock seam: a drive busy for a moment (a long
 // operation, a slow converter) gets about 3 s over ten tries, what it had
 // when the link waited for silence after every failure. A try the drive
-// answered (an exception) is followed at once.
+// answered (an exception) is followed at once. A request that follows a lost
+// answer is marked as a repeat for the link: a write whose echo came late in
+// the meantime is not sent again (DriveResult::echoedLate).
 constexpr int kLostAnswerRetryMs = 300;
 
 // The one way to the drive. Every request is one exchange on the system
@@ -156,6 +162,7 @@ private:
     struct Exchange {
         bool ok = false;
         unsigned long error = 0;
+        bool echoedLate = false;  // a repeated write found carried out by its late echo
     };
     // Where one request goes.
     struct Target {

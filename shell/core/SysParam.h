@@ -262,7 +262,8 @@ public:
     CStreamStop StopRunningStream();
     // Closes and reopens the port with the current settings, in one hold of
     // the comm lock. Non-zero when open; *portError (when given) gets the
-    // port's error code of the open.
+    // port's error code of the open. The user's Connect: every slave starts
+    // in step, whatever the line did before (CSeriesPort::StartInStep).
     int ReopenSerialPort(unsigned long* portError = nullptr);
     // The link settings, read under the comm lock.
     CLinkSettings CurrentLink();

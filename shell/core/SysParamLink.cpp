@@ -55,6 +55,10 @@ int CSysParam::ReopenSerialPort(unsigned long* portError)
     CCommHold hold(m_csComm);
     m_SeriesPort.Close();
     const int opened = OpenSerialPort();
+    // The user's Connect starts every slave in step: a drive the line left
+    // out of step (one that answers no resync request) is reached again.
+    if (opened)
+        m_SeriesPort.StartInStep();
     if (portError)
         *portError = m_SeriesPort.GetLastErrorCode();
     return opened;

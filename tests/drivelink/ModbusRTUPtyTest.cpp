@@ -536,6 +536,39 @@ TEST_F(FieldDriveOnPty, ADriveThatRefusesTheOtherCountIsBackAtOnceAfterAnOutage)
     EXPECT_EQ(requests[requests.size() - 2], kResync4) << "the next round's";
 }
 
+// A failed read of three registers may still be answered, and its reply
+// would pass for a resync request of that count: the resync reads four.
+TEST_F(MasterOnPty, AResyncNeverReadsAsManyRegistersAsTheReadThatFailed)
+{
+    AnswerResyncs();
+    std::vector<uint16_t> values;
+    // The read's own reply, late: three registers, as a resync reply of that count.
+    peer.Enqueue({ScriptedPeer::AfterNextRequest(WithCrc({kSlave, 0x03, 0x06, 0x10, 0x00, 0x10, 0x01, 0x10, 0x02}))});
+    EXPECT_EQ(master.ReadRegisters(port, kSlave, 0x0300, 3, &values), 0);
+    EXPECT_EQ(master.GetLastErrorCode(), kTimeout);
+
+    peer.Enqueue({{0, ReadReply(0x2222)}});
+    uint32_t value = kUntouched;
+    ASSERT_NE(master.ReadSingleRegister(port, kSlave, 0x0300, &value), 0) << LinkErrorText(master.GetLastErrorCode());
+    EXPECT_EQ(value, 0x2222u);
+    EXPECT_EQ(peer.Requests(), (std::vector<Bytes>{rtu::BuildReadHoldingRegisters(kSlave, 0x0300, 3), kResync4,
+                                                   rtu::BuildReadHoldingRegisters(kSlave, 0x0300, 1)}));
+    EXPECT_FALSE(port.IsLineDirty());
+}
+
+// Noise whose first byte is the slave address looks like the start of a long
+// frame (01 03 FA: a read reply of 250 bytes). The reply that follows the
+// request is not dropped as that frame's rest: it checks, and it is taken.
+TEST_F(MasterOnPty, AStrayByteEqualToTheAddressDoesNotSwallowTheReply)
+{
+    peer.Inject({kSlave, 0x03, 0xFA});
+    ASSERT_TRUE(InputWaiting());
+    peer.Enqueue({{0, ReadReply(0x1234)}});
+    uint32_t value = kUntouched;
+    ASSERT_NE(master.ReadSingleRegister(port, kSlave, 0x0300, &value), 0) << LinkErrorText(master.GetLastErrorCode());
+    EXPECT_EQ(value, 0x1234u);
+}
+
 // ---- broadcast --------------------------------------------------------------------
 
 // Address 0: every drive carries the write out and none answers. It goes out

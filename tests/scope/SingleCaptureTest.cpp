@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
@@ -307,6 +308,28 @@ TEST_F(SingleCaptureTest, ADriveThatStopsAnsweringWhileWaitingEndsTheCapture)
     ASSERT_TRUE(WaitUntilFinished());
     EXPECT_EQ(m_out.failureKey, QStringLiteral("IDS_NewScopeView_120"));
     EXPECT_EQ(m_out.failureValue, int(drivelink::kTimeout));
+}
+
+// A drive busy for 2.5 s of the program's clock once it is asked whether it
+// is ready answers nothing meanwhile: the wait for ready goes on, as any
+// request's tries do for such a pause, and the capture completes.
+TEST_F(SingleCaptureTest, ADriveBusyForTwoAndAHalfSecondsWhileItRecordsIsWaitedFor)
+{
+    waitclock::InstantClock clock;
+    waitclock::ScopedClock use(clock);
+    std::atomic<int64_t> busyUntil{-1};
+    Sim().AddRequestHook([&](drivesim::DriveSimulator&, const drivesim::LoggedRequest& r) {
+        if (r.function == 0x03 && r.address == 0x3215) {
+            int64_t none = -1;
+            busyUntil.compare_exchange_strong(none, waitclock::NowMs() + 2500);
+        }
+        const int64_t until = busyUntil.load();
+        return until < 0 || waitclock::NowMs() >= until;
+    });
+    Run(Start(0, {Def(131), Def(132), Def(134), Def(135)}));
+    ASSERT_TRUE(WaitUntilFinished());
+    EXPECT_TRUE(m_out.complete) << m_out.failureKey.toStdString();
+    EXPECT_TRUE(m_out.samples.has_value());
 }
 
 TEST_F(SingleCaptureTest, AStopWhileWaitingForTheTriggerStopsTheDriveAndDecodesNothing)

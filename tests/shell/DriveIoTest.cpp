@@ -14,6 +14,7 @@
 #include <climits>
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <optional>
@@ -390,6 +391,66 @@ TEST_F(DriveIo, UnansweredTriesAreSpreadOverAboutThreeSecondsAndAnsweredOnesAreN
     log = Sim().RequestLog();
     ASSERT_EQ(log.size(), size_t(kUserTries.count)) << "one request a try, its resync in its place";
     EXPECT_NEAR(double(log.back().atMs - log.front().atMs), 3000.0, 500.0);
+}
+
+// --- a write whose echo was lost ------------------------------------------------------
+
+// The drive carries out the first try of a write and its echo is damaged,
+// cut short or late (past the 100 ms time-out). Seen late, before the
+// paced retry (150 ms) or during the retry's resync (400 ms), the echo shows
+// the write carried out: it is not sent again and ran once. Damaged or cut
+// short, it shows nothing: a parameter value is written again, to the same
+// result.
+struct LostEchoRow {
+    const char* name;
+    drivesim::Fault fault;
+    int delayMs;
+    size_t carriedOut;  // how often the drive carries the write out
+};
+
+class LostEcho : public DriveIo, public ::testing::WithParamInterface<LostEchoRow> {};
+
+TEST_P(LostEcho, APlainWriteRunsOnceWhereverItsEchoWasSeen)
+{
+    const LostEchoRow& row = GetParam();
+    Sys().m_ModbusRTU.SetResponseTimeoutMs(100);
+    Sim().SetRegister(0x0503, 0);
+    Sim().InjectFault({row.fault, 1, 0x0503, 4, row.delayMs});
+    const RegResult r = Io().Write(0x0503, 77, kUserTries);
+    ASSERT_TRUE(r.ok) << drivelink::LinkErrorText(r.error);
+    EXPECT_EQ(Sim().Register(0x0503).value_or(0), 77);
+    const std::vector<std::string> requests = TakeRequests();
+    EXPECT_EQ(size_t(std::count(requests.begin(), requests.end(), "W0503=77")), row.carriedOut);
+    // 300 ms past its time-out the echo is late on any machine.
+    if (row.delayMs >= 400) {
+        EXPECT_TRUE(r.echoedLate);
+    }
+    if (row.carriedOut == 2) {
+        EXPECT_FALSE(r.echoedLate);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, LostEcho,
+                         ::testing::Values(LostEchoRow{"BadCrc", Fault::BadCrc, 0, 2},
+                                           LostEchoRow{"ShortEcho", Fault::ShortFrame, 0, 2},
+                                           LostEchoRow{"Late150", Fault::Delay, 150, 1},
+                                           LostEchoRow{"Late400", Fault::Delay, 400, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The echo of a failed write shows that write carried out, and no other: a
+// write of another value after it goes out.
+TEST_F(DriveIo, ALateEchoSparesOnlyTheRepeatOfItsOwnWrite)
+{
+    Sys().m_ModbusRTU.SetResponseTimeoutMs(100);
+    Sim().SetRegister(0x0503, 0);
+    Sim().InjectFault({Fault::Delay, 1, 0x0503, 400, 400});
+    CDriveIo io = Io();
+    EXPECT_FALSE(io.Write(0x0503, 77).ok);
+    const RegResult other = io.Write(0x0503, 78, kUserTries);
+    ASSERT_TRUE(other.ok) << drivelink::LinkErrorText(other.error);
+    EXPECT_FALSE(other.echoedLate);
+    EXPECT_EQ(Sim().Register(0x0503).value_or(0), 78);
+    EXPECT_THAT(TakeRequests(), ElementsAre("W0503=77", "W0503=78"));
 }
 
 // --- blocks and user-defined functions ------------------------------------------------

@@ -224,4 +224,42 @@ TEST(WindowsAtWork, AWindowIsAskedOnceARoundAndARefusalEndsIt)
     CWindowsAtWork::EndAsking();
 }
 
+
+// A watched worker may send a request of its own on its way out once it was
+// told to stop (a poll that writes its end). The closing writes wait for it:
+// here the worker holds that request back until the drive hears something
+// else or 1 s has passed, so a closing that did not wait would be heard first.
+TEST_F(DriveJobQueueTest, AWatchedWorkersLastRequestOnItsWayOutComesBeforeTheClosingWrites)
+{
+    Sim().SetRegister(0x2F10, 0);
+    QWidget window;
+    CDriveWorker poll;
+    CDriveJobQueue jobs(QStringLiteral("test"), &window);
+    jobs.Watch(poll);
+    jobs.SetClosing(ClosingWrites(jobs), {"IDS_JogDlg_14", nullptr, QStringLiteral("JOG")});
+    poll.Start([&poll, &sim = Sim(), &sys = Sys()] {
+        CDriveIo io(sys);
+        io.SetStopCheck(poll.StopCheck());
+        while (!io.Read(0x0100).stopped) {
+        }
+        const size_t heard = sim.RequestLog().size();
+        sim.WaitForRequests(heard + 1, 1000);
+        CDriveIo(sys).Write(0x2F10, 1);  // its own end, without the stop check
+        return false;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !TakeRequests().empty(); }, ClosingBoundMs()));
+
+    ScopedPrompts prompts;
+    prompts.Expect(QStringLiteral("the drive did not confirm: 0x2F08 = 0."), prompt::IDOK);
+    QSignalSpy closed(&jobs, &CDriveJobQueue::Closed);
+    jobs.Close();
+    ASSERT_TRUE(closed.wait(ClosingBoundMs() + 1000));
+    std::vector<std::string> requests = TakeRequests();
+    requests.erase(std::remove(requests.begin(), requests.end(), "R0100"), requests.end());
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.front(), "W2F10=1") << "the closing writes went out before the worker had ended";
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "W2F08=0"), 10);
+    EXPECT_EQ(requests.back(), "W2F00=40");
+}
+
 }  // namespace

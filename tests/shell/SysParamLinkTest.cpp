@@ -1,6 +1,7 @@
 // The system object's link operations against the simulated drive, over real
 // RTU frames: the request sequences, word orders and faults.
 #include "tests/support/DriveFixture.h"
+#include "shell/core/DriveIo.h"
 #include "platform/drivelink/LinkError.h"
 
 #include <gmock/gmock.h>
@@ -111,6 +112,29 @@ TEST_F(SysParamLink, NewDriveMarkFollowsTheSampleRateAndSurvivesAFailedRead)
 
 // H0002 of width 32 is one double-register read in the drive's word order,
 // shown in upper-case hexadecimal.
+// A drive that answers no resync request (silent to reads of three or more
+// registers) is left out of step by one lost reply. The user's Connect at the
+// same settings starts it in step: the next read goes out at once.
+TEST_F(SysParamLink, ConnectAtTheSameSettingsStartsAnOutOfStepDriveInStep)
+{
+    Sim().SetRegister(0x0100, 6123);
+    Sim().AddRequestHook([](drivesim::DriveSimulator&, const drivesim::LoggedRequest& r) {
+        return !(r.function == 0x03 && r.count >= 3);
+    });
+    Sim().InjectFault({Fault::NoReply, 1, 0x0100, 4, 0});
+    EXPECT_FALSE(CDriveIo(Sys()).Read(0x0100).ok);
+    ASSERT_TRUE(Sys().m_SeriesPort.IsOutOfStep(1));
+    TakeRequests();
+
+    ASSERT_NE(Sys().ReopenSerialPort(), 0);
+    const RegResult read = CDriveIo(Sys()).Read(0x0100);
+    ASSERT_TRUE(read.ok) << drivelink::LinkErrorText(read.error);
+    EXPECT_EQ(read.value, 6123u);
+    size_t tries = 0;
+    EXPECT_THAT(TakeRequests(&tries), ElementsAre("R0100"));
+    EXPECT_EQ(tries, 1u) << "no resync request first";
+}
+
 class NonStdWordOrder : public SysParamLink, public ::testing::WithParamInterface<int> {};
 
 TEST_P(NonStdWordOrder, ThirtyTwoBitNonStandardNumberIsHex)
