@@ -128,6 +128,13 @@ public:
     // The pending stop, written among what the drive may still stream (one
     // try); heard, it is pending no more. Nothing is sent while none is pending.
     int SendPendingStop(CSeriesPort& port, uint8_t slave);
+    // Function 0x06 that must reach a drive which streams, or may still
+    // stream (its stop pending), at once: written among the stream's bytes
+    // like the stream's own stop, ahead of that stop, its echo (or an
+    // exception reply) found among them. The stream state and a pending stop
+    // stay as they are. Without either it is an ordinary write (the echo
+    // looked for the same way). The emergency stop goes this way.
+    int WriteAmidStream(CSeriesPort& port, uint8_t slave, unsigned int address, uint32_t value);
 
 private:
     // The write of StartStream and StopStream: sends it and scans what arrives

@@ -171,6 +171,13 @@ int CModbusRTU::SendPendingStop(CSeriesPort& port, uint8_t slave)
     return Succeed();
 }
 
+int CModbusRTU::WriteAmidStream(CSeriesPort& port, uint8_t slave, unsigned int address, uint32_t value)
+{
+    // A drive that streams hears us while it sends: nothing waits for the stream to end.
+    const uint32_t err = WriteAmongStream(port, slave, address, value, m_bStreaming || m_bStopPending);
+    return err != kNoError ? Fail(err) : Succeed();
+}
+
 uint32_t CModbusRTU::ContinuousSampling(CSeriesPort& port, uint8_t /*slave*/, uint8_t* buffer, int size)
 {
     if (buffer == nullptr || size <= 0)

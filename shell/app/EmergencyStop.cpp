@@ -2,6 +2,7 @@
 
 #include "shell/core/DriveIo.h"
 #include "shell/core/DriveRegisters.h"
+#include "shell/core/SysParam.h"
 
 EStopState ReadEmergencyStopState(CSysParam& sys)
 {
@@ -16,7 +17,17 @@ uint16_t EmergencyStopCommandValue(EStopState before)
     return before == EStopState::Engaged ? 0 : 1;
 }
 
-bool WriteEmergencyStop(CSysParam& sys, uint16_t value)
+RegResult WriteEmergencyStop(CSysParam& sys, uint16_t value)
 {
-    return CDriveIo(sys).Write(reg::kEmergencyStop, value, {kEmergencyStopTries}).ok;
+    return CDriveIo(sys).Write(reg::kEmergencyStop, value, {kEmergencyStopTries});
+}
+
+bool EmergencyStopMeetsStream(CSysParam& sys)
+{
+    return sys.IsStreaming() || sys.m_ModbusRTU.HasPendingStop();
+}
+
+bool WriteEmergencyStopAmidStream(CSysParam& sys, uint16_t value)
+{
+    return CDriveIo(sys).WriteAmidStream(reg::kEmergencyStop, value, {kEmergencyStopTries}).ok;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "shell/core/DriveIo.h"
+
 #include <cstdint>
 
 class CSysParam;
@@ -16,9 +18,19 @@ EStopState ReadEmergencyStopState(CSysParam& sys);
 // (0) only a stop known to be engaged; released or unknown engages it (1).
 uint16_t EmergencyStopCommandValue(EStopState before);
 
-// Writes value to 0x0D05, up to kEmergencyStopTries tries. False when every
-// try failed.
-bool WriteEmergencyStop(CSysParam& sys, uint16_t value);
+// Writes value to 0x0D05, up to kEmergencyStopTries tries; ok false when
+// every try failed (error drivelink::kStreamRunning, nothing sent, when the
+// link was in its stream state).
+RegResult WriteEmergencyStop(CSysParam& sys, uint16_t value);
+
+// True while the drive streams or may still stream (its stop unconfirmed):
+// the stop's state cannot be read then without waiting for the stream's stop.
+bool EmergencyStopMeetsStream(CSysParam& sys);
+
+// Writes value to 0x0D05 among the stream's bytes, ahead of the stream's own
+// stop (CDriveIo::WriteAmidStream), up to kEmergencyStopTries tries. False
+// when every try failed.
+bool WriteEmergencyStopAmidStream(CSysParam& sys, uint16_t value);
 
 // The program's usual persistence for one drive write.
 constexpr int kEmergencyStopTries = 10;

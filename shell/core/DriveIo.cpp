@@ -249,6 +249,32 @@ RegResult CDriveIo::StopStream(unsigned address, uint32_t value, Tries tries)
     return result;
 }
 
+RegResult CDriveIo::WriteAmidStream(unsigned address, uint32_t value, Tries tries)
+{
+    // The tries of WithTries without its pending stop first: that stop may
+    // go unheard for a whole exchange, and this write goes before it.
+    RegResult result;
+    for (int attempt = 0; attempt < tries.count; ++attempt) {
+        const bool pauseStopped = attempt > 0
+                                  && ((tries.pauseMs > 0 && !waitclock::Sleep(tries.pauseMs, m_stop)) || !PaceRetry());
+        if (pauseStopped || m_stop()) {
+            result.stopped = true;
+            return result;
+        }
+        const Exchange exchange = Once([&](CModbusRTU& master, const Target& at) {
+            return master.WriteAmidStream(at.port, at.slave, address, value);
+        });
+        result.error = exchange.error;
+        if (exchange.ok) {
+            result.ok = true;
+            return result;
+        }
+    }
+    qCDebug(lcCore).nospace() << "write amid stream 0x" << Qt::hex << address << Qt::dec << " failed " << tries.count
+                              << " times: " << drivelink::LinkErrorText(result.error);
+    return result;
+}
+
 void CDriveIo::SendPendingStop()
 {
     // A drive that may still stream spoils every reply: its stop goes first (one try, its own exchange).

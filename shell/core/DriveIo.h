@@ -145,6 +145,11 @@ public:
     // stop may still stream: the stop stays pending, and every request of a
     // CDriveIo sends it again first until the drive takes it.
     RegResult StopStream(unsigned address, uint32_t value, Tries tries = kOneTry);
+    // A write that must not wait for a stream to end (the emergency stop):
+    // while the drive streams, or may (its stop pending), it goes among the
+    // stream's bytes, ahead of the stream's stop, which it neither sends nor
+    // ends (CModbusRTU::WriteAmidStream). Otherwise an ordinary write.
+    RegResult WriteAmidStream(unsigned address, uint32_t value, Tries tries = kOneTry);
 
     // The one sign-extension rule: the low 16 bits as a signed value.
     static int SignExtend16(uint32_t raw);

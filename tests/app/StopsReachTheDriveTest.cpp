@@ -12,7 +12,6 @@
 #include "ecam/ShearView.h"
 #include "ecam/UniECamFrame.h"
 #include "ecam/UniECamView.h"
-#include "platform/clock/WaitClock.h"
 #include "scope/NewScopeFrame.h"
 #include "scope/NewScopeView.h"
 #include "scope/NewTrigerDlg.h"
@@ -26,7 +25,6 @@
 #include "shell/core/VelmoraApp.h"
 #include "tests/app/MainFrameFixture.h"
 #include "tests/support/EventLoopGap.h"
-#include "tests/support/RequestTimes.h"
 #include "tools/drivesim/ScopeModel.h"
 
 #include <QCheckBox>
@@ -146,27 +144,48 @@ protected:
 
 // --- the emergency stop during a stream ----------------------------------------------
 
-TEST_F(StopsReachTheDrive, TheEmergencyStopDuringAStreamEndsTheStreamAndReachesTheDrive)
+// The stop goes among the stream's frames before anything else, no stop of
+// the stream ahead of it; the stream's stop follows. The stop's state cannot
+// be read while the drive streams, so the command engages it.
+TEST_F(StopsReachTheDrive, TheEmergencyStopDuringAStreamGoesAheadOfTheStreamsStop)
 {
     StartStream();
     Sim().SetRegister(0x0D05, 0);
-    RequestTimes times(Sim());
-    const int64_t pressed = waitclock::NowMs();
+    ScopedPrompts prompts;
     RunCommandToItsEnd(ID_MAINRDY);
-    const std::vector<RequestTimes::Entry> entries = times.Take();
-    std::vector<std::string> requests;
-    for (const RequestTimes::Entry& entry : entries)
-        requests.push_back(entry.request);
-    // Nothing goes into the stream: its stop first, then the stop's state and the stop.
-    EXPECT_THAT(requests, ElementsAre("W3214=2", "R0D05", "W0D05=1"));
-    const int64_t written = RequestTimes::TimeOf(entries, "W0D05=1");
-    ASSERT_GE(written, 0);
-    // The stream's stop, then one response time-out (a stream read in progress
-    // waits that long for bytes), then the read and the write.
-    EXPECT_LE(written - pressed, StreamStopMs() + kReplyTimeoutMs + 2 * ExchangeMs(8));
+    EXPECT_THAT(TakeRequests(), ElementsAre("W0D05=1", "W3214=2"));
     EXPECT_EQ(Sim().Register(0x0D05).value_or(0), 1);
     EXPECT_EQ(Frame().EmergencyStopLook(), EStopState::Engaged);
     ExpectStreamEnded();
+    QTest::qWait(50);  // a box would be on its way to the GUI thread
+    EXPECT_TRUE(prompts.Shown().isEmpty());
+}
+
+// A drive that hears none of the stream's stops: the emergency stop is still
+// the first request, before any of them; the stream's stop then makes its ten
+// tries, and one box says that the drive may still stream.
+TEST_F(StopsReachTheDrive, TheEmergencyStopDuringAStreamThatHearsNoStopGoesFirstAndTellsOfTheStream)
+{
+    StartStream();
+    Sim().SetRegister(0x0D05, 0);
+    Sim().InjectFault({drivesim::Fault::NoReply, 10, 0x3214});  // every try of the stream's stop
+    ScopedPrompts prompts;
+    prompts.Expect(QStringLiteral("After the emergency stop the drive did not confirm the stop of its continuous recording"),
+                   prompt::IDOK);
+    RunCommandToItsEnd(ID_MAINRDY);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !prompts.Shown().isEmpty(); }, 5000));
+    std::vector<std::string> expected{"W0D05=1"};
+    expected.insert(expected.end(), 10, "W3214=2");
+    EXPECT_EQ(TakeRequests(), expected) << "the stop, then the stream's ten stops";
+    EXPECT_EQ(prompts.Shown().size(), 1);
+    EXPECT_EQ(Sim().Register(0x0D05).value_or(0), 1);
+    EXPECT_EQ(Frame().EmergencyStopLook(), EStopState::Engaged);
+    EXPECT_TRUE(m_model->Streaming()) << "the simulated drive heard none of the stream's stops";
+    EXPECT_FALSE(Sys().IsStreaming());
+    EXPECT_TRUE(Sys().m_ModbusRTU.HasPendingStop());
+    ASSERT_NE(Scope(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Scope()->CaptureState() == CNewScopeView::Capture::Idle; },
+                                ScopeBoundMs()));
 }
 
 // --- the commands that close the port -----------------------------------------------------

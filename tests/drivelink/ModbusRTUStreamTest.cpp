@@ -332,6 +332,32 @@ TEST_F(StreamOnPty, AStopTheDriveDoesNotAnswerKeepsTheStreamUntilItIsEnded)
     EXPECT_EQ(peer.Requests()[2], resync);
 }
 
+// A write that must not wait for the stream (the emergency stop) goes out at
+// once among the stream's bytes and finds its echo behind the frames the
+// drive finishes first; the stream goes on. After a stop that went unheard
+// it goes alone, ahead of the pending stop, which stays pending.
+TEST_F(StreamOnPty, AWriteAmidTheStreamGoesAtOnceAndLeavesTheStreamAndAPendingStop)
+{
+    StartStreaming();
+    const Bytes stop = rtu::BuildWriteSingleRegister(kSlave, 0x0D05, 1);
+    peer.Inject(StreamBytes(2, 50));  // unread when the write goes out
+    peer.Enqueue({{0, StreamBytes(2, 52)}, {5, stop}});
+    EXPECT_NE(master.WriteAmidStream(port, kSlave, 0x0D05, 1), 0) << LinkErrorText(master.GetLastErrorCode());
+    EXPECT_TRUE(master.IsStreaming());
+    ASSERT_EQ(peer.Requests().size(), 2u);
+    EXPECT_EQ(peer.Requests()[1], stop);
+
+    EXPECT_EQ(master.StopStream(port, kSlave, kControl, 2), 0);
+    master.EndStreamUnheard(kControl, 2);
+    peer.Enqueue({{0, StreamBytes(1, 60)}, {0, stop}});
+    EXPECT_NE(master.WriteAmidStream(port, kSlave, 0x0D05, 1), 0) << LinkErrorText(master.GetLastErrorCode());
+    EXPECT_TRUE(master.HasPendingStop());
+    EXPECT_FALSE(master.IsStreaming());
+    ASSERT_EQ(peer.Requests().size(), 4u);
+    EXPECT_EQ(peer.Requests()[2], Echo(2));
+    EXPECT_EQ(peer.Requests()[3], stop);
+}
+
 TEST_F(StreamOnPty, AnExceptionToTheStopAmongStreamBytesIsItsResult)
 {
     StartStreaming();

@@ -154,6 +154,87 @@ TEST_F(MechanismModelOnLine, SamplesAreReadyAfterTheTestAndReadBackInBlocks)
     EXPECT_EQ(master.GetLastErrorCode(), drivelink::kIllegalDataAddress);
 }
 
+// The drive's notch filter 1 (frequency 0x090C, width level 0x090D,
+// attenuation level 0x090E) acts on the response the analysis measures: at
+// 300 Hz with 20 levels of attenuation the gain dips near 300 Hz and stays
+// where it was far from it; without attenuation nothing changes.
+TEST_F(MechanismModelOnLine, TheNotchSetInTheDriveShowsInTheMeasuredResponse)
+{
+    const auto measure = [this] {
+        Write(kAnalysisStatusRegister, 0);
+        StartTest();
+        clock.Advance(TestDurationMs(16000));
+        EXPECT_EQ(Read(kAnalysisStatusRegister), 0x0003);
+        std::vector<int16_t> capture;
+        for (int block = 0; block < kCaptureBlocks; ++block) {
+            uint8_t bytes[128] = {};
+            EXPECT_NE(master.SingleSampling128(port, 1, static_cast<uint16_t>(block), bytes), 0) << block;
+            for (int i = 0; i < 64; ++i)
+                capture.push_back(static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
+        }
+        Write(kRunRegister, 0);
+        return Analyse(capture, 16000, 10);
+    };
+    // The mean gain (dB) of the points from lowHz to highHz.
+    const auto band = [](const Bode& b, double lowHz, double highHz) {
+        double sum = 0;
+        int n = 0;
+        for (int i = 0; i < b.points; ++i) {
+            if (b.f[i] >= lowHz && b.f[i] <= highHz) {
+                sum += b.gain[i];
+                ++n;
+            }
+        }
+        EXPECT_GT(n, 0);
+        return n ? sum / n : 0.0;
+    };
+    ASSERT_EQ(Read(0x090C), 4000);  // notch 1 as the drive starts: at 4000 Hz, no attenuation
+    ASSERT_EQ(Read(0x090E), 0);
+    const Bode none = measure();
+    Write(0x090C, 300);
+    Write(0x090D, 2);
+    Write(0x090E, 20);
+    const Bode notched = measure();
+    Write(0x090E, 0);
+    const Bode unattenuated = measure();
+
+    EXPECT_LT(band(notched, 290, 310), band(none, 290, 310) - 12) << "no dip at the notch";
+    for (const auto [low, high] : {std::pair{40.0, 60.0}, std::pair{1500.0, 2500.0}})
+        EXPECT_NEAR(band(notched, low, high), band(none, low, high), 1.0) << low << " to " << high << " Hz";
+    // The dip is the notch's: deepest between 250 and 350 Hz.
+    double deepest = 0;
+    double deepestHz = 0;
+    for (int i = 0; i < notched.points; ++i) {
+        const double f = notched.f[i];
+        const double dip = band(notched, f - 10, f + 10) - band(none, f - 10, f + 10);
+        if (f > 100 && f < 1000 && dip < deepest) {
+            deepest = dip;
+            deepestHz = f;
+        }
+    }
+    EXPECT_GT(deepestHz, 250);
+    EXPECT_LT(deepestHz, 350);
+    // At some -30 dB there the measurement noise alone moves the mean by a dB or two.
+    EXPECT_NEAR(band(unattenuated, 290, 310), band(none, 290, 310), 3.0) << "a notch without attenuation acts";
+    // Without attenuation the capture is the one without the notch, sample for sample.
+    EXPECT_EQ(RunExcitation(TwoMassPlant(), 16000, 10, 200, 7, {{300, 2, 0}}),
+              RunExcitation(TwoMassPlant(), 16000, 10, 200, 7));
+}
+
+// The emergency stop (0x0D05) during a test: the servo drops, and the drive
+// ends the test with the fault bit instead of leaving it to be waited for.
+TEST_F(MechanismModelOnLine, TheEmergencyStopDuringATestEndsItWithTheFaultBit)
+{
+    StartTest();
+    ASSERT_TRUE(model->Running());
+    Write(0x0D05, 1);
+    EXPECT_FALSE(model->Running());
+    EXPECT_EQ(Read(kServoRegister), 0);
+    EXPECT_EQ(Read(kAnalysisStatusRegister), 0x0004);
+    clock.Advance(TestDurationMs(16000));
+    EXPECT_EQ(Read(kAnalysisStatusRegister), 0x0004);
+}
+
 TEST_F(MechanismModelOnLine, TestsThatCannotFinishEndWithTheFaultBit)
 {
     // No test mode: the drive refuses to excite.

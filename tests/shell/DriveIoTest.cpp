@@ -154,9 +154,10 @@ TEST_F(DriveIo, TriesEndAtTheFirstSuccess)
 
 TEST_F(DriveIo, FailureCarriesTheCodeOfTheLastTry)
 {
-    Sim().InjectFault({Fault::Exception, 9, 0x0D05, 6, 0});  // busy nine times, then a register that is not there
-    Sim().RemoveRegister(0x0D05);
-    const RegResult written = Io().Write(0x0D05, 1, kUserTries);
+    // Busy nine times, then a register that is not there (one no model of the drive watches).
+    Sim().InjectFault({Fault::Exception, 9, 0x0101, 6, 0});
+    Sim().RemoveRegister(0x0101);
+    const RegResult written = Io().Write(0x0101, 1, kUserTries);
     EXPECT_FALSE(written.ok);
     EXPECT_FALSE(written.stopped);
     EXPECT_EQ(written.error, drivelink::kIllegalDataAddress);

@@ -428,6 +428,36 @@ INSTANTIATE_TEST_SUITE_P(ModeWords, NewJogMode,
                                            ModeCase{0x0000, "IDS_NewJogDlg_8"}, ModeCase{0x2000, "IDS_NewJogDlg_9"},
                                            ModeCase{0x3000, "IDS_NewJogDlg_10"}));
 
+// The drive's emergency stop engaged (the toolbar's button): the drive reports
+// run state 0, so ON is refused with that state's box and the motor stays
+// still; released, ON is accepted and the servo goes on.
+TEST_F(NewJog, OnIsRefusedWhileTheDrivesEmergencyStopIsEngaged)
+{
+    CNewJogDlg dialog(Sys(), nullptr);
+    Settle(dialog.Jobs());
+    ASSERT_TRUE(CDriveIo(Sys()).Write(0x0D05, 1).ok);
+    Requests();
+    {
+        ScopedPrompts prompts;
+        prompts.Expect(KeyText("IDS_NewJogDlg_8"), prompt::IDOK);
+        dialog.m_controls.on->setChecked(true);
+        Do(dialog, [&] { dialog.OnServoOn(); });
+        EXPECT_EQ(prompts.Shown().size(), 1);
+    }
+    EXPECT_TRUE(dialog.m_controls.off->isChecked());
+    EXPECT_FALSE(dialog.IsTimerRunning());
+    EXPECT_THAT(Writes(), IsEmpty()) << "no command word after a refused ON";
+    EXPECT_FALSE(m_model->IsServoOn());
+
+    ASSERT_TRUE(CDriveIo(Sys()).Write(0x0D05, 0).ok);
+    Requests();
+    ServoOn(dialog);
+    Tick(dialog);
+    EXPECT_THAT(Writes(), ElementsAre("W0D0B=1"));
+    EXPECT_TRUE(m_model->IsServoOn());
+    Close(dialog);
+}
+
 class NewJogSpeed : public NewJog, public ::testing::WithParamInterface<SpeedCase> {};
 
 TEST_P(NewJogSpeed, ATypedSpeedIsWrittenAsItIsOrRefusedBeforeAnyRequest)

@@ -2,6 +2,7 @@
 
 #include "tools/drivesim/CamModel.h"
 #include "tools/drivesim/ConfigModel.h"
+#include "tools/drivesim/LinkRegisters.h"
 #include "tools/drivesim/LinkSettings.h"
 #include "tools/drivesim/MechanismModel.h"
 #include "tools/drivesim/OldScopeModel.h"
@@ -25,6 +26,7 @@ void InstallDriveModels(DriveSimulator& sim)
     ConfigModel::Install(sim);     // ConfigModel.cpp: motor parameters and their command, the 50-pin terminals
     ScopeModel::Install(sim);      // ScopeModel.cpp: the new oscilloscope's captures (CaptureBuffer.cpp) and stream
     ShearModel::Install(sim);      // ShearModel.cpp: the shear machine, its simulation and the DI/DO states
+    InstallEmergencyStopModel(sim);  // LinkRegisters.cpp: 0x0D05 stops the motion and refuses servo on (after the state words' models)
 }
 
 }  // namespace drivesim

@@ -865,6 +865,17 @@ bool DriveSimulator::LoadParameterTable(const std::string& tsvPath, std::string*
     return true;
 }
 
+void DriveSimulator::WriteInternally(uint16_t address, uint16_t value)
+{
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        if (d->registers.find(address) == d->registers.end())
+            return;
+        d->Store(address, value);
+    }
+    d->RunWriteHooks({{address, value}});
+}
+
 void DriveSimulator::AnsweredByHook()
 {
     d->answeredByHook = true;

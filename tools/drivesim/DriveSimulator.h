@@ -124,6 +124,12 @@ public:
     using WriteHook = std::function<void(DriveSimulator& sim, uint16_t address, uint16_t value)>;
     void AddWriteHook(uint16_t address, WriteHook hook);
     void SetWriteHook(uint16_t address, WriteHook hook);
+    // A write the drive makes to itself (its emergency stop switching the
+    // servo off): stores value and runs the register's write hooks as the
+    // master's write would, on the calling thread (a hook may call it);
+    // nothing is logged or answered. A register the map lacks stays undefined
+    // and its hooks do not run.
+    void WriteInternally(uint16_t address, uint16_t value);
     // From a write hook: the hook has sent the request's only answer itself
     // (a drive that switched its link before it answered), so the
     // simulator's own reply does not follow.

@@ -48,6 +48,45 @@ State Step(const TwoMassPlant& p, const State& s, double torque, double h)
     return out;
 }
 
+// One notch as a biquad (bilinear transform, warped to hit the centre
+// frequency exactly), transposed direct form II. Its gain is 1 away from the
+// centre and 10^(-depth / 20) at it.
+class NotchBiquad {
+public:
+    // settled: the input it has carried for ever (its output is the same).
+    NotchBiquad(const NotchFilter& notch, double rate, double settled)
+    {
+        const double w0 = 2 * kPi * notch.hz;
+        const double k = w0 / std::tan(w0 / (2 * rate));
+        const double poleDamping = 0.1 * (notch.width + 1);
+        const double zeroDamping = poleDamping * std::pow(10.0, -notch.depth / 20.0);
+        const double a0 = k * k + 2 * poleDamping * w0 * k + w0 * w0;
+        m_a1 = (2 * w0 * w0 - 2 * k * k) / a0;
+        m_a2 = (k * k - 2 * poleDamping * w0 * k + w0 * w0) / a0;
+        m_b0 = (k * k + 2 * zeroDamping * w0 * k + w0 * w0) / a0;
+        m_b1 = m_a1;
+        m_b2 = (k * k - 2 * zeroDamping * w0 * k + w0 * w0) / a0;
+        m_s2 = (m_b2 - m_a2) * settled;
+        m_s1 = (m_b1 - m_a1) * settled + m_s2;
+    }
+    // True for a notch that changes anything at this rate.
+    static bool Acts(const NotchFilter& notch, double rate)
+    {
+        return notch.depth > 0 && notch.hz > 0 && notch.hz < rate / 2;
+    }
+    double Filter(double x)
+    {
+        const double y = m_b0 * x + m_s1;
+        m_s1 = m_b1 * x - m_a1 * y + m_s2;
+        m_s2 = m_b2 * x - m_a2 * y;
+        return y;
+    }
+
+private:
+    double m_b0 = 1, m_b1 = 0, m_b2 = 0, m_a1 = 0, m_a2 = 0;
+    double m_s1 = 0, m_s2 = 0;
+};
+
 int PeriodForRate(int sampleRate)
 {
     const int period = tessal::excitationPeriod(sampleRate);
@@ -57,7 +96,7 @@ int PeriodForRate(int sampleRate)
 }  // namespace
 
 std::vector<int16_t> RunExcitation(const TwoMassPlant& p, int sampleRate, double amplitudeRpm, double offsetRpm,
-                                   unsigned noiseSeed)
+                                   unsigned noiseSeed, const std::vector<NotchFilter>& notches)
 {
     const double rate = sampleRate > 0 ? sampleRate : 16000;
     const int period = PeriodForRate(sampleRate);
@@ -70,6 +109,11 @@ std::vector<int16_t> RunExcitation(const TwoMassPlant& p, int sampleRate, double
     State s{0.0, offset, offset};
     double integral = p.friction * offset / (p.speedGain * integralRate);
     double torque = p.friction * offset;
+    std::vector<NotchBiquad> filters;
+    for (const NotchFilter& notch : notches) {
+        if (NotchBiquad::Acts(notch, rate))
+            filters.emplace_back(notch, rate, torque);
+    }
 
     std::mt19937 random(noiseSeed);
     std::normal_distribution<double> noise(0.0, p.noiseUnits);
@@ -85,7 +129,9 @@ std::vector<int16_t> RunExcitation(const TwoMassPlant& p, int sampleRate, double
         // The torque computed from this sample acts from the next one on.
         const double command = (offsetRpm + amplitudeRpm * e[static_cast<size_t>(n % period)]) * kRadPerSecPerRpm;
         const double error = command - speed;
-        const double wanted = p.speedGain * (error + integralRate * integral);
+        double wanted = p.speedGain * (error + integralRate * integral);
+        for (NotchBiquad& filter : filters)
+            wanted = filter.Filter(wanted);
         const double next = std::clamp(wanted, -p.torqueLimit, p.torqueLimit);
         if (next == wanted)
             integral += error * t;  // no wind-up while the torque is limited
@@ -116,7 +162,15 @@ void MechanismModel::StartTest()
         m_sim.SetRegister(kAnalysisStatusRegister, kStatusFault);
         return;
     }
-    const std::vector<int16_t> capture = RunExcitation(plant, rate, amplitude, offset, seed);
+    std::vector<NotchFilter> notches;
+    for (uint16_t first : kNotchRegisters) {
+        const auto hz = m_sim.Register(first);
+        const auto width = m_sim.Register(static_cast<uint16_t>(first + 1));
+        const auto depth = m_sim.Register(static_cast<uint16_t>(first + 2));
+        if (hz && width && depth)
+            notches.push_back({double(*hz), int(*width), int(*depth)});
+    }
+    const std::vector<int16_t> capture = RunExcitation(plant, rate, amplitude, offset, seed, notches);
     std::vector<uint8_t> bytes(kCaptureSamples * 2);
     for (int i = 0; i < kCaptureSamples; ++i) {
         const uint16_t v = static_cast<uint16_t>(capture[static_cast<size_t>(i)]);
@@ -156,8 +210,13 @@ void MechanismModel::OnServoWritten(uint16_t value)
 {
     if (value != 0)
         return;
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const bool interrupted = m_bRunning;
     m_bRunning = false;
+    lock.unlock();
+    // The excitation lost its servo (switched off, or the emergency stop): the test failed.
+    if (interrupted)
+        m_sim.SetRegister(kAnalysisStatusRegister, kStatusFault);
 }
 
 void MechanismModel::OnRequest()

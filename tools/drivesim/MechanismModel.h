@@ -18,6 +18,10 @@
 // the excitation of the signal-analysis library for the capture rate, runs it
 // for three periods to settle and records the motor speed (0.1 rpm, signed
 // 16-bit) for 4096 samples. docs/frequency-response.md describes the test.
+// The notch filters the drive holds (kNotchRegisters) as the test starts act
+// on the speed loop's torque command, so the response shows them. A test
+// whose servo drops (switched off, or the emergency stop) ends with the
+// fault bit.
 namespace drivesim {
 
 // Registers of the analysis (16-bit).
@@ -52,11 +56,28 @@ struct TwoMassPlant {
     double noiseUnits = 0.4;       // speed-measurement noise, 0.1 rpm (standard deviation)
 };
 
+// One of the drive's notch filters on its torque command, as its three
+// registers hold it: centre frequency (Hz), width level (0..20: the notch's
+// damping is (width + 1) / 10, so 2 spans about 0.6 of the centre
+// frequency) and attenuation level (0..99: dB taken off at the centre; 0 is
+// no notch). A notch at or above half the sample rate does nothing.
+struct NotchFilter {
+    double hz = 4000;
+    int width = 2;
+    int depth = 0;
+};
+
+// The registers of the drive's four notches, each frequency, width level and
+// attenuation level in a row: notches 1 and 2 are the user's (H0912..H0917,
+// the notch-filter dialog's), 3 and 4 the adaptive filter's (H0918..H0923).
+constexpr uint16_t kNotchRegisters[] = {0x090C, 0x090F, 0x0912, 0x0915};
+
 // The capture of one test: kCaptureSamples motor speeds in 0.1 rpm after three
 // excitation periods of settling. sampleRate must be one the drive offers
-// (tessal::excitationPeriod); any other rate runs with a period of 4096.
+// (tessal::excitationPeriod); any other rate runs with a period of 4096. The
+// notches filter the speed loop's torque command in the order given.
 std::vector<int16_t> RunExcitation(const TwoMassPlant& plant, int sampleRate, double amplitudeRpm, double offsetRpm,
-                                   unsigned noiseSeed);
+                                   unsigned noiseSeed, const std::vector<NotchFilter>& notches = {});
 
 // How long the drive takes for a test at a rate: settling and capture, ms.
 int64_t TestDurationMs(int sampleRate);
