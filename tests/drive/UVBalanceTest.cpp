@@ -186,21 +186,22 @@ INSTANTIATE_TEST_SUITE_P(Drive, UVBalanceSilence, ::testing::ValuesIn(kSilenceRo
 
 // What the tries of a balance command were answered decides what is said.
 // Refused by the drive at every try: it did not take it, and nothing further
-// is written. Every reply lost (the drive balanced): not confirmed, so each
-// command's 2 s are waited, the ratio is read and judged, and one box says
-// that the result may be an earlier balance's; unreadable then, the drive may
-// still be balancing.
+// is written. Every reply lost (the drive balanced): the run state read back
+// shows the balance, so each command goes out once and the procedure ends as
+// a confirmed one. With the run state unreadable too, each command is taken
+// as given, never sent again: each command's 2 s are waited, the ratio is
+// read and judged, and one box says that the result may be an earlier
+// balance's; unreadable then, the drive may still be balancing.
 struct CommandRow {
     const char* name;
     Fault fault;            // on every try of both commands
+    bool stateReadable;     // 0x3000 answers after the run-state check
     bool resultReadable;    // 0x0120 answers
-    const char* text;       // formatted with the link's code where it takes one
+    const char* text;       // formatted with the link's code where it takes one; nullptr: no box
     const char* caption;
     unsigned long error;
     int commands;           // balance commands written, every try counted
-    int measurements;       // balances the drive ran: a command's ten tries, 300 ms apart once
-                            // their replies are lost, outlast one balance of 2 s, so a later
-                            // try starts another
+    int measurements;       // balances the drive ran
     const char* instruction;  // nullptr: it stays
 };
 
@@ -215,45 +216,48 @@ TEST_P(UVBalanceCommand, SaysWhatTheTriesShowedAfterTheWaitTheyCallFor)
 {
     const CommandRow& row = GetParam();
     Sim().InjectFault({row.fault, -1, 0x0D0C, drivelink::kSlaveDeviceFailure});
+    if (!row.stateReadable)
+        SilenceFrom(0x3000, 1);
     if (!row.resultReadable)
         Sim().InjectFault({Fault::NoReply, -1, 0x0120});
     ScopedPrompts prompts;
-    prompts.Expect(row.error ? LangFormat(row.text, row.error) : Text(row.text), prompt::IDOK);
+    if (row.text)
+        prompts.Expect(row.error ? LangFormat(row.text, row.error) : Text(row.text), prompt::IDOK);
     CUVBalanceDlg dlg;
     dlg.show();
     const QString instruction = dlg.m_stcInstruction->text();
     RequestTimes times(Sim());
     Run(dlg);
-    EXPECT_EQ(prompts.Captions(), QStringList({Text(row.caption)}));
+    EXPECT_EQ(prompts.Captions(), row.text ? QStringList({Text(row.caption)}) : QStringList());
     std::vector<std::string> writes{kUnlock};
     writes.insert(writes.end(), row.commands, "W0D0C=1");
     EXPECT_EQ(Writes(), writes);
     EXPECT_EQ(m_model->UVMeasurements(), row.measurements);
     EXPECT_EQ(dlg.m_stcInstruction->text(), row.instruction ? Text(row.instruction) : instruction);
-    if (row.commands == 2 * kUserTries.count) {
-        // 2000 ms after each command's last try.
+    if (row.commands == 2) {
+        // 2000 ms after each command, whatever became of its reply.
         const std::vector<RequestTimes::Entry> entries = times.Take();
-        size_t last = 0;
-        RequestTimes::TimeOf(entries, "W0D0C=1", 0, &last);
-        for (int i = 1; i < kUserTries.count; ++i)
-            RequestTimes::TimeOf(entries, "W0D0C=1", last + 1, &last);
-        const int64_t firstEnd = entries[last].atMs;
-        const int64_t secondStart = RequestTimes::TimeOf(entries, "W0D0C=1", last + 1);
-        EXPECT_EQ(secondStart - firstEnd, 2000);
-        EXPECT_EQ(RequestTimes::TimeOf(entries, "R0120") - RequestTimes::TimeOf(entries, "W0D0C=1", last + 1 + 9),
-                  2000);
+        size_t first = 0;
+        const int64_t command1 = RequestTimes::TimeOf(entries, "W0D0C=1", 0, &first);
+        const int64_t command2 = RequestTimes::TimeOf(entries, "W0D0C=1", first + 1);
+        EXPECT_GE(command2 - command1, 2000);
+        EXPECT_LE(command2 - command1, 2000 + kUserTries.count * 300) << "the read-back's tries at most";
+        if (row.resultReadable)
+            EXPECT_GE(RequestTimes::TimeOf(entries, "R0120") - command2, 2000);
     }
     Sim().ClearFaults();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Drive, UVBalanceCommand,
-    ::testing::Values(CommandRow{"Refused", Fault::Exception, true, "IDS_UVBalanceDlg_5", "IDS_UVBalanceDlg_6", 0,
+    ::testing::Values(CommandRow{"Refused", Fault::Exception, true, true, "IDS_UVBalanceDlg_5", "IDS_UVBalanceDlg_6", 0,
                                  10, 0, nullptr},
-                      CommandRow{"RepliesLost", Fault::BadCrc, true, "IDS_UVBalanceDlg_23", "IDS_UVBalanceDlg_24",
-                                 drivelink::kCrcError, 20, 4, "IDS_UVBalanceDlg_11"},
-                      CommandRow{"RepliesLostAndTheResultUnreadable", Fault::BadCrc, false, "IDS_UVBalanceDlg_21",
-                                 "IDS_UVBalanceDlg_22", drivelink::kCrcError, 20, 4, nullptr}),
+                      CommandRow{"RepliesLost", Fault::BadCrc, true, true, nullptr, nullptr, 0, 2, 2,
+                                 "IDS_UVBalanceDlg_11"},
+                      CommandRow{"RepliesLostAndTheStateUnreadable", Fault::BadCrc, false, true, "IDS_UVBalanceDlg_23",
+                                 "IDS_UVBalanceDlg_24", drivelink::kCrcError, 2, 2, "IDS_UVBalanceDlg_11"},
+                      CommandRow{"RepliesLostAndNeitherStateNorResultReadable", Fault::BadCrc, false, false,
+                                 "IDS_UVBalanceDlg_21", "IDS_UVBalanceDlg_22", drivelink::kCrcError, 2, 2, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UVBalance, WithoutAConnectionNothingIsAsked)
