@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 using ::testing::ElementsAre;
 using drivesim::Fault;
 
@@ -117,12 +119,20 @@ TEST_F(UVBalance, AStatusWordThatCannotBeReadIsRefusedWithItsOwnMessage)
 
 TEST_F(UVBalance, ADriveThatAnswersOnlyTheTenthTryStillCompletesIt)
 {
+    // Each unanswered try costs a time-out: the program's own keeps the
+    // many tries of this drive within the wait's bound.
+    Sys().m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
     AnswerOnlyTheTenthTry({0x3000, 0x0D06, 0x0229, 0x0D0C, 0x0120});
     CUVBalanceDlg dlg;
     dlg.show();
     Run(dlg);
     EXPECT_EQ(dlg.m_stcInstruction->text(), Text("IDS_UVBalanceDlg_11"));
-    EXPECT_EQ(Requests().size(), 6u * kUserTries.count);
+    // Each balance command's nine unanswered tries are each read back in the
+    // run state (ten tries, the tenth answered: ready, not taken) before the next.
+    const std::vector<std::string> requests = Requests();
+    EXPECT_EQ(requests.size(), 6u * kUserTries.count + 2u * 9u * kUserTries.count);
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "W0D0C=1"), 2 * kUserTries.count);
+    EXPECT_EQ(m_model->UVMeasurements(), 2);
 }
 
 struct SilenceRow {
@@ -139,13 +149,13 @@ void PrintTo(const SilenceRow& row, std::ostream* os)
     *os << row.name;
 }
 
-// A command without an answer may have reached the drive: the balance's time
-// is waited and the procedure goes on, and what the drive did not confirm is
-// said beside the result it shows.
+// A command without an answer is read back in the run state: a drive that
+// stays ready did not hear it, so it is tried again, and after its tries the
+// procedure stops with that command's message.
 constexpr SilenceRow kSilenceRows[] = {
     {"unlock", 0x0229, 0, 0, 0, 0},
-    {"first command", 0x0D0C, 0, 23, 20, 11},
-    {"second command", 0x0D0C, 1, 23, 11, 11},
+    {"first command", 0x0D0C, 0, 5, 10, 0},
+    {"second command", 0x0D0C, 1, 7, 11, 0},
     {"result", 0x0120, 0, 9, 2, 0},
 };
 
