@@ -93,11 +93,10 @@ CMotorParamController::Result CMotorParamController::Command(CDriveIo& io, uint3
     case ::StartWrite::Confirmed:
     case ::StartWrite::ReadBack: return Result::Done;
     case ::StartWrite::Unconfirmed:
-        // Taken as given: sent again it could run twice. The wait and the
-        // rows that follow go on as after a confirmed command.
-        qCWarning(lcDrive) << "motor-parameter command" << command << "not confirmed, link error" << start.error
-                           << "- going on as if the drive took it";
-        return Result::Done;
+        // Not sent again (it could run twice), and not reported as done: the
+        // window says the command failed, and the engineer checks the drive.
+        qCWarning(lcDrive) << "motor-parameter command" << command << "not confirmed, link error" << start.error;
+        return Result::CommandFailed;
     case ::StartWrite::NotTaken: return Result::CommandFailed;
     case ::StartWrite::Stopped: break;
     }
