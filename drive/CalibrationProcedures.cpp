@@ -1,15 +1,27 @@
 #include "drive/CalibrationProcedures.h"
 
-#include "drive/CommandWrite.h"
 #include "drive/DriveLog.h"
 #include "drive/FaultHistory.h"
 #include "drive/ServiceRegisters.h"
 #include "platform/clock/WaitClock.h"
 #include "shell/core/DriveIo.h"
 #include "shell/core/DriveRunState.h"
+#include "shell/core/StartCommand.h"
 #include "shell/core/SysParam.h"
 
 using namespace servicereg;
+
+namespace {
+
+// After a start whose reply was lost: the drive reports a running procedure
+// in its run state (2) until it ends, and is ready (1) when it did not take
+// the start. A start sent again while it runs would begin the procedure afresh.
+StartReadBack ProcedureRuns()
+{
+    return RunStateShows(DriveRunState::State2, {DriveRunState::Ready});
+}
+
+}  // namespace
 
 PendingFaultCheck CheckPendingFault(CDriveIo& io)
 {
@@ -78,16 +90,16 @@ CAngleInitProcedure::Result CAngleInitProcedure::Run()
         return stop() ? Result::Stopped : Result::UnlockFailed;
     QMetaObject::invokeMethod(this, [this] { emit BarShown(); }, Qt::QueuedConnection);
 
-    const CommandWrite start = WriteCommand(io, kAngleInit, kCommandStart, kUserTries.count);
+    const StartWrite start = WriteStart(io, kAngleInit, kCommandStart, kUserTries.count, ProcedureRuns());
     m_nStartError = start.error;
-    if (start.outcome == CommandWrite::Stopped)
+    if (start.outcome == StartWrite::Stopped)
         return Result::Stopped;
-    if (start.outcome == CommandWrite::Refused) {
+    if (start.outcome == StartWrite::NotTaken) {
         qCWarning(lcDrive) << "electrical-angle initialisation not started, link error" << start.error;
         return Result::StartFailed;
     }
     // An unconfirmed start may run in the drive: its time is waited all the same.
-    const bool unconfirmed = start.outcome == CommandWrite::Unconfirmed;
+    const bool unconfirmed = start.outcome == StartWrite::Unconfirmed;
     if (unconfirmed)
         qCWarning(lcDrive) << "electrical-angle initialisation start not confirmed, link error" << start.error
                            << "- waiting for its time";
@@ -151,16 +163,16 @@ CEncoderCalibrationProcedure::Result CEncoderCalibrationProcedure::Run()
     io.SetStopCheck(stop);
     const auto stopped = [&stop] { return stop(); };
 
-    const CommandWrite start = WriteCommand(io, kEncoderCalibration, kCommandStart, kUserTries.count);
+    const StartWrite start = WriteStart(io, kEncoderCalibration, kCommandStart, kUserTries.count, ProcedureRuns());
     m_nStartError = start.error;
-    if (start.outcome == CommandWrite::Stopped)
+    if (start.outcome == StartWrite::Stopped)
         return Result::Stopped;
-    if (start.outcome == CommandWrite::Refused) {
+    if (start.outcome == StartWrite::NotTaken) {
         qCWarning(lcDrive) << "encoder calibration not started, link error" << start.error;
         return Result::StartFailed;
     }
     // An unconfirmed start may run in the drive: its time is waited all the same.
-    const bool unconfirmed = start.outcome == CommandWrite::Unconfirmed;
+    const bool unconfirmed = start.outcome == StartWrite::Unconfirmed;
     if (unconfirmed)
         qCWarning(lcDrive) << "encoder calibration start not confirmed, link error" << start.error
                            << "- waiting for its time";

@@ -25,9 +25,11 @@ PendingFaultCheck CheckPendingFault(CDriveIo& io);
 // of 100 steps of 150 ms while the drive turns the field, then 0x0D03 read
 // back: 0 is done. Runs on a worker; every report reaches the owner's thread.
 // The program does not cancel the drive's run: Stop only ends the wait.
-// A start that got no confirmation but may have reached the drive
-// (CommandWrite::Unconfirmed) is waited for like a confirmed one, as the
-// drive may be running it; its read-back then tells what it can.
+// A start whose reply was lost is read back in the drive's run state and
+// sent again only when the drive did not take it (WriteStart); one whose
+// state cannot be read (StartWrite::Unconfirmed) is waited for like a
+// confirmed one, as the drive may be running it, and its read-back at the
+// end then tells what it can.
 class CAngleInitProcedure : public QObject {
     Q_OBJECT
 public:
@@ -39,12 +41,12 @@ public:
         FaultPending,     // the fault check found a code (see Code())
         FaultUnreadable,  // the fault check could not read one
         UnlockFailed,     // nothing written, nothing to show
-        StartFailed,      // the drive refused 0x0D03 := 1 at every try (or it was not sent); the bar stays at 0
+        StartFailed,      // the drive refused 0x0D03 := 1 at every try, or did not take it (or it was not sent); the bar stays at 0
         ReadFailed,       // 0x0D03 could not be read back; the bar stays
         Done,             // read 0
         NotDone,          // read something else: not finished, or failed (after any start)
-        UnconfirmedUnread,  // the start was not confirmed and 0x0D03 could not be read: it may still run
-        UnconfirmedIdle,    // the start was not confirmed and 0x0D03 reads 0: finished, or never started
+        UnconfirmedUnread,  // the start's reply was lost, its state unreadable, and 0x0D03 could not be read: it may still run
+        UnconfirmedIdle,    // the start's reply was lost, its state unreadable, and 0x0D03 reads 0: finished, or never started
         Stopped,          // the owner went before the end
     };
 
@@ -91,13 +93,13 @@ public:
     static constexpr int kDoneSettleMs = 100;
 
     enum class Result {
-        StartFailed,  // the drive refused 0x0D08 := 1 at every try (or it was not sent)
+        StartFailed,  // the drive refused 0x0D08 := 1 at every try, or did not take it (or it was not sent)
         ReadFailed,   // 0x0D08 could not be read back; the bar stays
         Succeeded,    // read 0
         Failed,       // read 2 (after any start)
         Unfinished,   // read another value: no message, Start stays disabled
-        UnconfirmedUnread,  // the start was not confirmed and 0x0D08 could not be read: it may still run
-        UnconfirmedIdle,    // the start was not confirmed and 0x0D08 reads 0: succeeded, or never started
+        UnconfirmedUnread,  // the start's reply was lost, its state unreadable, and 0x0D08 could not be read: it may still run
+        UnconfirmedIdle,    // the start's reply was lost, its state unreadable, and 0x0D08 reads 0: succeeded, or never started
         Stopped,
     };
 

@@ -4,6 +4,7 @@
 #include "drive/ServiceRegisters.h"
 #include "platform/clock/WaitClock.h"
 #include "shell/core/DriveIo.h"
+#include "shell/core/StartCommand.h"
 #include "shell/core/SysParam.h"
 
 #include <QWidget>
@@ -77,10 +78,12 @@ bool CFaultHistoryController::FaultReset()
     m_jobs.Post([this](const CDriveWorker&) {
         // No stop check: once the 1 is out, the 0 that ends the pulse must follow.
         CDriveIo io(m_sys);
-        const RegResult pulse = io.Write(kFaultReset, kCommandStart);
+        // A reply lost to the 1 is read back: the register holds it while the pulse lasts.
+        const StartWrite pulse = WriteStart(io, kFaultReset, kCommandStart, kOneTry.count,
+                                            RegisterShows(kFaultReset, kCommandStart, {kCommandRelease}));
         waitclock::Sleep(kResetPulseMs);
         io.Write(kFaultReset, kCommandRelease);
-        m_jobs.OnGui([this, ok = pulse.ok, error = pulse.error] {
+        m_jobs.OnGui([this, ok = pulse.Started(), error = pulse.error] {
             m_bResetting = false;
             if (!ok)
                 qCWarning(lcDrive) << "fault reset not written, link error" << error;

@@ -4,6 +4,7 @@
 #include "platform/clock/WaitClock.h"
 #include "shell/core/DriveIo.h"
 #include "shell/core/DriveRunState.h"
+#include "shell/core/StartCommand.h"
 #include "shell/core/SysParam.h"
 
 CMotorParamController::CMotorParamController(CSysParam& sys, bool newDrive, QObject* parent)
@@ -75,6 +76,33 @@ bool CMotorParamController::StartFaultCheck()
     });
 }
 
+CMotorParamController::Result CMotorParamController::Command(CDriveIo& io, uint32_t command)
+{
+    // The register reads the command while the drive carries it out. A new
+    // drive reads 0 (done) or 3 (failed) when it has none running, and its
+    // load and store last longer than a read-back: such a value says the
+    // command was not taken. An old drive's command may be over before the
+    // read-back comes, so only the command itself tells there.
+    std::vector<uint32_t> idle;
+    if (m_bNewDrive)
+        idle = {kStatusDone, kStatusFailed};
+    // (::StartWrite: the class has a StartWrite of its own.)
+    const ::StartWrite start =
+        WriteStart(io, kMotorCommand, command, kUserTries.count, RegisterShows(kMotorCommand, command, idle));
+    switch (start.outcome) {
+    case ::StartWrite::Confirmed:
+    case ::StartWrite::ReadBack: return Result::Done;
+    case ::StartWrite::Unconfirmed:
+        // Not sent again (it could run twice), and not reported as done: the
+        // window says the command failed, and the engineer checks the drive.
+        qCWarning(lcDrive) << "motor-parameter command" << command << "not confirmed, link error" << start.error;
+        return Result::CommandFailed;
+    case ::StartWrite::NotTaken: return Result::CommandFailed;
+    case ::StartWrite::Stopped: break;
+    }
+    return Result::Stopped;
+}
+
 bool CMotorParamController::WaitMotorParamDone(CDriveIo& io, const CStopCheck& stop, bool* stopped)
 {
     uint32_t status = kStatusUnread;
@@ -98,11 +126,9 @@ CMotorParamController::Result CMotorParamController::Read(CDriveIo& io, const CS
     const auto stopped = [&stop] { return stop(); };
     if (m_bNewDrive && !WriteParamUnlock(io))
         return Result::UnlockFailed;
-    const RegResult command = io.Write(kMotorCommand, kLoadCommand, kUserTries);
-    if (command.stopped)
-        return Result::Stopped;
-    if (!command)
-        return Result::CommandFailed;
+    const Result command = Command(io, kLoadCommand);
+    if (command != Result::Done)
+        return command;
     if (!waitclock::Sleep(kReadSettleMs, stopped))
         return Result::Stopped;
     if (m_bNewDrive) {
@@ -153,11 +179,9 @@ CMotorParamController::Result CMotorParamController::Write(CDriveIo& io, const C
         if (!waitclock::Sleep(kOldWriteSettleMs, stopped))
             return Result::Stopped;
     }
-    const RegResult command = io.Write(kMotorCommand, kStoreCommand, kUserTries);
-    if (command.stopped)
-        return Result::Stopped;
-    if (!command)
-        return Result::CommandFailed;
+    const Result command = Command(io, kStoreCommand);
+    if (command != Result::Done)
+        return command;
     if (m_bNewDrive) {
         if (!waitclock::Sleep(kNewWriteSettleMs, stopped))
             return Result::Stopped;

@@ -17,7 +17,9 @@ class CSysParam;
 // back (1). Old drives are given a fixed time for a command; new ones report
 // in 0x0D04 when they are done (0) or failed (3) and are unlocked before each
 // read and write. Every sequence runs on the worker with the user's tries per
-// request; the owner hears of each row read and of the end, on its thread.
+// request; a command whose reply was lost is sent again only when 0x0D04
+// shows the drive did not take it. The owner hears of each row read and of
+// the end, on its thread.
 class CMotorParamController : public QObject {
     Q_OBJECT
 public:
@@ -96,6 +98,9 @@ private:
     bool Begin(Operation operation, std::function<Result(CDriveIo&, const CStopCheck&)> job);
     Result Read(CDriveIo& io, const CStopCheck& stop, const QList<Item>& rows);
     Result Write(CDriveIo& io, const CStopCheck& stop, const QList<Item>& rows, int motorModel);
+    // The load or store command with the user's tries, a lost reply read
+    // back before it is sent again (WriteStart): Done, CommandFailed or Stopped.
+    Result Command(CDriveIo& io, uint32_t command);
     void OnJobEnded(bool complete);
 
     CSysParam& m_sys;

@@ -1,8 +1,8 @@
 #include "drive/SoftResetController.h"
 
-#include "drive/CommandWrite.h"
 #include "drive/ServiceRegisters.h"
 #include "shell/core/DriveIo.h"
+#include "shell/core/StartCommand.h"
 #include "shell/core/SysParam.h"
 
 using namespace servicereg;
@@ -44,13 +44,19 @@ CSoftResetController::Result CSoftResetController::Run()
     // told): a faulted drive is what a reset is for.
     if (m_runState == DriveRunState::State2 || m_runState == DriveRunState::Unreadable)
         return Result::RunStateRefused;
-    const CommandWrite reset = WriteCommand(io, kSoftwareReset, kCommandStart, kOneTry.count);
+    // A reply lost to the reset is read back in the run state: a drive that
+    // restarts answers nothing for a few seconds and then starts up (state
+    // 0); one that answers at once as it stood did not take the command.
+    const StartWrite reset =
+        WriteStart(io, kSoftwareReset, kCommandStart, kOneTry.count,
+                   RunStateShows(DriveRunState::State0, {DriveRunState::Ready, DriveRunState::State3}));
     m_nError = reset.error;
     switch (reset.outcome) {
-    case CommandWrite::Confirmed: return Result::Written;
-    case CommandWrite::Refused: return Result::WriteFailed;
-    case CommandWrite::Unconfirmed: return Result::Unconfirmed;
-    case CommandWrite::Stopped: break;
+    case StartWrite::Confirmed:
+    case StartWrite::ReadBack: return Result::Written;
+    case StartWrite::NotTaken: return Result::WriteFailed;
+    case StartWrite::Unconfirmed: return Result::Unconfirmed;
+    case StartWrite::Stopped: break;
     }
     return Result::Stopped;
 }

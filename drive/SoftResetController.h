@@ -8,17 +8,18 @@ class CSysParam;
 
 // The drive side of the software reset: the run-state check (refused while
 // the drive runs, state 2, or when its state cannot be read), then 1 into
-// 0x0D00 (one try). The drive then restarts and answers nothing for a few
-// seconds; the dialog counts them, also after a command that may have reached
-// the drive without its answer (Unconfirmed). Runs on a worker; the end
-// reaches the owner's thread.
+// 0x0D00 (one try; a reply lost to it is read back in the run state). The
+// drive then restarts and answers nothing for a few seconds; the dialog
+// counts them, also after a command that may have reached the drive without
+// its answer when the read-back could not tell (Unconfirmed). Runs on a
+// worker; the end reaches the owner's thread.
 class CSoftResetController : public QObject {
     Q_OBJECT
 public:
     enum class Result {
         RunStateRefused,
-        WriteFailed,  // refused by the drive, or not sent: no restart
-        Unconfirmed,  // no answer that confirms it, but the drive may have heard it and restart
+        WriteFailed,  // refused by the drive, not sent, or read back as not taken: no restart
+        Unconfirmed,  // its reply lost and the state not readable: the drive may have heard it and restart
         Written,
         Stopped,
     };

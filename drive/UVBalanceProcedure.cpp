@@ -1,10 +1,10 @@
 #include "drive/UVBalanceProcedure.h"
 
-#include "drive/CommandWrite.h"
 #include "drive/DriveLog.h"
 #include "drive/ServiceRegisters.h"
 #include "platform/clock/WaitClock.h"
 #include "shell/core/DriveIo.h"
+#include "shell/core/StartCommand.h"
 #include "shell/core/SysParam.h"
 
 using namespace servicereg;
@@ -64,11 +64,15 @@ CUVBalanceProcedure::Result CUVBalanceProcedure::Run()
     if (!WriteParamUnlock(io))
         return stop() ? Result::Stopped : Result::UnlockFailed;
 
-    // Each command: refused at every try, it does not run; unconfirmed, the
-    // drive may be balancing, so its time is waited all the same.
+    // Each command: a reply lost to it is read back in the run state, 2
+    // while the drive measures and 1 when it is ready again, and the command
+    // is sent again only when the drive did not take it: one sent twice
+    // measures twice. Refused at every try, it does not run; when its state
+    // cannot be read the drive may be balancing, so its time is waited all the same.
     const auto command = [&](int which) {
-        const CommandWrite w = WriteCommand(io, kUVBalanceCommand, kCommandStart, kUserTries.count);
-        if (w.outcome == CommandWrite::Unconfirmed) {
+        const StartWrite w = WriteStart(io, kUVBalanceCommand, kCommandStart, kUserTries.count,
+                                        RunStateShows(DriveRunState::State2, {DriveRunState::Ready}));
+        if (w.outcome == StartWrite::Unconfirmed) {
             m_bUnconfirmed = true;
             m_nCommandError = w.error;
             qCWarning(lcDrive) << "UV balance command" << which << "not confirmed, link error" << w.error
@@ -76,18 +80,18 @@ CUVBalanceProcedure::Result CUVBalanceProcedure::Run()
         }
         return w.outcome;
     };
-    const CommandWrite::Outcome first = command(1);
-    if (first == CommandWrite::Stopped)
+    const StartWrite::Outcome first = command(1);
+    if (first == StartWrite::Stopped)
         return Result::Stopped;
-    if (first == CommandWrite::Refused)
+    if (first == StartWrite::NotTaken)
         return Result::FirstCommandFailed;
     if (!waitclock::Sleep(kCommandWaitMs, stopped))
         return Result::Stopped;
 
-    const CommandWrite::Outcome second = command(2);
-    if (second == CommandWrite::Stopped)
+    const StartWrite::Outcome second = command(2);
+    if (second == StartWrite::Stopped)
         return Result::Stopped;
-    if (second == CommandWrite::Refused)
+    if (second == StartWrite::NotTaken)
         return Result::SecondCommandFailed;
     if (!waitclock::Sleep(kCommandWaitMs, stopped))
         return Result::Stopped;

@@ -12,9 +12,10 @@ class CSysParam;
 // the unlock, the balance command 0x0D0C given twice with 2 s after each,
 // then the U/V ratio of 0x0120 judged against 0.9..1.1. Every request with
 // the user's tries. Runs on a worker; the end reaches the owner's thread.
-// A command that got no confirmation but may have reached the drive
-// (CommandWrite::Unconfirmed) is waited for like a confirmed one, as the
-// drive may be balancing; Unconfirmed() then says so beside the result.
+// A command whose reply was lost is read back and sent again only
+// when the drive did not take it (WriteStart, the run state); one whose state cannot be read
+// (StartWrite::Unconfirmed) is waited for like a confirmed one, as the drive
+// may be balancing; Unconfirmed() then says so beside the result.
 class CUVBalanceProcedure : public QObject {
     Q_OBJECT
 public:
@@ -49,8 +50,9 @@ public:
 
     DriveRunState RunState() const { return m_runState; }
     uint32_t Value() const { return m_nValue; }
-    // After Ended: a balance command got no confirmation but may have reached
-    // the drive (so InBand and OutOfBand may judge an earlier balance), and
+    // After Ended: a balance command got no confirmation, nor could its state
+    // be read, so it may have reached the drive or not (InBand and OutOfBand
+    // may then judge an earlier balance), and
     // the link's error of its last try.
     bool Unconfirmed() const { return m_bUnconfirmed; }
     unsigned long CommandError() const { return m_nCommandError; }

@@ -1,6 +1,7 @@
 #include "tuning/PosAdjustController.h"
 
 #include "platform/clock/WaitClock.h"
+#include "shell/core/StartCommand.h"
 #include "shell/core/SysParam.h"
 #include "tuning/TuningRegisters.h"
 
@@ -205,8 +206,14 @@ void CPosAdjustController::ServoOff()
 
 void CPosAdjustController::StartTest()
 {
-    CDriveIo(m_sys).Write(kPosCommand, kPosStart);
-    m_bTestRunning = true;
+    // One try, as every request of this window; a reply lost to the start is
+    // read back in the command word, which holds it while the move runs (the
+    // servo on or a stop before it), so a start is never taken for failed
+    // while the drive moves, nor for running while it stands.
+    CDriveIo io(m_sys);
+    const StartWrite start =
+        WriteStart(io, kPosCommand, kPosStart, kOneTry.count, RegisterShows(kPosCommand, kPosStart, {kPosServoOn, kPosStop}));
+    m_bTestRunning = start.MayRun();
 }
 
 void CPosAdjustController::StopTest()

@@ -46,7 +46,8 @@ struct PosFieldFault {
 // values that a conversion to milliseconds would push past 16 bits refuse the
 // whole conversion: the drive keeps its time unit and the test move is not
 // offered. Every request is made once and the results of writes are not
-// looked at, as the drive's test settings are a best effort of their own.
+// looked at, as the drive's test settings are a best effort of their own;
+// only the start's is, read back when its reply was lost (WriteStart).
 class CPosAdjustController {
 public:
     struct Saved {
@@ -86,6 +87,8 @@ public:
     void ServoOn(const PosTestSettings& settings);
     bool HasSwitchedServoOn() const { return m_bServoSwitchedOn; }
     void ServoOff();
+    // The start of the test move; IsTestRunning then tells whether it may run
+    // (confirmed, read back as taken, or not known either way).
     void StartTest();
     void StopTest();
     bool IsTestRunning() const { return m_bTestRunning; }

@@ -329,12 +329,13 @@ void CPosAdjustDlg::OnStartStopTest()
 {
     // The drive's state decides, not the caption (a translated caption may differ).
     RunCommand([this](const CDriveWorker&) {
-        const bool start = !m_controller.IsTestRunning();
-        if (start)
+        if (!m_controller.IsTestRunning())
             m_controller.StartTest();
         else
             m_controller.StopTest();
-        m_jobs.OnGui([this, start] { m_btnStartStop->setText(Text(start ? "IDS_PosAdjustDlg_2" : "IDS_PosAdjustDlg_3")); });
+        // A start the drive did not take leaves the button a start.
+        const bool running = m_controller.IsTestRunning();
+        m_jobs.OnGui([this, running] { m_btnStartStop->setText(Text(running ? "IDS_PosAdjustDlg_2" : "IDS_PosAdjustDlg_3")); });
     });
 }
 

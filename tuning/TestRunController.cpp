@@ -2,6 +2,7 @@
 
 #include "platform/UserPrompt.h"
 #include "platform/clock/WaitClock.h"
+#include "shell/core/StartCommand.h"
 #include "shell/core/SysParam.h"
 #include "shell/core/LangText.h"
 #include "shell/core/TraceLog.h"
@@ -1014,9 +1015,16 @@ void CTestRunController::RunMove(bool forward)
     SetPhase(Phase::Run);
     SetBusy();
     StartRunPoll();
-    if (!m_io.Write(kTestRunCommand, forward ? 1 : 2, kUserTries)) {
-        // The drive may have started the run though no reply said so: it is
-        // stopped before the box, which then also names a stop not confirmed.
+    // The drive holds the run command in 0x2F17 while its run goes, 0 once
+    // stopped: a reply lost to the command is read back there, as the
+    // command sent again would start the move afresh from where the motor stands.
+    const uint32_t command = forward ? 1 : 2;
+    const StartWrite start =
+        WriteStart(m_io, kTestRunCommand, command, kUserTries.count, RegisterShows(kTestRunCommand, command, {0}));
+    if (!start.Started()) {
+        // The drive may have started the run though neither a reply nor its
+        // state said so: it is stopped before the box, which then also names
+        // a stop not confirmed.
         DoBntStop(tuningui::Text(forward ? "IDS_UsabilityJog_39" : "IDS_UsabilityJog_47"),
                   tuningui::Text(forward ? "IDS_UsabilityJog_40" : "IDS_UsabilityJog_48"));
     }

@@ -29,7 +29,12 @@ DriveRunState ReadDriveRunState(CDriveIo& io)
     const RegResult status = io.Read(reg::kDriveStatus, kUserTries);
     if (!status)
         return DriveRunState::Unreadable;
-    return static_cast<DriveRunState>((status.value >> kRunStateShift) & kRunStateMask);
+    return RunStateOf(status.value);
+}
+
+DriveRunState RunStateOf(uint32_t statusWord)
+{
+    return static_cast<DriveRunState>((statusWord >> kRunStateShift) & kRunStateMask);
 }
 
 RunStateRefusal RunStateRefusalOf(DriveRunState state, const RunStateMessages& messages)

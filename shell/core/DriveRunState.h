@@ -15,6 +15,8 @@ enum class DriveRunState { Unreadable = -1, State0 = 0, Ready = 1, State2 = 2, S
 // Reads the status word, up to kUserTries tries without pause. Unreadable when
 // every try failed. Shows nothing and writes nothing.
 DriveRunState ReadDriveRunState(CDriveIo& io);
+// The run state a status word holds (bits 12 and 13).
+DriveRunState RunStateOf(uint32_t statusWord);
 
 // The message keys of one window for the refusals: "IDS_<owner>_<n>" for a
 // status word that cannot be read, n + 2 for state 0, n + 4 for state 2 and

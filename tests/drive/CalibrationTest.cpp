@@ -168,10 +168,12 @@ std::string SilenceName(const ::testing::TestParamInfo<SilenceRow>& info)
     return name;
 }
 
-// A start without an answer may have reached the drive: the initialisation's
-// time is waited and the register read before anything is said.
+// A start without an answer is read back in the run state: a drive that
+// stays ready did not hear it, and after the tries the start has failed. A
+// read-back without an answer is waited out and said.
 constexpr SilenceRow kAngleSilence[] = {
-    {"start command", 0, "IDS_MtInitDlg_20", nullptr, true, 100, 1 + 10 + 10},  // the unlock, the tries, the read's
+    // The unlock, then each try of the start and its read-back of the run state: ready, so not taken.
+    {"start command", 0, "IDS_MtInitDlg_3", "IDS_MtInitDlg_4", true, 0, 1 + 10 + 10},
     {"read back", 1, "IDS_MtInitDlg_17", nullptr, true, 100, 1 + 1 + 10},
 };
 
@@ -197,15 +199,19 @@ TEST_P(AngleInitSilence, ShowsItsMessageAndLeavesTheBar)
 INSTANTIATE_TEST_SUITE_P(Drive, AngleInitSilence, ::testing::ValuesIn(kAngleSilence), SilenceName);
 
 // What the start's tries were answered decides what is said. Refused by the
-// drive at every try: it did not start, at once. Every reply lost (the drive
-// ran it): not confirmed, so the initialisation's time is waited, and a
+// drive at every try: it did not start, at once. Its reply lost (the drive
+// ran it): the run state read back shows the procedure, the start is not
+// sent again and the run ends as a confirmed one. With the run state
+// unreadable as well: not confirmed, so the procedure's time is waited, and a
 // register that reads 0 then cannot tell a finished run from none.
 struct StartRow {
     const char* name;
-    Fault fault;              // on each of the ten tries of the command
-    const char* text;
+    Fault fault;              // on the first faultCount requests of the command register
+    int faultCount;
+    bool stateReadable;       // 0x3000 answers
+    const char* text;         // nullptr: no box
     unsigned long error;      // formatted into the text; 0: a text without one
-    std::vector<std::string> afterTries;  // the requests after the ten tries
+    std::vector<std::string> requests;  // after the unlock, if any
     int position;             // where the bar stands
 };
 
@@ -216,43 +222,46 @@ void PrintTo(const StartRow& row, std::ostream* os)
 
 class AngleInitStart : public AngleInit, public ::testing::WithParamInterface<StartRow> {};
 
-// The time of the last request named request; -1 when there is none.
-int64_t LastTimeOf(const std::vector<RequestTimes::Entry>& entries, const std::string& request)
+// The procedure's time is waited after the start and what was read back after it.
+void ExpectTheWaitAfterTheStart(const std::vector<RequestTimes::Entry>& entries, const std::string& readBack,
+                                int64_t procedureMs)
 {
-    int64_t at = -1;
-    for (const RequestTimes::Entry& entry : entries)
-        if (entry.request == request)
-            at = entry.atMs;
-    return at;
+    size_t index = 0;
+    const int64_t at = RequestTimes::TimeOf(entries, readBack, 0, &index);
+    ASSERT_GT(index, 0u);
+    EXPECT_EQ(at - entries[index - 1].atMs, procedureMs);
 }
 
-// Whichever try the drive carried out, its procedure has ended when the
-// procedure's time has passed after the last one; tries whose answers were
-// lost follow each other 300 ms apart.
-void ExpectTheWaitAfterTheLastTry(const std::vector<RequestTimes::Entry>& entries, const std::string& start,
-                                  const std::string& readBack, int64_t procedureMs)
+// Every try of the start refused: ten of them; a reply lost: one, whichever way the state reads.
+std::vector<std::string> Tries(const char* write, int count)
 {
-    EXPECT_EQ(LastTimeOf(entries, start) - RequestTimes::TimeOf(entries, start), 9 * 300);
-    EXPECT_EQ(RequestTimes::TimeOf(entries, readBack) - LastTimeOf(entries, start), procedureMs);
+    return std::vector<std::string>(count, write);
 }
 
-TEST_P(AngleInitStart, SaysWhatTheTriesShowedAfterTheWaitTheyCallFor)
+std::vector<std::string> Then(std::vector<std::string> first, const std::vector<std::string>& rest)
+{
+    first.insert(first.end(), rest.begin(), rest.end());
+    return first;
+}
+
+TEST_P(AngleInitStart, SaysWhatTheStartShowedAfterTheWaitItCallsFor)
 {
     const StartRow& row = GetParam();
-    Sim().InjectFault({row.fault, kUserTries.count, 0x0D03, drivelink::kSlaveDeviceFailure});
+    Sim().InjectFault({row.fault, row.faultCount, 0x0D03, drivelink::kSlaveDeviceFailure});
+    RequestTimes times(Sim());  // before the silence, so that it notes the requests the drive leaves unanswered
+    if (!row.stateReadable)
+        SilenceFrom(0x3000, 0);
     ScopedPrompts prompts;
-    prompts.Expect(row.error ? LangFormat(row.text, row.error) : Text(row.text), prompt::IDOK);
+    if (row.text)
+        prompts.Expect(row.error ? LangFormat(row.text, row.error) : Text(row.text), prompt::IDOK);
     CMtInitDlg dlg;
     dlg.show();
-    RequestTimes times(Sim());
     Run(dlg);
-    std::vector<std::string> expected{kUnlock};
-    expected.insert(expected.end(), kUserTries.count, "W0D03=1");
-    expected.insert(expected.end(), row.afterTries.begin(), row.afterTries.end());
-    EXPECT_EQ(Requests(), expected);
-    const std::vector<RequestTimes::Entry> entries = times.Take();
-    if (!row.afterTries.empty()) {
-        ExpectTheWaitAfterTheLastTry(entries, "W0D03=1", "R0D03", 15000);
+    EXPECT_EQ(Requests(), Then({kUnlock}, row.requests));
+    EXPECT_EQ(prompts.Shown().size(), row.text ? 1u : 0u);
+    if (row.position > 0) {
+        ExpectTheWaitAfterTheStart(times.Take(), "R0D03", 15000);
+        EXPECT_EQ(m_model->Resets(), 0);
     }
     EXPECT_EQ(dlg.m_ctlProgress->value(), row.position);
     EXPECT_TRUE(dlg.m_btnStart->isEnabled());
@@ -261,8 +270,11 @@ TEST_P(AngleInitStart, SaysWhatTheTriesShowedAfterTheWaitTheyCallFor)
 
 INSTANTIATE_TEST_SUITE_P(
     Drive, AngleInitStart,
-    ::testing::Values(StartRow{"Refused", Fault::Exception, "IDS_MtInitDlg_3", 0, {}, 0},
-                      StartRow{"RepliesLost", Fault::BadCrc, "IDS_MtInitDlg_21", drivelink::kCrcError, {"R0D03"}, 100}),
+    ::testing::Values(StartRow{"Refused", Fault::Exception, kUserTries.count, true, "IDS_MtInitDlg_3", 0,
+                               Tries("W0D03=1", 10), 0},
+                      StartRow{"ReplyLost", Fault::BadCrc, 1, true, nullptr, 0, {"W0D03=1", "R3000", "R0D03"}, 100},
+                      StartRow{"ReplyLostAndTheStateUnreadable", Fault::BadCrc, 1, false, "IDS_MtInitDlg_21",
+                               drivelink::kCrcError, Then({"W0D03=1"}, Then(Tries("R3000", 10), {"R0D03"})), 100}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AngleInit, ADriveThatAnswersOnlyTheTenthTryStillRunsIt)
@@ -441,7 +453,7 @@ TEST_P(EncoderCalibrationOutcome, MessageTellsTheOutcomeAfterTheFixedWait)
 INSTANTIATE_TEST_SUITE_P(Drive, EncoderCalibrationOutcome, ::testing::ValuesIn(kEncoderRows), RowName);
 
 constexpr SilenceRow kEncoderSilence[] = {
-    {"command", 0, "IDS_MtCorrectDlg_5", nullptr, true, 99, 10 + 10},
+    {"command", 0, "IDS_MtCorrectDlg_1", nullptr, false, 0, 10 + 10},  // each try and its read-back
     {"read back", 1, "IDS_MtCorrectDlg_2", nullptr, true, 99, 1 + 10},
 };
 
@@ -469,22 +481,25 @@ INSTANTIATE_TEST_SUITE_P(Drive, EncoderCalibrationSilence, ::testing::ValuesIn(k
 
 class EncoderCalibrationStart : public EncoderCalibration, public ::testing::WithParamInterface<StartRow> {};
 
-TEST_P(EncoderCalibrationStart, SaysWhatTheTriesShowedAfterTheWaitTheyCallFor)
+TEST_P(EncoderCalibrationStart, SaysWhatTheStartShowedAfterTheWaitItCallsFor)
 {
     const StartRow& row = GetParam();
-    Sim().InjectFault({row.fault, kUserTries.count, 0x0D08, drivelink::kSlaveDeviceFailure});
+    Sim().InjectFault({row.fault, row.faultCount, 0x0D08, drivelink::kSlaveDeviceFailure});
+    RequestTimes times(Sim());  // before the silence, so that it notes the requests the drive leaves unanswered
+    if (!row.stateReadable)
+        SilenceFrom(0x3000, 0);
     ScopedPrompts prompts;
-    prompts.Expect(row.error ? LangFormat(row.text, row.error) : Text(row.text), prompt::IDOK);
+    if (row.text)
+        prompts.Expect(row.error ? LangFormat(row.text, row.error) : Text(row.text), prompt::IDOK);
+    else
+        prompts.Expect(Text("IDS_MtCorrectDlg_3"), prompt::IDOK);  // succeeded
     CMtCorrectDlg dlg;
     dlg.show();
-    RequestTimes times(Sim());
     Run(dlg);
-    std::vector<std::string> expected(kUserTries.count, "W0D08=1");
-    expected.insert(expected.end(), row.afterTries.begin(), row.afterTries.end());
-    EXPECT_EQ(Requests(), expected);
-    const std::vector<RequestTimes::Entry> entries = times.Take();
-    if (!row.afterTries.empty()) {  // the bar ran too
-        ExpectTheWaitAfterTheLastTry(entries, "W0D08=1", "R0D08", 6930);
+    EXPECT_EQ(Requests(), row.requests);
+    EXPECT_EQ(prompts.Shown().size(), 1u);
+    if (row.position > 0) {  // the bar ran too
+        ExpectTheWaitAfterTheStart(times.Take(), "R0D08", 6930);
         EXPECT_EQ(dlg.m_ctlProgress->value(), row.position);
     }
     EXPECT_FALSE(dlg.m_ctlProgress->isVisible());
@@ -494,8 +509,11 @@ TEST_P(EncoderCalibrationStart, SaysWhatTheTriesShowedAfterTheWaitTheyCallFor)
 
 INSTANTIATE_TEST_SUITE_P(
     Drive, EncoderCalibrationStart,
-    ::testing::Values(StartRow{"Refused", Fault::Exception, "IDS_MtCorrectDlg_1", 0, {}, 0},
-                      StartRow{"RepliesLost", Fault::BadCrc, "IDS_MtCorrectDlg_6", drivelink::kCrcError, {"R0D08"}, 100}),
+    ::testing::Values(StartRow{"Refused", Fault::Exception, kUserTries.count, true, "IDS_MtCorrectDlg_1", 0,
+                               Tries("W0D08=1", 10), 0},
+                      StartRow{"ReplyLost", Fault::BadCrc, 1, true, nullptr, 0, {"W0D08=1", "R3000", "R0D08"}, 100},
+                      StartRow{"ReplyLostAndTheStateUnreadable", Fault::BadCrc, 1, false, "IDS_MtCorrectDlg_6",
+                               drivelink::kCrcError, Then({"W0D08=1"}, Then(Tries("R3000", 10), {"R0D08"})), 100}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -315,8 +315,10 @@ INSTANTIATE_TEST_SUITE_P(
     Steps, OldMotorWriteFailure,
     ::testing::Values(FailureRow{"row", 0x000B, "IDS_MtDlg_48", {"W000A=75", "W000B=470"}},
                       FailureRow{"model", 0x0000, "IDS_MtDlg_52", {"W000A=75", "W000B=470", "W0000=14005"}},
+                      // The command's lost reply is read back (the drive silent there too: the
+                      // later tries are the link's resyncs), and the command is not sent again.
                       FailureRow{"command", 0x0D04, "IDS_MtDlg_54",
-                                 {"W000A=75", "W000B=470", "W0000=14005", "W0D04=1"}}),
+                                 {"W000A=75", "W000B=470", "W0000=14005", "W0D04=1", "R0D04"}}),
     [](const ::testing::TestParamInfo<FailureRow>& info) { return std::string(info.param.name); });
 
 TEST_F(OldMotorDialog, TheModelCodeOfAnImportedFileIsWrittenNext)

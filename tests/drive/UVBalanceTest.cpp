@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 using ::testing::ElementsAre;
 using drivesim::Fault;
 
@@ -117,12 +119,20 @@ TEST_F(UVBalance, AStatusWordThatCannotBeReadIsRefusedWithItsOwnMessage)
 
 TEST_F(UVBalance, ADriveThatAnswersOnlyTheTenthTryStillCompletesIt)
 {
+    // Each unanswered try costs a time-out: the program's own keeps the
+    // many tries of this drive within the wait's bound.
+    Sys().m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
     AnswerOnlyTheTenthTry({0x3000, 0x0D06, 0x0229, 0x0D0C, 0x0120});
     CUVBalanceDlg dlg;
     dlg.show();
     Run(dlg);
     EXPECT_EQ(dlg.m_stcInstruction->text(), Text("IDS_UVBalanceDlg_11"));
-    EXPECT_EQ(Requests().size(), 6u * kUserTries.count);
+    // Each balance command's nine unanswered tries are each read back in the
+    // run state (ten tries, the tenth answered: ready, not taken) before the next.
+    const std::vector<std::string> requests = Requests();
+    EXPECT_EQ(requests.size(), 6u * kUserTries.count + 2u * 9u * kUserTries.count);
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "W0D0C=1"), 2 * kUserTries.count);
+    EXPECT_EQ(m_model->UVMeasurements(), 2);
 }
 
 struct SilenceRow {
@@ -139,13 +149,13 @@ void PrintTo(const SilenceRow& row, std::ostream* os)
     *os << row.name;
 }
 
-// A command without an answer may have reached the drive: the balance's time
-// is waited and the procedure goes on, and what the drive did not confirm is
-// said beside the result it shows.
+// A command without an answer is read back in the run state: a drive that
+// stays ready did not hear it, so it is tried again, and after its tries the
+// procedure stops with that command's message.
 constexpr SilenceRow kSilenceRows[] = {
     {"unlock", 0x0229, 0, 0, 0, 0},
-    {"first command", 0x0D0C, 0, 23, 20, 11},
-    {"second command", 0x0D0C, 1, 23, 11, 11},
+    {"first command", 0x0D0C, 0, 5, 10, 0},
+    {"second command", 0x0D0C, 1, 7, 11, 0},
     {"result", 0x0120, 0, 9, 2, 0},
 };
 
@@ -186,21 +196,22 @@ INSTANTIATE_TEST_SUITE_P(Drive, UVBalanceSilence, ::testing::ValuesIn(kSilenceRo
 
 // What the tries of a balance command were answered decides what is said.
 // Refused by the drive at every try: it did not take it, and nothing further
-// is written. Every reply lost (the drive balanced): not confirmed, so each
-// command's 2 s are waited, the ratio is read and judged, and one box says
-// that the result may be an earlier balance's; unreadable then, the drive may
-// still be balancing.
+// is written. Every reply lost (the drive balanced): the run state read back
+// shows the balance, so each command goes out once and the procedure ends as
+// a confirmed one. With the run state unreadable too, each command is taken
+// as given, never sent again: each command's 2 s are waited, the ratio is
+// read and judged, and one box says that the result may be an earlier
+// balance's; unreadable then, the drive may still be balancing.
 struct CommandRow {
     const char* name;
     Fault fault;            // on every try of both commands
+    bool stateReadable;     // 0x3000 answers after the run-state check
     bool resultReadable;    // 0x0120 answers
-    const char* text;       // formatted with the link's code where it takes one
+    const char* text;       // formatted with the link's code where it takes one; nullptr: no box
     const char* caption;
     unsigned long error;
     int commands;           // balance commands written, every try counted
-    int measurements;       // balances the drive ran: a command's ten tries, 300 ms apart once
-                            // their replies are lost, outlast one balance of 2 s, so a later
-                            // try starts another
+    int measurements;       // balances the drive ran
     const char* instruction;  // nullptr: it stays
 };
 
@@ -215,45 +226,48 @@ TEST_P(UVBalanceCommand, SaysWhatTheTriesShowedAfterTheWaitTheyCallFor)
 {
     const CommandRow& row = GetParam();
     Sim().InjectFault({row.fault, -1, 0x0D0C, drivelink::kSlaveDeviceFailure});
+    if (!row.stateReadable)
+        SilenceFrom(0x3000, 1);
     if (!row.resultReadable)
         Sim().InjectFault({Fault::NoReply, -1, 0x0120});
     ScopedPrompts prompts;
-    prompts.Expect(row.error ? LangFormat(row.text, row.error) : Text(row.text), prompt::IDOK);
+    if (row.text)
+        prompts.Expect(row.error ? LangFormat(row.text, row.error) : Text(row.text), prompt::IDOK);
     CUVBalanceDlg dlg;
     dlg.show();
     const QString instruction = dlg.m_stcInstruction->text();
     RequestTimes times(Sim());
     Run(dlg);
-    EXPECT_EQ(prompts.Captions(), QStringList({Text(row.caption)}));
+    EXPECT_EQ(prompts.Captions(), row.text ? QStringList({Text(row.caption)}) : QStringList());
     std::vector<std::string> writes{kUnlock};
     writes.insert(writes.end(), row.commands, "W0D0C=1");
     EXPECT_EQ(Writes(), writes);
     EXPECT_EQ(m_model->UVMeasurements(), row.measurements);
     EXPECT_EQ(dlg.m_stcInstruction->text(), row.instruction ? Text(row.instruction) : instruction);
-    if (row.commands == 2 * kUserTries.count) {
-        // 2000 ms after each command's last try.
+    if (row.commands == 2) {
+        // 2000 ms after each command, whatever became of its reply.
         const std::vector<RequestTimes::Entry> entries = times.Take();
-        size_t last = 0;
-        RequestTimes::TimeOf(entries, "W0D0C=1", 0, &last);
-        for (int i = 1; i < kUserTries.count; ++i)
-            RequestTimes::TimeOf(entries, "W0D0C=1", last + 1, &last);
-        const int64_t firstEnd = entries[last].atMs;
-        const int64_t secondStart = RequestTimes::TimeOf(entries, "W0D0C=1", last + 1);
-        EXPECT_EQ(secondStart - firstEnd, 2000);
-        EXPECT_EQ(RequestTimes::TimeOf(entries, "R0120") - RequestTimes::TimeOf(entries, "W0D0C=1", last + 1 + 9),
-                  2000);
+        size_t first = 0;
+        const int64_t command1 = RequestTimes::TimeOf(entries, "W0D0C=1", 0, &first);
+        const int64_t command2 = RequestTimes::TimeOf(entries, "W0D0C=1", first + 1);
+        EXPECT_GE(command2 - command1, 2000);
+        EXPECT_LE(command2 - command1, 2000 + kUserTries.count * 300) << "the read-back's tries at most";
+        if (row.resultReadable)
+            EXPECT_GE(RequestTimes::TimeOf(entries, "R0120") - command2, 2000);
     }
     Sim().ClearFaults();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Drive, UVBalanceCommand,
-    ::testing::Values(CommandRow{"Refused", Fault::Exception, true, "IDS_UVBalanceDlg_5", "IDS_UVBalanceDlg_6", 0,
+    ::testing::Values(CommandRow{"Refused", Fault::Exception, true, true, "IDS_UVBalanceDlg_5", "IDS_UVBalanceDlg_6", 0,
                                  10, 0, nullptr},
-                      CommandRow{"RepliesLost", Fault::BadCrc, true, "IDS_UVBalanceDlg_23", "IDS_UVBalanceDlg_24",
-                                 drivelink::kCrcError, 20, 4, "IDS_UVBalanceDlg_11"},
-                      CommandRow{"RepliesLostAndTheResultUnreadable", Fault::BadCrc, false, "IDS_UVBalanceDlg_21",
-                                 "IDS_UVBalanceDlg_22", drivelink::kCrcError, 20, 4, nullptr}),
+                      CommandRow{"RepliesLost", Fault::BadCrc, true, true, nullptr, nullptr, 0, 2, 2,
+                                 "IDS_UVBalanceDlg_11"},
+                      CommandRow{"RepliesLostAndTheStateUnreadable", Fault::BadCrc, false, true, "IDS_UVBalanceDlg_23",
+                                 "IDS_UVBalanceDlg_24", drivelink::kCrcError, 2, 2, "IDS_UVBalanceDlg_11"},
+                      CommandRow{"RepliesLostAndNeitherStateNorResultReadable", Fault::BadCrc, false, false,
+                                 "IDS_UVBalanceDlg_21", "IDS_UVBalanceDlg_22", drivelink::kCrcError, 2, 2, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UVBalance, WithoutAConnectionNothingIsAsked)

@@ -256,6 +256,45 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultRow{"ByteGaps", {Fault::ByteGaps, 1, -1, 4, 10}, VersionReply(), 6 * 10}),
     [](const ::testing::TestParamInfo<FaultRow>& info) { return info.param.name; });
 
+// The log tells which requests the drive carried out, whatever became of
+// their replies: a write whose reply was damaged, cut short or late took
+// effect; one swallowed, refused or held back by a model did not.
+TEST_F(DriveSimulatorTest, TheLogMarksTheRequestsTheDriveCarriedOut)
+{
+    const struct {
+        const char* name;
+        FaultSpec fault;
+        size_t replyBytes;  // 0: no answer
+        bool executed;
+    } rows[] = {
+        {"answered", {Fault::None}, 8, true},
+        {"bad CRC", {Fault::BadCrc}, 8, true},
+        {"short echo", {Fault::ShortFrame}, 3, true},
+        {"late echo", {Fault::Delay, 1, -1, 4, 30}, 8, true},
+        {"swallowed", {Fault::NoReply}, 0, false},
+        {"refused", {Fault::Exception, 1, -1, 4}, 5, false},
+    };
+    uint16_t value = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        sim.ClearLog();
+        sim.InjectFault(row.fault);
+        const std::vector<uint8_t> write = WriteRequest(1, 0x0D05, ++value);
+        if (row.replyBytes == 0)
+            ExpectUnanswered(write);
+        else
+            EXPECT_EQ(Exchange(write, row.replyBytes).size(), row.replyBytes);
+        ASSERT_EQ(sim.RequestLog().size(), 1u);
+        EXPECT_EQ(sim.RequestLog()[0].executed, row.executed);
+        EXPECT_EQ(sim.Register(0x0D05) == value, row.executed);
+        EXPECT_TRUE(port.Quiet());
+    }
+    sim.ClearLog();
+    sim.AddRequestHook([](DriveSimulator&, const drivesim::LoggedRequest&) { return false; });
+    ExpectUnanswered(WriteRequest(1, 0x0D05, ++value));
+    EXPECT_FALSE(sim.RequestLog()[0].executed) << "held back by a model";
+}
+
 TEST_F(DriveSimulatorTest, ReplyOnlyToRetrySwallowsTheFirstAndAnswersTheRepeat)
 {
     sim.InjectFault({Fault::ReplyOnlyToRetry});

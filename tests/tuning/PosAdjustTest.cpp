@@ -1,6 +1,7 @@
 // The positioning adjustment against the simulated old drive: what it saves,
 // converts, prepares and puts back, the loop and move settings, and the test move.
 #include "tests/tuning/TuningFixture.h"
+#include "tests/support/ExecutedWrites.h"
 
 #include "shell/core/ControlId.h"
 #include "shell/core/DriveIo.h"
@@ -265,6 +266,46 @@ TEST_F(PosAdjust, ServoOnWritesTheMoveBothWaysAndTheTestMoveRuns)
     EXPECT_GT(m_model->PositionRev(), 0.2) << "out by the displacement";
     Do(dialog, [&] { dialog->OnStartStopTest(); });
     EXPECT_THAT(Writes(), ElementsAre("W3100=768", "W3100=512"));
+    Close(dialog);
+}
+
+// The start of the test move whose reply is lost while the drive took it (a
+// damaged CRC, a short echo, an echo 150 or 400 ms late, past the program's
+// own 100 ms): read back in 0x3100, carried out once, and the button offers
+// the stop. One the drive did not hear reads back as the servo on: not
+// running, and the button still offers the start.
+TEST_F(PosAdjust, AStartWhoseReplyIsLostIsReadBackAndCarriedOutOnce)
+{
+    const struct {
+        const char* name;
+        drivesim::Fault fault;
+        int delayMs;
+        int executed;  // starts the drive carried out
+        bool running;
+    } cases[] = {
+        {"bad CRC", drivesim::Fault::BadCrc, 0, 1, true},
+        {"short echo", drivesim::Fault::ShortFrame, 0, 1, true},
+        {"150 ms late", drivesim::Fault::Delay, 150, 1, true},
+        {"400 ms late", drivesim::Fault::Delay, 400, 1, true},
+        {"not heard", drivesim::Fault::NoReply, 0, 0, false},
+    };
+    CPosAdjustDlg* dialog = Open();
+    Do(dialog, [&] { dialog->OnServoOn(); });
+    Sys().m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Requests();
+        Sim().InjectFault({c.fault, 1, 0x3100, 4, c.delayMs});
+        Do(dialog, [&] { dialog->OnStartStopTest(); });
+        EXPECT_EQ(ExecutedWrites(Sim(), 0x3100, 0x0300), c.executed);
+        std::vector<std::string> writes = Writes();
+        EXPECT_EQ(std::count(writes.begin(), writes.end(), "W3100=768"), 1) << "one try, never a second";
+        EXPECT_EQ(static_cast<QPushButton*>(GetDlgItem(dialog, CPosAdjustDlg::IDC_START_STOP))->text(), KeyText(c.running ? "IDS_PosAdjustDlg_2" : "IDS_PosAdjustDlg_3"));
+        if (c.running) {
+            Do(dialog, [&] { dialog->OnStartStopTest(); });
+            EXPECT_THAT(Writes(), ElementsAre("W3100=512"));
+        }
+    }
     Close(dialog);
 }
 

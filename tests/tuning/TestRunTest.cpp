@@ -10,6 +10,7 @@
 #include "shell/core/DriveIo.h"
 #include "shell/core/LangText.h"
 #include "shell/core/SysParam.h"
+#include "tests/support/ExecutedWrites.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tools/drivesim/TestRunModel.h"
 #include "controls/EditUsability.h"
@@ -31,6 +32,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -979,6 +981,98 @@ TEST_F(TestRunRealTime, ASingleMoveBetweenTheLimitsIsFollowedToItsEnd)
     Close(dialog);
 }
 
+// A single move of 10,000 units whose run command loses its reply while the
+// drive starts the move (a damaged CRC, a short echo, an echo 150 or 400 ms
+// late, past the program's own 100 ms), on a drive that starts a repeated
+// command afresh and on one that ignores it: the command read back shows the
+// run, it is carried out once, and the motor ends one move away.
+struct LostRunStart {
+    const char* name;
+    drivesim::Fault fault;
+    int delayMs;
+    TestRunModel::RepeatedStart repeated;
+};
+
+void PrintTo(const LostRunStart& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class TestRunLostStart : public TestRunRealTime, public ::testing::WithParamInterface<LostRunStart> {};
+
+TEST_P(TestRunLostStart, TheRunCommandIsCarriedOutOnceAndTheMotorGoesOneMove)
+{
+    const LostRunStart& row = GetParam();
+    m_drive->SetRepeatedStart(row.repeated);
+    CUsabilityJog dialog(Sys(), nullptr);
+    ServoOn(dialog);
+    TakeLimits(dialog, 500000, -500000);
+    m_drive->SetPositionUnits(0);
+    Do(dialog, [&] { dialog.OnLimitSetDone(); });
+    ASSERT_EQ(dialog.Controller().GetPhase(), Phase::Positioning);
+    Sys().m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
+    Sim().ClearLog();
+    Sim().InjectFault({row.fault, 1, 0x2F17, 4, row.delayMs});
+    Do(dialog, [&] { dialog.OnRunForward(); });  // a box would fail the test
+    EXPECT_EQ(dialog.Controller().GetPhase(), Phase::Run);
+    EXPECT_EQ(ExecutedWrites(Sim(), 0x2F17, 1), 1);
+    // One move of one turn at 60 rpm takes about a second.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_drive->IsRunning(); }, 5000));
+    EXPECT_EQ(m_drive->PositionUnits(), 10000);
+    EXPECT_EQ(ExecutedWrites(Sim(), 0x2F17, 1), 1);
+    Do(dialog, [&] { dialog.OnBntStop(); });
+    EXPECT_EQ(dialog.Controller().GetPhase(), Phase::Positioning);
+    Close(dialog);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drive, TestRunLostStart,
+    ::testing::Values(
+        LostRunStart{"BadCrcStartAgain", drivesim::Fault::BadCrc, 0, TestRunModel::RepeatedStart::StartAgain},
+        LostRunStart{"BadCrcIgnore", drivesim::Fault::BadCrc, 0, TestRunModel::RepeatedStart::Ignore},
+        LostRunStart{"ShortEchoStartAgain", drivesim::Fault::ShortFrame, 0, TestRunModel::RepeatedStart::StartAgain},
+        LostRunStart{"ShortEchoIgnore", drivesim::Fault::ShortFrame, 0, TestRunModel::RepeatedStart::Ignore},
+        LostRunStart{"Late150msStartAgain", drivesim::Fault::Delay, 150, TestRunModel::RepeatedStart::StartAgain},
+        LostRunStart{"Late150msIgnore", drivesim::Fault::Delay, 150, TestRunModel::RepeatedStart::Ignore},
+        LostRunStart{"Late400msStartAgain", drivesim::Fault::Delay, 400, TestRunModel::RepeatedStart::StartAgain},
+        LostRunStart{"Late400msIgnore", drivesim::Fault::Delay, 400, TestRunModel::RepeatedStart::Ignore}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The simulated drive itself: a run command repeated while the run goes
+// starts the move afresh from where the motor stands, or is ignored.
+TEST_F(TestRunRealTime, TheSimulatedDriveStartsARepeatedRunAgainOrIgnoresIt)
+{
+    for (const auto repeated : {TestRunModel::RepeatedStart::StartAgain, TestRunModel::RepeatedStart::Ignore}) {
+        const bool again = repeated == TestRunModel::RepeatedStart::StartAgain;
+        SCOPED_TRACE(again ? "start again" : "ignore");
+        m_drive->SetRepeatedStart(repeated);
+        CDriveIo io(Sys());
+        m_drive->SetPositionUnits(0);
+        ASSERT_TRUE(io.Write(0x2F00, 60).ok);
+        ASSERT_TRUE(io.Write(0x2F08, 1).ok);
+        ASSERT_TRUE(io.Write(0x2F0C, 1).ok);
+        ASSERT_TRUE(io.Write(0x2F16, 0).ok);
+        ASSERT_TRUE(io.Write(0x2F17, 1).ok);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_drive->PositionUnits() > 2000; }, 3000));
+        const int32_t second = m_drive->PositionUnits();
+        ASSERT_TRUE(io.Write(0x2F17, 1).ok);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                io.Write(0x2F00, 60);  // the keep-alive, and the drive looks at the time
+                return !m_drive->IsRunning();
+            },
+            5000));
+        if (again) {
+            EXPECT_GT(m_drive->PositionUnits(), 10000);
+            EXPECT_LE(std::abs(m_drive->PositionUnits() - (second + 10000)), 1500) << "a move afresh from where it stood";
+        } else {
+            EXPECT_EQ(m_drive->PositionUnits(), 10000);
+        }
+        ASSERT_TRUE(io.Write(0x2F17, 0).ok);
+        ASSERT_TRUE(io.Write(0x2F00, 40).ok);
+    }
+}
+
 TEST_F(TestRunRealTime, ContinuousMovesAreStoppedWhenTheMotorPassesALimit)
 {
     Sim().SetRegister(0x2F1E, 600);
@@ -1154,7 +1248,9 @@ TEST_F(TestRun, ARunStartWithoutAnyReplyIsStoppedAndOneBoxSaysWhatIsUnconfirmed)
     ScopedPrompts prompts;
     prompts.Expect(Key("IDS_UsabilityJog_39"), prompt::IDOK);
     Do(dialog, [&] { dialog.OnRunForward(); });
-    EXPECT_EQ(MotionWrites(), Joined({{"W2F16=1"}, std::vector<std::string>(10, "W2F17=1"), kTenRunStops, kTenServoOffs}));
+    // Its state cannot be read either (the same register): taken as started,
+    // never sent again, and stopped.
+    EXPECT_EQ(MotionWrites(), Joined({{"W2F16=1", "W2F17=1"}, kTenRunStops, kTenServoOffs}));
     ASSERT_EQ(prompts.Texts().size(), 1);
     EXPECT_TRUE(prompts.Texts().front().contains(QStringLiteral("0x2F17 = 0, 0x2F08 = 0")))
         << qPrintable(prompts.Texts().front());

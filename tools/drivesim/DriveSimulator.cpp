@@ -355,6 +355,8 @@ DriveSimulator::Impl::Outcome DriveSimulator::Impl::Handle(const std::vector<uin
     } else {
         pdu = ExceptionPdu(function, kIllegalFunction);
     }
+    // An exception reply (a fault's, or the drive's own refusal) left the map as it was.
+    request.executed = !pdu || pdu->empty() || ((*pdu)[0] & 0x80) == 0;
     answeredByHook = false;
     RunWriteHooks(written);
     if (broadcast || !pdu || answeredByHook) {

@@ -59,6 +59,10 @@ struct LoggedRequest {
     std::vector<uint16_t> values;     // written values (0x06, 0x10)
     std::vector<uint8_t> frame;       // the raw request frame, CRC included
     bool answered = false;            // a reply (normal or exception) was sent
+    // The drive carried it out (a write stored, a function run), whatever
+    // became of its reply: not a request swallowed, refused with an exception
+    // or held back by a request hook. Counts how often a write took effect.
+    bool executed = false;
     bool matchedLine = true;          // baud and stop bits matched the simulator's
     int64_t atMs = 0;                 // the wait clock (waitclock::NowMs) when the request came
 };

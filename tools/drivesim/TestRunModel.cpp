@@ -179,6 +179,12 @@ void TestRunModel::ForceStatus(std::optional<uint16_t> word)
     m_forcedStatus = word;
 }
 
+void TestRunModel::SetRepeatedStart(RepeatedStart behaviour)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_repeatedStart = behaviour;
+}
+
 void TestRunModel::ServoOffLocked(int64_t now)
 {
     m_motor.SetServo(false, now);
@@ -230,10 +236,15 @@ void TestRunModel::OnWrite(DriveSimulator& sim, uint16_t address, uint16_t value
             m_bRun = false;
             m_nNextMoveMs = -1;
         } else if ((value == 1 || value == 2) && m_motor.IsServoOn() && Reg(sim, kPhase) == 1 && !m_bJogging) {
-            m_bRun = true;
-            m_nRunDirection = value == 1 ? 1 : -1;
-            m_nNextMoveMs = now;
-            UpdateRun(sim, now);
+            const int direction = value == 1 ? 1 : -1;
+            const bool ignored =
+                m_bRun && direction == m_nRunDirection && m_repeatedStart == RepeatedStart::Ignore;
+            if (!ignored) {
+                m_bRun = true;
+                m_nRunDirection = direction;
+                m_nNextMoveMs = now;
+                UpdateRun(sim, now);
+            }
         }
         break;
     case kStatus: m_nErrors = 0; break;

@@ -27,7 +27,10 @@
 // (speed deviation, torque, position deviation above their thresholds
 // 0x2F19, 0x2F1A, 0x2F1B); an error drops the servo, and a write of 0x2F1C
 // clears the flags. The limit registers (0x2F0D, 0x2F0E, 0x2F10, 0x2F1D) are
-// kept as written.
+// kept as written. A run command of the direction that runs, while the run
+// goes, starts the move afresh from where the motor stands, or is ignored, as
+// the test says (SetRepeatedStart): drives differ, and a start sent twice must
+// be caught on both.
 namespace drivesim {
 
 class TestRunModel {
@@ -63,6 +66,9 @@ public:
     void SetReady(bool ready);        // state 0 while not ready
     // A status word reported whatever the state (a test's drive); nullopt: the state's own again.
     void ForceStatus(std::optional<uint16_t> word);
+    // What a repeated run command does while the run goes.
+    enum class RepeatedStart { StartAgain, Ignore };
+    void SetRepeatedStart(RepeatedStart behaviour);
 
 private:
     void OnWrite(DriveSimulator& sim, uint16_t address, uint16_t value);
@@ -84,6 +90,7 @@ private:
     bool m_bAlarm = false;
     uint16_t m_nErrors = 0;
     std::optional<uint16_t> m_forcedStatus;
+    RepeatedStart m_repeatedStart = RepeatedStart::StartAgain;
     uint16_t m_nPublishedStatus = 0;  // the status word last written to the map
     int64_t m_nLastKeepAliveMs = 0;
     int m_nDrops = 0;

@@ -1,0 +1,95 @@
+#include "shell/core/StartCommand.h"
+
+#include "platform/drivelink/LinkError.h"
+#include "shell/core/CoreLog.h"
+#include "shell/core/DriveRegisters.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// Whether a failed try leaves open that the drive heard and carried out the
+// write: a refusal in the drive's own reply and a request the link never
+// sent do not; a lost, late, damaged or foreign reply, or a port lost on the
+// way, do. "Acknowledge" means the drive took it and works on it.
+bool MayHaveRun(unsigned long error)
+{
+    if (error > 0 && error < drivelink::kCrcError)
+        return error == drivelink::kAcknowledge;
+    switch (error) {
+    case drivelink::kInvalidArgument:
+    case drivelink::kStreamRunning:
+    case drivelink::kValueOutOfRange: return false;
+    default: return true;
+    }
+}
+
+}  // namespace
+
+StartReadBack RegisterShows(unsigned address, uint32_t started, std::vector<uint32_t> idle)
+{
+    return [address, started, idle = std::move(idle)](CDriveIo& io) {
+        const RegResult r = io.Read(address, kUserTries);
+        if (r.stopped)
+            return StartSeen::Stopped;
+        if (!r)
+            return StartSeen::Unknown;
+        if (r.value == started)
+            return StartSeen::Took;
+        return std::find(idle.begin(), idle.end(), r.value) != idle.end() ? StartSeen::NotTaken : StartSeen::Unknown;
+    };
+}
+
+StartReadBack RunStateShows(DriveRunState started, std::vector<DriveRunState> idle)
+{
+    return [started, idle = std::move(idle)](CDriveIo& io) {
+        const RegResult r = io.Read(reg::kDriveStatus, kUserTries);
+        if (r.stopped)
+            return StartSeen::Stopped;
+        if (!r)
+            return StartSeen::Unknown;
+        const DriveRunState state = RunStateOf(r.value);
+        if (state == started)
+            return StartSeen::Took;
+        return std::find(idle.begin(), idle.end(), state) != idle.end() ? StartSeen::NotTaken : StartSeen::Unknown;
+    };
+}
+
+StartWrite WriteStart(CDriveIo& io, unsigned address, uint32_t value, int tries, const StartReadBack& readBack)
+{
+    StartWrite result;
+    for (int i = 0; i < tries; ++i) {
+        if (i > 0 && !io.PaceRetry()) {
+            result.outcome = StartWrite::Stopped;
+            return result;
+        }
+        const RegResult r = io.Write(address, value);
+        if (r.stopped) {
+            result.outcome = StartWrite::Stopped;
+            return result;
+        }
+        ++result.sent;
+        if (r) {
+            result.outcome = StartWrite::Confirmed;
+            result.error = 0;
+            return result;
+        }
+        result.error = r.error;
+        if (!MayHaveRun(r.error))
+            continue;  // refused or never sent: a second try cannot start it twice
+        result.lostReply = true;
+        const StartSeen seen = readBack(io);
+        qCDebug(lcCore).nospace() << "start 0x" << Qt::hex << address << " = " << Qt::dec << value
+                                  << " lost its reply (" << drivelink::LinkErrorText(static_cast<uint32_t>(r.error))
+                                  << "), read back: " << static_cast<int>(seen);
+        switch (seen) {
+        case StartSeen::Took: result.outcome = StartWrite::ReadBack; return result;
+        case StartSeen::NotTaken: result.lostReply = false; continue;
+        case StartSeen::Unknown: result.outcome = StartWrite::Unconfirmed; return result;
+        case StartSeen::Stopped: result.outcome = StartWrite::Stopped; return result;
+        }
+    }
+    result.outcome = StartWrite::NotTaken;
+    return result;
+}
