@@ -108,8 +108,13 @@ const ResponsiveCase kAnalysisCases[] = {
              run.DriveFailsAgain();
              run.Step("end");
              run.Press(analysis, Analysis::IDC_END);
-             // The end sequence fails at servo off; the test still runs and End is offered again.
-             WaitForButton(run, analysis, Analysis::IDC_END, 40);
+             // A silent drive fails the end sequence at servo off and End is offered
+             // again; a late one's writes are taken by their late echoes, so the test
+             // may end and Start is offered instead. Either way the press has ended.
+             EXPECT_TRUE(run.SpinUntil(
+                 [&] { return Enabled(analysis, Analysis::IDC_END) || Enabled(analysis, Analysis::IDC_START); },
+                 40 * run.RequestBoundMs()))
+                 << "neither End nor Start was offered again";
              run.Step("close");
              run.Close(analysis);
              const bool closed = run.SpinUntil([&] { return !analysis->isVisible(); }, 40 * run.RequestBoundMs());
