@@ -15,6 +15,7 @@
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/ShippedParameters.h"
+#include "tests/support/Utf16Bytes.h"
 #include "tools/drivesim/OldScopeModel.h"
 
 #include "controls/ColourPicker.h"
@@ -337,17 +338,6 @@ void PrintTo(const OldViewState& s, std::ostream* os)
     *os << "interval " << s.interval.toStdString() << "/" << s.sampleInterval << ", base " << s.basePeriod
         << " ms, " << s.msPerPoint << " ms/point, window " << s.first << ".." << s.last << ", " << s.samples
         << " samples, compare " << s.compare << ", " << (s.notZoomed ? "not zoomed" : "zoomed");
-}
-
-QByteArray Utf16(const QString& text, bool bigEndian)
-{
-    QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
-    for (QChar c : text) {
-        const char high = char(c.unicode() >> 8);
-        const char low = char(c.unicode() & 0xFF);
-        bytes += bigEndian ? QByteArray{&high, 1} + QByteArray{&low, 1} : QByteArray{&low, 1} + QByteArray{&high, 1};
-    }
-    return bytes;
 }
 
 TEST_F(WaveViewTest, CraftedRecordingsSayWhatTheyHoldAndARefusalChangesNothing)

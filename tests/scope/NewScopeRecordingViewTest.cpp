@@ -10,6 +10,7 @@
 #include "tests/scope/SyntheticRecording.h"
 #include "shell/core/LangText.h"
 #include "tests/support/ScriptedPrompts.h"
+#include "tests/support/Utf16Bytes.h"
 
 #include "controls/TipComboBox.h"
 
@@ -315,17 +316,6 @@ TEST_F(NewScopeRecordingViewTest, AFileOfAnotherKindChangesNothingAndSaysSo)
     View().RunCommand(CNewScopeView::ID_COMPARE);
     EXPECT_EQ(View().m_Scope->m_bCompare, 0);
     EXPECT_EQ(m_prompts.Texts().size(), 2);
-}
-
-QByteArray Utf16(const QString& text, bool bigEndian)
-{
-    QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
-    for (QChar c : text) {
-        const char high = char(c.unicode() >> 8);
-        const char low = char(c.unicode() & 0xFF);
-        bytes += bigEndian ? QByteArray{&high, 1} + QByteArray{&low, 1} : QByteArray{&low, 1} + QByteArray{&high, 1};
-    }
-    return bytes;
 }
 
 // What a refused file must leave as it was.

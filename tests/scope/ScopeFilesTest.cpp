@@ -5,6 +5,7 @@
 #include "scope/TriggerWords.h"
 #include "shell/core/IniFile.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/Utf16Bytes.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -186,17 +187,6 @@ TEST(BitSelectionTest, FileRoundTripAndMissingFile)
 }
 
 // --- the files' bytes -----------------------------------------------------------------
-
-QByteArray Utf16(const QString& text, bool bigEndian)
-{
-    QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
-    for (QChar c : text) {
-        const char high = char(c.unicode() >> 8);
-        const char low = char(c.unicode() & 0xFF);
-        bytes += bigEndian ? QByteArray{&high, 1} + QByteArray{&low, 1} : QByteArray{&low, 1} + QByteArray{&high, 1};
-    }
-    return bytes;
-}
 
 // Notepad's "Unicode" (UTF-16 with CR LF: a reader in text mode drops each
 // 0x0D byte and shifts every unit after it), its big-endian form, and lone
