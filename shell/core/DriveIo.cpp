@@ -62,8 +62,14 @@ CDriveIo::Exchange CDriveIo::OnceHeld(Request&& request)
 template <class Value, class Request>
 DriveResult<Value> CDriveIo::WithTries(Tries tries, const char* what, unsigned address, Request&& request)
 {
-    DriveResult<Value> result;
     SendPendingStop();
+    return TriesOf<Value>(tries, what, address, std::forward<Request>(request));
+}
+
+template <class Value, class Request>
+DriveResult<Value> CDriveIo::TriesOf(Tries tries, const char* what, unsigned address, Request&& request)
+{
+    DriveResult<Value> result;
     for (int attempt = 0; attempt < tries.count; ++attempt) {
         const bool pauseStopped = attempt > 0
                                   && ((tries.pauseMs > 0 && !waitclock::Sleep(tries.pauseMs, m_stop)) || !PaceRetry());
@@ -251,28 +257,11 @@ RegResult CDriveIo::StopStream(unsigned address, uint32_t value, Tries tries)
 
 RegResult CDriveIo::WriteAmidStream(unsigned address, uint32_t value, Tries tries)
 {
-    // The tries of WithTries without its pending stop first: that stop may
-    // go unheard for a whole exchange, and this write goes before it.
-    RegResult result;
-    for (int attempt = 0; attempt < tries.count; ++attempt) {
-        const bool pauseStopped = attempt > 0
-                                  && ((tries.pauseMs > 0 && !waitclock::Sleep(tries.pauseMs, m_stop)) || !PaceRetry());
-        if (pauseStopped || m_stop()) {
-            result.stopped = true;
-            return result;
-        }
-        const Exchange exchange = Once([&](CModbusRTU& master, const Target& at) {
-            return master.WriteAmidStream(at.port, at.slave, address, value);
-        });
-        result.error = exchange.error;
-        if (exchange.ok) {
-            result.ok = true;
-            return result;
-        }
-    }
-    qCDebug(lcCore).nospace() << "write amid stream 0x" << Qt::hex << address << Qt::dec << " failed " << tries.count
-                              << " times: " << drivelink::LinkErrorText(result.error);
-    return result;
+    // No pending stream stop first: that stop may go unheard for a whole
+    // exchange, and this write goes before it.
+    return TriesOf<uint32_t>(tries, "write amid stream", address, [&](CModbusRTU& master, const Target& at, uint32_t*) {
+        return master.WriteAmidStream(at.port, at.slave, address, value);
+    });
 }
 
 void CDriveIo::SendPendingStop()

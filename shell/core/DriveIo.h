@@ -183,6 +183,9 @@ private:
     // address name the call in the developer trace of a failure.
     template <class Value, class Request>
     DriveResult<Value> WithTries(Tries tries, const char* what, unsigned address, Request&& request);
+    // The same tries, without sending a pending stream stop first.
+    template <class Value, class Request>
+    DriveResult<Value> TriesOf(Tries tries, const char* what, unsigned address, Request&& request);
 
     // The order of 32-bit requests: the drive's, or 0 on another port.
     int WordOrder() const;
