@@ -623,8 +623,11 @@ TEST_P(PortStepDuringATransfer, AsksTheWindowAndSaysHowFarTheTransferCame)
     // The drive heard the transfer up to its silent register and nothing after it.
     const std::vector<std::string> more = TakeRequests();
     requests.insert(requests.end(), more.begin(), more.end());
-    // Reads beside it (a designer's, the port's reopening) are no part of the transfer.
-    const auto isWrite = [](const std::string& logged) { return logged[0] == 'W' || logged[0] == 'M'; };
+    // Reads beside it (a designer's, the port's reopening) and the status poll's
+    // capture stop, which a loaded machine may run after the command, are no part of the transfer.
+    const auto isWrite = [](const std::string& logged) {
+        return (logged[0] == 'W' || logged[0] == 'M') && logged != "W3214=2";
+    };
     const auto silent = std::find_if(requests.begin(), requests.end(), is(started.silent));
     ASSERT_NE(silent, requests.end());
     const auto lastDone = std::find_if(std::make_reverse_iterator(silent), requests.rend(), isWrite);
