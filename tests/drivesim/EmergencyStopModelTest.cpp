@@ -6,6 +6,7 @@
 #include "platform/drivelink/LinkError.h"
 #include "platform/drivelink/ModbusRTU.h"
 #include "platform/drivelink/SeriesPort.h"
+#include "tests/drivesim/SimulatedDriveOnPty.h"
 #include "tests/support/ReplyTimeout.h"
 #include "tools/drivesim/DriveModels.h"
 #include "tools/drivesim/DriveSimulator.h"
@@ -21,37 +22,15 @@ namespace {
 
 constexpr int kPortNumber = 214;
 
-class EmergencyStopModel : public ::testing::Test {
+class EmergencyStopModel : public SimulatedDriveOnPty {
 protected:
-    void SetUp() override
+    EmergencyStopModel() : SimulatedDriveOnPty(kPortNumber) {}
+    void FindModels() override
     {
-        InstallDriveModels(sim);
         jog = TuningModel::Find(sim);
         testRun = TestRunModel::Find(sim);
         ASSERT_NE(jog, nullptr);
         ASSERT_NE(testRun, nullptr);
-        ASSERT_TRUE(sim.Start()) << sim.ErrorText();
-        serialports::RegisterPort(kPortNumber, QString::fromStdString(sim.SlavePath()));
-        ASSERT_NE(port.Open(kPortNumber, 57600, 8, 0, 2), 0);
-        master.SetResponseTimeoutMs(kTestReplyTimeoutMs);  // every request here is answered
-    }
-    void TearDown() override
-    {
-        port.Close();
-        sim.Stop();
-        serialports::UnregisterPort(kPortNumber);
-    }
-
-    uint16_t Read(uint16_t address)
-    {
-        uint32_t value = 0xFFFFFFFF;
-        EXPECT_NE(master.ReadSingleRegister(port, 1, address, &value), 0) << master.GetLastErrorCode();
-        return static_cast<uint16_t>(value);
-    }
-    void Write(uint16_t address, uint16_t value)
-    {
-        EXPECT_NE(master.WriteSingleRegister(port, 1, address, value), 0)
-            << std::hex << address << " = " << value << ": " << master.GetLastErrorCode();
     }
     // The drive's answer to a write: 0 taken, else the exception code (or link error).
     unsigned long Answer(uint16_t address, uint16_t value)
@@ -62,13 +41,8 @@ protected:
     int RunState() { return (Read(0x3000) >> 12) & 3; }
     int TestState() { return (Read(0x2F1C) >> 14) & 3; }
 
-    waitclock::ManualClock clock;
-    waitclock::ScopedClock useClock{clock};
-    DriveSimulator sim;
     std::shared_ptr<TuningModel> jog;
     std::shared_ptr<TestRunModel> testRun;
-    CSeriesPort port;
-    CModbusRTU master;
 };
 
 TEST_F(EmergencyStopModel, EngagingStopsTheJogAndTheTestRunAndTheDriveReportsNotReady)

@@ -6,6 +6,7 @@
 #include "platform/drivelink/ModbusRTU.h"
 #include "platform/drivelink/SeriesPort.h"
 #include "platform/tessal/Tessal.h"
+#include "tests/drivesim/SimulatedDriveOnPty.h"
 #include "tests/support/ReplyTimeout.h"
 #include "tools/drivesim/DriveModels.h"
 
@@ -81,34 +82,13 @@ TEST(MechanismModelTiming, TestLastsThreePeriodsAndTheCapture)
 
 // The model behind the real master, installed as the program's simulated
 // drive installs it, on a wait clock the test moves.
-class MechanismModelOnLine : public ::testing::Test {
+class MechanismModelOnLine : public SimulatedDriveOnPty {
 protected:
-    void SetUp() override
+    MechanismModelOnLine() : SimulatedDriveOnPty(kPortNumber) {}
+    void FindModels() override
     {
-        InstallDriveModels(sim);
         model = MechanismModel::Find(sim);
         ASSERT_NE(model, nullptr);
-        ASSERT_TRUE(sim.Start()) << sim.ErrorText();
-        serialports::RegisterPort(kPortNumber, QString::fromStdString(sim.SlavePath()));
-        ASSERT_NE(port.Open(kPortNumber, 57600, 8, 0, 2), 0);
-        master.SetResponseTimeoutMs(kTestReplyTimeoutMs);  // every request here is answered
-    }
-    void TearDown() override
-    {
-        port.Close();
-        sim.Stop();
-        serialports::UnregisterPort(kPortNumber);
-    }
-
-    uint16_t Read(uint16_t address)
-    {
-        uint32_t value = 0xFFFFFFFF;
-        EXPECT_NE(master.ReadSingleRegister(port, 1, address, &value), 0) << master.GetLastErrorCode();
-        return static_cast<uint16_t>(value);
-    }
-    void Write(uint16_t address, uint16_t value)
-    {
-        EXPECT_NE(master.WriteSingleRegister(port, 1, address, value), 0) << master.GetLastErrorCode();
     }
     void StartTest()
     {
@@ -117,12 +97,7 @@ protected:
         Write(kRunRegister, 1);
     }
 
-    waitclock::ManualClock clock;
-    waitclock::ScopedClock useClock{clock};
-    DriveSimulator sim;
     std::shared_ptr<MechanismModel> model;
-    CSeriesPort port;
-    CModbusRTU master;
 };
 
 TEST_F(MechanismModelOnLine, SamplesAreReadyAfterTheTestAndReadBackInBlocks)
