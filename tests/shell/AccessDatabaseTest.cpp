@@ -289,7 +289,8 @@ qsizetype PageSize(const QByteArray& file)
 }
 
 // The file offsets [begin, end) of the catalog's row that holds the name, in
-// UTF-16 or in Jet 4's compressed form (FF FE and one byte a letter): the rows
+// Jet 3's one byte a letter, or in UTF-16 or Jet 4's compressed form (FF FE
+// and one byte a letter): the rows
 // of the data pages that belong to the catalog's definition on page 2.
 struct CatalogRow {
     qsizetype begin = 0, end = 0;          // the row
@@ -301,18 +302,23 @@ CatalogRow CatalogRowOf(const QByteArray& file, const QString& name)
     const QByteArray compressed = QByteArray("\xFF\xFE", 2) + name.toLatin1();
     const QByteArray utf16(reinterpret_cast<const char*>(name.utf16()), name.size() * 2);
     const qsizetype kPage = PageSize(file);
+    const bool jet3 = kPage == 2048;
     for (qsizetype page = 0; page + kPage <= file.size(); page += kPage) {
         const auto byte = [&](qsizetype i) { return quint8(file[page + i]); };
         const auto word = [&](qsizetype i) { return quint32(byte(i)) | quint32(byte(i + 1)) << 8; };
         if (byte(0) != 0x01 || (word(4) | word(6) << 16) != 2)
             continue;
-        const quint32 count = word(12);
+        const qsizetype countAt = jet3 ? 8 : 12;  // then the rows' offsets
+        const quint32 count = word(countAt);
         for (quint32 r = 0; r < count; ++r) {
-            const quint32 begin = word(14 + 2 * r) & 0x1FFF;
-            const quint32 end = r == 0 ? quint32(kPage) : word(14 + 2 * (r - 1)) & 0x1FFF;
+            const quint32 begin = word(countAt + 2 + 2 * r) & 0x1FFF;
+            const quint32 end = r == 0 ? quint32(kPage) : word(countAt + 2 * r) & 0x1FFF;
             const QByteArray row = begin < end ? file.mid(page + begin, end - begin) : QByteArray();
-            for (const QByteArray& form : {compressed, utf16}) {
-                if (const qsizetype at = row.indexOf(form); at >= 0)
+            for (const QByteArray& form : jet3 ? QList<QByteArray>{name.toLatin1()} : QList<QByteArray>{compressed, utf16}) {
+                const qsizetype at = row.indexOf(form);
+                // Jet 3 keeps no length before a name: not the start of a longer one.
+                const bool longer = jet3 && at >= 0 && at + form.size() < row.size() && QChar(row[at + form.size()]).isLetter();
+                if (at >= 0 && !longer)
                     return {page + begin, page + end, page + begin + at, page + begin + at + form.size()};
             }
         }
@@ -365,25 +371,37 @@ TEST_F(AccessFiles, DamagedCopiesAreRefusedOrImportedWhole)
     const QString target = dir.filePath(QStringLiteral("copy-imported.mdb"));
     int refused = 0;
     int whole = 0;
-    int renamed = 0;
-    // renameable: a flip in a name's letters, or in the offsets that say
-    // where the name lies in its entry, may give another name that is as good
-    // a name, and the list of tables holds no second copy of a name to
-    // compare it with; such an import differs from the intact one in that
-    // one name and nothing else.
+    int recased = 0;
+    // recasable: a flip of the bit that gives a letter of a name its case.
+    // The index of names holds the names' sort keys, which the engine makes
+    // without regard to case, and the list of tables holds no second copy of
+    // a name: such a name cannot be told from the intact one. SQLite finds a
+    // table by name without regard to ASCII case, so every query the program
+    // makes finds that table as it finds the intact one's. Any other change
+    // of a name is refused.
+    const auto foldAscii = [](const QString& name) {
+        QString folded = name;
+        for (QChar& c : folded) {
+            if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+                c = QChar(c.unicode() - 0x20);
+        }
+        return folded;
+    };
     const auto check = [&](const QByteArray& bytes, const ImportPrint& intact, const std::string& what,
-                           bool renameable = false) {
+                           bool recasable = false) {
         QFile file(copy);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(bytes);
         file.close();
         const ImportPrint print = ImportPrintOf(copy, target);
-        if (print.status == Status::Imported && renameable && print.tables != intact.tables) {
-            ++renamed;
+        if (print.status == Status::Imported && recasable && print.tables != intact.tables) {
+            ++recased;
             ASSERT_EQ(print.tables.size(), intact.tables.size()) << what;
             int names = 0;
-            for (qsizetype t = 0; t < print.tables.size(); ++t)
+            for (qsizetype t = 0; t < print.tables.size(); ++t) {
                 names += print.tables[t] != intact.tables[t];
+                EXPECT_EQ(foldAscii(print.tables[t]).toStdString(), foldAscii(intact.tables[t]).toStdString()) << what << " renames a table";
+            }
             EXPECT_EQ(names, 1) << what;
             EXPECT_EQ(print.rows, intact.rows) << what;
             EXPECT_EQ(print.content, intact.content) << what << " imports other values";
@@ -415,6 +433,29 @@ TEST_F(AccessFiles, DamagedCopiesAreRefusedOrImportedWhole)
                       true);
             }
         }
+    }
+    // Every bit of a table's name in a Jet 3 file (one code page byte a letter).
+    {
+        const QByteArray intactBytes = FileBytes(AccessFixture("nwind.mdb"));
+        const ImportPrint intact = ImportPrintOf(AccessFixture("nwind.mdb"), target);
+        ASSERT_EQ(intact.status, Status::Imported);
+        const CatalogRow entry = CatalogRowOf(intactBytes, QStringLiteral("Shippers"));
+        ASSERT_EQ(entry.nameEnd - entry.nameBegin, 8) << "the table's name";
+        const int refusedBefore = refused;
+        const int recasedBefore = recased;
+        for (qsizetype at = entry.nameBegin; at < entry.nameEnd; ++at) {
+            for (int bit = 0; bit < 8; ++bit) {
+                // One letter's case only: each such copy imports all of the file.
+                if (bit == 5 && at != entry.nameBegin + 1)
+                    continue;
+                QByteArray bytes = intactBytes;
+                bytes[at] = char(bytes[at] ^ (1 << bit));
+                check(bytes, intact, "Shippers name byte " + std::to_string(at - entry.nameBegin) + " bit " + std::to_string(bit),
+                      true);
+            }
+        }
+        EXPECT_EQ(refused, refusedBefore + 8 * 7) << "every other letter, or no letter, in a name";
+        EXPECT_EQ(recased, recasedBefore + 1) << "the table \"sHippers\"";
     }
     // A long-value page zeroed: of a picture (OLE), of a note (memo), and one
     // page of long values that no table's row uses (the objects' properties).
@@ -458,7 +499,8 @@ TEST_F(AccessFiles, DamagedCopiesAreRefusedOrImportedWhole)
     }
     EXPECT_GT(refused, 0);
     EXPECT_GT(whole, 0);
-    RecordProperty("renamed", renamed);
+    EXPECT_GT(recased, 0);
+    RecordProperty("recased", recased);
 }
 
 // --- where a database is chosen --------------------------------------------------------------
