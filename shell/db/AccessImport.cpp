@@ -300,6 +300,12 @@ private:
     // The page of the catalog's index on (ParentId, Name), or 0 when it has none.
     static unsigned long NamesIndexPage(MdbTableDef* table)
     {
+        // The engine gives a table at most 32 indexes (and the catalog 2):
+        // counts far past that are a damaged definition libmdb would spend
+        // itself on.
+        constexpr unsigned kMaxIndexes = 256;
+        if (table->num_idxs > kMaxIndexes || table->num_real_idxs > table->num_idxs)
+            return 0;
         if (!table->indices)
             mdb_read_indices(table);
         if (!table->indices)
