@@ -434,35 +434,33 @@ TEST_F(AccessFiles, DamagedCopiesAreRefusedOrImportedWhole)
             }
         }
     }
-    // Every bit of a table's name in a Jet 3 file (one code page byte a letter).
+    const QByteArray nwindBytes = FileBytes(AccessFixture("nwind.mdb"));
+    const ImportPrint nwind = ImportPrintOf(AccessFixture("nwind.mdb"), target);
+    ASSERT_EQ(nwind.status, Status::Imported);
+    // Every bit of a table's name in a Jet 3 file (one code page byte a
+    // letter) but the case bit, shown above.
     {
-        const QByteArray intactBytes = FileBytes(AccessFixture("nwind.mdb"));
-        const ImportPrint intact = ImportPrintOf(AccessFixture("nwind.mdb"), target);
-        ASSERT_EQ(intact.status, Status::Imported);
+        const QByteArray& intactBytes = nwindBytes;
+        const ImportPrint& intact = nwind;
         const CatalogRow entry = CatalogRowOf(intactBytes, QStringLiteral("Shippers"));
         ASSERT_EQ(entry.nameEnd - entry.nameBegin, 8) << "the table's name";
         const int refusedBefore = refused;
-        const int recasedBefore = recased;
         for (qsizetype at = entry.nameBegin; at < entry.nameEnd; ++at) {
             for (int bit = 0; bit < 8; ++bit) {
-                // One letter's case only: each such copy imports all of the file.
-                if (bit == 5 && at != entry.nameBegin + 1)
+                if (bit == 5)
                     continue;
                 QByteArray bytes = intactBytes;
                 bytes[at] = char(bytes[at] ^ (1 << bit));
-                check(bytes, intact, "Shippers name byte " + std::to_string(at - entry.nameBegin) + " bit " + std::to_string(bit),
-                      true);
+                check(bytes, intact, "Shippers name byte " + std::to_string(at - entry.nameBegin) + " bit " + std::to_string(bit));
             }
         }
-        EXPECT_EQ(refused, refusedBefore + 8 * 7) << "every other letter, or no letter, in a name";
-        EXPECT_EQ(recased, recasedBefore + 1) << "the table \"sHippers\"";
+        EXPECT_EQ(refused, refusedBefore + 8 * 7) << "another letter, or no letter, in a name";
     }
     // A long-value page zeroed: of a picture (OLE), of a note (memo), and one
     // page of long values that no table's row uses (the objects' properties).
     {
-        const QByteArray intactBytes = FileBytes(AccessFixture("nwind.mdb"));
-        const ImportPrint intact = ImportPrintOf(AccessFixture("nwind.mdb"), target);
-        ASSERT_EQ(intact.status, Status::Imported);
+        const QByteArray& intactBytes = nwindBytes;
+        const ImportPrint& intact = nwind;
         const qsizetype kPage = PageSize(intactBytes);
         const struct {
             const char* table;
