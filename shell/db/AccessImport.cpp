@@ -27,6 +27,10 @@ namespace {
 // Text cells longer than this cannot be held (mdbtools copies a field's text
 // into a buffer of this size); such a table is refused rather than cut.
 constexpr size_t kBindBytes = 256 * 1024;
+// The catalog's fields are names (of 64 letters at most) and numbers; mdbtools
+// works in buffers of the binding's size for every field it reads, so the
+// catalog is read with a small one.
+constexpr size_t kCatalogBindBytes = 4096;
 // A catalog entry's id: the page of a table's definition in its low 24 bits.
 constexpr unsigned long kPageBits = 0x00FFFFFF;
 // The flags that mark a catalog entry as one of the engine's own (mdbtools
@@ -149,7 +153,8 @@ public:
         const unsigned long namesIndex = NamesIndexPage(table);
         enum { kId, kName, kType, kFlags, kParentId, kFields };
         const char* const names[kFields] = {"Id", "Name", "Type", "Flags", "ParentId"};
-        std::vector<std::vector<char>> fields(kFields, std::vector<char>(kBindBytes, '\0'));
+        std::vector<std::vector<char>> fields(kFields, std::vector<char>(kCatalogBindBytes, '\0'));
+        mdb_set_bind_size(m_mdb, kCatalogBindBytes);
         bool bound = true;
         for (int f = 0; f < kFields; ++f)
             bound = bound && mdb_bind_column_by_name(table, const_cast<char*>(names[f]), fields[f].data(), nullptr) > 0;
@@ -171,6 +176,7 @@ public:
                 entries.push_back(row);
             }
         }
+        mdb_set_bind_size(m_mdb, kBindBytes);
         const unsigned count = table->num_rows;
         mdb_free_tabledef(table);
         if (!bound) {
