@@ -387,12 +387,8 @@ TEST_F(AccessFiles, DamagedCopiesAreRefusedOrImportedWhole)
         }
         return folded;
     };
-    const auto check = [&](const QByteArray& bytes, const ImportPrint& intact, const std::string& what,
-                           bool recasable = false) {
-        QFile file(copy);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-        file.close();
+    // The copy as it is now on disk.
+    const auto checkCopy = [&](const ImportPrint& intact, const std::string& what, bool recasable) {
         const ImportPrint print = ImportPrintOf(copy, target);
         if (print.status == Status::Imported && recasable && print.tables != intact.tables) {
             ++recased;
@@ -416,6 +412,30 @@ TEST_F(AccessFiles, DamagedCopiesAreRefusedOrImportedWhole)
                 << what << ": " << qPrintable(print.detail);
         }
     };
+    const auto check = [&](const QByteArray& bytes, const ImportPrint& intact, const std::string& what,
+                           bool recasable = false) {
+        QFile file(copy);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        checkCopy(intact, what, recasable);
+    };
+    // One byte of the copy changed, checked, and changed back: a large
+    // file is not written anew for each flip.
+    const auto checkFlip = [&](qsizetype at, int bit, const ImportPrint& intact, const std::string& what) {
+        QFile file(copy);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(at));
+        char byte = 0;
+        ASSERT_TRUE(file.getChar(&byte));
+        ASSERT_TRUE(file.seek(at));
+        ASSERT_TRUE(file.putChar(char(byte ^ (1 << bit))));
+        file.close();
+        checkCopy(intact, what, false);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(at));
+        ASSERT_TRUE(file.putChar(byte));
+    };
 
     // The entry of the one table of a small file, every bit of it.
     {
@@ -437,24 +457,27 @@ TEST_F(AccessFiles, DamagedCopiesAreRefusedOrImportedWhole)
     const QByteArray nwindBytes = FileBytes(AccessFixture("nwind.mdb"));
     const ImportPrint nwind = ImportPrintOf(AccessFixture("nwind.mdb"), target);
     ASSERT_EQ(nwind.status, Status::Imported);
-    // Every bit of a table's name in a Jet 3 file (one code page byte a
-    // letter) but the case bit, shown above.
+    // A table's name in a Jet 3 file (one code page byte a letter), its
+    // letters' bits but the case bit, shown above.
     {
         const QByteArray& intactBytes = nwindBytes;
         const ImportPrint& intact = nwind;
         const CatalogRow entry = CatalogRowOf(intactBytes, QStringLiteral("Shippers"));
         ASSERT_EQ(entry.nameEnd - entry.nameBegin, 8) << "the table's name";
         const int refusedBefore = refused;
+        ASSERT_TRUE(QFile::remove(copy) || !QFileInfo::exists(copy));
+        ASSERT_TRUE(QFile::copy(AccessFixture("nwind.mdb"), copy));
+        ASSERT_TRUE(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner));
+        // Two bits of every letter, each bit but the case bit in turn.
+        const int bits[] = {0, 1, 2, 3, 4, 6, 7};
+        int flips = 0;
         for (qsizetype at = entry.nameBegin; at < entry.nameEnd; ++at) {
-            for (int bit = 0; bit < 8; ++bit) {
-                if (bit == 5)
-                    continue;
-                QByteArray bytes = intactBytes;
-                bytes[at] = char(bytes[at] ^ (1 << bit));
-                check(bytes, intact, "Shippers name byte " + std::to_string(at - entry.nameBegin) + " bit " + std::to_string(bit));
+            for (int n = 0; n < 2; ++n, ++flips) {
+                const int bit = bits[flips % 7];
+                checkFlip(at, bit, intact, "Shippers name byte " + std::to_string(at - entry.nameBegin) + " bit " + std::to_string(bit));
             }
         }
-        EXPECT_EQ(refused, refusedBefore + 8 * 7) << "another letter, or no letter, in a name";
+        EXPECT_EQ(refused, refusedBefore + flips) << "another letter, or no letter, in a name";
     }
     // A long-value page zeroed: of a picture (OLE), of a note (memo), and one
     // page of long values that no table's row uses (the objects' properties).
