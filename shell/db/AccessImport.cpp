@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <map>
 #include <memory>
 #include <cmath>
 #include <cstdio>
@@ -26,6 +27,10 @@ namespace {
 // Text cells longer than this cannot be held (mdbtools copies a field's text
 // into a buffer of this size); such a table is refused rather than cut.
 constexpr size_t kBindBytes = 256 * 1024;
+// The catalog's fields are names (of 64 letters at most) and numbers; mdbtools
+// works in buffers of the binding's size for every field it reads, so the
+// catalog is read with a small one.
+constexpr size_t kCatalogBindBytes = 4096;
 // A catalog entry's id: the page of a table's definition in its low 24 bits.
 constexpr unsigned long kPageBits = 0x00FFFFFF;
 // The flags that mark a catalog entry as one of the engine's own (mdbtools
@@ -144,9 +149,12 @@ public:
             *damaged = true;
             return false;
         }
-        enum { kId, kName, kType, kFlags, kFields };
-        const char* const names[kFields] = {"Id", "Name", "Type", "Flags"};
-        std::vector<std::vector<char>> fields(kFields, std::vector<char>(kBindBytes, '\0'));
+        // Read while the definition's last page is the current one, as libmdb expects.
+        const unsigned long namesIndex = NamesIndexPage(table);
+        enum { kId, kName, kType, kFlags, kParentId, kFields };
+        const char* const names[kFields] = {"Id", "Name", "Type", "Flags", "ParentId"};
+        std::vector<std::vector<char>> fields(kFields, std::vector<char>(kCatalogBindBytes, '\0'));
+        mdb_set_bind_size(m_mdb, kCatalogBindBytes);
         bool bound = true;
         for (int f = 0; f < kFields; ++f)
             bound = bound && mdb_bind_column_by_name(table, const_cast<char*>(names[f]), fields[f].data(), nullptr) > 0;
@@ -161,9 +169,14 @@ public:
                 row.name = QString::fromUtf8(fields[kName].data());
                 row.type = std::atoi(fields[kType].data());
                 row.flags = int(std::strtol(fields[kFlags].data(), nullptr, 10));
+                row.parentId = quint32(std::strtol(fields[kParentId].data(), nullptr, 10));
+                // Where the row lies (after any forwarding), as the index of names points at it.
+                row.page = table->cur_phys_pg;
+                row.row = table->cur_row - 1;
                 entries.push_back(row);
             }
         }
+        mdb_set_bind_size(m_mdb, kBindBytes);
         const unsigned count = table->num_rows;
         mdb_free_tabledef(table);
         if (!bound) {
@@ -178,7 +191,10 @@ public:
         // Every entry as the format writes it, or the file is damaged: a bit
         // changed in an entry would otherwise drop a table, rename it, or fill
         // it with another table's rows, and the import would look whole.
-        if (const QString problem = CatalogProblem(entries); !problem.isEmpty()) {
+        QString problem = CatalogProblem(entries);
+        if (problem.isEmpty())
+            problem = NameProblem(entries, namesIndex);
+        if (!problem.isEmpty()) {
             *error = QStringLiteral("its list of tables is damaged: %1").arg(problem);
             *damaged = true;
             return false;
@@ -204,6 +220,9 @@ private:
         QString name;
         int type = 0;
         int flags = 0;
+        quint32 parentId = 0;
+        unsigned long page = 0;  // the data page and row that hold the entry
+        unsigned row = 0;
     };
 
     // The object types the catalog's Type field takes: 1 a table of the file,
@@ -268,6 +287,297 @@ private:
                 // Other objects carry high bits in their id; a table's page here is a table whose type changed.
                 return QStringLiteral("%1 of type %2 names the table definition on page %3").arg(which).arg(row.type).arg(page);
             }
+        }
+        return QString();
+    }
+
+    // --- the catalog's index of names -------------------------------------------------------
+    //
+    // The catalog keeps each name once, but the engine also keeps an index
+    // on (ParentId, Name) whose leaves hold a sort key of every entry's name
+    // and point at its row. A bit changed in a name, or in the offsets that
+    // say where the name lies in its row, gives a name whose key is not the
+    // one the index holds for that row. The keys of text are the engine's
+    // sort order: without regard to case, so a name's case cannot be checked.
+    // libmdb reads the index's definition; its leaves are read here, as
+    // libmdb's own walk of an index ends the process on a deep chain of
+    // pages and gives no keys.
+
+    // The page of the catalog's index on (ParentId, Name), or 0 when it has none.
+    static unsigned long NamesIndexPage(MdbTableDef* table)
+    {
+        // The engine gives a table at most 32 indexes (and the catalog 2):
+        // counts far past that are a damaged definition libmdb would spend
+        // itself on.
+        constexpr unsigned kMaxIndexes = 256;
+        if (table->num_idxs > kMaxIndexes || table->num_real_idxs > table->num_idxs)
+            return 0;
+        if (!table->indices)
+            mdb_read_indices(table);
+        if (!table->indices)
+            return 0;
+        for (unsigned i = 0; i < table->indices->len; ++i) {
+            const auto* index = static_cast<const MdbIndex*>(g_ptr_array_index(table->indices, i));
+            if (index->num_keys != 2 || index->key_col_order[0] != MDB_ASC || index->key_col_order[1] != MDB_ASC)
+                continue;
+            const auto column = [table](int number) {
+                return number >= 1 && unsigned(number) <= table->num_cols
+                           ? QByteArray(static_cast<MdbColumn*>(g_ptr_array_index(table->columns, number - 1))->name)
+                           : QByteArray();
+            };
+            if (column(index->key_col_num[0]) == "ParentId" && column(index->key_col_num[1]) == "Name")
+                return index->first_pg;
+        }
+        return 0;
+    }
+
+    bool IsJet3() const { return m_mdb->f->jet_version == MDB_VER_JET3; }
+
+    // A page as mdbtools reads it (decrypted where the file is); false when
+    // the file does not hold it whole.
+    bool ReadPage(unsigned long page, QByteArray* bytes)
+    {
+        const auto size = m_mdb->fmt->pg_size;
+        if (page == 0 || mdb_read_pg(m_mdb, page) != size)
+            return false;
+        *bytes = QByteArray(reinterpret_cast<const char*>(m_mdb->pg_buf), qsizetype(size));
+        return true;
+    }
+
+    static quint32 Byte(const QByteArray& b, qsizetype at) { return quint8(b[at]); }
+
+    // The leaf entries of the index below page, as (page << 8 | row) of the
+    // row each points at -> its key. False when a page is no index page or
+    // its entries do not fit it.
+    bool ReadIndexPages(unsigned long page, int depth, QSet<unsigned long>* seen, std::map<quint64, QByteArray>* keys)
+    {
+        constexpr int kMaxDepth = 8;
+        if (depth > kMaxDepth || seen->contains(page))
+            return false;
+        seen->insert(page);
+        QByteArray bytes;
+        if (!ReadPage(page, &bytes))
+            return false;
+        const bool leaf = Byte(bytes, 0) == 0x04;
+        if (!leaf && Byte(bytes, 0) != 0x03)
+            return false;
+        // The bits of the mask mark where each entry ends; entries after the
+        // first leave out the bytes they share with the first.
+        const qsizetype maskAt = IsJet3() ? 0x16 : 0x1B;
+        const qsizetype entriesAt = IsJet3() ? 0xF8 : 0x1E0;
+        const qsizetype shared = qsizetype(Byte(bytes, IsJet3() ? 0x14 : 0x18));
+        const qsizetype pointer = leaf ? 4 : 8;  // the row's page and number, and a node's child page
+        QByteArray prefix;
+        qsizetype start = 0;
+        for (qsizetype bit = 0; bit < (entriesAt - maskAt) * 8; ++bit) {
+            if (!(Byte(bytes, maskAt + bit / 8) & (1u << (bit % 8))))
+                continue;
+            if (entriesAt + bit > bytes.size())
+                return false;
+            QByteArray entry = bytes.mid(entriesAt + start, bit - start);
+            if (start == 0)
+                prefix = entry.left(shared);
+            else
+                entry.prepend(prefix);
+            start = bit;
+            if (entry.size() < pointer)
+                return false;
+            const qsizetype at = entry.size() - pointer;
+            if (leaf) {
+                const quint64 row = quint64(Byte(entry, at) << 16 | Byte(entry, at + 1) << 8 | Byte(entry, at + 2)) << 8
+                                    | Byte(entry, at + 3);
+                (*keys)[row] = entry.left(at);
+            } else {
+                const unsigned long child = Byte(entry, at + 4) << 24 | Byte(entry, at + 5) << 16
+                                            | Byte(entry, at + 6) << 8 | Byte(entry, at + 7);
+                if (!ReadIndexPages(child, depth + 1, seen, keys))
+                    return false;
+            }
+        }
+        // A node's last child is kept apart from its entries.
+        if (const unsigned long tail = Byte(bytes, 16) | Byte(bytes, 17) << 8 | Byte(bytes, 18) << 16 | Byte(bytes, 19) << 24;
+            !leaf && tail != 0)
+            return ReadIndexPages(tail, depth + 1, seen, keys);
+        return true;
+    }
+
+    // The row an index entry points at, where the row was moved to another
+    // page (its old place then holds the new one's page and number).
+    bool Forwarded(quint64 pointer, quint64* row, std::map<unsigned long, QByteArray>* pages)
+    {
+        const unsigned long page = pointer >> 8;
+        const unsigned number = pointer & 0xFF;
+        auto found = pages->find(page);
+        if (found == pages->end()) {
+            QByteArray bytes;
+            if (!ReadPage(page, &bytes))
+                return false;
+            found = pages->emplace(page, bytes).first;
+        }
+        const QByteArray& bytes = found->second;
+        const qsizetype countAt = IsJet3() ? 8 : 12;
+        const unsigned count = Byte(bytes, countAt) | Byte(bytes, countAt + 1) << 8;
+        if (Byte(bytes, 0) != MDB_PAGE_DATA || number >= count || countAt + 4 + 2 * qsizetype(number) > bytes.size())
+            return false;
+        const quint32 offset = Byte(bytes, countAt + 2 + 2 * number) | Byte(bytes, countAt + 3 + 2 * number) << 8;
+        const qsizetype at = offset & 0x1FFF;
+        *row = pointer;
+        if ((offset & 0x4000) && at + 4 <= bytes.size())
+            *row = quint64(Byte(bytes, at + 1) | Byte(bytes, at + 2) << 8 | Byte(bytes, at + 3) << 16) << 8 | Byte(bytes, at);
+        return true;
+    }
+
+    // The bytes a letter, digit or some other character of a name adds to
+    // its key in the engine's general sort order (case counts for nothing),
+    // as the sample files hold them; empty for a character not known here.
+    // Jet 3 and Jet 4 / ACE sort differently.
+    QByteArray SortCode(QChar c) const
+    {
+        const char16_t u = c.toUpper().unicode();
+        if (IsJet3()) {
+            static const char kLetters[] = "\x60\x61\x62\x64\x66\x67\x68\x69\x6A\x6B\x6C\x6D\x6F\x70\x72\x73\x74\x75\x76"
+                                           "\x77\x78\x7A\x7B\x7C\x7D\x7E";
+            if (u >= u'A' && u <= u'Z')
+                return QByteArray(1, kLetters[u - u'A']);
+            if (u >= u'0' && u <= u'9')
+                return QByteArray(1, char(0x56 + (u - u'0')));
+            switch (u) {
+            case u' ': return QByteArray("\x11");
+            case u'(': return QByteArray("\x19");
+            case u')': return QByteArray("\x1A");
+            default: return QByteArray();
+            }
+        }
+        // K and Z are in none of the sample files' names.
+        static const char kLetters[] = "\x4A\x4C\x4D\x4F\x51\x53\x55\x57\x59\x5B\x00\x5E\x60\x62\x64\x66\x68\x69\x6B"
+                                       "\x6D\x6F\x71\x73\x75\x76\x00";
+        if (u >= u'A' && u <= u'Z')
+            return kLetters[u - u'A'] ? QByteArray(1, kLetters[u - u'A']) : QByteArray();
+        if (u >= u'0' && u <= u'9')
+            return QByteArray(1, char(0x36 + 2 * (u - u'0')));
+        switch (u) {
+        case u' ': return QByteArray("\x07");
+        case u'_': return QByteArray("\x2B\x03");
+        case u'~': return QByteArray("\x2B\x0F");
+        default: return QByteArray();
+        }
+    }
+
+    // True when bytes are the codes of known characters and nothing else.
+    bool AllKnownCodes(const QByteArray& bytes) const
+    {
+        static const QString kKnown = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ()_~");
+        qsizetype at = 0;
+        while (at < bytes.size()) {
+            qsizetype next = at;
+            for (const QChar c : kKnown) {
+                const QByteArray code = SortCode(c);
+                if (!code.isEmpty() && bytes.mid(at, code.size()) == code) {
+                    next = at + code.size();
+                    break;
+                }
+            }
+            if (next == at)
+                return false;
+            at = next;
+        }
+        return true;
+    }
+
+    enum class NameKey { Matches, Differs, Unknown };
+
+    // Whether key is the index's key of an entry with this parent and name.
+    // A name of known characters only must give the key exactly. A name
+    // with others is compared as far as its known characters go: those
+    // before the first unknown one start its letters, those after the last
+    // one end them. And a key made of known characters' codes only, with
+    // nothing after them, is no key of a name with an unknown character:
+    // a character that sorts as a known letter (an accented one) leaves a
+    // mark after the letters, and one that sorts apart from them (another
+    // script, a sign) has a code of its own.
+    NameKey CompareKey(quint32 parentId, const QString& name, const QByteArray& key) const
+    {
+        QByteArray head("\x7F", 1);
+        const quint32 sortable = parentId ^ 0x80000000u;  // the sign bit flipped: negative ids sort first
+        for (int shift = 24; shift >= 0; shift -= 8)
+            head.append(char(sortable >> shift));
+        head.append('\x7F');
+        if (!key.startsWith(head))
+            return NameKey::Differs;
+        const QByteArray text = key.mid(head.size());
+        // The letters end at the first byte below 3: the end of the text and
+        // the marks that follow (accents, other characters) begin there.
+        qsizetype end = 0;
+        while (end < text.size() && quint8(text[end]) >= 3)
+            ++end;
+        const QByteArray letters = text.left(end);
+        const QByteArray rest = text.mid(end);
+        const QByteArray plainEnd = IsJet3() ? QByteArray(1, '\0') : QByteArray("\x01\x00", 2);
+        QList<QByteArray> codes;
+        qsizetype firstUnknown = -1, lastUnknown = -1;
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            codes << SortCode(name[i]);
+            if (codes.last().isEmpty()) {
+                if (firstUnknown < 0)
+                    firstUnknown = i;
+                lastUnknown = i;
+            }
+        }
+        if (firstUnknown < 0)
+            return letters == codes.join() && rest == plainEnd ? NameKey::Matches : NameKey::Differs;
+        const QByteArray before = codes.mid(0, firstUnknown).join();
+        const QByteArray after = codes.mid(lastUnknown + 1).join();
+        if (before.size() + after.size() > letters.size() || !letters.startsWith(before) || !letters.endsWith(after))
+            return NameKey::Differs;
+        const QByteArray middle = letters.mid(before.size(), letters.size() - before.size() - after.size());
+        if (rest == plainEnd && AllKnownCodes(middle))
+            return NameKey::Differs;
+        return NameKey::Unknown;
+    }
+
+    // What is wrong with the entries' names as the index of names holds
+    // them, or nothing. The sort order the codes above describe is the
+    // file's when the names the engine gives every file (the catalog's own,
+    // and those of the containers of tables, databases and relationships)
+    // have the keys it gives them; a file sorted otherwise (another
+    // language's order) is not checked by name. Every entry must be in the
+    // index whatever its order.
+    QString NameProblem(const std::vector<CatalogRow>& catalog, unsigned long indexPage)
+    {
+        if (indexPage == 0)
+            return QString();
+        std::map<quint64, QByteArray> pointed;
+        QSet<unsigned long> seen;
+        if (!ReadIndexPages(indexPage, 0, &seen, &pointed))
+            return QStringLiteral("its index of names cannot be read");
+        std::map<quint64, QByteArray> keys;
+        std::map<unsigned long, QByteArray> pages;
+        for (const auto& [pointer, key] : pointed) {
+            quint64 row = 0;
+            if (!Forwarded(pointer, &row, &pages))
+                return QStringLiteral("its index of names points at no entry");
+            keys[row] = key;
+        }
+        std::vector<const QByteArray*> rowKeys;
+        for (const CatalogRow& row : catalog) {
+            const auto found = keys.find(quint64(row.page) << 8 | row.row);
+            if (found == keys.end())
+                return QStringLiteral("entry \"%1\" is not in its index of names").arg(row.name);
+            rowKeys.push_back(&found->second);
+        }
+        static const QStringList kEngineNames = {QStringLiteral("MSysObjects"), QStringLiteral("Tables"),
+                                                 QStringLiteral("Databases"), QStringLiteral("Relationships")};
+        int known = 0;
+        for (size_t i = 0; i < catalog.size(); ++i) {
+            if (kEngineNames.contains(catalog[i].name)
+                && CompareKey(catalog[i].parentId, catalog[i].name, *rowKeys[i]) == NameKey::Matches)
+                ++known;
+        }
+        if (known != kEngineNames.size())
+            return QString();
+        for (size_t i = 0; i < catalog.size(); ++i) {
+            if (CompareKey(catalog[i].parentId, catalog[i].name, *rowKeys[i]) == NameKey::Differs)
+                return QStringLiteral("entry \"%1\" differs from its index of names").arg(catalog[i].name);
         }
         return QString();
     }

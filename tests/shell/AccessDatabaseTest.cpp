@@ -289,7 +289,8 @@ qsizetype PageSize(const QByteArray& file)
 }
 
 // The file offsets [begin, end) of the catalog's row that holds the name, in
-// UTF-16 or in Jet 4's compressed form (FF FE and one byte a letter): the rows
+// Jet 3's one byte a letter, or in UTF-16 or Jet 4's compressed form (FF FE
+// and one byte a letter): the rows
 // of the data pages that belong to the catalog's definition on page 2.
 struct CatalogRow {
     qsizetype begin = 0, end = 0;          // the row
@@ -301,18 +302,23 @@ CatalogRow CatalogRowOf(const QByteArray& file, const QString& name)
     const QByteArray compressed = QByteArray("\xFF\xFE", 2) + name.toLatin1();
     const QByteArray utf16(reinterpret_cast<const char*>(name.utf16()), name.size() * 2);
     const qsizetype kPage = PageSize(file);
+    const bool jet3 = kPage == 2048;
     for (qsizetype page = 0; page + kPage <= file.size(); page += kPage) {
         const auto byte = [&](qsizetype i) { return quint8(file[page + i]); };
         const auto word = [&](qsizetype i) { return quint32(byte(i)) | quint32(byte(i + 1)) << 8; };
         if (byte(0) != 0x01 || (word(4) | word(6) << 16) != 2)
             continue;
-        const quint32 count = word(12);
+        const qsizetype countAt = jet3 ? 8 : 12;  // then the rows' offsets
+        const quint32 count = word(countAt);
         for (quint32 r = 0; r < count; ++r) {
-            const quint32 begin = word(14 + 2 * r) & 0x1FFF;
-            const quint32 end = r == 0 ? quint32(kPage) : word(14 + 2 * (r - 1)) & 0x1FFF;
+            const quint32 begin = word(countAt + 2 + 2 * r) & 0x1FFF;
+            const quint32 end = r == 0 ? quint32(kPage) : word(countAt + 2 * r) & 0x1FFF;
             const QByteArray row = begin < end ? file.mid(page + begin, end - begin) : QByteArray();
-            for (const QByteArray& form : {compressed, utf16}) {
-                if (const qsizetype at = row.indexOf(form); at >= 0)
+            for (const QByteArray& form : jet3 ? QList<QByteArray>{name.toLatin1()} : QList<QByteArray>{compressed, utf16}) {
+                const qsizetype at = row.indexOf(form);
+                // Jet 3 keeps no length before a name: not the start of a longer one.
+                const bool longer = jet3 && at >= 0 && at + form.size() < row.size() && QChar(row[at + form.size()]).isLetter();
+                if (at >= 0 && !longer)
                     return {page + begin, page + end, page + begin + at, page + begin + at + form.size()};
             }
         }
@@ -365,25 +371,33 @@ TEST_F(AccessFiles, DamagedCopiesAreRefusedOrImportedWhole)
     const QString target = dir.filePath(QStringLiteral("copy-imported.mdb"));
     int refused = 0;
     int whole = 0;
-    int renamed = 0;
-    // renameable: a flip in a name's letters, or in the offsets that say
-    // where the name lies in its entry, may give another name that is as good
-    // a name, and the list of tables holds no second copy of a name to
-    // compare it with; such an import differs from the intact one in that
-    // one name and nothing else.
-    const auto check = [&](const QByteArray& bytes, const ImportPrint& intact, const std::string& what,
-                           bool renameable = false) {
-        QFile file(copy);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-        file.close();
+    int recased = 0;
+    // recasable: a flip of the bit that gives a letter of a name its case.
+    // The index of names holds the names' sort keys, which the engine makes
+    // without regard to case, and the list of tables holds no second copy of
+    // a name: such a name cannot be told from the intact one. SQLite finds a
+    // table by name without regard to ASCII case, so every query the program
+    // makes finds that table as it finds the intact one's. Any other change
+    // of a name is refused.
+    const auto foldAscii = [](const QString& name) {
+        QString folded = name;
+        for (QChar& c : folded) {
+            if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+                c = QChar(c.unicode() - 0x20);
+        }
+        return folded;
+    };
+    // The copy as it is now on disk.
+    const auto checkCopy = [&](const ImportPrint& intact, const std::string& what, bool recasable) {
         const ImportPrint print = ImportPrintOf(copy, target);
-        if (print.status == Status::Imported && renameable && print.tables != intact.tables) {
-            ++renamed;
+        if (print.status == Status::Imported && recasable && print.tables != intact.tables) {
+            ++recased;
             ASSERT_EQ(print.tables.size(), intact.tables.size()) << what;
             int names = 0;
-            for (qsizetype t = 0; t < print.tables.size(); ++t)
+            for (qsizetype t = 0; t < print.tables.size(); ++t) {
                 names += print.tables[t] != intact.tables[t];
+                EXPECT_EQ(foldAscii(print.tables[t]).toStdString(), foldAscii(intact.tables[t]).toStdString()) << what << " renames a table";
+            }
             EXPECT_EQ(names, 1) << what;
             EXPECT_EQ(print.rows, intact.rows) << what;
             EXPECT_EQ(print.content, intact.content) << what << " imports other values";
@@ -397,6 +411,30 @@ TEST_F(AccessFiles, DamagedCopiesAreRefusedOrImportedWhole)
             EXPECT_TRUE(print.status == Status::Damaged || print.status == Status::TableUnreadable)
                 << what << ": " << qPrintable(print.detail);
         }
+    };
+    const auto check = [&](const QByteArray& bytes, const ImportPrint& intact, const std::string& what,
+                           bool recasable = false) {
+        QFile file(copy);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        checkCopy(intact, what, recasable);
+    };
+    // One byte of the copy changed, checked, and changed back: a large
+    // file is not written anew for each flip.
+    const auto checkFlip = [&](qsizetype at, int bit, const ImportPrint& intact, const std::string& what) {
+        QFile file(copy);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(at));
+        char byte = 0;
+        ASSERT_TRUE(file.getChar(&byte));
+        ASSERT_TRUE(file.seek(at));
+        ASSERT_TRUE(file.putChar(char(byte ^ (1 << bit))));
+        file.close();
+        checkCopy(intact, what, false);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(at));
+        ASSERT_TRUE(file.putChar(byte));
     };
 
     // The entry of the one table of a small file, every bit of it.
@@ -416,12 +454,36 @@ TEST_F(AccessFiles, DamagedCopiesAreRefusedOrImportedWhole)
             }
         }
     }
+    const QByteArray nwindBytes = FileBytes(AccessFixture("nwind.mdb"));
+    const ImportPrint nwind = ImportPrintOf(AccessFixture("nwind.mdb"), target);
+    ASSERT_EQ(nwind.status, Status::Imported);
+    // A table's name in a Jet 3 file (one code page byte a letter), its
+    // letters' bits but the case bit, shown above.
+    {
+        const QByteArray& intactBytes = nwindBytes;
+        const ImportPrint& intact = nwind;
+        const CatalogRow entry = CatalogRowOf(intactBytes, QStringLiteral("Shippers"));
+        ASSERT_EQ(entry.nameEnd - entry.nameBegin, 8) << "the table's name";
+        const int refusedBefore = refused;
+        ASSERT_TRUE(QFile::remove(copy) || !QFileInfo::exists(copy));
+        ASSERT_TRUE(QFile::copy(AccessFixture("nwind.mdb"), copy));
+        ASSERT_TRUE(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner));
+        // Two bits of every letter, each bit but the case bit in turn.
+        const int bits[] = {0, 1, 2, 3, 4, 6, 7};
+        int flips = 0;
+        for (qsizetype at = entry.nameBegin; at < entry.nameEnd; ++at) {
+            for (int n = 0; n < 2; ++n, ++flips) {
+                const int bit = bits[flips % 7];
+                checkFlip(at, bit, intact, "Shippers name byte " + std::to_string(at - entry.nameBegin) + " bit " + std::to_string(bit));
+            }
+        }
+        EXPECT_EQ(refused, refusedBefore + flips) << "another letter, or no letter, in a name";
+    }
     // A long-value page zeroed: of a picture (OLE), of a note (memo), and one
     // page of long values that no table's row uses (the objects' properties).
     {
-        const QByteArray intactBytes = FileBytes(AccessFixture("nwind.mdb"));
-        const ImportPrint intact = ImportPrintOf(AccessFixture("nwind.mdb"), target);
-        ASSERT_EQ(intact.status, Status::Imported);
+        const QByteArray& intactBytes = nwindBytes;
+        const ImportPrint& intact = nwind;
         const qsizetype kPage = PageSize(intactBytes);
         const struct {
             const char* table;
@@ -458,7 +520,8 @@ TEST_F(AccessFiles, DamagedCopiesAreRefusedOrImportedWhole)
     }
     EXPECT_GT(refused, 0);
     EXPECT_GT(whole, 0);
-    RecordProperty("renamed", renamed);
+    EXPECT_GT(recased, 0);
+    RecordProperty("recased", recased);
 }
 
 // --- where a database is chosen --------------------------------------------------------------
