@@ -257,6 +257,25 @@ TEST_F(ContinuousCaptureTest, InjectedLossesAndBadSumsAreCountedExactlyAndPadded
     ExpectTheDrivesSamples();
 }
 
+// A drive whose echo of the start goes out late still streams only after it:
+// the reader gets the stream from its first frame, none taken for bytes before
+// the echo.
+TEST_F(ContinuousCaptureTest, ADriveThatEchoesTheStartLateStreamsFromItsFirstFrame)
+{
+    waitclock::InstantClock clock;
+    waitclock::ScopedClock use(clock);
+    // Late, yet well within the master's reply time of 100 ms.
+    Sim().InjectFault({drivesim::Fault::Delay, 1, 0x3214, 0, 30});
+    m_model->SetStreamFrameLimit(200);
+    Run(Start());
+    ASSERT_TRUE(WaitForFrames(200)) << Counts();
+    m_worker.Stop();
+    EXPECT_EQ(m_job->GoodFrames(), 200) << Counts();
+    EXPECT_EQ(m_job->LostFrames(), 0);
+    EXPECT_EQ(m_job->SkippedBytes(), 0);
+    ExpectTheDrivesSamples();
+}
+
 TEST_F(ContinuousCaptureTest, WhileTheStreamRunsTheLinkRefusesOtherRequestsAtOnce)
 {
     Run(Start());

@@ -36,6 +36,19 @@ namespace {
     GTEST_SKIP() << "the public Access test files are not here (shared/fixtures/access beside the checkout, or " \
                     "VELMORA_ACCESS_FIXTURES)"
 
+// Built for the thread checker (tools/tsan.sh).
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadChecked = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kThreadChecked = true;
+#else
+constexpr bool kThreadChecked = false;
+#endif
+#else
+constexpr bool kThreadChecked = false;
+#endif
+
 QByteArray FileHash(const QString& path)
 {
     QFile file(path);
@@ -365,6 +378,9 @@ std::vector<unsigned long> LongValuePages(const QString& path, const char* table
 // is refused as damaged, or imports exactly what the intact file imports.
 TEST_F(AccessFiles, DamagedCopiesAreRefusedOrImportedWhole)
 {
+    if (kThreadChecked)
+        GTEST_SKIP() << "one thread only: the thread checker has nothing to check here, and its few hundred imports "
+                        "take minutes under it (the plain and AddressSanitizer runs check every copy)";
     using Status = accessdb::ImportResult::Status;
     QTemporaryDir dir;
     const QString copy = dir.filePath(QStringLiteral("copy.mdb"));

@@ -47,6 +47,10 @@ constexpr int64_t kWakeLatencyNs = 60 * 1000;
 // Returned by FrameLength for a function whose end only the line's silence shows.
 constexpr size_t kUntilSilence = static_cast<size_t>(-1);
 
+// While the serving thread runs the write hooks of a request: what they left
+// for after its answer (AfterAnswer). Null on every other thread and time.
+thread_local std::vector<std::function<void()>>* t_afterAnswer = nullptr;
+
 int64_t NowNs()
 {
     timespec ts{};
@@ -358,9 +362,17 @@ DriveSimulator::Impl::Outcome DriveSimulator::Impl::Handle(const std::vector<uin
     // An exception reply (a fault's, or the drive's own refusal) left the map as it was.
     request.executed = !pdu || pdu->empty() || ((*pdu)[0] & 0x80) == 0;
     answeredByHook = false;
+    std::vector<std::function<void()>> afterAnswer;
+    t_afterAnswer = &afterAnswer;
     RunWriteHooks(written);
+    t_afterAnswer = nullptr;
+    const auto runAfterAnswer = [&afterAnswer] {
+        for (const std::function<void()>& action : afterAnswer)
+            action();
+    };
     if (broadcast || !pdu || answeredByHook) {
         Log(std::move(request));
+        runAfterAnswer();
         return Outcome::Done;
     }
 
@@ -387,15 +399,18 @@ DriveSimulator::Impl::Outcome DriveSimulator::Impl::Handle(const std::vector<uin
         deadlineNs += LineTimeNs(requestBytes + reply.size(), opts.baud, bits) + TurnaroundNs(opts.baud, bits);
     }
     deadlineNs += plan.delayMs * kNsPerMs;
+    bool answered = true;  // false: Stop() came first
     if (plan.gapMs >= 0) {
-        for (size_t i = 0; i < reply.size(); ++i) {
-            if (!SleepUntil(deadlineNs + static_cast<int64_t>(i) * plan.gapMs * kNsPerMs))
-                break;
-            WriteBytes(&reply[i], 1);
+        for (size_t i = 0; answered && i < reply.size(); ++i) {
+            answered = SleepUntil(deadlineNs + static_cast<int64_t>(i) * plan.gapMs * kNsPerMs);
+            if (answered)
+                WriteBytes(&reply[i], 1);
         }
-    } else if (SleepUntil(deadlineNs)) {
+    } else if ((answered = SleepUntil(deadlineNs))) {
         WriteBytes(reply.data(), reply.size());
     }
+    if (answered)
+        runAfterAnswer();
     return Outcome::Done;
 }
 
@@ -881,6 +896,14 @@ void DriveSimulator::WriteInternally(uint16_t address, uint16_t value)
 void DriveSimulator::AnsweredByHook()
 {
     d->answeredByHook = true;
+}
+
+void DriveSimulator::AfterAnswer(std::function<void()> action)
+{
+    if (t_afterAnswer)
+        t_afterAnswer->push_back(std::move(action));
+    else
+        action();
 }
 
 void DriveSimulator::SetWriteHook(uint16_t address, WriteHook hook)

@@ -138,6 +138,13 @@ public:
     // (a drive that switched its link before it answered), so the
     // simulator's own reply does not follow.
     void AnsweredByHook();
+    // From a write hook: runs action on the simulator's thread once the
+    // request's answer is on the line (right after the hooks when no answer
+    // follows), as a drive starts what the write commands after its echo: a
+    // stream's first frame never overtakes the echo of its start, however late
+    // that goes out. Dropped when Stop() comes first (the drive was switched
+    // off before it answered). Outside a request (WriteInternally) it runs at once.
+    void AfterAnswer(std::function<void()> action);
 
     // Called (on the simulator's thread, without its lock) before each request
     // the simulator would answer (its own address or a broadcast, a matching

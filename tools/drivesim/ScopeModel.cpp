@@ -17,7 +17,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr size_t kFrameBytes = 137;
-constexpr size_t kEchoBytes = 8;  // the reply to a 0x06 write
 constexpr int kFirstAnalogCode = 128;
 
 // Value widths of channels 1 to 4 in modes 0 to 4 (0: not recorded).
@@ -286,10 +285,13 @@ void ScopeModel::OnControlWritten(uint16_t value)
         return;
     }
     const Setup setup = ReadSetup();
-    if (setup.mode >= 0 && setup.mode < 5)
+    if (setup.mode >= 0 && setup.mode < 5) {
         StartCapture(setup);
-    else if (setup.mode >= 5 && setup.mode < 10 && !m_bStreaming)
-        StartStream(setup);  // a start repeated while streaming (its echo was lost) changes nothing
+    } else if (setup.mode >= 5 && setup.mode < 10 && !m_bStreaming) {
+        // A start repeated while streaming (its echo was lost) changes nothing.
+        // The first frame follows the start's echo, however late that goes out.
+        m_sim.AfterAnswer([this, setup] { StartStream(setup); });
+    }
 }
 
 namespace {
@@ -472,11 +474,8 @@ void ScopeModel::RunStream(Setup setup)
     const int64_t firstSample = int64_t(std::floor(double(startMs) / setup.msPerSample));
     m_nStreamFirstSample = firstSample;
     const waitclock::StopFn stop = [this] { return !m_bStreaming.load(); };
-    const Options first = m_sim.CurrentOptions();
-    // The drive answers the start before its first frame.
-    int64_t lineFreeNs = NowNs() + TurnaroundNs(first.baud, BitsPerChar(first.parity, first.stopBits))
-                         + LineTimeNs(kEchoBytes, first.baud, BitsPerChar(first.parity, first.stopBits));
-    SleepUntilNs(lineFreeNs);
+    // The stream starts once the start's echo is on the line (AfterAnswer): the line is free.
+    int64_t lineFreeNs = NowNs();
     long frame = 0;
     while (m_bStreaming.load()) {
         const long limit = m_nFrameLimit.load();
