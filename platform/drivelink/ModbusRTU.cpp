@@ -46,6 +46,34 @@ constexpr size_t kStreamBacklogChars = 2 * stream::kFrameBytes;
 // The longest reply to a resync request: 4 registers.
 constexpr size_t kResyncReplyChars = 5 + 2 * 4;
 
+// The requests that bring a slave back in step, by kind: the two resync
+// requests (3 and 4 registers from 0x0100), then the probes, reads of 1 and
+// 2 registers (from 0x0100, else where the slave was last asked to read),
+// for a slave that answers neither resync request (a stack that reads at
+// most two registers, or has no 0x0100). A probe's reply has the shape of
+// the program's own reads, so a probe never reads as many registers as the
+// failed read, nor as any probe still owed (ChooseKind, Ready).
+constexpr int kKinds = 4;
+constexpr unsigned kKindCounts[kKinds] = {3, 4, 1, 2};
+constexpr uint8_t kResyncKindBits = 0x3;
+
+bool IsProbe(int kind)
+{
+    return kind >= rtu::kResyncKinds;
+}
+
+// The kind whose reply carries count registers, or -1.
+int KindOfCount(unsigned count)
+{
+    for (int kind = 0; kind < kKinds; ++kind) {
+        if (kKindCounts[kind] == count)
+            return kind;
+    }
+    return -1;
+}
+
+constexpr int64_t kResyncPatienceNs = CModbusRTU::kResyncPatienceMs * int64_t(1'000'000);
+
 int64_t CharNs(int baud, int bitsPerChar)
 {
     return static_cast<int64_t>(bitsPerChar) * 1'000'000'000 / (baud > 0 ? baud : 9600);
@@ -64,15 +92,79 @@ unsigned ReadCount(const std::vector<uint8_t>& request)
     return request.size() == 8 && request[1] == rtu::kReadHoldingRegisters ? rtu::Word(request.data() + 4) : 0;
 }
 
+// The request of a kind: a resync request, or a probe: of 0x0100 while the
+// slave has not left one there unanswered, else of the register the next
+// request reads, else of the one last read.
+std::vector<uint8_t> KindRequest(const SlaveStep& step, uint8_t slave, int kind, const std::vector<uint8_t>& next)
+{
+    if (!IsProbe(kind))
+        return rtu::BuildResyncRequest(slave, kind);
+    unsigned address = rtu::kResyncRegister;
+    if (step.probeSilentAt0100 && ReadCount(next) != 0)
+        address = rtu::Word(next.data() + 2);
+    else if (step.probeSilentAt0100 && step.hasProbeAddress)
+        address = step.probeAddress;
+    address = std::min(address, 0x10000u - kKindCounts[kind]);
+    return rtu::BuildReadHoldingRegisters(slave, static_cast<uint16_t>(address), kKindCounts[kind]);
+}
+
+// A write, or (empty) a request known to be one that no resync reply can pass.
+bool IsWrite(const std::vector<uint8_t>& request)
+{
+    return request.size() < 2 || request[1] == rtu::kWriteSingleRegister
+           || request[1] == rtu::kWriteMultipleRegisters;
+}
+
+// How long after it went out a resync request may still be answered: its
+// deadline's span, or as long as the slave took to answer one lately (at
+// most the patience), with half as much again for the line's jitter.
+int64_t AnswerWindowNs(const SlaveStep& step, int64_t spanNs)
+{
+    const int64_t learned = std::min(step.answerNs, kResyncPatienceNs);
+    return std::max(spanNs, learned + learned / 2 + kUsbLatencySlackNs);
+}
+
+// A new round: nothing sent since the pending request failed.
+void ForgetRound(SlaveStep& step)
+{
+    step.roundSent = 0;
+    step.roundKinds = 0;
+    step.roundSentNs = 0;
+    std::fill(std::begin(step.kindSent), std::end(step.kindSent), uint8_t{0});
+}
+
 uint8_t KindBit(int kind)
 {
     return static_cast<uint8_t>(1u << kind);
 }
 
-void OweOneLess(SlaveStep& step)
+uint32_t OwedTotal(const SlaveStep& step)
 {
-    if (--step.owed == 0)
-        step.owedKinds = 0;
+    uint32_t total = 0;
+    for (const uint32_t n : step.owedOf)
+        total += n;
+    return total;
+}
+
+// Bit k for each kind k of which a reply is owed.
+uint8_t OwedKinds(const SlaveStep& step)
+{
+    uint8_t kinds = 0;
+    for (int kind = 0; kind < kKinds; ++kind) {
+        if (step.owedOf[kind] != 0)
+            kinds |= KindBit(kind);
+    }
+    return kinds;
+}
+
+bool IsOwed(const SlaveStep& step, int kind)
+{
+    return kind >= 0 && step.owedOf[kind] != 0;
+}
+
+void ForgetOwed(SlaveStep& step)
+{
+    std::fill(std::begin(step.owedOf), std::end(step.owedOf), 0u);
 }
 
 // The failed request is accounted for, and with it everything sent before it;
@@ -83,9 +175,9 @@ void ClearPending(SlaveStep& step)
     step.pendingFunction = 0;
     step.pendingCount = 0;
     step.pendingWrite = false;
-    step.owed = step.roundSent;
-    step.owedKinds = step.roundSent != 0 ? KindBit(step.roundKind) : 0;
-    step.roundSent = 0;
+    std::copy(std::begin(step.kindSent), std::end(step.kindSent), std::begin(step.owedOf));
+    step.owedByNs = step.roundSent != 0 ? step.roundSentNs + AnswerWindowNs(step, step.roundSpanNs) : 0;
+    ForgetRound(step);
 }
 
 // A write that failed: the echo that shows it carried out, should it come.
@@ -111,10 +203,21 @@ bool EchoesPendingWrite(const SlaveStep& step, const uint8_t* frame, size_t leng
 
 // True when resync requests of these kinds may have got this exception: any
 // but a refusal (codes 1 to 3, which are about the request, not the moment)
-// of a kind the slave has answered with its registers.
+// of a kind the slave has answered with its registers. A probe may always
+// have got one: it reads wherever the program last read.
 bool MayBeRefused(const SlaveStep& step, uint8_t kinds, uint8_t code)
 {
     return code > 3 || (kinds & ~step.answeredKinds) != 0;
+}
+
+// The first of these kinds whose request may have got this exception, or -1.
+int RefusedKind(const SlaveStep& step, uint8_t kinds, uint8_t code)
+{
+    for (int kind = 0; kind < kKinds; ++kind) {
+        if ((kinds & KindBit(kind)) && MayBeRefused(step, KindBit(kind), code))
+            return kind;
+    }
+    return -1;
 }
 
 // A complete frame (sound CRC) from the slave, matched to the earliest
@@ -130,27 +233,38 @@ void Account(SlaveStep& step, const uint8_t* frame, size_t length)
     const uint8_t function = frame[1];
     if (function == rtu::kReadHoldingRegisters) {
         const unsigned count = length == 5u + frame[2] && frame[2] % 2 == 0 ? frame[2] / 2u : 0;
-        const int kind = rtu::ResyncKindOfCount(count);
-        if (step.owed != 0 && kind >= 0 && (step.owedKinds & KindBit(kind))) {
-            OweOneLess(step);
-        } else if (step.roundSent != 0 && kind == step.roundKind) {
+        const int kind = KindOfCount(count);
+        if (IsOwed(step, kind)) {
+            --step.owedOf[kind];
+        } else if (step.roundSent != 0 && kind >= 0 && step.kindSent[kind] != 0) {
+            // The only request of its kind in the round: how long the slave
+            // takes to answer, which tells how long the others may take.
+            if (step.kindSent[kind] == 1)
+                step.answerNs = CSeriesPort::NowNs() - step.kindSentNs[kind];
             --step.roundSent;
+            --step.kindSent[kind];
             ClearPending(step);
         } else {
             return;
         }
         // No read of the program takes three or four registers: the slave has these.
-        step.answeredKinds |= KindBit(kind);
+        if (!IsProbe(kind)) {
+            step.answeredKinds |= KindBit(kind);
+            step.silentKinds &= static_cast<uint8_t>(~KindBit(kind));
+            step.probeSilentAt0100 = false;
+        }
         return;
     }
     if (function == (rtu::kReadHoldingRegisters | rtu::kExceptionBit)) {
         const uint8_t code = frame[2];
-        if (step.owed != 0 && MayBeRefused(step, step.owedKinds, code)) {
-            OweOneLess(step);
+        const int owed = RefusedKind(step, OwedKinds(step), code);
+        if (owed >= 0) {
+            --step.owedOf[owed];
         } else if (step.outOfStep && step.pendingFunction == rtu::kReadHoldingRegisters) {
             ClearPending(step);
-        } else if (step.roundSent != 0 && MayBeRefused(step, KindBit(step.roundKind), code)) {
+        } else if (const int sent = RefusedKind(step, step.roundKinds, code); step.roundSent != 0 && sent >= 0) {
             --step.roundSent;
+            --step.kindSent[sent];
             ClearPending(step);
         }
         return;
@@ -176,47 +290,68 @@ void Account(SlaveStep& step, const uint8_t* frame, size_t length)
 // the owed kinds, or an exception to 0x03.
 bool IsOwedReply(const SlaveStep& step, const uint8_t* frame, size_t length)
 {
-    if (step.owed == 0 || length < rtu::kMinReplyLength || !rtu::CrcMatches(frame, length))
+    if (OwedTotal(step) == 0 || length < rtu::kMinReplyLength || !rtu::CrcMatches(frame, length))
         return false;
     if (frame[1] == (rtu::kReadHoldingRegisters | rtu::kExceptionBit))
-        return length == rtu::kMinReplyLength && MayBeRefused(step, step.owedKinds, frame[2]);
+        return length == rtu::kMinReplyLength && RefusedKind(step, OwedKinds(step), frame[2]) >= 0;
     if (frame[1] != rtu::kReadHoldingRegisters || length != 5u + frame[2] || frame[2] % 2 != 0)
         return false;
-    const int kind = rtu::ResyncKindOfCount(frame[2] / 2u);
-    return kind >= 0 && (step.owedKinds & KindBit(kind));
+    return IsOwed(step, KindOfCount(frame[2] / 2u));
 }
 
 // The request may go out: no request of ours whose reply may still come can
 // give a reply that passes its check. The failed request's could; a resync
-// request's only when the request reads as many registers.
-bool Ready(const SlaveStep& step, const std::vector<uint8_t>& next)
+// request's or a probe's only when the request reads as many registers.
+// And a read waits while the slave, as fast as it answers, is still busy
+// with the resync requests of the round it caught up in: it would answer
+// the read behind them, too late. A write goes (the emergency stop among
+// them): its echo cannot pass for theirs, nor theirs for it.
+bool Ready(const SlaveStep& step, const std::vector<uint8_t>& next, int64_t now)
 {
     if (step.outOfStep)
         return false;
-    const int kind = rtu::ResyncKindOfCount(ReadCount(next));
-    return step.owed == 0 || kind < 0 || !(step.owedKinds & KindBit(kind));
+    if (OwedTotal(step) == 0)
+        return true;
+    if (IsOwed(step, KindOfCount(ReadCount(next))))
+        return false;
+    return IsWrite(next) || now >= step.owedByNs;
 }
 
-// The kind of a new round. Never one whose reply the failed request would
-// give: a late reply of it would be taken for the round's. Then none of the
-// kinds still owed (their late replies would be matched to those first), nor
-// one whose reply the next request would give (that would wait for another
-// round).
-int ChooseKind(const SlaveStep& step, const std::vector<uint8_t>& next)
+// The kind of the next request of a round. Never one whose reply the failed
+// request would give: a late reply of it would be taken for the round's.
+// A probe only once the slave left every resync kind it may be sent
+// unanswered, and one of each count a patience at most: its late replies
+// would hold up the reads of its count. Then, in this order, no kind the
+// slave left unanswered last time (it may not answer it at all), none still
+// owed (their late replies would be matched to those first), none the round
+// sent already (a reply then tells which request it answers, and how late),
+// none whose reply the next request would give (that would wait for another
+// round), and a resync request before a probe.
+int ChooseKind(const SlaveStep& step, const std::vector<uint8_t>& next, int64_t now)
 {
-    const unsigned pending = step.outOfStep && step.pendingFunction == rtu::kReadHoldingRegisters ? step.pendingCount : 0;
-    const unsigned wanted = ReadCount(next);
-    const auto owed = [&](int kind) { return step.owed != 0 && (step.owedKinds & KindBit(kind)); };
-    int fallback = -1;
-    for (int kind = 0; kind < rtu::kResyncKinds; ++kind) {
-        if (rtu::kResyncCounts[kind] == pending)
+    const int pending = step.outOfStep && step.pendingFunction == rtu::kReadHoldingRegisters
+                            ? KindOfCount(step.pendingCount)
+                            : -1;
+    const int wanted = KindOfCount(ReadCount(next));
+    bool resyncSilent = true;
+    for (int kind = 0; kind < rtu::kResyncKinds; ++kind)
+        resyncSilent = resyncSilent && (kind == pending || (step.silentKinds & KindBit(kind)));
+    int best = -1;
+    int bestCost = 0;
+    for (int kind = 0; kind < kKinds; ++kind) {
+        if (kind == pending)
             continue;
-        if (!owed(kind) && rtu::kResyncCounts[kind] != wanted)
-            return kind;
-        if (fallback < 0 || (owed(fallback) && !owed(kind)))
-            fallback = kind;
+        if (IsProbe(kind)
+            && (!resyncSilent || (step.kindSent[kind] != 0 && now - step.kindSentNs[kind] < kResyncPatienceNs)))
+            continue;
+        const int cost = ((step.silentKinds & KindBit(kind)) ? 16 : 0) + (IsOwed(step, kind) ? 8 : 0)
+                         + (step.kindSent[kind] != 0 ? 4 : 0) + (kind == wanted ? 2 : 0) + (IsProbe(kind) ? 1 : 0);
+        if (best < 0 || cost < bestCost) {
+            best = kind;
+            bestCost = cost;
+        }
     }
-    return fallback;
+    return best;
 }
 
 }  // namespace
@@ -278,20 +413,21 @@ void CModbusRTU::NoteFailed(CSeriesPort& port, uint8_t slave, uint8_t function, 
         // among stream bytes): the first one's exception joins the replies
         // owed, and a reply with both functions could be either's.
         if (step.pendingFunction == rtu::kReadHoldingRegisters) {
-            ++step.owed;
-            const int kind = rtu::ResyncKindOfCount(step.pendingCount);
+            const int kind = KindOfCount(step.pendingCount);
             if (kind >= 0)
-                step.owedKinds |= KindBit(kind);
+                ++step.owedOf[kind];
         }
-        if (step.pendingFunction == function)
+        // Two writes of one function: an echo could be either's. Never a
+        // read: the first is owed by its count, the second keeps its own.
+        if (step.pendingFunction == function && function != rtu::kReadHoldingRegisters)
             function = 0;
     }
     // Resync requests sent before this request: a reply to them can no
     // longer show that this one was answered.
     if (step.roundSent != 0) {
-        step.owed += step.roundSent;
-        step.owedKinds |= KindBit(step.roundKind);
-        step.roundSent = 0;
+        for (int kind = 0; kind < kKinds; ++kind)
+            step.owedOf[kind] += step.kindSent[kind];
+        ForgetRound(step);
     }
     step.outOfStep = true;
     step.pendingWrite = false;
@@ -310,9 +446,8 @@ void CModbusRTU::NoteAnswered(CSeriesPort& port, uint8_t slave)
     step.pendingFunction = 0;
     step.pendingCount = 0;
     step.pendingWrite = false;
-    step.owed = 0;
-    step.owedKinds = 0;
-    step.roundSent = 0;
+    ForgetOwed(step);
+    ForgetRound(step);
 }
 
 void CModbusRTU::AwaitGap(CSeriesPort& port, int64_t charNs)
@@ -356,7 +491,7 @@ uint32_t CModbusRTU::Resync(CSeriesPort& port, uint8_t slave, int64_t charNs, co
         port.SetQuietSinceNs(now);
         step.mayStream = false;  // a drive that still streams makes the request itself fail
         qCDebug(lcDriveLink) << "slave" << slave << "back in step after" << dropped + m_scan.size() << "bytes;"
-                             << step.owed << "resync replies may still come";
+                             << OwedTotal(step) << "resync replies may still come";
         return uint32_t(kNoError);
     };
 
@@ -370,52 +505,88 @@ uint32_t CModbusRTU::Resync(CSeriesPort& port, uint8_t slave, int64_t charNs, co
     }
     if (err != kNoError)
         return err;
-    if (Ready(step, next))
+    if (Ready(step, next, CSeriesPort::NowNs()))
         return caughtUp(CSeriesPort::NowNs());
 
-    if (step.roundSent == 0)
-        step.roundKind = static_cast<uint8_t>(ChooseKind(step, next));
-    const std::vector<uint8_t> request = rtu::BuildResyncRequest(slave, step.roundKind);
-    AwaitGap(port, charNs);
-
-    const int64_t timeoutNs = static_cast<int64_t>(m_nResponseTimeoutMs.load()) * kNsPerMs;
-    const int64_t requestLineNs = static_cast<int64_t>(request.size()) * charNs;
-    err = port.WriteAll(request.data(), request.size(), CSeriesPort::NowNs() + requestLineNs + timeoutNs);
-    ++step.roundSent;  // a write that failed half-way may still have reached the slave
-    if (err != kNoError) {
-        port.SetQuietSinceNs(CSeriesPort::NowNs());
-        return err;
-    }
     // One deadline, as for any request; a drive that may still stream
     // answers behind the frames it is sending.
+    const int64_t timeoutNs = static_cast<int64_t>(m_nResponseTimeoutMs.load()) * kNsPerMs;
+    const int64_t requestLineNs = static_cast<int64_t>(rtu::BuildResyncRequest(0, 0).size()) * charNs;
     const size_t backlog = step.mayStream ? kStreamBacklogChars : 0;
-    const int64_t deadline = CSeriesPort::NowNs() + requestLineNs + timeoutNs
-                             + static_cast<int64_t>(backlog + kResyncReplyChars) * charNs + kUsbLatencySlackNs;
+    const int64_t replySpanNs = requestLineNs + timeoutNs
+                                + static_cast<int64_t>(backlog + kResyncReplyChars) * charNs + kUsbLatencySlackNs;
+    const int64_t listenNs = charNs * kGapCharsTimes2 / 2 + replySpanNs;
+    int64_t deadline = 0;
+    const int64_t now = CSeriesPort::NowNs();
+    if (step.roundSent != 0 && now < step.roundSentNs + AnswerWindowNs(step, step.roundSpanNs) && !IsWrite(next)) {
+        // The slave may still answer the last resync request, as late as it
+        // answered one lately: another would queue behind it and be answered
+        // as late. Its reply is awaited as long as a new one's would be. Not
+        // for a write: it goes as soon as the slave is in step (the
+        // emergency stop among them), whatever that costs.
+        deadline = std::min(step.roundSentNs + AnswerWindowNs(step, step.roundSpanNs), now + listenNs);
+        qCDebug(lcDriveLink) << "slave" << slave << "may still answer the last resync request: awaited";
+    } else if (!step.outOfStep && OwedTotal(step) != 0 && now < step.owedByNs) {
+        // In step, still answering the resync requests of its round: a read waits for them.
+        deadline = std::min(step.owedByNs, now + listenNs);
+    } else {
+        if (step.roundSent != 0) {
+            // Unanswered: the slave may not answer that kind (or a probe of
+            // that register) at all.
+            if (!IsProbe(step.roundLastKind))
+                step.silentKinds |= KindBit(step.roundLastKind);
+            else if (step.roundAt0100)
+                step.probeSilentAt0100 = true;
+        }
+        const int kind = ChooseKind(step, next, CSeriesPort::NowNs());
+        const std::vector<uint8_t> request = KindRequest(step, slave, kind, next);
+        AwaitGap(port, charNs);
+        err = port.WriteAll(request.data(), request.size(), CSeriesPort::NowNs() + requestLineNs + timeoutNs);
+        // A write that failed half-way may still have reached the slave.
+        const int64_t sentNs = CSeriesPort::NowNs();
+        ++step.roundSent;
+        step.roundKinds |= KindBit(kind);
+        step.roundLastKind = static_cast<uint8_t>(kind);
+        step.roundAt0100 = rtu::Word(request.data() + 2) == rtu::kResyncRegister;
+        step.roundSentNs = sentNs;
+        step.roundSpanNs = replySpanNs;
+        ++step.kindSent[kind];
+        step.kindSentNs[kind] = sentNs;
+        deadline = sentNs + replySpanNs;
+        if (err != kNoError) {
+            port.SetQuietSinceNs(sentNs);
+            return err;
+        }
+    }
     const int64_t interByteNs = charNs * kGapCharsTimes2 / 2 + kUsbLatencySlackNs;
     int64_t endNs = deadline;
     for (;;) {
         err = port.ReadSome(chunk, sizeof chunk, endNs, &got);
-        const int64_t now = CSeriesPort::NowNs();
+        const int64_t at = CSeriesPort::NowNs();
         if (err != kNoError) {
-            port.SetQuietSinceNs(now);
+            port.SetQuietSinceNs(at);
             return err;
         }
         if (got == 0) {
-            if (Ready(step, next))
-                return caughtUp(now);
-            port.SetQuietSinceNs(now);
+            if (Ready(step, next, at))
+                return caughtUp(at);
+            port.SetQuietSinceNs(at);
             qCDebug(lcDriveLink) << "slave" << slave << "did not answer the resync request;" << dropped + m_scan.size()
                                  << "bytes dropped";
             return kTimeout;
         }
         ScanReplies(port, slave, chunk, got, &dropped);
-        if (Ready(step, next)) {
-            if (step.owed == 0)
-                return caughtUp(now);
-            // Caught up. The replies still owed come next if at all: they are
-            // awaited while the line carries bytes, so the request does not
-            // meet them on the way.
-            endNs = std::min(deadline, now + interByteNs);
+        if (Ready(step, next, at)) {
+            if (OwedTotal(step) == 0)
+                return caughtUp(at);
+            // Caught up. The replies still owed come next if at all: they
+            // are awaited while the line carries bytes, so the request does
+            // not meet them on the way.
+            endNs = std::min(deadline, at + interByteNs);
+        } else if (!step.outOfStep) {
+            // Caught up, and the slave is still answering the round's other
+            // resync requests: awaited until they are due.
+            endNs = std::min(deadline, std::max(at + interByteNs, step.owedByNs));
         }
     }
 }
@@ -428,7 +599,7 @@ uint32_t CModbusRTU::AwaitTurn(CSeriesPort& port, uint8_t slave, int64_t charNs,
     // from another slave carries its own address, which this request's check
     // refuses, so a request elsewhere (the port search's next address) goes
     // out at once.
-    if (slave != kBroadcast && !Ready(port.Step(slave), next)) {
+    if (slave != kBroadcast && !Ready(port.Step(slave), next, CSeriesPort::NowNs())) {
         const uint32_t err = Resync(port, slave, charNs, next);
         if (err != kNoError)
             return err;
@@ -531,6 +702,10 @@ uint32_t CModbusRTU::Exchange(CSeriesPort& port, const std::vector<uint8_t>& req
     }
     size_t skip = DropStrayInput(port, slave, charNs);
     m_skipped.clear();
+    if (ReadCount(request) != 0) {
+        step.hasProbeAddress = true;
+        step.probeAddress = rtu::Word(request.data() + 2);
+    }
 
     const int64_t requestLineNs = static_cast<int64_t>(request.size()) * charNs;
     err = port.WriteAll(request.data(), request.size(), CSeriesPort::NowNs() + requestLineNs + timeoutNs);

@@ -17,10 +17,11 @@ class CSeriesPort;
 // late. Before the next request to that slave the master sends a resync
 // request whose reply no other request can get (a read of more registers
 // than the program ever reads, of one count and then the other from one
-// failure to the next), and matches every reply it sees to the earliest
-// request that can have sent it: the request goes out once nothing whose
-// reply may still come can pass for its reply, so a late reply is never
-// taken for a later request's. Each
+// failure to the next; for a slave that answers neither, a probe: a read of
+// one or two registers, never as many as the failed read), and matches
+// every reply it sees to the earliest request that can have sent it: the
+// request goes out once nothing whose reply may still come can pass for
+// its reply, so a late reply is never taken for a later request's. Each
 // exchange has one deadline (request and reply line time + response time-out
 // + kUsbLatencySlackMs) that no byte extends. Slave address 0 is the
 // broadcast: a write goes out, waits the turnaround delay and succeeds without
@@ -169,6 +170,10 @@ public:
     // 16 ms apart with the common latency timer: added once to the deadline
     // of a reply and to the silence allowed between two of its bytes.
     static constexpr int kUsbLatencySlackMs = 20;
+    // The longest the master awaits the reply to a resync request before it
+    // sends another, once the slave has shown it answers them late: until
+    // then another would queue behind it and be answered as late.
+    static constexpr int kResyncPatienceMs = 1000;
 
     // The longest one exchange of requestBytes and replyBytes can take at
     // baud with bitsPerChar bits a character (11 for 8-N-2) and the present

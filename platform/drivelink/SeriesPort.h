@@ -74,12 +74,22 @@ public:
     // reply on the way (pendingFunction, and pendingCount registers of a 0x03
     // read; function 0: not known, no reply is matched to it), and nothing
     // seen since accounts for it: the next request must wait for that.
-    // owed: resync requests sent before it (or, in step, before the next
-    // request) whose replies may still come; owedKinds: bit k for kind k
-    // among them. roundSent: resync requests of kind roundKind sent since the
-    // pending request failed. answeredKinds: bit k when the slave has answered
-    // a kind-k resync request with its registers, so it never refuses one
-    // (exceptions 1 to 3 are about the request, not the moment).
+    // owedOf: resync requests of each kind sent before it (or, in step,
+    // before the next request) whose replies may still come; owedByNs: until when those of the round the slave caught
+    // up in may still come, as fast as it answered. roundSent: resync
+    // requests sent since the pending request failed, of the kinds in
+    // roundKinds; roundLastKind, roundSentNs, roundSpanNs and roundAt0100:
+    // the last of them, when it went out, its deadline's span from then, and
+    // whether it read at 0x0100; kindSent and kindSentNs: how many of each
+    // kind the round sent, and when the last of each went out. answerNs: how
+    // long the slave took to answer the last resync request whose reply could
+    // be told from the others of its round (0: not known). answeredKinds:
+    // bit k when the slave has answered a kind-k resync request with its
+    // registers, so it never refuses one (exceptions 1 to 3 are about the
+    // request, not the moment); silentKinds: bit k when the last kind-k
+    // request went unanswered. probeSilentAt0100: a probe at 0x0100 went
+    // unanswered; probeAddress: the register of the last read sent to the
+    // slave (hasProbeAddress), where the probes read then.
     // mayStream: a write that starts or stops a stream failed, so the slave
     // may still be streaming and its reply may come behind stream frames.
     // pendingEcho, pendingCrc, pendingSize: the failed request's echo
@@ -90,11 +100,22 @@ public:
         bool outOfStep = false;
         uint8_t pendingFunction = 0;
         uint16_t pendingCount = 0;
-        uint32_t owed = 0;
-        uint8_t owedKinds = 0;
+        uint32_t owedOf[4] = {};
+        int64_t owedByNs = 0;
         uint32_t roundSent = 0;
-        uint8_t roundKind = 0;
+        uint8_t roundKinds = 0;
+        uint8_t roundLastKind = 0;
+        bool roundAt0100 = false;
+        int64_t roundSentNs = 0;
+        int64_t roundSpanNs = 0;
+        uint8_t kindSent[4] = {};
+        int64_t kindSentNs[4] = {};
+        int64_t answerNs = 0;
         uint8_t answeredKinds = 0;
+        uint8_t silentKinds = 0;
+        bool probeSilentAt0100 = false;
+        bool hasProbeAddress = false;
+        uint16_t probeAddress = 0;
         bool mayStream = false;
         bool pendingWrite = false;
         uint8_t pendingEcho[4] = {};

@@ -304,40 +304,81 @@ TEST_F(MasterOnPty, OnlyTheSlaveThatFailedIsResyncedAndAnExceptionNeedsNone)
     EXPECT_TRUE(port.IsOutOfStep(kSlave + 1));
 }
 
-// A slave that does not answer the resync in time: the request is not sent.
-// The late reply still counts (it answers a resync sent after the failure),
-// so the next try goes on as soon as it comes. Once a request fails while
-// resync requests may still be answered, the next round reads the other
-// count: a late reply to one of those can never pass for the new round's.
-TEST_F(MasterOnPty, ResyncRoundsAlternateTheirKindAfterAFailureThatFollowsThem)
+// Tries a read of 0x0100 until it gets through or the read has gone out (n
+// requests heard), at most the tries a call makes; the last try's result.
+int TryUntilSent(CModbusRTU& master, CSeriesPort& port, ScriptedPeer& peer, size_t n, uint32_t* value)
+{
+    int ok = 0;
+    for (int tries = 0; tries < 10 && ok == 0 && peer.Requests().size() < n; ++tries)
+        ok = master.ReadSingleRegister(port, kSlave, 0x0100, value);
+    return ok;
+}
+
+// A slave that does not answer the resync by its deadline: the request is not
+// sent, and the next try reads the other count. The first kind's late reply
+// still counts (it answers a request sent after the failure) and shows how
+// late the slave answers: the other kind's reply, owed, is awaited that long
+// before the read goes out, and never passes for the read's reply.
+TEST_F(MasterOnPty, AResyncUnansweredByItsDeadlineGivesWayToTheOtherKind)
 {
     const Bytes read = rtu::BuildReadHoldingRegisters(kSlave, 0x0100, 1);
     uint32_t value = kUntouched;
     peer.Enqueue({});  // the read: no reply
     EXPECT_EQ(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0);
-
-    peer.Enqueue({ScriptedPeer::AfterNextRequest(kResync3Reply)});  // past the resync's deadline
+    peer.Enqueue({ScriptedPeer::AfterNextRequest(kResync3Reply)});  // answered once another request came
     EXPECT_EQ(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0);
     EXPECT_EQ(master.GetLastErrorCode(), kTimeout);
     ASSERT_TRUE(peer.WaitForRequests(2, kSettleMs));
     EXPECT_EQ(peer.Requests(), (std::vector<Bytes>{read, kResync3})) << "the read itself is not sent";
 
-    // The next try's resync meets the late reply, which serves; its own reply
-    // is still owed, and the read gets none in time.
-    peer.Enqueue({});
-    peer.Enqueue({ScriptedPeer::AfterNextRequest(kResync3Reply)});  // the owed reply, after the read gave up
-    EXPECT_EQ(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0);
-    EXPECT_EQ(master.GetLastErrorCode(), kTimeout);
-    ASSERT_TRUE(peer.WaitForRequests(4, kSettleMs));
-    EXPECT_EQ(peer.Requests(), (std::vector<Bytes>{read, kResync3, kResync3, read}));
-
-    // The next round: 4 registers. The late reply of the old kind is dropped
-    // like any late reply, and the read gets its own value.
-    peer.Enqueue({{5, kResync4Reply}});
-    peer.Enqueue({{0, ReadReply(0x3333)}});
-    ASSERT_NE(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0) << LinkErrorText(master.GetLastErrorCode());
+    peer.Enqueue({});  // the 4-register resync: its reply comes only ahead of the read's
+    peer.Enqueue({{0, kResync4Reply}, {0, ReadReply(0x3333)}});
+    ASSERT_NE(TryUntilSent(master, port, peer, 4, &value), 0) << LinkErrorText(master.GetLastErrorCode());
     EXPECT_EQ(value, 0x3333u);
-    EXPECT_EQ(peer.Requests(), (std::vector<Bytes>{read, kResync3, kResync3, read, kResync4, read}));
+    EXPECT_EQ(peer.Requests(), (std::vector<Bytes>{read, kResync3, kResync4, read}));
+    EXPECT_FALSE(port.IsLineDirty());
+}
+
+// A slave that answers the resync late, past its deadline: the first time the
+// tries send the other kind before its reply shows how late it answers; from
+// then on the tries after the one that sent a resync request send no second
+// one, which would queue behind the first at a slave busy with it, but await
+// its reply that long, and the read goes out after it.
+TEST_F(MasterOnPty, ASlaveThatAnswersTheResyncLateIsAwaitedThatLong)
+{
+    const int lateMs = 2 * kTimeoutMs;
+    peer.SetResponder([lateMs](const Bytes& request) -> std::optional<Script> {
+        if (request == kResync3)
+            return Script{{lateMs, kResync3Reply}};
+        if (request == kResync4)
+            return Script{{lateMs, kResync4Reply}};
+        return std::nullopt;
+    });
+    const Bytes read = rtu::BuildReadHoldingRegisters(kSlave, 0x0100, 1);
+    for (int time = 0; time < 2; ++time) {
+        SCOPED_TRACE(time == 0 ? "the first time" : "the second time");
+        uint32_t value = kUntouched;
+        peer.Enqueue({});  // the read: no reply
+        EXPECT_EQ(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0);
+        const size_t before = peer.Requests().size();
+        peer.Enqueue({{0, ReadReply(0x3333)}});
+        const int64_t start = CSeriesPort::NowNs();
+        int ok = 0;
+        for (int tries = 0; tries < 10 && ok == 0; ++tries)
+            ok = master.ReadSingleRegister(port, kSlave, 0x0100, &value);
+        const int64_t tookMs = (CSeriesPort::NowNs() - start) / 1000000;
+        ASSERT_NE(ok, 0) << LinkErrorText(master.GetLastErrorCode());
+        EXPECT_EQ(value, 0x3333u);
+        const auto requests = peer.Requests();
+        const std::vector<Bytes> since(requests.begin() + std::ptrdiff_t(before), requests.end());
+        ASSERT_FALSE(since.empty());
+        EXPECT_EQ(since.back(), read);
+        // A loaded machine may play the reply later than the master waits for it.
+        if (time == 1 && tookMs < lateMs + lateMs / 2)
+            EXPECT_EQ(since, (std::vector<Bytes>{kResync3, read})) << "a second resync request while one was answered";
+        else
+            EXPECT_LE(since.size(), 3u);
+    }
     EXPECT_FALSE(port.IsLineDirty());
 }
 
@@ -362,10 +403,10 @@ TEST_P(OwedResyncReply, NeverPassesForTheReply)
     EXPECT_EQ(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0);
     peer.Enqueue({ScriptedPeer::AfterNextRequest(row.resyncReply)});  // the first resync: answered late
     EXPECT_EQ(master.ReadSingleRegister(port, kSlave, 0x0100, &value), 0);
-    // The second resync meets the first one's reply; its own is owed.
+    // The second resync, of the other kind, meets the first one's reply; its own is owed.
     peer.Enqueue({});
     peer.Enqueue(row.read);
-    const int ok = master.ReadSingleRegister(port, kSlave, 0x0100, &value);
+    const int ok = TryUntilSent(master, port, peer, 4, &value);
     EXPECT_EQ(master.GetLastErrorCode(), row.error) << LinkErrorText(master.GetLastErrorCode());
     EXPECT_EQ(ok != 0, row.error == kNoError);
     EXPECT_EQ(value, row.error == kNoError ? 0x3333u : kUntouched);
@@ -375,7 +416,7 @@ TEST_P(OwedResyncReply, NeverPassesForTheReply)
 
 INSTANTIATE_TEST_SUITE_P(
     Pty, OwedResyncReply,
-    ::testing::Values(OwedRow{"ReadReply", kResync3Reply, {{0, kResync3Reply}, {0, ReadReply(0x3333)}}, kNoError},
+    ::testing::Values(OwedRow{"ReadReply", kResync3Reply, {{0, kResync4Reply}, {0, ReadReply(0x3333)}}, kNoError},
                       OwedRow{"Exception", kNoSuchRegister, {{0, kNoSuchRegister}, {0, ReadReply(0x3333)}}, kNoError},
                       OwedRow{"ExceptionAlone", kNoSuchRegister, {{0, kNoSuchRegister}}, kIllegalDataAddress}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -448,6 +489,10 @@ protected:
         if (function == 0x03) {
             const unsigned first = rtu::Word(request.data() + 2);
             const unsigned count = rtu::Word(request.data() + 4);
+            if (count > maxReadCount || (first == 0x0100 && silentAt0100))
+                return {};
+            if (first == 0x0100 && count >= 3 && versionRangeRefusal != 0)
+                return exception(versionRangeRefusal);
             Bytes reply{kSlave, 0x03, uint8_t(2 * count)};
             for (unsigned r = first; r < first + count; ++r) {
                 const auto it = registers.find(r);
@@ -456,7 +501,7 @@ protected:
                 reply.push_back(uint8_t(it->second >> 8));
                 reply.push_back(uint8_t(it->second));
             }
-            return {{0, WithCrc(reply)}};
+            return {{first == 0x0100 && count >= 3 ? versionRangeDelayMs : 0, WithCrc(reply)}};
         }
         if (function == 0x06) {
             const unsigned address = rtu::Word(request.data() + 2);
@@ -486,6 +531,13 @@ protected:
     }
 
     Diagnostics diagnostics = Diagnostics::Silent;
+    // How it answers reads of the version range (set before StartDrive): at
+    // most maxReadCount registers a read, nothing at all at 0x0100, an
+    // exception to reads of 3 registers or more there, or late by that much.
+    unsigned maxReadCount = 125;
+    bool silentAt0100 = false;
+    uint8_t versionRangeRefusal = 0;
+    int versionRangeDelayMs = 0;
     std::map<unsigned, uint16_t> registers;  // the peer's thread only, once it runs
     std::atomic<int> heard{0};
     std::atomic<int> dropAt{1};
@@ -515,25 +567,100 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldDriveRow{"RefusesTheResyncRange", Diagnostics::Silent, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A drive that was unplugged for a while leaves many resync requests
-// unanswered, whose replies cannot be told from lost ones. It answers 3
-// registers from 0x0100 and refuses 4 (it has no 0x0103). When the first read
-// after it came back is lost too, its refusal of the next round's resync
-// shows that it has caught up: the read after it gets through.
-TEST_F(FieldDriveOnPty, ADriveThatRefusesTheOtherCountIsBackAtOnceAfterAnOutage)
+// Drives that answer the version range otherwise than a resync request
+// expects: a stack that reads at most two registers, one without 0x0100 (both
+// answer no resync request), ones that answer it late, past the request's
+// deadline, and ones that refuse it. Each drops the reply to its first
+// request and is reached again within a call's tries, with at most one
+// request a try to bring it back in step (the resync kinds, then a probe);
+// from then on every read gets its own value at the first try. After a
+// second dropped reply the master knows what reaches it: one request, and
+// the drive is back.
+struct ResyncAnswerRow {
+    const char* name;
+    unsigned maxReadCount;
+    bool silentAt0100;
+    uint8_t refusal;
+    int delayMs;
+};
+
+class DriveAnsweringTheResyncOtherwise : public FieldDriveOnPty,
+                                         public ::testing::WithParamInterface<ResyncAnswerRow> {
+protected:
+    // Reads register 0x0300 + i until it gives its value, at most the ten
+    // tries of a call. The requests sent to bring the drive back in step
+    // (every one but the reads of 0x0300 + i), or -1 when it never was.
+    int ReachAgain(unsigned i)
+    {
+        const size_t before = peer.Requests().size();
+        bool reached = false;
+        for (int tries = 0; tries < 10 && !reached; ++tries)
+            reached = ReadsItsOwn(i, uint16_t(0x1000 + i));
+        const auto requests = peer.Requests();
+        const Bytes read = rtu::BuildReadHoldingRegisters(kSlave, 0x0300 + i, 1);
+        return reached ? int(std::count_if(requests.begin() + std::ptrdiff_t(before), requests.end(),
+                                           [&](const Bytes& r) { return r != read; }))
+                       : -1;
+    }
+};
+
+TEST_P(DriveAnsweringTheResyncOtherwise, IsReachedAgainAfterADroppedReplyAndReadsEveryTime)
+{
+    const ResyncAnswerRow& row = GetParam();
+    maxReadCount = row.maxReadCount;
+    silentAt0100 = row.silentAt0100;
+    versionRangeRefusal = row.refusal;
+    versionRangeDelayMs = row.delayMs;
+    StartDrive(Diagnostics::Silent, true, true);
+    EXPECT_FALSE(ReadsItsOwn(0, 0x1000)) << "its reply was dropped";
+    const int first = ReachAgain(1);
+    ASSERT_GE(first, 1) << "not reached again: " << LinkErrorText(master.GetLastErrorCode());
+    // Both resync kinds and a probe; without 0x0100 the probe where the
+    // program reads follows the one of 0x0100 a patience later, the resync
+    // kinds in turn meanwhile.
+    if (!row.silentAt0100)
+        EXPECT_LE(first, 3);
+    int good = 0;
+    for (unsigned i = 0; i < 100; ++i)
+        good += ReadsItsOwn(i % 10, uint16_t(0x1000 + i % 10));
+    EXPECT_EQ(good, 100);
+
+    dropAt = heard + 1;
+    EXPECT_FALSE(ReadsItsOwn(2, 0x1002));
+    EXPECT_EQ(ReachAgain(3), 1) << LinkErrorText(master.GetLastErrorCode());
+    EXPECT_FALSE(port.IsLineDirty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pty, DriveAnsweringTheResyncOtherwise,
+    ::testing::Values(ResyncAnswerRow{"ReadsAtMostTwoRegisters", 2, false, 0, 0},
+                      ResyncAnswerRow{"HasNo0100", 125, true, 0, 0},
+                      ResyncAnswerRow{"AnswersTwoTimeoutsLate", 125, false, 0, 2 * kTimeoutMs},
+                      ResyncAnswerRow{"AnswersThreeTimeoutsLate", 125, false, 0, 3 * kTimeoutMs},
+                      ResyncAnswerRow{"RefusesWithException2", 125, false, 0x02, 0},
+                      ResyncAnswerRow{"RefusesWithException3", 125, false, 0x03, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A drive that was unplugged for a while leaves the resync requests of both
+// kinds unanswered; the master then probes it. It answers 3 registers from
+// 0x0100 and refuses 4 (it has no 0x0103). Once it is back, the next try
+// reaches it.
+TEST_F(FieldDriveOnPty, ADriveBackFromAnOutageIsReachedAtTheNextTry)
 {
     StartDrive(Diagnostics::Silent, true, false);
     dropAt = 0;
     silent = true;
     for (unsigned i = 0; i < 5; ++i)
         EXPECT_FALSE(ReadsItsOwn(i, uint16_t(0x1000 + i)));
-    silent = false;
-    dropAt = heard + 2;  // the resync is answered, the read after it is lost
-    EXPECT_FALSE(ReadsItsOwn(5, 0x1005));
-    EXPECT_TRUE(ReadsItsOwn(6, 0x1006)) << LinkErrorText(master.GetLastErrorCode());
     const auto requests = peer.Requests();
-    ASSERT_GE(requests.size(), 2u);
-    EXPECT_EQ(requests[requests.size() - 2], kResync4) << "the next round's";
+    ASSERT_EQ(requests.size(), 5u) << "one request a try";
+    EXPECT_EQ(requests[1], kResync3);
+    EXPECT_EQ(requests[2], kResync4);
+    EXPECT_EQ(rtu::Word(requests[3].data() + 4), 2u) << "a probe of two registers (the read that failed reads one)";
+    silent = false;
+    EXPECT_TRUE(ReadsItsOwn(6, 0x1006)) << LinkErrorText(master.GetLastErrorCode());
+    for (unsigned i = 0; i < 10; ++i)
+        EXPECT_TRUE(ReadsItsOwn(i, uint16_t(0x1000 + i))) << LinkErrorText(master.GetLastErrorCode());
 }
 
 // A failed read of three registers may still be answered, and its reply

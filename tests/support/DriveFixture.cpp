@@ -60,8 +60,10 @@ void DriveFixture::AnswerAgain()
 
 bool IsLinkResync(const drivesim::LoggedRequest& r)
 {
-    // No feature reads more than two registers of 0x0100 (docs/drive-link.md).
-    return r.function == 0x03 && r.address == 0x0100 && (r.count == 3 || r.count == 4);
+    // No feature reads more than one register of 0x0100 (docs/drive-link.md):
+    // 3 and 4 registers are the link's resync requests, 2 its probe once
+    // neither is answered.
+    return r.function == 0x03 && r.address == 0x0100 && r.count >= 2 && r.count <= 4;
 }
 
 std::string RequestText(const drivesim::LoggedRequest& r)

@@ -17,8 +17,8 @@
 // "W3214=2" (write), "M0506" (write of several), "F41" (another function).
 std::string RequestText(const drivesim::LoggedRequest& request);
 // The link's own resync request after a failed exchange (a read of 3 or 4
-// registers from 0x0100, docs/drive-link.md): no feature's request, left out
-// of the lists.
+// registers from 0x0100, or its probe of 2, docs/drive-link.md): no
+// feature's request, left out of the lists.
 bool IsLinkResync(const drivesim::LoggedRequest& request);
 
 class DriveFixture : public ::testing::Test {
