@@ -55,7 +55,6 @@ constexpr size_t kResyncReplyChars = 5 + 2 * 4;
 // failed read, nor as any probe still owed (ChooseKind, Ready).
 constexpr int kKinds = 4;
 constexpr unsigned kKindCounts[kKinds] = {3, 4, 1, 2};
-constexpr uint8_t kResyncKindBits = 0x3;
 
 bool IsProbe(int kind)
 {
@@ -320,14 +319,16 @@ bool Ready(const SlaveStep& step, const std::vector<uint8_t>& next, int64_t now)
 // The kind of the next request of a round. Never one whose reply the failed
 // request would give: a late reply of it would be taken for the round's.
 // A probe only once the slave left every resync kind it may be sent
-// unanswered, and one of each count a patience at most: its late replies
-// would hold up the reads of its count. Then, in this order, no kind the
-// slave left unanswered last time (it may not answer it at all), none still
-// owed (their late replies would be matched to those first), none the round
-// sent already (a reply then tells which request it answers, and how late),
-// none whose reply the next request would give (that would wait for another
+// unanswered; once the round sent one, only that probe: a reply of another
+// kind sent before it would leave it owed, holding up the reads of its
+// count. Of two probes the one of two registers, as the program reads one
+// register far more often. Then, in this order, no kind the slave left
+// unanswered last time (it may not answer it at all), none still owed
+// (their late replies would be matched to those first), none the round sent
+// already (a reply then tells which request it answers, and how late), none
+// whose reply the next request would give (that would wait for another
 // round), and a resync request before a probe.
-int ChooseKind(const SlaveStep& step, const std::vector<uint8_t>& next, int64_t now)
+int ChooseKind(const SlaveStep& step, const std::vector<uint8_t>& next)
 {
     const int pending = step.outOfStep && step.pendingFunction == rtu::kReadHoldingRegisters
                             ? KindOfCount(step.pendingCount)
@@ -336,16 +337,21 @@ int ChooseKind(const SlaveStep& step, const std::vector<uint8_t>& next, int64_t 
     bool resyncSilent = true;
     for (int kind = 0; kind < rtu::kResyncKinds; ++kind)
         resyncSilent = resyncSilent && (kind == pending || (step.silentKinds & KindBit(kind)));
+    int probeSent = -1;
+    for (int kind = rtu::kResyncKinds; kind < kKinds; ++kind) {
+        if (step.kindSent[kind] != 0)
+            probeSent = kind;
+    }
+    if (probeSent >= 0)
+        return probeSent;
     int best = -1;
     int bestCost = 0;
     for (int kind = 0; kind < kKinds; ++kind) {
-        if (kind == pending)
-            continue;
-        if (IsProbe(kind)
-            && (!resyncSilent || (step.kindSent[kind] != 0 && now - step.kindSentNs[kind] < kResyncPatienceNs)))
+        if (kind == pending || (IsProbe(kind) && !resyncSilent))
             continue;
         const int cost = ((step.silentKinds & KindBit(kind)) ? 16 : 0) + (IsOwed(step, kind) ? 8 : 0)
-                         + (step.kindSent[kind] != 0 ? 4 : 0) + (kind == wanted ? 2 : 0) + (IsProbe(kind) ? 1 : 0);
+                         + (step.kindSent[kind] != 0 ? 4 : 0) + (kind == wanted ? 2 : 0)
+                         + (IsProbe(kind) ? (kKindCounts[kind] == 1 ? 4 : 1) : 0);
         if (best < 0 || cost < bestCost) {
             best = kind;
             bestCost = cost;
@@ -538,7 +544,7 @@ uint32_t CModbusRTU::Resync(CSeriesPort& port, uint8_t slave, int64_t charNs, co
             else if (step.roundAt0100)
                 step.probeSilentAt0100 = true;
         }
-        const int kind = ChooseKind(step, next, CSeriesPort::NowNs());
+        const int kind = ChooseKind(step, next);
         const std::vector<uint8_t> request = KindRequest(step, slave, kind, next);
         AwaitGap(port, charNs);
         err = port.WriteAll(request.data(), request.size(), CSeriesPort::NowNs() + requestLineNs + timeoutNs);
