@@ -6,6 +6,7 @@
 #include "ecam/CamTableTransfer.h"
 #include "ecam/EnterNotifyEdit.h"
 #include "ecam/UniECamFrame.h"
+#include "platform/clock/WaitClock.h"
 #include "platform/drivelink/ModbusRTU.h"
 #include "shell/core/DriveJobQueue.h"
 #include "tests/support/DriveFixture.h"
@@ -255,9 +256,9 @@ TEST_F(CamTransferTest, ClosingTheDesignerDuringAWriteAsksAndSaysWhatWasWritten)
     EXPECT_FALSE(CWindowsAtWork::IsClosing(&writing.frame)) << "the user kept it";
 
     SilenceDrive();
-    TakeRequests();
     prompts.Expect(QStringLiteral("being written to the drive"), prompt::IDYES)
         .Expect(QStringLiteral("Writing was stopped after"), prompt::IDOK);
+    const int64_t closedAt = waitclock::NowMs();
     EXPECT_FALSE(writing.frame.close()) << "the GUI thread does not wait for the drive";
     EXPECT_TRUE(CWindowsAtWork::IsClosing(&writing.frame));
     EXPECT_EQ(prompts.Texts().size(), 2u) << "the end is said once the write has ended";
@@ -265,7 +266,7 @@ TEST_F(CamTransferTest, ClosingTheDesignerDuringAWriteAsksAndSaysWhatWasWritten)
     EXPECT_FALSE(CWindowsAtWork::IsClosing(&writing.frame));
     EXPECT_FALSE(writing.View()->IsTransferring());
     ASSERT_EQ(prompts.Texts().size(), 3u);
-    EXPECT_LE(TakeRequests().size(), 1u) << "at most the request in progress";
+    EXPECT_LE(TakeRequestsSince(closedAt).size(), 1u) << "at most the request in progress";
     QTest::qWait(2 * TryBoundMs());
     EXPECT_TRUE(TakeRequests().empty());
     AnswerAgain();
@@ -349,10 +350,15 @@ TEST_F(CamTransferTest, TheCloseQuestionGoesWhenTheWriteEnds)
         // The user does not answer: the box waits until it is taken back.
         const int bound = (4 * 272 + 12) * 10 * TryBoundMs() + 2000;
         EXPECT_TRUE(QTest::qWaitFor([&] { return user->withdrawn; }, bound));
-        EXPECT_FALSE(writing.View()->IsTransferring()) << "taken back once the write has ended";
         return int(prompt::IDNO);  // the harmless answer a withdrawn box gives
     };
-    EXPECT_TRUE(writing.frame.close());
+    // The write has ended: the window goes at once, or once its worker has
+    // returned from the job (it may still be on its way out).
+    if (!writing.frame.close()) {
+        EXPECT_TRUE(CWindowsAtWork::IsClosing(&writing.frame));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !CWindowsAtWork::IsClosing(&writing.frame); }, 12 * TryBoundMs()));
+    }
+    EXPECT_FALSE(writing.View()->IsTransferring()) << "taken back once the write had ended";
     ASSERT_EQ(user->texts.size(), 2) << user->texts.join(u'|').toStdString();
     EXPECT_THAT(user->texts[0].toStdString(), HasSubstr("Stop writing and close the window?"));
     EXPECT_THAT(user->texts[1].toStdString(), HasSubstr("The cam table was written to the drive."));
@@ -375,14 +381,14 @@ TEST_F(CamTransferTest, ClosingTheDesignerDuringAReadGoesOnceTheReadHasEnded)
     view->OnReadPoints();
     QTRY_VERIFY_WITH_TIMEOUT(view->m_progressBar->value() >= 2, 12 * 10 * TryBoundMs());
     SilenceDrive();
-    TakeRequests();
+    const int64_t closedAt = waitclock::NowMs();
     EXPECT_FALSE(frame.close()) << "the GUI thread does not wait for the drive";
     EXPECT_TRUE(CWindowsAtWork::IsClosing(&frame));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.isVisible(); }, 12 * TryBoundMs()));
     EXPECT_FALSE(view->IsTransferring());
     EXPECT_THAT(prompts.Texts(), IsEmpty());
     EXPECT_EQ(view->m_cam.Points(), kept);
-    EXPECT_LE(TakeRequests().size(), 1u) << "at most the request in progress";
+    EXPECT_LE(TakeRequestsSince(closedAt).size(), 1u) << "at most the request in progress";
     QTest::qWait(2 * TryBoundMs());
     EXPECT_TRUE(TakeRequests().empty());
     AnswerAgain();

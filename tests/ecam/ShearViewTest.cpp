@@ -553,11 +553,12 @@ TEST_F(ShearViewDriveTest, ClosingDuringTheMonitorEndsItAfterItsRequestInProgres
     TakeRequests();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !TakeRequests().empty(); }, 2 * CShearIoMonitor::kCycleMs + 10 * TryBoundMs()))
         << "the monitor reads";
+    const int64_t closedAt = waitclock::NowMs();
     EXPECT_FALSE(frame.close()) << "the GUI thread does not wait for the drive";
     EXPECT_TRUE(CWindowsAtWork::IsClosing(&frame));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.isVisible(); }, 10 * TryBoundMs()));
     EXPECT_FALSE(CWindowsAtWork::IsClosing(&frame));
-    EXPECT_LE(TakeRequests().size(), 1u) << "at most the request in progress";
+    EXPECT_LE(TakeRequestsSince(closedAt).size(), 1u) << "at most the request in progress";
     QTest::qWait(2 * CShearIoMonitor::kCycleMs);
     EXPECT_TRUE(TakeRequests().empty()) << "the monitor read after the close";
     AnswerAgain();
