@@ -126,10 +126,8 @@ int64_t AnswerWindowNs(const SlaveStep& step, int64_t spanNs)
 // A new round: nothing sent since the pending request failed.
 void ForgetRound(SlaveStep& step)
 {
-    step.roundSent = 0;
-    step.roundKinds = 0;
     step.roundSentNs = 0;
-    std::fill(std::begin(step.kindSent), std::end(step.kindSent), uint8_t{0});
+    std::fill(std::begin(step.kindSent), std::end(step.kindSent), 0u);
 }
 
 uint8_t KindBit(int kind)
@@ -137,23 +135,42 @@ uint8_t KindBit(int kind)
     return static_cast<uint8_t>(1u << kind);
 }
 
-uint32_t OwedTotal(const SlaveStep& step)
+using KindCounts = uint32_t[kKinds];
+
+uint32_t Total(const KindCounts& counts)
 {
     uint32_t total = 0;
-    for (const uint32_t n : step.owedOf)
+    for (const uint32_t n : counts)
         total += n;
     return total;
 }
 
-// Bit k for each kind k of which a reply is owed.
-uint8_t OwedKinds(const SlaveStep& step)
+// Bit k for each kind k counted.
+uint8_t KindsOf(const KindCounts& counts)
 {
     uint8_t kinds = 0;
     for (int kind = 0; kind < kKinds; ++kind) {
-        if (step.owedOf[kind] != 0)
+        if (counts[kind] != 0)
             kinds |= KindBit(kind);
     }
     return kinds;
+}
+
+uint32_t OwedTotal(const SlaveStep& step)
+{
+    return Total(step.owedOf);
+}
+
+uint8_t OwedKinds(const SlaveStep& step)
+{
+    return KindsOf(step.owedOf);
+}
+
+// Resync requests sent since the pending request failed; none once one is
+// answered (ClearPending), so each kind sent is still owed by the round.
+uint32_t RoundSent(const SlaveStep& step)
+{
+    return Total(step.kindSent);
 }
 
 bool IsOwed(const SlaveStep& step, int kind)
@@ -175,7 +192,7 @@ void ClearPending(SlaveStep& step)
     step.pendingCount = 0;
     step.pendingWrite = false;
     std::copy(std::begin(step.kindSent), std::end(step.kindSent), std::begin(step.owedOf));
-    step.owedByNs = step.roundSent != 0 ? step.roundSentNs + AnswerWindowNs(step, step.roundSpanNs) : 0;
+    step.owedByNs = RoundSent(step) != 0 ? step.roundSentNs + AnswerWindowNs(step, step.roundSpanNs) : 0;
     ForgetRound(step);
 }
 
@@ -235,12 +252,11 @@ void Account(SlaveStep& step, const uint8_t* frame, size_t length)
         const int kind = KindOfCount(count);
         if (IsOwed(step, kind)) {
             --step.owedOf[kind];
-        } else if (step.roundSent != 0 && kind >= 0 && step.kindSent[kind] != 0) {
+        } else if (kind >= 0 && step.kindSent[kind] != 0) {
             // The only request of its kind in the round: how long the slave
             // takes to answer, which tells how long the others may take.
             if (step.kindSent[kind] == 1)
                 step.answerNs = CSeriesPort::NowNs() - step.kindSentNs[kind];
-            --step.roundSent;
             --step.kindSent[kind];
             ClearPending(step);
         } else {
@@ -261,8 +277,7 @@ void Account(SlaveStep& step, const uint8_t* frame, size_t length)
             --step.owedOf[owed];
         } else if (step.outOfStep && step.pendingFunction == rtu::kReadHoldingRegisters) {
             ClearPending(step);
-        } else if (const int sent = RefusedKind(step, step.roundKinds, code); step.roundSent != 0 && sent >= 0) {
-            --step.roundSent;
+        } else if (const int sent = RefusedKind(step, KindsOf(step.kindSent), code); sent >= 0) {
             --step.kindSent[sent];
             ClearPending(step);
         }
@@ -430,11 +445,9 @@ void CModbusRTU::NoteFailed(CSeriesPort& port, uint8_t slave, uint8_t function, 
     }
     // Resync requests sent before this request: a reply to them can no
     // longer show that this one was answered.
-    if (step.roundSent != 0) {
-        for (int kind = 0; kind < kKinds; ++kind)
-            step.owedOf[kind] += step.kindSent[kind];
-        ForgetRound(step);
-    }
+    for (int kind = 0; kind < kKinds; ++kind)
+        step.owedOf[kind] += step.kindSent[kind];
+    ForgetRound(step);
     step.outOfStep = true;
     step.pendingWrite = false;
     step.pendingFunction = function;
@@ -524,7 +537,7 @@ uint32_t CModbusRTU::Resync(CSeriesPort& port, uint8_t slave, int64_t charNs, co
     const int64_t listenNs = charNs * kGapCharsTimes2 / 2 + replySpanNs;
     int64_t deadline = 0;
     const int64_t now = CSeriesPort::NowNs();
-    if (step.roundSent != 0 && now < step.roundSentNs + AnswerWindowNs(step, step.roundSpanNs) && !IsWrite(next)) {
+    if (RoundSent(step) != 0 && now < step.roundSentNs + AnswerWindowNs(step, step.roundSpanNs) && !IsWrite(next)) {
         // The slave may still answer the last resync request, as late as it
         // answered one lately: another would queue behind it and be answered
         // as late. Its reply is awaited as long as a new one's would be. Not
@@ -536,7 +549,7 @@ uint32_t CModbusRTU::Resync(CSeriesPort& port, uint8_t slave, int64_t charNs, co
         // In step, still answering the resync requests of its round: a read waits for them.
         deadline = std::min(step.owedByNs, now + listenNs);
     } else {
-        if (step.roundSent != 0) {
+        if (RoundSent(step) != 0) {
             // Unanswered: the slave may not answer that kind (or a probe of
             // that register) at all.
             if (!IsProbe(step.roundLastKind))
@@ -550,8 +563,6 @@ uint32_t CModbusRTU::Resync(CSeriesPort& port, uint8_t slave, int64_t charNs, co
         err = port.WriteAll(request.data(), request.size(), CSeriesPort::NowNs() + requestLineNs + timeoutNs);
         // A write that failed half-way may still have reached the slave.
         const int64_t sentNs = CSeriesPort::NowNs();
-        ++step.roundSent;
-        step.roundKinds |= KindBit(kind);
         step.roundLastKind = static_cast<uint8_t>(kind);
         step.roundAt0100 = rtu::Word(request.data() + 2) == rtu::kResyncRegister;
         step.roundSentNs = sentNs;

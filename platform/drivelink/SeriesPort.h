@@ -76,12 +76,12 @@ public:
     // seen since accounts for it: the next request must wait for that.
     // owedOf: resync requests of each kind sent before it (or, in step,
     // before the next request) whose replies may still come; owedByNs: until when those of the round the slave caught
-    // up in may still come, as fast as it answered. roundSent: resync
-    // requests sent since the pending request failed, of the kinds in
-    // roundKinds; roundLastKind, roundSentNs, roundSpanNs and roundAt0100:
-    // the last of them, when it went out, its deadline's span from then, and
-    // whether it read at 0x0100; kindSent and kindSentNs: how many of each
-    // kind the round sent, and when the last of each went out. answerNs: how
+    // up in may still come, as fast as it answered. kindSent and kindSentNs:
+    // the resync requests of each kind sent since the pending request failed
+    // (the round), and when the last of each went out; roundLastKind,
+    // roundSentNs, roundSpanNs and roundAt0100: the last of the round, when
+    // it went out, its deadline's span from then, and whether it read at
+    // 0x0100. answerNs: how
     // long the slave took to answer the last resync request whose reply could
     // be told from the others of its round (0: not known). answeredKinds:
     // bit k when the slave has answered a kind-k resync request with its
@@ -102,13 +102,11 @@ public:
         uint16_t pendingCount = 0;
         uint32_t owedOf[4] = {};
         int64_t owedByNs = 0;
-        uint32_t roundSent = 0;
-        uint8_t roundKinds = 0;
         uint8_t roundLastKind = 0;
         bool roundAt0100 = false;
         int64_t roundSentNs = 0;
         int64_t roundSpanNs = 0;
-        uint8_t kindSent[4] = {};
+        uint32_t kindSent[4] = {};
         int64_t kindSentNs[4] = {};
         int64_t answerNs = 0;
         uint8_t answeredKinds = 0;

@@ -618,8 +618,9 @@ TEST_P(DriveAnsweringTheResyncOtherwise, IsReachedAgainAfterADroppedReplyAndRead
     // Both resync kinds and a probe; without 0x0100 the probe where the
     // program reads follows the one of 0x0100 a patience later, the resync
     // kinds in turn meanwhile.
-    if (!row.silentAt0100)
+    if (!row.silentAt0100) {
         EXPECT_LE(first, 3);
+    }
     int good = 0;
     for (unsigned i = 0; i < 100; ++i)
         good += ReadsItsOwn(i % 10, uint16_t(0x1000 + i % 10));
@@ -661,6 +662,29 @@ TEST_F(FieldDriveOnPty, ADriveBackFromAnOutageIsReachedAtTheNextTry)
     EXPECT_TRUE(ReadsItsOwn(6, 0x1006)) << LinkErrorText(master.GetLastErrorCode());
     for (unsigned i = 0; i < 10; ++i)
         EXPECT_TRUE(ReadsItsOwn(i, uint16_t(0x1000 + i))) << LinkErrorText(master.GetLastErrorCode());
+}
+
+// A drive away for hundreds of tries: the master has sent it as many probes
+// when it is back, and the reply to the 256th, like any other, is that
+// probe's own: the next try reaches the drive.
+TEST_F(FieldDriveOnPty, ADriveBackFromALongOutageIsReachedAtTheNextTry)
+{
+    StartDrive(Diagnostics::Silent, true, false);
+    dropAt = 0;
+    silent = true;
+    // Nothing answers meanwhile: short tries keep the test short.
+    master.SetResponseTimeoutMs(2);
+    // The read that failed, both resync kinds, then 255 probes of two registers.
+    for (unsigned i = 0; peer.Requests().size() < 3 + 255; ++i)
+        ASSERT_FALSE(ReadsItsOwn(i % 10, uint16_t(0x1000 + i % 10)));
+    ASSERT_EQ(peer.Requests().size(), 3u + 255u) << "one request a try";
+    silent = false;
+    master.SetResponseTimeoutMs(kTimeoutMs);
+    EXPECT_TRUE(ReadsItsOwn(6, 0x1006)) << LinkErrorText(master.GetLastErrorCode());
+    const auto requests = peer.Requests();
+    ASSERT_EQ(requests.size(), 3u + 256u + 1u) << "the 256th probe, then the read";
+    EXPECT_EQ(rtu::Word(requests[3 + 255].data() + 4), 2u);
+    EXPECT_EQ(requests.back(), rtu::BuildReadHoldingRegisters(kSlave, 0x0306, 1));
 }
 
 // A failed read of three registers may still be answered, and its reply
