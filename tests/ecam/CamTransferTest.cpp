@@ -266,7 +266,8 @@ TEST_F(CamTransferTest, ClosingTheDesignerDuringAWriteAsksAndSaysWhatWasWritten)
     EXPECT_FALSE(CWindowsAtWork::IsClosing(&writing.frame));
     EXPECT_FALSE(writing.View()->IsTransferring());
     ASSERT_EQ(prompts.Texts().size(), 3u);
-    EXPECT_LE(TakeRequestsSince(closedAt).size(), 1u) << "at most the request in progress";
+    const std::vector<std::string> sent = TakeUnansweredSince(closedAt);
+    EXPECT_LE(sent.size(), 1u) << "at most the request in progress: " << ::testing::PrintToString(sent);
     QTest::qWait(2 * TryBoundMs());
     EXPECT_TRUE(TakeRequests().empty());
     AnswerAgain();
@@ -388,7 +389,8 @@ TEST_F(CamTransferTest, ClosingTheDesignerDuringAReadGoesOnceTheReadHasEnded)
     EXPECT_FALSE(view->IsTransferring());
     EXPECT_THAT(prompts.Texts(), IsEmpty());
     EXPECT_EQ(view->m_cam.Points(), kept);
-    EXPECT_LE(TakeRequestsSince(closedAt).size(), 1u) << "at most the request in progress";
+    const std::vector<std::string> sent = TakeUnansweredSince(closedAt);
+    EXPECT_LE(sent.size(), 1u) << "at most the request in progress: " << ::testing::PrintToString(sent);
     QTest::qWait(2 * TryBoundMs());
     EXPECT_TRUE(TakeRequests().empty());
     AnswerAgain();

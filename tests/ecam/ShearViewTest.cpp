@@ -558,7 +558,7 @@ TEST_F(ShearViewDriveTest, ClosingDuringTheMonitorEndsItAfterItsRequestInProgres
     EXPECT_TRUE(CWindowsAtWork::IsClosing(&frame));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.isVisible(); }, 10 * TryBoundMs()));
     EXPECT_FALSE(CWindowsAtWork::IsClosing(&frame));
-    EXPECT_LE(TakeRequestsSince(closedAt).size(), 1u) << "at most the request in progress";
+    EXPECT_LE(TakeUnansweredSince(closedAt).size(), 1u) << "at most the request in progress";
     QTest::qWait(2 * CShearIoMonitor::kCycleMs);
     EXPECT_TRUE(TakeRequests().empty()) << "the monitor read after the close";
     AnswerAgain();

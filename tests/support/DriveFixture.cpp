@@ -94,11 +94,11 @@ std::vector<std::string> DriveFixture::TakeRequests(size_t* tries)
     return out;
 }
 
-std::vector<std::string> DriveFixture::TakeRequestsSince(int64_t fromMs)
+std::vector<std::string> DriveFixture::TakeUnansweredSince(int64_t fromMs)
 {
     std::vector<std::string> out;
     for (const drivesim::LoggedRequest& r : m_sim->RequestLog()) {
-        if (r.atMs >= fromMs && !IsLinkResync(r))
+        if (r.atMs >= fromMs && !r.answered && !IsLinkResync(r))
             out.push_back(RequestText(r));
     }
     m_sim->ClearLog();

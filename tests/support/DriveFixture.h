@@ -49,9 +49,11 @@ protected:
     // The link's resync requests after a failed exchange are left out (docs/drive-link.md); *tries,
     // when given, counts every frame, them included.
     std::vector<std::string> TakeRequests(size_t* tries = nullptr);
-    // The same, of only the requests that came at or after fromMs (waitclock::NowMs):
-    // what a worker sent after a close, not what it sent while the test got there.
-    std::vector<std::string> TakeRequestsSince(int64_t fromMs);
+    // The same, of only the requests that came at or after fromMs (waitclock::NowMs)
+    // and went unanswered: once the drive is silenced, what a worker sent after a
+    // close, not what it sent while the test got there (nor a request answered in
+    // the same millisecond before the silence).
+    std::vector<std::string> TakeUnansweredSince(int64_t fromMs);
     // The tries the drive heard since the last call: every request frame, the
     // link's resync requests included (a try to a drive that failed to answer
     // before sends that in place of its request until the drive answers).
