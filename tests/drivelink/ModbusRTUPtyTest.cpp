@@ -674,9 +674,11 @@ TEST_F(FieldDriveOnPty, ADriveBackFromALongOutageIsReachedAtTheNextTry)
     silent = true;
     // Nothing answers meanwhile: short tries keep the test short.
     master.SetResponseTimeoutMs(2);
-    // The read that failed, both resync kinds, then 255 probes of two registers.
-    for (unsigned i = 0; peer.Requests().size() < 3 + 255; ++i)
+    // The read that failed, both resync kinds, then 255 probes of two registers: a request a try.
+    for (unsigned i = 0; i < 3 + 255; ++i) {
         ASSERT_FALSE(ReadsItsOwn(i % 10, uint16_t(0x1000 + i % 10)));
+        ASSERT_TRUE(peer.WaitForRequests(i + 1, kSettleMs));
+    }
     ASSERT_EQ(peer.Requests().size(), 3u + 255u) << "one request a try";
     silent = false;
     master.SetResponseTimeoutMs(kTimeoutMs);
