@@ -90,7 +90,7 @@ CAngleInitProcedure::Result CAngleInitProcedure::Run()
         return stop() ? Result::Stopped : Result::UnlockFailed;
     QMetaObject::invokeMethod(this, [this] { emit BarShown(); }, Qt::QueuedConnection);
 
-    const StartWrite start = WriteStart(io, kAngleInit, kCommandStart, kUserTries.count, ProcedureRuns());
+    const StartWrite start = WriteStart(io, kAngleInit, kCommandStart, kUserTries.count, ProcedureRuns(), kAngleInitShortestMs);
     m_nStartError = start.error;
     if (start.outcome == StartWrite::Stopped)
         return Result::Stopped;
@@ -163,7 +163,8 @@ CEncoderCalibrationProcedure::Result CEncoderCalibrationProcedure::Run()
     io.SetStopCheck(stop);
     const auto stopped = [&stop] { return stop(); };
 
-    const StartWrite start = WriteStart(io, kEncoderCalibration, kCommandStart, kUserTries.count, ProcedureRuns());
+    const StartWrite start = WriteStart(io, kEncoderCalibration, kCommandStart, kUserTries.count, ProcedureRuns(),
+                                          kEncoderCalibrationShortestMs);
     m_nStartError = start.error;
     if (start.outcome == StartWrite::Stopped)
         return Result::Stopped;

@@ -133,9 +133,11 @@ void CDlgSoftWarning::OnFaultReset()
         m_btnReset->setEnabled(false);
 }
 
-void CDlgSoftWarning::OnResetDone(bool ok, unsigned long error)
+void CDlgSoftWarning::OnResetDone(bool ok, unsigned long error, bool unconfirmed)
 {
-    const QString result = ok ? Text("IDS_DlgSoftWarning_8") : LangFormat("IDS_DlgSoftWarning_9", error);
+    const QString result = ok            ? Text("IDS_DlgSoftWarning_8")
+                           : unconfirmed ? LangFormat("IDS_DlgSoftWarning_10", error)
+                                         : LangFormat("IDS_DlgSoftWarning_9", error);
     m_sys.AppendLog(result);
     if (m_bClosing)
         return;  // the user has gone; the log keeps the result

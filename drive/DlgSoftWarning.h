@@ -47,7 +47,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void OnResetDone(bool ok, unsigned long error);
+    void OnResetDone(bool ok, unsigned long error, bool unconfirmed);
 
     CSysParam& m_sys;
     CFaultHistoryController m_controller;

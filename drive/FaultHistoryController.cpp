@@ -80,14 +80,16 @@ bool CFaultHistoryController::FaultReset()
         CDriveIo io(m_sys);
         // A reply lost to the 1 is read back: the register holds it while the pulse lasts.
         const StartWrite pulse = WriteStart(io, kFaultReset, kCommandStart, kOneTry.count,
-                                            RegisterShows(kFaultReset, kCommandStart, {kCommandRelease}));
+                                            RegisterShows(kFaultReset, kCommandStart, {kCommandRelease}),
+                                            kRunsUntilStopped);
         waitclock::Sleep(kResetPulseMs);
         io.Write(kFaultReset, kCommandRelease);
-        m_jobs.OnGui([this, ok = pulse.Started(), error = pulse.error] {
+        m_jobs.OnGui([this, ok = pulse.Started(), unconfirmed = pulse.MayRun() && !pulse.Started(),
+                      error = pulse.error] {
             m_bResetting = false;
             if (!ok)
-                qCWarning(lcDrive) << "fault reset not written, link error" << error;
-            emit ResetDone(ok, error);
+                qCWarning(lcDrive) << "fault reset not confirmed, link error" << error << "may have run:" << unconfirmed;
+            emit ResetDone(ok, error, unconfirmed);
         });
     });
     return true;

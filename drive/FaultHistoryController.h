@@ -52,8 +52,10 @@ public:
 signals:
     // The history has been read (whatever failed on the way).
     void HistoryRead();
-    // The pulse has ended: ok tells whether its 1 was written, error is the link's code when not.
-    void ResetDone(bool ok, unsigned long error);
+    // The pulse has ended: ok tells whether its 1 was written, error is the
+    // link's code when not; unconfirmed: its reply was lost and the register
+    // could not be read back, so the drive may have reset the fault.
+    void ResetDone(bool ok, unsigned long error, bool unconfirmed);
     // Close has ended: the index is back (or could not be put back).
     void Closed();
 

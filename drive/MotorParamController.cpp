@@ -29,6 +29,7 @@ bool CMotorParamController::Begin(Operation operation, std::function<Result(CDri
     m_nFailedRow = -1;
     m_nCount = 0;
     m_nFaultCode = 0;
+    m_nCommandError = 0;
     return m_worker.Start(
         [this, job = std::move(job)] {
             CDriveIo io(m_sys);
@@ -79,24 +80,27 @@ bool CMotorParamController::StartFaultCheck()
 CMotorParamController::Result CMotorParamController::Command(CDriveIo& io, uint32_t command)
 {
     // The register reads the command while the drive carries it out. A new
-    // drive reads 0 (done) or 3 (failed) when it has none running, and its
-    // load and store last longer than a read-back: such a value says the
-    // command was not taken. An old drive's command may be over before the
-    // read-back comes, so only the command itself tells there.
+    // drive reads 0 (done) or 3 (failed) when it has none running: such a
+    // value read back before its shortest load or store could be over says the
+    // command was not taken; later it cannot tell. An old drive's command may
+    // be over before any read-back, and its register is not known to report
+    // an end, so only the command itself tells there.
     std::vector<uint32_t> idle;
     if (m_bNewDrive)
         idle = {kStatusDone, kStatusFailed};
+    const int64_t shortestMs = command == kLoadCommand ? kLoadShortestMs : kStoreShortestMs;
     // (::StartWrite: the class has a StartWrite of its own.)
-    const ::StartWrite start =
-        WriteStart(io, kMotorCommand, command, kUserTries.count, RegisterShows(kMotorCommand, command, idle));
+    const ::StartWrite start = WriteStart(io, kMotorCommand, command, kUserTries.count,
+                                          RegisterShows(kMotorCommand, command, idle), shortestMs);
     switch (start.outcome) {
     case ::StartWrite::Confirmed:
     case ::StartWrite::ReadBack: return Result::Done;
     case ::StartWrite::Unconfirmed:
-        // Not sent again (it could run twice), and not reported as done: the
-        // window says the command failed, and the engineer checks the drive.
+        // Not sent again (it could run twice), and reported neither as done
+        // nor as refused: the window says so, and the engineer checks the drive.
         qCWarning(lcDrive) << "motor-parameter command" << command << "not confirmed, link error" << start.error;
-        return Result::CommandFailed;
+        m_nCommandError = start.error;
+        return Result::Unconfirmed;
     case ::StartWrite::NotTaken: return Result::CommandFailed;
     case ::StartWrite::Stopped: break;
     }

@@ -36,6 +36,12 @@ public:
     static constexpr int kNewWriteSettleMs = 1500;   // new drives: after the store command, before the polls
     static constexpr int kPollMs = 100;
     static constexpr int kDoneTimeoutMs = 15000;
+    // The shortest load and store of a new drive, from the command until
+    // 0x0D04 reads done again (the drive's manual gives no figure; these are
+    // the drive's own durations): an idle 0x0D04 read back sooner after a
+    // command whose reply was lost says the command was not taken.
+    static constexpr int64_t kLoadShortestMs = 1200;
+    static constexpr int64_t kStoreShortestMs = 2500;
 
     enum class Operation { Unlock, Read, Write, FaultCheck };
 
@@ -43,6 +49,7 @@ public:
         Done,            // read: some rows read; write: every row, then the command; unlock and fault check: clear
         UnlockFailed,    // new drives, and the old dialog's opening unlock
         CommandFailed,   // 0x0D04 := 2 (read) or 1 (write) not taken
+        Unconfirmed,     // its reply was lost and 0x0D04 cannot tell whether it ran (CommandError()): not sent again
         NotDone,         // new drives: 0x0D04 read 3, or not 0 within kDoneTimeoutMs
         RowFailed,       // FailedRow() could not be read or written; the rows before it were
         NothingRead,     // no row to read
@@ -84,6 +91,7 @@ public:
     int FailedRow() const { return m_nFailedRow; }
     int Count() const { return m_nCount; }
     unsigned FaultCode() const { return m_nFaultCode; }
+    unsigned long CommandError() const { return m_nCommandError; }
 
     // Polls 0x0D04, one try each kPollMs, until it reads 0 (true), reads 3 or
     // kDoneTimeoutMs have passed (false). Stopped: false with *stopped set.
@@ -99,7 +107,8 @@ private:
     Result Read(CDriveIo& io, const CStopCheck& stop, const QList<Item>& rows);
     Result Write(CDriveIo& io, const CStopCheck& stop, const QList<Item>& rows, int motorModel);
     // The load or store command with the user's tries, a lost reply read
-    // back before it is sent again (WriteStart): Done, CommandFailed or Stopped.
+    // back before it is sent again (WriteStart): Done, CommandFailed,
+    // Unconfirmed or Stopped.
     Result Command(CDriveIo& io, uint32_t command);
     void OnJobEnded(bool complete);
 
@@ -111,5 +120,6 @@ private:
     int m_nFailedRow = -1;
     int m_nCount = 0;
     unsigned m_nFaultCode = 0;
+    unsigned long m_nCommandError = 0;  // the link error of an unconfirmed command
     CDriveWorker m_worker;  // last: stops before the fields its job writes go
 };

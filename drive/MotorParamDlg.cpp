@@ -313,6 +313,10 @@ void CMotorParamDlg::ShowReadEnd(CMotorParamController::Result result)
     switch (result) {
     case R::Done: ShowPair(m_keys.readDone, prompt::MB_OK | prompt::MB_ICONINFORMATION); break;
     case R::CommandFailed: ShowPair(m_keys.readCommandFailed); break;
+    case R::Unconfirmed:
+        prompt::MessageBox(LangFormat(Key(m_keys.readUnconfirmed).constData(), m_controller.CommandError()),
+                           Text(m_keys.readCommandFailed + 1), prompt::MB_OK | prompt::MB_ICONWARNING, this);
+        break;
     case R::NotDone: ShowPair(m_keys.readNotDone); break;
     case R::RowFailed: ShowPair(m_keys.readRowFailed); break;
     case R::NothingRead: ShowPair(m_keys.readNothing); break;
@@ -328,6 +332,10 @@ void CMotorParamDlg::ShowWriteEnd(CMotorParamController::Result result)
     case R::NothingWritten: ShowPair(m_keys.writeNothing); break;
     case R::ModelFailed: ShowPair(m_keys.writeModelFailed); break;
     case R::CommandFailed: ShowPair(m_keys.writeCommandFailed); break;
+    case R::Unconfirmed:
+        prompt::MessageBox(LangFormat(Key(m_keys.writeUnconfirmed).constData(), m_controller.CommandError()),
+                           Text(m_keys.writeCommandFailed + 1), prompt::MB_OK | prompt::MB_ICONWARNING, this);
+        break;
     case R::NotDone:
         prompt::MessageBox(Text(m_keys.writeNotDoneText), Text(m_keys.writeNotDoneCaption), prompt::MB_OK, this);
         break;

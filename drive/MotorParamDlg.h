@@ -52,6 +52,8 @@ public:
         int readNotConnected, readCommandFailed, readNotDone, readRowFailed, readNothing, readDone;
         int writeNotConnected, writeRowFailed, writeNothing, writeModelFailed, writeCommandFailed;
         int writeNotDoneText, writeNotDoneCaption, writeDone;
+        // A load or store command not confirmed (text with the link error; the command failure's caption).
+        int readUnconfirmed, writeUnconfirmed;
         int unlockFailed;    // the opening unlock's message (text only); 0: no opening unlock
         int missingCode;     // a row's code missing from the parameter table (text only); 0: not shown
         int fileUnreadable, fileUnwritable, valuesRejected, headerRejected, optionCell;

@@ -49,7 +49,8 @@ CSoftResetController::Result CSoftResetController::Run()
     // 0); one that answers at once as it stood did not take the command.
     const StartWrite reset =
         WriteStart(io, kSoftwareReset, kCommandStart, kOneTry.count,
-                   RunStateShows(DriveRunState::State0, {DriveRunState::Ready, DriveRunState::State3}));
+                   RunStateShows(DriveRunState::State0, {DriveRunState::Ready, DriveRunState::State3}),
+                   kSoftwareResetShortestMs);
     m_nError = reset.error;
     switch (reset.outcome) {
     case StartWrite::Confirmed:

@@ -71,7 +71,8 @@ CUVBalanceProcedure::Result CUVBalanceProcedure::Run()
     // cannot be read the drive may be balancing, so its time is waited all the same.
     const auto command = [&](int which) {
         const StartWrite w = WriteStart(io, kUVBalanceCommand, kCommandStart, kUserTries.count,
-                                        RunStateShows(DriveRunState::State2, {DriveRunState::Ready}));
+                                        RunStateShows(DriveRunState::State2, {DriveRunState::Ready}),
+                                        kUVMeasureShortestMs);
         if (w.outcome == StartWrite::Unconfirmed) {
             m_bUnconfirmed = true;
             m_nCommandError = w.error;

@@ -21,3 +21,9 @@ using DriveWrites = std::vector<DriveWrite>;
 // hexadecimal, values in decimal as the drive means them (the same in every
 // language).
 QString DriveWritesText(const DriveWrites& writes);
+
+// The same writes as the user reads them: one line each, what the write was
+// to do in the interface language ("switch the servo off"), its register and
+// value in brackets for the service engineer; a write the program has no
+// words for is named by its register only.
+QString DriveWritesWords(const DriveWrites& writes);

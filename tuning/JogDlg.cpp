@@ -104,7 +104,7 @@ CJogDlg::CJogDlg(CSysParam& sys, QWidget* parent)
     connect(m_controls.cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(&m_jobs, &CDriveJobQueue::Idle, this, [this] { Lock(false); });
     // Closing leaves JOG operation and puts back what it changed, also for a window that goes without closing.
-    m_jobs.SetClosing([this](const CDriveWorker&) { m_jobs.Unconfirmed(DriveWritesText(m_controller.Close())); },
+    m_jobs.SetClosing([this](const CDriveWorker&) { m_jobs.Unconfirmed(DriveWritesWords(m_controller.Close())); },
                       {"IDS_JogDlg_14", nullptr, kJogCaption});
     connect(&m_jobs, &CDriveJobQueue::Closed, this, [this] { QDialog::done(m_nResult); });
     OnInitDialog();

@@ -1,6 +1,8 @@
 #include "tuning/NewJogDlg.h"
 
 #include "controls/HoldButton.h"
+#include "shell/core/DriveIo.h"
+#include "shell/core/DriveRunState.h"
 #include "shell/core/LangText.h"
 #include "shell/core/SysParam.h"
 #include "shell/core/VelmoraApp.h"
@@ -50,7 +52,7 @@ CNewJogDlg::CNewJogDlg(CSysParam& sys, QWidget* parent)
         connect(b, &CHoldButton::HoldCommand, this, &CNewJogDlg::OnCommand);
     connect(&m_jobs, &CDriveJobQueue::Idle, this, [this] { Lock(false); });
     // Closing writes the servo-off word, also for a window that goes without closing.
-    m_jobs.SetClosing([this](const CDriveWorker&) { m_jobs.Unconfirmed(DriveWritesText(m_controller.Close())); },
+    m_jobs.SetClosing([this](const CDriveWorker&) { m_jobs.Unconfirmed(DriveWritesWords(m_controller.Close())); },
                       {"IDS_NewJogDlg_16", nullptr, kJogCaption});
     connect(&m_jobs, &CDriveJobQueue::Closed, this, [this] { QDialog::done(m_nResult); });
     OnInitDialog();
@@ -123,6 +125,10 @@ void CNewJogDlg::OnServoOn()
                           : state == DriveRunState::State0   ? "IDS_NewJogDlg_8"
                           : state == DriveRunState::State2   ? "IDS_NewJogDlg_9"
                                                              : "IDS_NewJogDlg_10";
+        // A drive whose emergency stop is engaged reports "not ready": the stop is named instead.
+        CDriveIo io(m_sys);
+        if (state == DriveRunState::State0 && EmergencyStopEngaged(io))
+            key = "IDS_NewJogDlg_17";
         m_jobs.OnGui([this] { ShowOff(); });
         m_jobs.Box(worker, Text(key), kJogCaption);
     });

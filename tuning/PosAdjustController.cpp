@@ -1,6 +1,8 @@
 #include "tuning/PosAdjustController.h"
 
 #include "platform/clock/WaitClock.h"
+#include "platform/drivelink/LinkError.h"
+#include "shell/core/DriveRunState.h"
 #include "shell/core/StartCommand.h"
 #include "shell/core/SysParam.h"
 #include "tuning/TuningRegisters.h"
@@ -188,14 +190,26 @@ void CPosAdjustController::WriteTestParams(const PosTestSettings& s)
     io.Write(kRunMode, s.continuous ? 1 : 0);
 }
 
-void CPosAdjustController::ServoOn(const PosTestSettings& settings)
+CPosAdjustController::Command CPosAdjustController::Refusal(CDriveIo& io, unsigned long error)
+{
+    m_nError = error;
+    if (error == drivelink::kSlaveDeviceFailure && EmergencyStopEngaged(io))
+        return Command::RefusedByEmergencyStop;
+    return Command::Refused;
+}
+
+CPosAdjustController::Command CPosAdjustController::ServoOn(const PosTestSettings& settings)
 {
     WriteTestParams(settings);
     CDriveIo io(m_sys);
     io.Write(kServoOnFlag, 1);
     waitclock::Sleep(kServoOnSettleMs);
     m_bServoSwitchedOn = true;  // a lost reply may hide a command the drive took
-    io.Write(kPosCommand, kPosServoOn);
+    const RegResult on = io.Write(kPosCommand, kPosServoOn);
+    // Only a refusal in the drive's own reply says it did not switch on.
+    if (!on && on.error > 0 && on.error < drivelink::kCrcError)
+        return Refusal(io, on.error);
+    return Command::Done;
 }
 
 void CPosAdjustController::ServoOff()
@@ -204,7 +218,7 @@ void CPosAdjustController::ServoOff()
     m_bTestRunning = false;
 }
 
-void CPosAdjustController::StartTest()
+CPosAdjustController::Command CPosAdjustController::StartTest()
 {
     // One try, as every request of this window; a reply lost to the start is
     // read back in the command word, which holds it while the move runs (the
@@ -212,8 +226,23 @@ void CPosAdjustController::StartTest()
     // while the drive moves, nor for running while it stands.
     CDriveIo io(m_sys);
     const StartWrite start =
-        WriteStart(io, kPosCommand, kPosStart, kOneTry.count, RegisterShows(kPosCommand, kPosStart, {kPosServoOn, kPosStop}));
-    m_bTestRunning = start.MayRun();
+        WriteStart(io, kPosCommand, kPosStart, kOneTry.count, RegisterShows(kPosCommand, kPosStart, {kPosServoOn, kPosStop}),
+                   kRunsUntilStopped);
+    m_bTestRunning = start.Started();
+    if (start.Started())
+        return Command::Done;
+    if (!start.MayRun()) {
+        if (start.error > 0 && start.error < drivelink::kCrcError)
+            return Refusal(io, start.error);
+        m_nError = start.error;
+        return Command::NotTaken;  // never reached the drive, or its state shows it did not take it
+    }
+    // It may move though nothing says so: stopped, with the user's tries, before the user hears of it.
+    m_nError = start.error;
+    if (io.Write(kPosCommand, kPosStop, kUserTries))
+        return Command::Unconfirmed;
+    m_bTestRunning = true;  // the stop button, and closing, try again
+    return Command::UnconfirmedNotStopped;
 }
 
 void CPosAdjustController::StopTest()

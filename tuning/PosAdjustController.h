@@ -57,6 +57,15 @@ public:
         uint32_t value = 0;
     };
     enum class Conversion { NotNeeded, Converted, Refused, Unreadable };
+    // What became of a servo on or a start of the test move.
+    enum class Command {
+        Done,                    // confirmed, read back as taken; a servo on whose reply was lost (it moves nothing)
+        Refused,                 // the drive refused it (Error(): its exception): nothing changed
+        RefusedByEmergencyStop,  // refused, and the drive's emergency stop reads engaged
+        NotTaken,                // a start that did not reach the drive, or its state shows it was not taken
+        Unconfirmed,             // a start whose state cannot tell: it was stopped (the stop confirmed)
+        UnconfirmedNotStopped,   // the same, and the stop was not confirmed either: the motor may move
+    };
     struct Opening {
         Conversion conversion = Conversion::NotNeeded;
         unsigned refusedValue = 0;  // the time that would not fit (Refused)
@@ -83,13 +92,16 @@ public:
 
     void WriteGains(const PosGains& gains);
     void WriteTestParams(const PosTestSettings& settings);
-    // The move settings, 0x1710 = 1, a pause, servo on.
-    void ServoOn(const PosTestSettings& settings);
+    // The move settings, 0x1710 = 1, a pause, servo on: Done or a refusal.
+    Command ServoOn(const PosTestSettings& settings);
     bool HasSwitchedServoOn() const { return m_bServoSwitchedOn; }
     void ServoOff();
-    // The start of the test move; IsTestRunning then tells whether it may run
-    // (confirmed, read back as taken, or not known either way).
-    void StartTest();
+    // The start of the test move; IsTestRunning then tells whether it runs
+    // (confirmed, or read back as taken). A start the drive's state cannot
+    // confirm is stopped at once, as a move nobody knows of must not go on.
+    Command StartTest();
+    // The link error of the last refused or unconfirmed command.
+    unsigned long Error() const { return m_nError; }
     void StopTest();
     bool IsTestRunning() const { return m_bTestRunning; }
     // Stops a running test move, then writes back every saved register that
@@ -110,4 +122,7 @@ private:
     QVector<Saved> m_arrSaved;
     bool m_bTestRunning = false;
     bool m_bServoSwitchedOn = false;  // this window wrote servo on (whatever the drive answered)
+    unsigned long m_nError = 0;
+    // A refusal: by the emergency stop when the drive says it is not ready (exception 4) and the stop reads engaged.
+    Command Refusal(CDriveIo& io, unsigned long error);
 };

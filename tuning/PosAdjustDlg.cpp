@@ -1,6 +1,7 @@
 #include "tuning/PosAdjustDlg.h"
 
 #include "controls/PictureStatic.h"
+#include "platform/UserPrompt.h"
 #include "shell/core/ControlId.h"
 #include "shell/core/LangText.h"
 #include "shell/core/SysParam.h"
@@ -315,7 +316,12 @@ void CPosAdjustDlg::OnServoOn()
     if (!TakeSettings(&settings))
         return;
     m_bEditable = false;  // the settings are locked from the click on
-    RunCommand([this, settings](const CDriveWorker&) { m_controller.ServoOn(settings); });
+    RunCommand([this, settings](const CDriveWorker& worker) {
+        const CPosAdjustController::Command on = m_controller.ServoOn(settings);
+        if (on != CPosAdjustController::Command::Done)
+            m_jobs.OnGui([this] { m_bEditable = true; });  // refused: the servo is off, the settings stay the user's
+        Report(worker, on, true);
+    });
 }
 
 void CPosAdjustDlg::OnServoOff()
@@ -328,15 +334,31 @@ void CPosAdjustDlg::OnServoOff()
 void CPosAdjustDlg::OnStartStopTest()
 {
     // The drive's state decides, not the caption (a translated caption may differ).
-    RunCommand([this](const CDriveWorker&) {
+    RunCommand([this](const CDriveWorker& worker) {
         if (!m_controller.IsTestRunning())
-            m_controller.StartTest();
+            Report(worker, m_controller.StartTest(), false);
         else
             m_controller.StopTest();
         // A start the drive did not take leaves the button a start.
         const bool running = m_controller.IsTestRunning();
         m_jobs.OnGui([this, running] { m_btnStartStop->setText(Text(running ? "IDS_PosAdjustDlg_2" : "IDS_PosAdjustDlg_3")); });
     });
+}
+
+void CPosAdjustDlg::Report(const CDriveWorker& worker, CPosAdjustController::Command command, bool servoOn)
+{
+    using C = CPosAdjustController::Command;
+    const unsigned long error = m_controller.Error();
+    QString text;
+    switch (command) {
+    case C::Done: return;
+    case C::Refused: text = LangFormat(servoOn ? "IDS_PosAdjustDlg_9" : "IDS_PosAdjustDlg_10", error); break;
+    case C::RefusedByEmergencyStop: text = Text("IDS_PosAdjustDlg_11"); break;
+    case C::NotTaken: text = LangFormat("IDS_PosAdjustDlg_12", error); break;
+    case C::Unconfirmed: text = LangFormat("IDS_PosAdjustDlg_13", error); break;
+    case C::UnconfirmedNotStopped: text = LangFormat("IDS_PosAdjustDlg_14", error); break;
+    }
+    m_jobs.Box(worker, text, Text("IDS_PosAdjustDlg_7"), prompt::MB_OK | prompt::MB_ICONWARNING);
 }
 
 void CPosAdjustDlg::EnableControls(bool enable)

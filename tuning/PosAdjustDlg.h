@@ -91,6 +91,8 @@ private:
     // Every command and field off while a job runs; back to EnableControls after.
     void Lock(bool locked);
     void RunCommand(CDriveJobQueue::Job job);
+    // From a job: the box of a servo on (servoOn) or a start that did not go as asked; nothing for Done.
+    void Report(const CDriveWorker& worker, CPosAdjustController::Command command, bool servoOn);
     // Stops a move, puts the drive back on the worker, then ends with result; once only.
     void BeginClosing(int result);
 

@@ -2,6 +2,9 @@
 
 #include "platform/UserPrompt.h"
 #include "platform/clock/WaitClock.h"
+#include "platform/drivelink/LinkError.h"
+#include "shell/core/DriveRunState.h"
+#include "shell/core/LinkErrorWords.h"
 #include "shell/core/StartCommand.h"
 #include "shell/core/SysParam.h"
 #include "shell/core/LangText.h"
@@ -208,7 +211,11 @@ CTestRunController::CTestRunController(CSysParam& sys, CTestRunRows& rows, QWidg
     m_jobs.SetClosing(
         [this](const CDriveWorker&) {
             m_closingFailures = DoClose();
-            m_jobs.Unconfirmed(DriveWritesText(m_closingFailures));
+            // A loss already told (nothing answered since) is not told again at closing.
+            const bool told = m_bLossTold && !m_closingFailures.empty()
+                              && (m_nLastError == drivelink::kPortNotOpen || m_nLastError == drivelink::kNoPermission
+                                  || drivelink::IsLostAnswer(static_cast<uint32_t>(m_nLastError)));
+            m_jobs.Unconfirmed(told ? QString() : DriveWritesWords(m_closingFailures));
         },
         {"IDS_UsabilityJog_158", "IDS_UsabilityJog_159", QString(), 0});
     connect(&m_jobs, &CDriveJobQueue::Closed, this, &CTestRunController::Closed);
@@ -373,15 +380,21 @@ DriveWrites CTestRunController::DoClose()
     // The motion the window leaves running stops first: a run (also one whose
     // start or stop got no confirmation) and a JOG press that was sent.
     bool motionUnconfirmed = false;
+    const auto write = [&](unsigned address, uint32_t value, Tries tries) {
+        const RegResult r = io.Write(address, value, tries);
+        if (!r)
+            m_nLastError = r.error;
+        return r.ok;
+    };
     if (m_phase == Phase::Run || m_nRunCommand != 0) {
-        if (!io.Write(kTestRunCommand, 0, kUserTries)) {
+        if (!write(kTestRunCommand, 0, kUserTries)) {
             failed.push_back({kTestRunCommand, 0});
             motionUnconfirmed = true;
         }
         m_nRunCommand = 0;
     }
     if (m_bJogCommandSent) {
-        if (!io.Write(kTestJogCommand, 0, kJogTries)) {
+        if (!write(kTestJogCommand, 0, kJogTries)) {
             failed.push_back({kTestJogCommand, 0});
             motionUnconfirmed = true;
         }
@@ -391,12 +404,12 @@ DriveWrites CTestRunController::DoClose()
     // after a run's stop, so the motor stands whatever became of it.
     bool servoOff = false;
     if (motionUnconfirmed)
-        servoOff = io.Write(kTestServo, 0, kUserTries).ok;
+        servoOff = write(kTestServo, 0, kUserTries);
     const DriveWrite steps[] = {{kTestFunction, kTestFunctionLeave}, {kTestServo, 0}, {kTestLimitsOff, 1}};
     for (const DriveWrite& step : steps) {
         if (step.address == kTestServo && servoOff)
             continue;  // confirmed just before
-        if (!io.Write(step.address, step.value, kUserTries))
+        if (!write(step.address, step.value, kUserTries))
             failed.push_back(step);
     }
     ResetSlider();
@@ -442,7 +455,7 @@ bool CTestRunController::CheckDriveReady()
     if (!b15 && b14)
         return true;  // the error bits are not looked at here
     if (!b15)
-        Box("IDS_UsabilityJog_146", "IDS_UsabilityJog_147");
+        BoxText(NotReadyText("IDS_UsabilityJog_146"), tuningui::Text("IDS_UsabilityJog_147"));
     else if (!b14)
         Box("IDS_UsabilityJog_148", "IDS_UsabilityJog_149");
     else
@@ -524,6 +537,7 @@ void CTestRunController::DoServoOn()
     }
     on = true;
     m_bServoOn = true;
+    m_bLossTold = false;
     StartStatusTimer();
     StartKeepAlive();
     qCInfo(lcTuning) << "test run: servo on";
@@ -539,15 +553,21 @@ CTestRunController::ServoOffResult CTestRunController::ServoOffSteps(bool servoO
     m_nRunCommand = 0;
     ServoOffResult failed;
     // The servo first: the motor stops whatever the other steps do.
-    if (!servoOffDone && !m_io.Write(kTestServo, 0, kUserTries))
+    const auto write = [this](unsigned address, uint32_t value) {
+        const RegResult r = m_io.Write(address, value, kUserTries);
+        if (!r)
+            m_nLastError = r.error;
+        return r.ok;
+    };
+    if (!servoOffDone && !write(kTestServo, 0))
         failed.push_back({kTestServo, 0});
     g_TraceLog.Write("CUsabilityJog::OnBtnEnableOff: 0x2F29=:%d ", 1);
-    const bool limits = m_io.Write(kTestLimitsOff, 1, kUserTries).ok;
+    const bool limits = write(kTestLimitsOff, 1);
     if (!limits)
         failed.push_back({kTestLimitsOff, 1});
     g_TraceLog.Write("CUsabilityJog::OnBtnEnableOff: ret1=:%d ", int(limits));
     StopKeepAlive();
-    if (!m_io.Write(kTestFunction, kTestFunctionLeave, kUserTries))
+    if (!write(kTestFunction, kTestFunctionLeave))
         failed.push_back({kTestFunction, kTestFunctionLeave});
     m_bServoOn = false;
     ++m_nServoOffs;
@@ -563,9 +583,13 @@ CTestRunController::ServoOffResult CTestRunController::ServoOffSteps(bool servoO
 
 void CTestRunController::ReportServoOff(OffCause cause, const ServoOffResult& result, unsigned long error)
 {
+    if (!result.empty() && LinkIsLost(m_nLastError)) {
+        ReportLoss(m_nLastError, result);
+        return;
+    }
     if (!result.empty()) {
         // One box with what is known: the drive did not confirm servo off.
-        const QByteArray writes = DriveWritesText(result).toUtf8();
+        const QByteArray writes = DriveWritesWords(result).toUtf8();
         if (cause == OffCause::StatusUnreadable)
             BoxText(LangFormat("IDS_UsabilityJog_154", int(error), writes.constData()),
                     tuningui::Text("IDS_UsabilityJog_155"));
@@ -667,6 +691,12 @@ void CTestRunController::DoJogPress(unsigned address, uint32_t flag)
         if (r.stopped)
             return;
         written = r.ok;
+        // The press sets a held speed, so a repeat after a lost reply turns no
+        // further than the first (docs/drive-link.md); a drive that says it is
+        // not ready is not asked again, so a release of its emergency stop
+        // meanwhile starts nothing the user was refused.
+        if (r.error == drivelink::kSlaveDeviceFailure)
+            break;
         if (!written)
             g_TraceLog.Write("CUsabilityJogButton::OnLButtonDown error m_flag:%u, s_bSendJogData: %d", flag,
                              m_bSendJogData.load());
@@ -717,6 +747,7 @@ void CTestRunController::DoJogRelease(const char* who)
                              m_bSendJogData.load());
             return;
         }
+        m_nLastError = r.error;
         g_TraceLog.Write("CUsabilityJogButton::%s  error i:%d ,ret:%u, s_bSendJogData=%d ", who, i, 0u,
                          m_bSendJogData.load());
         waitclock::Sleep(kJogTries.pauseMs, [this] { return m_jobs.Worker().StopRequested(); });
@@ -724,6 +755,10 @@ void CTestRunController::DoJogRelease(const char* who)
     g_TraceLog.Write("CUsabilityJogButton::%s finish m_flag:%u, s_bSendJogData=%d ", who, 0u, m_bSendJogData.load());
     // The JOG counts as running: its poll goes on, and the next release, servo off or closing stops it.
     qCWarning(lcTuning) << "test run: the JOG stop did not reach the drive";
+    if (LinkIsLost(m_nLastError)) {
+        ReportLoss(m_nLastError, {{kTestJogCommand, 0}});
+        return;
+    }
     Box("IDS_UsabilityJog_152", "IDS_UsabilityJog_153");
 }
 
@@ -1017,17 +1052,44 @@ void CTestRunController::RunMove(bool forward)
     StartRunPoll();
     // The drive holds the run command in 0x2F17 while its run goes, 0 once
     // stopped: a reply lost to the command is read back there, as the
-    // command sent again would start the move afresh from where the motor stands.
+    // command sent again would start the move afresh from where the motor
+    // stands. A drive may clear it at the end of a single move, so a 0 read
+    // once that move could be over tells nothing.
     const uint32_t command = forward ? 1 : 2;
-    const StartWrite start =
-        WriteStart(m_io, kTestRunCommand, command, kUserTries.count, RegisterShows(kTestRunCommand, command, {0}));
+    const int64_t shortestMs = m_bContinuous ? kRunsUntilStopped : ShortestMoveMs(m_rowValues);
+    const StartWrite start = WriteStart(m_io, kTestRunCommand, command, kUserTries.count,
+                                        RegisterShows(kTestRunCommand, command, {0}), shortestMs);
     if (!start.Started()) {
         // The drive may have started the run though neither a reply nor its
         // state said so: it is stopped before the box, which then also names
         // a stop not confirmed.
-        DoBntStop(tuningui::Text(forward ? "IDS_UsabilityJog_39" : "IDS_UsabilityJog_47"),
-                  tuningui::Text(forward ? "IDS_UsabilityJog_40" : "IDS_UsabilityJog_48"));
+        QString reason;
+        if (start.MayRun())
+            reason = LangFormat(forward ? "IDS_UsabilityJog_164" : "IDS_UsabilityJog_165", start.error);
+        else if (start.error == drivelink::kSlaveDeviceFailure)
+            reason = NotReadyText(forward ? "IDS_UsabilityJog_166" : "IDS_UsabilityJog_167");
+        else
+            reason = tuningui::Text(forward ? "IDS_UsabilityJog_39" : "IDS_UsabilityJog_47");
+        DoBntStop(reason, tuningui::Text(forward ? "IDS_UsabilityJog_40" : "IDS_UsabilityJog_48"));
     }
+}
+
+int64_t CTestRunController::ShortestMoveMs(const TestRunRowValues& rows)
+{
+    // No move is quicker than its distance at the top speed (0.0001 rev at rpm: 6 / rpm ms each).
+    const auto speed = std::find_if(rows.positioning.begin(), rows.positioning.end(),
+                                    [](const TestRunRow& row) { return row.address == kTestRunSpeed; });
+    if (speed == rows.positioning.end() || speed->value <= 0)
+        return 0;
+    return std::llabs(int64_t(rows.MoveDistance())) * 6 / speed->value;
+}
+
+QString CTestRunController::NotReadyText(const char* textKey)
+{
+    // The drive refuses while its emergency stop is engaged: say so when it reads so.
+    if (EmergencyStopEngaged(m_io))
+        return tuningui::Text("IDS_UsabilityJog_168");
+    return tuningui::Text(textKey);
 }
 
 void CTestRunController::OnRunForward()
@@ -1097,6 +1159,8 @@ CTestRunController::RunStop CTestRunController::StopRunMotion(DriveWrites* uncon
     unconfirmed->push_back({kTestRunCommand, 0});
     // The servo off stops the motor whatever became of the run's stop.
     const RegResult servo = m_io.Write(kTestServo, 0, kUserTries);
+    if (!servo)
+        m_nLastError = servo.error;
     if (servo) {
         qCWarning(lcTuning) << "test run: the run's stop was not confirmed (link error" << stop.error
                             << "), the servo was switched off";
@@ -1117,12 +1181,48 @@ void CTestRunController::ReportRunStop(RunStop stop, const DriveWrites& unconfir
 {
     if (stop == RunStop::Stopped || stop == RunStop::Abandoned)
         return;
-    const QByteArray writes = DriveWritesText(unconfirmed).toUtf8();
+    // Neither the stop nor the servo off reached a drive out of reach: one
+    // box for the loss, which says so in place of the reason (a poll that
+    // gave up, a limit), as no reason of the run's own holds against it.
+    if (stop == RunStop::Unconfirmed && LinkIsLost(m_nLastError)) {
+        ReportLoss(m_nLastError, unconfirmed);
+        return;
+    }
+    const QByteArray writes = DriveWritesWords(unconfirmed).toUtf8();
     const bool servoOff = stop == RunStop::ServoOff;
     QString text = LangFormat(servoOff ? "IDS_UsabilityJog_160" : "IDS_UsabilityJog_162", writes.constData());
     if (!reason.isEmpty())
         text = reason + QStringLiteral("\n\n") + text;
     BoxText(text, tuningui::Text(servoOff ? "IDS_UsabilityJog_161" : "IDS_UsabilityJog_163"));
+}
+
+bool CTestRunController::LinkIsLost(unsigned long error)
+{
+    if (error == drivelink::kPortNotOpen || error == drivelink::kNoPermission)
+        return true;
+    if (!drivelink::IsLostAnswer(static_cast<uint32_t>(error)))
+        return false;  // the drive answered (a refusal): the link holds
+    // Answers lost to these writes: lost to everything, or only to them (a noisy register)?
+    const RegResult probe = m_io.Read(kTestStatus);
+    if (probe)
+        return false;
+    m_nLastError = probe.error;
+    return !probe.stopped;
+}
+
+void CTestRunController::ReportLoss(unsigned long error, const DriveWrites& notDone)
+{
+    qCWarning(lcTuning) << "test run: link lost, error" << error << "- not confirmed:" << DriveWritesText(notDone);
+    if (m_bLossTold)
+        return;  // told once: the same loss goes on
+    m_bLossTold = true;
+    const bool port = error == drivelink::kPortNotOpen || error == drivelink::kNoPermission;
+    const QByteArray words = LinkErrorWords(error).toUtf8();
+    const QByteArray lost =
+        LangFormat(port ? "IDS_UsabilityJog_171" : "IDS_UsabilityJog_172", error, words.constData()).toUtf8();
+    const QByteArray steps = DriveWritesWords(notDone).toUtf8();
+    BoxText(LangFormat("IDS_UsabilityJog_169", lost.constData(), steps.constData()),
+            tuningui::Text("IDS_UsabilityJog_170"));
 }
 
 void CTestRunController::ReadPositionAfterStop()
@@ -1224,6 +1324,10 @@ void CTestRunController::StatusTick()
     const RegResult status = m_io.Read(kTestStatus, kUserTries);
     if (status.stopped)
         return;
+    if (status)
+        m_bLossTold = false;  // the drive answers again: a later loss is a new one
+    else
+        m_nLastError = status.error;
     const uint32_t value = status ? status.value : 0;  // a word that cannot be read counts as 0
     const bool b15 = Bit15(value);
     const bool b14 = Bit14(value);

@@ -276,6 +276,10 @@ private:
     void DoLimitSetDone();
     void DoResetLimits();
     void RunMove(bool forward);
+    // The shortest a single move of the rows can take (its distance at the top speed), in ms.
+    static int64_t ShortestMoveMs(const TestRunRowValues& rows);
+    // A "not ready" refusal's text: the emergency stop's when the drive reads it engaged, else textKey's.
+    QString NotReadyText(const char* textKey);
     // The pause: true when the run ended with its own stop (or none ran);
     // false after a box said what the drive did not confirm. A reason (its
     // box text and caption) is shown after the stop, in that box when there is one.
@@ -288,6 +292,13 @@ private:
     RunStop StopRunMotion(DriveWrites* unconfirmed);
     // One box for a stop that was not confirmed: the reason first, when there is one.
     void ReportRunStop(RunStop stop, const DriveWrites& unconfirmed, const QString& reason);
+    // Whether the failure of error is the link's, not one register's: a port
+    // that is gone, or answers lost to a probe of the status word too.
+    bool LinkIsLost(unsigned long error);
+    // One box per lost link: what was lost (the port or the drive's answers),
+    // what the program could not do (notDone, in words) and the machine's own
+    // stop; later failures of the same loss are only logged.
+    void ReportLoss(unsigned long error, const DriveWrites& notDone);
     // Runs the position poll of a run; clears it (the poll ends after its request in progress).
     void StartRunPoll();
     void StopRunPoll();
@@ -321,6 +332,8 @@ private:
     uint32_t m_nRunCommand = 0;    // the direction of the run that goes: 1 forward, 2 reverse
     int m_nServoOffs = 0;          // counts servo offs, so a question can tell one happened while it was open
     DriveWrites m_closingFailures;
+    unsigned long m_nLastError = 0;  // the link error of the last stop, servo off or closing write that failed
+    bool m_bLossTold = false;        // a lost link was told, and the drive has not answered since
     std::atomic<int> m_bSendJogData{0};  // a JOG command is active: its poll runs while it is set
     // A JOG command was sent without a confirmed stop after it: the drive may
     // have taken it though no reply said so, so the release sends the stop.

@@ -37,6 +37,12 @@ DriveRunState RunStateOf(uint32_t statusWord)
     return static_cast<DriveRunState>((statusWord >> kRunStateShift) & kRunStateMask);
 }
 
+bool EmergencyStopEngaged(CDriveIo& io)
+{
+    const RegResult r = io.Read(reg::kEmergencyStop);
+    return r && r.value != 0;
+}
+
 RunStateRefusal RunStateRefusalOf(DriveRunState state, const RunStateMessages& messages)
 {
     const int key = messages.first + KeyOffset(state);

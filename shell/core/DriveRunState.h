@@ -18,6 +18,11 @@ DriveRunState ReadDriveRunState(CDriveIo& io);
 // The run state a status word holds (bits 12 and 13).
 DriveRunState RunStateOf(uint32_t statusWord);
 
+// Whether the drive's emergency stop (reg::kEmergencyStop) reads engaged, one
+// try: a window that was refused as "not ready" names the stop as the cause
+// when it is. False when the read fails.
+bool EmergencyStopEngaged(CDriveIo& io);
+
 // The message keys of one window for the refusals: "IDS_<owner>_<n>" for a
 // status word that cannot be read, n + 2 for state 0, n + 4 for state 2 and
 // n + 6 for state 3, each with its caption at the key after it.

@@ -1,5 +1,6 @@
 #include "shell/core/StartCommand.h"
 
+#include "platform/clock/WaitClock.h"
 #include "platform/drivelink/LinkError.h"
 #include "shell/core/CoreLog.h"
 #include "shell/core/DriveRegisters.h"
@@ -37,7 +38,7 @@ StartReadBack RegisterShows(unsigned address, uint32_t started, std::vector<uint
             return StartSeen::Unknown;
         if (r.value == started)
             return StartSeen::Took;
-        return std::find(idle.begin(), idle.end(), r.value) != idle.end() ? StartSeen::NotTaken : StartSeen::Unknown;
+        return std::find(idle.begin(), idle.end(), r.value) != idle.end() ? StartSeen::Idle : StartSeen::Unknown;
     };
 }
 
@@ -52,11 +53,12 @@ StartReadBack RunStateShows(DriveRunState started, std::vector<DriveRunState> id
         const DriveRunState state = RunStateOf(r.value);
         if (state == started)
             return StartSeen::Took;
-        return std::find(idle.begin(), idle.end(), state) != idle.end() ? StartSeen::NotTaken : StartSeen::Unknown;
+        return std::find(idle.begin(), idle.end(), state) != idle.end() ? StartSeen::Idle : StartSeen::Unknown;
     };
 }
 
-StartWrite WriteStart(CDriveIo& io, unsigned address, uint32_t value, int tries, const StartReadBack& readBack)
+StartWrite WriteStart(CDriveIo& io, unsigned address, uint32_t value, int tries, const StartReadBack& readBack,
+                      int64_t shortestRunMs)
 {
     StartWrite result;
     for (int i = 0; i < tries; ++i) {
@@ -64,6 +66,8 @@ StartWrite WriteStart(CDriveIo& io, unsigned address, uint32_t value, int tries,
             result.outcome = StartWrite::Stopped;
             return result;
         }
+        // The earliest the drive can have begun this try: its run cannot be over before shortestRunMs from here.
+        const int64_t writeBeganMs = waitclock::NowMs();
         const RegResult r = io.Write(address, value);
         if (r.stopped) {
             result.outcome = StartWrite::Stopped;
@@ -76,16 +80,25 @@ StartWrite WriteStart(CDriveIo& io, unsigned address, uint32_t value, int tries,
             return result;
         }
         result.error = r.error;
+        if (r.error == drivelink::kSlaveDeviceFailure)
+            break;  // the drive cannot do it now: not tried again
         if (!MayHaveRun(r.error))
             continue;  // refused or never sent: a second try cannot start it twice
         result.lostReply = true;
-        const StartSeen seen = readBack(io);
+        StartSeen seen = readBack(io);
+        if (seen == StartSeen::Idle) {
+            // Read now or earlier: an idle state this soon cannot be a run already over.
+            const int64_t sinceMs = waitclock::NowMs() - writeBeganMs;
+            seen = shortestRunMs == kRunsUntilStopped || sinceMs < shortestRunMs ? StartSeen::NotTaken
+                                                                                : StartSeen::Unknown;
+        }
         qCDebug(lcCore).nospace() << "start 0x" << Qt::hex << address << " = " << Qt::dec << value
                                   << " lost its reply (" << drivelink::LinkErrorText(static_cast<uint32_t>(r.error))
                                   << "), read back: " << static_cast<int>(seen);
         switch (seen) {
         case StartSeen::Took: result.outcome = StartWrite::ReadBack; return result;
         case StartSeen::NotTaken: result.lostReply = false; continue;
+        case StartSeen::Idle:
         case StartSeen::Unknown: result.outcome = StartWrite::Unconfirmed; return result;
         case StartSeen::Stopped: result.outcome = StartWrite::Stopped; return result;
         }

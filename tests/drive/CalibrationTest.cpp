@@ -270,8 +270,9 @@ TEST_P(AngleInitStart, SaysWhatTheStartShowedAfterTheWaitItCallsFor)
 
 INSTANTIATE_TEST_SUITE_P(
     Drive, AngleInitStart,
+    // Refused as not ready (exception 4): not asked again.
     ::testing::Values(StartRow{"Refused", Fault::Exception, kUserTries.count, true, "IDS_MtInitDlg_3", 0,
-                               Tries("W0D03=1", 10), 0},
+                               Tries("W0D03=1", 1), 0},
                       StartRow{"ReplyLost", Fault::BadCrc, 1, true, nullptr, 0, {"W0D03=1", "R3000", "R0D03"}, 100},
                       StartRow{"ReplyLostAndTheStateUnreadable", Fault::BadCrc, 1, false, "IDS_MtInitDlg_21",
                                drivelink::kCrcError, Then({"W0D03=1"}, Then(Tries("R3000", 10), {"R0D03"})), 100}),
@@ -509,8 +510,9 @@ TEST_P(EncoderCalibrationStart, SaysWhatTheStartShowedAfterTheWaitItCallsFor)
 
 INSTANTIATE_TEST_SUITE_P(
     Drive, EncoderCalibrationStart,
+    // Refused as not ready (exception 4): not asked again.
     ::testing::Values(StartRow{"Refused", Fault::Exception, kUserTries.count, true, "IDS_MtCorrectDlg_1", 0,
-                               Tries("W0D08=1", 10), 0},
+                               Tries("W0D08=1", 1), 0},
                       StartRow{"ReplyLost", Fault::BadCrc, 1, true, nullptr, 0, {"W0D08=1", "R3000", "R0D08"}, 100},
                       StartRow{"ReplyLostAndTheStateUnreadable", Fault::BadCrc, 1, false, "IDS_MtCorrectDlg_6",
                                drivelink::kCrcError, Then({"W0D08=1"}, Then(Tries("R3000", 10), {"R0D08"})), 100}),

@@ -8,6 +8,7 @@
 #include "shell/core/LangText.h"
 #include "shell/core/SysParam.h"
 #include "tests/drive/ServiceFixture.h"
+#include "tests/support/ExecutedWrites.h"
 #include "tests/support/RequestTimes.h"
 #include "tests/support/ScriptedPrompts.h"
 
@@ -241,6 +242,29 @@ TEST_F(FaultHistory, AFailedResetIsReportedWithTheLinkErrorAndStillReleased)
     dlg.m_btnReset->click();
     ASSERT_TRUE(Wait(done));
     EXPECT_THAT(Requests(), ElementsAre("W0D01=1", "W0D01=0"));  // one try, then the release
+    EXPECT_TRUE(EventLog().contains(text));
+}
+
+// The pulse's 1 lost its reply and the register cannot be read back: the
+// drive may have reset the fault, so the box says it is not confirmed, not
+// that the reset could not be sent. The 0 still ends the pulse.
+TEST_F(FaultHistory, AResetItCannotConfirmIsSaidNotConfirmed)
+{
+    m_model->RaiseFault(0x0740);
+    CDlgSoftWarning dlg;
+    Open(dlg);
+    Requests();
+    Sim().InjectFault({Fault::BadCrc, 1 + 10, 0x0D01});  // the 1's echo, then every read-back
+    const QString text = LangFormat("IDS_DlgSoftWarning_10", static_cast<unsigned long>(drivelink::kCrcError));
+    ScopedPrompts prompts;
+    prompts.Expect(text, prompt::IDOK);
+    QSignalSpy done(&dlg.Controller(), &CFaultHistoryController::ResetDone);
+    dlg.m_btnReset->click();
+    ASSERT_TRUE(Wait(done));
+    EXPECT_EQ(prompts.Shown().size(), 1);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Not confirmed: check the drive.")));
+    EXPECT_EQ(ExecutedWrites(Sim(), 0x0D01, 1), 1);
+    EXPECT_EQ(ExecutedWrites(Sim(), 0x0D01, 0), 1) << "the pulse's end";
     EXPECT_TRUE(EventLog().contains(text));
 }
 

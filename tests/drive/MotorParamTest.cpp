@@ -304,7 +304,8 @@ TEST_P(OldMotorWriteFailure, StopsAtTheFailedStepWithItsMessage)
     Tick(dlg, {"Mt_08", "Mt_09"});
     Silent({drivesim::Fault::NoReply, -1, row.silent});
     ScopedPrompts prompts;
-    prompts.Expect(Text(row.text), prompt::IDOK);
+    const QString text = Text(row.text);
+    prompts.Expect(text.left(text.indexOf(QLatin1Char('%'))), prompt::IDOK);  // up to its link error
     Run(dlg, CMotorParamDlg::ID_WRITE);
     std::vector<std::string> requests = Requests();
     requests.erase(std::unique(requests.begin(), requests.end()), requests.end());  // the tries
@@ -316,8 +317,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailureRow{"row", 0x000B, "IDS_MtDlg_48", {"W000A=75", "W000B=470"}},
                       FailureRow{"model", 0x0000, "IDS_MtDlg_52", {"W000A=75", "W000B=470", "W0000=14005"}},
                       // The command's lost reply is read back (the drive silent there too: the
-                      // later tries are the link's resyncs), and the command is not sent again.
-                      FailureRow{"command", 0x0D04, "IDS_MtDlg_54",
+                      // later tries are the link's resyncs), and the command is not sent again:
+                      // whether the drive stored the parameters is not confirmed.
+                      FailureRow{"command", 0x0D04, "IDS_MtDlg_83",
                                  {"W000A=75", "W000B=470", "W0000=14005", "W0D04=1", "R0D04"}}),
     [](const ::testing::TestParamInfo<FailureRow>& info) { return std::string(info.param.name); });
 

@@ -123,16 +123,21 @@ TEST_F(UVBalance, ADriveThatAnswersOnlyTheTenthTryStillCompletesIt)
     // many tries of this drive within the wait's bound.
     Sys().m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
     AnswerOnlyTheTenthTry({0x3000, 0x0D06, 0x0229, 0x0D0C, 0x0120});
+    // Each balance command's unanswered try is read back in the run state:
+    // ten tries, the tenth answered, 2.7 s after the command (nine lost
+    // answers, 300 ms apart), when a measurement (1.5 s) would be over. Ready
+    // then tells nothing: the command is not sent again, and the result
+    // comes with the box that says it is not confirmed.
+    ScopedPrompts prompts;
+    prompts.Expect(LangFormat("IDS_UVBalanceDlg_23", static_cast<unsigned long>(drivelink::kTimeout)), prompt::IDOK);
     CUVBalanceDlg dlg;
     dlg.show();
     Run(dlg);
+    EXPECT_EQ(prompts.Shown().size(), 1);
     EXPECT_EQ(dlg.m_stcInstruction->text(), Text("IDS_UVBalanceDlg_11"));
-    // Each balance command's nine unanswered tries are each read back in the
-    // run state (ten tries, the tenth answered: ready, not taken) before the next.
     const std::vector<std::string> requests = Requests();
-    EXPECT_EQ(requests.size(), 6u * kUserTries.count + 2u * 9u * kUserTries.count);
-    EXPECT_EQ(std::count(requests.begin(), requests.end(), "W0D0C=1"), 2 * kUserTries.count);
-    EXPECT_EQ(m_model->UVMeasurements(), 2);
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "W0D0C=1"), 2) << "each command once";
+    EXPECT_EQ(m_model->UVMeasurements(), 0) << "the drive heard neither";
 }
 
 struct SilenceRow {
@@ -260,8 +265,9 @@ TEST_P(UVBalanceCommand, SaysWhatTheTriesShowedAfterTheWaitTheyCallFor)
 
 INSTANTIATE_TEST_SUITE_P(
     Drive, UVBalanceCommand,
+    // Refused as not ready (exception 4): not asked again.
     ::testing::Values(CommandRow{"Refused", Fault::Exception, true, true, "IDS_UVBalanceDlg_5", "IDS_UVBalanceDlg_6", 0,
-                                 10, 0, nullptr},
+                                 1, 0, nullptr},
                       CommandRow{"RepliesLost", Fault::BadCrc, true, true, nullptr, nullptr, 0, 2, 2,
                                  "IDS_UVBalanceDlg_11"},
                       CommandRow{"RepliesLostAndTheStateUnreadable", Fault::BadCrc, false, true, "IDS_UVBalanceDlg_23",

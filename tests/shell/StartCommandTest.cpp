@@ -1,6 +1,7 @@
 // A command that starts something, against the simulated drive: after a
 // lost reply the drive's state is read back first, and the command goes out
 // again only when that shows the drive did not take it.
+#include "platform/clock/WaitClock.h"
 #include "platform/drivelink/LinkError.h"
 #include "shell/core/StartCommand.h"
 #include "tests/support/DriveFixture.h"
@@ -28,10 +29,12 @@ protected:
         Sim().SetRegister(kCommand, 0);
         TakeRequests();
     }
-    StartWrite Start(int tries = kUserTries.count, StartReadBack readBack = RegisterShows(kCommand, 1, {0}))
+    // The test's command stays 1 until told otherwise: an idle 0 read back says it was not taken.
+    StartWrite Start(int tries = kUserTries.count, StartReadBack readBack = RegisterShows(kCommand, 1, {0}),
+                     int64_t shortestRunMs = kRunsUntilStopped)
     {
         CDriveIo io(Sys());
-        return WriteStart(io, kCommand, 1, tries, readBack);
+        return WriteStart(io, kCommand, 1, tries, readBack, shortestRunMs);
     }
 };
 
@@ -140,14 +143,64 @@ TEST_F(StartCommand, RefusalsAreTriedAgainWithoutAReadBack)
     EXPECT_EQ(start.sent, 3);
     EXPECT_THAT(TakeRequests(), ElementsAre("W5000=1", "W5000=1", "W5000=1"));
 
-    Sim().InjectFault({Fault::Exception, -1, kCommand, drivelink::kSlaveDeviceFailure});
+    Sim().InjectFault({Fault::Exception, -1, kCommand, drivelink::kIllegalDataValue});
     const StartWrite refused = Start(4);
     Sim().ClearFaults();
     EXPECT_EQ(refused.outcome, StartWrite::NotTaken);
     EXPECT_FALSE(refused.MayRun());
-    EXPECT_EQ(refused.error, static_cast<unsigned long>(drivelink::kSlaveDeviceFailure));
+    EXPECT_EQ(refused.error, static_cast<unsigned long>(drivelink::kIllegalDataValue));
     EXPECT_EQ(TakeRequests(), std::vector<std::string>(4, "W5000=1"));
 }
+
+// Exception 4: the drive cannot do it now (not ready, its emergency stop
+// engaged). A second try would start it the moment the cause went away,
+// which the user was just refused: the first refusal ends the tries.
+TEST_F(StartCommand, ARefusalThatTheDriveIsNotReadyEndsTheTriesAtOnce)
+{
+    Sim().InjectFault({Fault::Exception, 1, kCommand, 4});
+    const StartWrite refused = Start();
+    EXPECT_EQ(refused.outcome, StartWrite::NotTaken);
+    EXPECT_FALSE(refused.MayRun());
+    EXPECT_EQ(refused.sent, 1);
+    EXPECT_EQ(refused.error, 4u);
+    EXPECT_EQ(ExecutedWrites(Sim(), kCommand, 1), 0);
+    EXPECT_THAT(TakeRequests(), ElementsAre("W5000=1"));
+}
+
+// A procedure the drive ends by itself shows idle again once it is over, as
+// it does when it never began: an idle state read back while the procedure
+// cannot have ended yet says it was not taken, later it cannot tell. The
+// read-backs whose answers are lost are paced on the wait clock, so the
+// idle state is read later the more of them are lost.
+class StartCommandIdle : public StartCommand, public ::testing::WithParamInterface<int> {
+protected:
+    waitclock::InstantClock m_clock;
+    waitclock::ScopedClock m_useClock{m_clock};
+};
+
+TEST_P(StartCommandIdle, MeansNotTakenOnlyWhileTheRunCannotBeOver)
+{
+    const int lost = GetParam();
+    constexpr int64_t kShortestRunMs = 1000;
+    // The drive does not hear the first write, then the first reads of its state get no answer.
+    Sim().InjectFault({Fault::NoReply, 1 + lost, kCommand});
+    const StartWrite start = Start(kUserTries.count, RegisterShows(kCommand, 1, {0}), kShortestRunMs);
+    Sim().ClearFaults();
+    // The read that answers began lost * the pace after the write.
+    const bool soonEnough = lost < kUserTries.count && lost * kLostAnswerRetryMs < kShortestRunMs;
+    EXPECT_EQ(ExecutedWrites(Sim(), kCommand, 1), soonEnough ? 1 : 0);
+    if (soonEnough) {
+        EXPECT_EQ(start.outcome, StartWrite::Confirmed);
+        EXPECT_EQ(start.sent, 2);
+    } else {
+        EXPECT_EQ(start.outcome, StartWrite::Unconfirmed) << "idle after the shortest run, or unreadable";
+        EXPECT_TRUE(start.MayRun());
+        EXPECT_EQ(start.sent, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drive, StartCommandIdle, ::testing::Range(0, 11),
+                         [](const auto& info) { return std::to_string(info.param) + "ReadBacksLost"; });
 
 TEST_F(StartCommand, TheRunStateTellsWhetherAProcedureTook)
 {
@@ -168,7 +221,8 @@ TEST_F(StartCommand, AStopBeforeTheFirstTrySendsNothing)
 {
     CDriveIo io(Sys());
     io.SetStopCheck(CStopCheck([] { return true; }));
-    const StartWrite start = WriteStart(io, kCommand, 1, kUserTries.count, RegisterShows(kCommand, 1, {0}));
+    const StartWrite start =
+        WriteStart(io, kCommand, 1, kUserTries.count, RegisterShows(kCommand, 1, {0}), kRunsUntilStopped);
     EXPECT_EQ(start.outcome, StartWrite::Stopped);
     EXPECT_EQ(start.sent, 0);
     EXPECT_FALSE(start.MayRun());

@@ -225,7 +225,7 @@ TEST_F(OldJog, AWindowClosedDuringAJogStopsTheMotorFirst)
 }
 
 // Closing with the drive gone: the window still goes, after its writes, and
-// one box names every write the drive did not confirm.
+// one box names every write the drive did not confirm, in words.
 TEST_F(OldJog, ClosingWithoutTheDriveNamesEveryUnconfirmedWriteInOneBox)
 {
     Sim().SetRegister(0x0600, 7);
@@ -237,7 +237,11 @@ TEST_F(OldJog, ClosingWithoutTheDriveNamesEveryUnconfirmedWriteInOneBox)
     prompts.Expect(KeyText("IDS_JogDlg_14"), prompt::IDOK);
     Close(dialog);
     ASSERT_EQ(prompts.Shown().size(), 1);
-    EXPECT_TRUE(prompts.Texts().front().contains(QStringLiteral("0x0604 = 0, 0x7001 = 2, 0x7001 = 32, 0x0600 = 7, 0x0C0D = 0")))
+    EXPECT_TRUE(prompts.Texts().front().contains(
+        QStringLiteral("- set the JOG speed to 0 (0x0604 = 0)\n- switch the servo off (0x7001 = 2)\n"
+                       "- leave JOG operation (0x7001 = 32)\n"
+                       "- put back a parameter the window had changed (0x0600 = 7)\n"
+                       "- put back a parameter the window had changed (0x0C0D = 0)")))
         << qPrintable(prompts.Texts().front());
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     AnswerAgain();
@@ -429,8 +433,8 @@ INSTANTIATE_TEST_SUITE_P(ModeWords, NewJogMode,
                                            ModeCase{0x3000, "IDS_NewJogDlg_10"}));
 
 // The drive's emergency stop engaged (the toolbar's button): the drive reports
-// run state 0, so ON is refused with that state's box and the motor stays
-// still; released, ON is accepted and the servo goes on.
+// run state 0, so ON is refused with a box that names the emergency stop and
+// the motor stays still; released, ON is accepted and the servo goes on.
 TEST_F(NewJog, OnIsRefusedWhileTheDrivesEmergencyStopIsEngaged)
 {
     CNewJogDlg dialog(Sys(), nullptr);
@@ -439,10 +443,11 @@ TEST_F(NewJog, OnIsRefusedWhileTheDrivesEmergencyStopIsEngaged)
     Requests();
     {
         ScopedPrompts prompts;
-        prompts.Expect(KeyText("IDS_NewJogDlg_8"), prompt::IDOK);
+        prompts.Expect(KeyText("IDS_NewJogDlg_17"), prompt::IDOK);
         dialog.m_controls.on->setChecked(true);
         Do(dialog, [&] { dialog.OnServoOn(); });
         EXPECT_EQ(prompts.Shown().size(), 1);
+        EXPECT_TRUE(prompts.Texts().front().contains(QStringLiteral("emergency stop")));
     }
     EXPECT_TRUE(dialog.m_controls.off->isChecked());
     EXPECT_FALSE(dialog.IsTimerRunning());
@@ -617,7 +622,7 @@ TEST_F(NewJog, AServoOffTheDriveDoesNotConfirmAtClosingIsReportedAndTheWindowGoe
     prompts.Expect(KeyText("IDS_NewJogDlg_16"), prompt::IDOK);
     Close(dialog);
     ASSERT_EQ(prompts.Shown().size(), 1);
-    EXPECT_TRUE(prompts.Texts().front().contains(QStringLiteral("0x0D0B = 65")));
+    EXPECT_TRUE(prompts.Texts().front().contains(QStringLiteral("- switch the servo off (0x0D0B = 65)")));
     AnswerAgain();
 }
 

@@ -273,7 +273,7 @@ TEST_F(PosAdjust, ServoOnWritesTheMoveBothWaysAndTheTestMoveRuns)
 // damaged CRC, a short echo, an echo 150 or 400 ms late, past the program's
 // own 100 ms): read back in 0x3100, carried out once, and the button offers
 // the stop. One the drive did not hear reads back as the servo on: not
-// running, and the button still offers the start.
+// running, the button still offers the start, and a box says so.
 TEST_F(PosAdjust, AStartWhoseReplyIsLostIsReadBackAndCarriedOutOnce)
 {
     const struct {
@@ -282,12 +282,13 @@ TEST_F(PosAdjust, AStartWhoseReplyIsLostIsReadBackAndCarriedOutOnce)
         int delayMs;
         int executed;  // starts the drive carried out
         bool running;
+        const char* box;  // nullptr: none
     } cases[] = {
-        {"bad CRC", drivesim::Fault::BadCrc, 0, 1, true},
-        {"short echo", drivesim::Fault::ShortFrame, 0, 1, true},
-        {"150 ms late", drivesim::Fault::Delay, 150, 1, true},
-        {"400 ms late", drivesim::Fault::Delay, 400, 1, true},
-        {"not heard", drivesim::Fault::NoReply, 0, 0, false},
+        {"bad CRC", drivesim::Fault::BadCrc, 0, 1, true, nullptr},
+        {"short echo", drivesim::Fault::ShortFrame, 0, 1, true, nullptr},
+        {"150 ms late", drivesim::Fault::Delay, 150, 1, true, nullptr},
+        {"400 ms late", drivesim::Fault::Delay, 400, 1, true, nullptr},
+        {"not heard", drivesim::Fault::NoReply, 0, 0, false, "IDS_PosAdjustDlg_12"},
     };
     CPosAdjustDlg* dialog = Open();
     Do(dialog, [&] { dialog->OnServoOn(); });
@@ -296,7 +297,11 @@ TEST_F(PosAdjust, AStartWhoseReplyIsLostIsReadBackAndCarriedOutOnce)
         SCOPED_TRACE(c.name);
         Requests();
         Sim().InjectFault({c.fault, 1, 0x3100, 4, c.delayMs});
+        ScopedPrompts prompts;
+        if (c.box)
+            prompts.Expect(KeyText(c.box), prompt::IDOK);
         Do(dialog, [&] { dialog->OnStartStopTest(); });
+        EXPECT_EQ(prompts.Shown().size(), c.box ? 1 : 0);
         EXPECT_EQ(ExecutedWrites(Sim(), 0x3100, 0x0300), c.executed);
         std::vector<std::string> writes = Writes();
         EXPECT_EQ(std::count(writes.begin(), writes.end(), "W3100=768"), 1) << "one try, never a second";
@@ -306,6 +311,58 @@ TEST_F(PosAdjust, AStartWhoseReplyIsLostIsReadBackAndCarriedOutOnce)
             EXPECT_THAT(Writes(), ElementsAre("W3100=512"));
         }
     }
+    Close(dialog);
+}
+
+// A start whose reply is lost and whose state cannot be read back may have
+// started the move: it is stopped at once and a box says the start is not
+// confirmed; the button offers the start again. Sent once.
+TEST_F(PosAdjust, AStartItCannotConfirmIsStoppedAndSaidSo)
+{
+    CPosAdjustDlg* dialog = Open();
+    Do(dialog, [&] { dialog->OnServoOn(); });
+    Requests();
+    Sim().InjectFault({drivesim::Fault::BadCrc, 1 + 10, 0x3100});  // the start's echo, then every read-back
+    ScopedPrompts prompts;
+    prompts.Expect(KeyText("IDS_PosAdjustDlg_13"), prompt::IDOK);
+    Do(dialog, [&] { dialog->OnStartStopTest(); });
+    EXPECT_EQ(prompts.Shown().size(), 1);
+    EXPECT_TRUE(prompts.Texts().front().startsWith(QStringLiteral("Not confirmed: check the drive.")));
+    EXPECT_EQ(ExecutedWrites(Sim(), 0x3100, 0x0300), 1);
+    EXPECT_THAT(Writes(), ElementsAre("W3100=768", "W3100=512"));
+    EXPECT_EQ(static_cast<QPushButton*>(GetDlgItem(dialog, CPosAdjustDlg::IDC_START_STOP))->text(),
+              KeyText("IDS_PosAdjustDlg_3"));
+    Close(dialog);
+}
+
+// With the drive's emergency stop engaged, servo on and the start are
+// refused (exception 4): each says so, naming the emergency stop, and the
+// button stays a start.
+TEST_F(PosAdjust, RefusalsOfAnEngagedEmergencyStopAreSaid)
+{
+    CPosAdjustDlg* dialog = Open();
+    Sim().SetRegister(0x0D05, 1);
+    {
+        ScopedPrompts prompts;
+        prompts.Expect(KeyText("IDS_PosAdjustDlg_11"), prompt::IDOK);
+        Do(dialog, [&] { dialog->OnServoOn(); });
+        EXPECT_EQ(prompts.Shown().size(), 1);
+        EXPECT_TRUE(prompts.Texts().front().contains(QStringLiteral("emergency stop")));
+    }
+    EXPECT_TRUE(GetDlgItem(dialog, CPosAdjustDlg::IDC_DISPLACEMENT)->isEnabled()) << "a refusal changes nothing on screen";
+    Requests();
+    {
+        ScopedPrompts prompts;
+        prompts.Expect(KeyText("IDS_PosAdjustDlg_11"), prompt::IDOK);
+        Do(dialog, [&] { dialog->OnStartStopTest(); });
+        EXPECT_EQ(prompts.Shown().size(), 1);
+    }
+    const std::vector<std::string> writes = Writes();
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), "W3100=768"), 1) << "refused once, not asked again";
+    EXPECT_EQ(ExecutedWrites(Sim(), 0x3100, 0x0300), 0);
+    EXPECT_EQ(static_cast<QPushButton*>(GetDlgItem(dialog, CPosAdjustDlg::IDC_START_STOP))->text(),
+              KeyText("IDS_PosAdjustDlg_3"));
+    Sim().SetRegister(0x0D05, 0);
     Close(dialog);
 }
 

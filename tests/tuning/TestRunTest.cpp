@@ -605,24 +605,99 @@ TEST_F(TestRun, AKeepAliveDueAtTheLeaveNeverFollowsIt)
 }
 
 // The drive gone with the servo on: the status tick gets no word, switches
-// the servo off as far as it can and says, in one box, what is known.
+// the servo off as far as it can and says, in one box, that the drive's
+// answers are lost and what the program could not do, in words.
 TEST_F(TestRun, ALostDriveIsOneBoxThatSaysServoOffWasNotConfirmed)
 {
     CUsabilityJog dialog(Sys(), nullptr);
     ServoOn(dialog);
     Silence();
     ScopedPrompts prompts;
-    prompts.Expect(KeyText("IDS_UsabilityJog_154"), prompt::IDOK);
+    prompts.Expect(KeyText("IDS_UsabilityJog_169"), prompt::IDOK);
     Do(dialog, [&] { dialog.Controller().OnStatusTimer(); });
     ASSERT_EQ(prompts.Shown().size(), 1);
-    EXPECT_TRUE(prompts.Texts().front().contains(QStringLiteral("0x2F08 = 0, 0x2F1D = 1, 0x2F00 = 40")))
+    EXPECT_TRUE(prompts.Texts().front().contains(QStringLiteral("the drive no longer answers (error 1002")))
         << qPrintable(prompts.Texts().front());
+    EXPECT_TRUE(prompts.Texts().front().contains(QStringLiteral(
+        "- switch the servo off (0x2F08 = 0)\n- switch the test run's travel limits off (0x2F1D = 1)\n"
+        "- return the drive to normal operation (0x2F00 = 40)")))
+        << qPrintable(prompts.Texts().front());
+    EXPECT_TRUE(prompts.Texts().front().contains(QStringLiteral("its own emergency-stop switch")));
     EXPECT_EQ(dialog.Controller().GetPhase(), Phase::ServoOff);
     EXPECT_FALSE(dialog.Controller().IsStatusTimerRunning());
     Do(dialog, [&] { dialog.Controller().OnStatusTimer(); });
     EXPECT_EQ(prompts.Shown().size(), 1) << "nothing more to say once the servo is off";
     AnswerAgain();
 }
+
+// The port lost (the drive's line gone, error 1006) while the motor moves:
+// the run's poll gives up, its stop and the servo off cannot go out, the
+// status ticks find no word, and closing cannot put the drive back. All of
+// it is one loss, told in one box: the port, what the program could not do,
+// and the machine's own stop. Which failure comes first (the poll's or a
+// tick's) is the event loop's choice; the box is the same loss either way.
+struct PortLossCase {
+    const char* name;
+    bool run;  // a continuous positioning run; else a held JOG, then its release
+};
+
+void PrintTo(const PortLossCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TestRunPortLoss : public TestRun, public ::testing::WithParamInterface<PortLossCase> {};
+
+TEST_P(TestRunPortLoss, IsToldOnceInOneBoxThatNamesThePort)
+{
+    CUsabilityJog dialog(Sys(), nullptr);
+    dialog.show();
+    ServoOn(dialog);
+    if (GetParam().run) {
+        TakeLimits(dialog, 500000, -500000);
+        m_drive->SetPositionUnits(0);
+        Do(dialog, [&] { dialog.OnLimitSetDone(); });
+        Do(dialog, [&] { dialog.OnContinuousMove(); });
+        Do(dialog, [&] { dialog.OnRunForward(); });
+        ASSERT_EQ(dialog.Controller().GetPhase(), Phase::Run);
+    } else {
+        Do(dialog, [&] { dialog.Controller().JogPress(0x2F0B, 1); });
+        ASSERT_TRUE(dialog.Controller().IsJogActive());
+    }
+    ScopedPrompts prompts;
+    prompts.Expect(KeyText("IDS_UsabilityJog_169"), prompt::IDOK);
+    Sim().InjectFault({drivesim::Fault::LinkLost, 1});
+    if (!GetParam().run)
+        dialog.Controller().JogRelease();
+    // Until the servo is off as far as the program can tell: the poll's rounds and the status ticks as they come.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (m_testRunClock.IsBlocked("RECEIVEJOGDATA"))
+                Advance(50);  // the pause between two rounds
+            dialog.Controller().OnStatusTimer();
+            Settle(dialog.Controller().Jobs());
+            return dialog.Controller().GetPhase() == Phase::ServoOff;
+        },
+        kSettleBoundMs));
+    for (int tick = 0; tick < 3; ++tick)
+        Do(dialog, [&] { dialog.Controller().OnStatusTimer(); });
+    Close(dialog);
+    ASSERT_EQ(prompts.Shown().size(), 1) << qPrintable(prompts.Texts().join(QStringLiteral("\n---\n")));
+    const QString text = prompts.Texts().front();
+    EXPECT_TRUE(text.contains(QStringLiteral("the serial port is gone (error 1006"))) << qPrintable(text);
+    // What the program could not do, in words: the stop that failed first (the run's, with the servo off
+    // after it; the JOG's release), or the servo off of a status tick that came before.
+    const bool servoOff = text.contains(QStringLiteral("- switch the servo off (0x2F08 = 0)"));
+    EXPECT_TRUE(GetParam().run ? servoOff : servoOff || text.contains(QStringLiteral("- stop the JOG (0x2F0B = 0)")))
+        << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("its own emergency-stop switch"))) << qPrintable(text);
+    EXPECT_FALSE(text.contains(QStringLiteral("did not answer"))) << "a lost port is not blamed on the drive";
+    EXPECT_EQ(prompts.Captions().front(), Key("IDS_UsabilityJog_170"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Link, TestRunPortLoss,
+                         ::testing::Values(PortLossCase{"ContinuousRun", true}, PortLossCase{"Jog", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TestRun, ClosingLeavesTheTestRunAndTheKeepAliveStops)
 {
@@ -656,10 +731,13 @@ TEST_F(TestRun, ClosingWithoutTheDriveTheWindowStillGoesAndNamesWhatFailed)
     ServoOn(dialog);
     Silence();
     ScopedPrompts prompts;
-    prompts.AllowUnexpected();  // a status tick may come first
+    prompts.AllowUnexpected();  // a status tick may come first and tell the loss
     Close(dialog);
-    EXPECT_TRUE(prompts.Texts().contains(
-        LangFormat("IDS_UsabilityJog_158", "0x2F00 = 40, 0x2F08 = 0, 0x2F1D = 1")));
+    // One box for the loss: the tick's, or the closing's, in words.
+    ASSERT_EQ(prompts.Texts().size(), 1);
+    EXPECT_TRUE(prompts.Texts().front().contains(QStringLiteral("- return the drive to normal operation (0x2F00 = 40)")))
+        << qPrintable(prompts.Texts().front());
+    EXPECT_FALSE(prompts.Texts().front().contains(QStringLiteral("0x2F00 = 40, ")));
     AnswerAgain();
 }
 
@@ -714,7 +792,8 @@ TEST_P(TestRunMotionClose, ClosingStopsTheMotionFirstAndNamesWhatIsUnconfirmed)
     }
     if (c.unconfirmed) {
         ASSERT_EQ(prompts.Texts().size(), 1);
-        EXPECT_EQ(prompts.Texts().front(), LangFormat("IDS_UsabilityJog_158", c.unconfirmed));
+        EXPECT_EQ(prompts.Texts().front(), LangFormat("IDS_UsabilityJog_158", c.unconfirmed))
+            << "what was not put back, in words";
         EXPECT_EQ(prompts.Captions().front(), Key("IDS_UsabilityJog_159"));
     }
     AnswerAgain();
@@ -744,19 +823,22 @@ INSTANTIATE_TEST_SUITE_P(
                         {{drivesim::Fault::BadCrc, -1, 0x2F17}},
                         false,
                         TenThen("W2F17=0", {"W2F08=0", "W2F00=40", "W2F1D=1"}),
-                        "0x2F17 = 0"},
+                        "- stop the positioning run (0x2F17 = 0)"},
         MotionCloseCase{"AJogWhoseStopRepliesAreLost",
                         false,
                         {{drivesim::Fault::BadCrc, -1, 0x2F0B}},
                         false,
                         TenThen("W2F0B=0", {"W2F08=0", "W2F00=40", "W2F1D=1"}),
-                        "0x2F0B = 0"},
+                        "- stop the JOG (0x2F0B = 0)"},
         MotionCloseCase{"ARunOnADriveThatStopsAnswering",
                         true,
                         {},
                         true,
                         {},
-                        "0x2F17 = 0, 0x2F00 = 40, 0x2F08 = 0, 0x2F1D = 1"}),
+                        "- stop the positioning run (0x2F17 = 0)\n"
+                        "- return the drive to normal operation (0x2F00 = 40)\n"
+                        "- switch the servo off (0x2F08 = 0)\n"
+                        "- switch the test run's travel limits off (0x2F1D = 1)"}),
     [](const ::testing::TestParamInfo<MotionCloseCase>& info) { return std::string(info.param.name); });
 
 // A row's Enter write takes its turn on the test run's worker: the window
@@ -835,7 +917,8 @@ TEST_F(TestRunRealTime, JogTurnsWhileHeldAndStopsWhenTheButtonLosesTheFocus)
 
 // A press that got no confirmation may still have reached the drive: the
 // release sends the JOG's stop whatever the press's tries answered, whether the
-// drive refused each one or executed the press and lost every reply.
+// drive refused it (as not ready: exception 4, asked once, so a cause that
+// goes away meanwhile starts nothing) or executed the press and lost every reply.
 struct LostPressCase {
     const char* name;
     drivesim::Fault fault;  // on each of the press's ten tries of 0x2F0B = 1
@@ -854,7 +937,8 @@ TEST_P(TestRunLostPress, TheReleaseSendsTheStopAfterAnUnconfirmedPress)
     Do(dialog, [&] { dialog.Controller().JogPress(0x2F0B, 1); });
     EXPECT_FALSE(dialog.Controller().IsJogActive());
     const std::vector<std::string> press = MotionWrites();
-    EXPECT_EQ(std::count(press.begin(), press.end(), "W2F0B=1"), 10);
+    EXPECT_EQ(std::count(press.begin(), press.end(), "W2F0B=1"), c.driveTookIt ? 10 : 1);
+    Sim().ClearFaults();  // the refusals the press did not ask for
     Advance(500);
     CDriveIo(Sys()).Read(0x2F1C);  // the drive looks at the time at a request
     EXPECT_EQ(m_drive->SpeedRpm() > 0, c.driveTookIt);
@@ -1038,6 +1122,89 @@ INSTANTIATE_TEST_SUITE_P(
         LostRunStart{"Late400msIgnore", drivesim::Fault::Delay, 400, TestRunModel::RepeatedStart::Ignore}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A drive that clears 0x2F17 once a single move has ended: a run command
+// whose echo comes 150 ms late, and whose first read-backs then get no
+// answer (each paced on the wait clock), may find 0x2F17 at 0 because the
+// move is over, not because it never began. While the move cannot be over
+// (one turn at 60 rpm takes at least a second) a 0 would say "not taken";
+// later it cannot tell, and the run is stopped with a box that says so. The
+// command is carried out once whatever the count.
+class TestRunLateStartLostReadBacks : public TestRun, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TestRunLateStartLostReadBacks, TheRunCommandIsCarriedOutOnceAndNotConfirmedWhenTheStateCannotTell)
+{
+    const int lost = GetParam();
+    m_drive->SetClearsRunCommand(true);
+    CUsabilityJog dialog(Sys(), nullptr);
+    ServoOn(dialog);
+    TakeLimits(dialog, 500000, -500000);
+    m_drive->SetPositionUnits(0);
+    Do(dialog, [&] { dialog.OnLimitSetDone(); });
+    ASSERT_EQ(dialog.Controller().GetPhase(), Phase::Positioning);
+    Sys().m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
+    Sim().ClearLog();
+    Sim().InjectFault({drivesim::Fault::Delay, 1, 0x2F17, 4, 150});
+    Sim().AddWriteHook(0x2F17, [lost](drivesim::DriveSimulator& sim, uint16_t, uint16_t value) {
+        if (value != 0 && lost > 0)
+            sim.InjectFault({drivesim::Fault::NoReply, lost, 0x2F17});
+    });
+    const bool cannotTell = lost >= kUserTries.count || lost * kLostAnswerRetryMs >= 1000;
+    ScopedPrompts prompts;
+    if (cannotTell)
+        prompts.Expect(KeyText("IDS_UsabilityJog_164"), prompt::IDOK);
+    Do(dialog, [&] { dialog.OnRunForward(); });
+    EXPECT_EQ(ExecutedWrites(Sim(), 0x2F17, 1), 1);
+    EXPECT_EQ(dialog.Controller().GetPhase(), cannotTell ? Phase::Positioning : Phase::Run);
+    EXPECT_EQ(prompts.Shown().size(), cannotTell ? 1 : 0);
+    Sim().ClearFaults();
+    Close(dialog);
+    EXPECT_EQ(ExecutedWrites(Sim(), 0x2F17, 1), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drive, TestRunLateStartLostReadBacks, ::testing::Range(0, 11),
+                         [](const auto& info) { return std::to_string(info.param) + "ReadBacksLost"; });
+
+// A run command the drive refuses as not ready (exception 4: its emergency
+// stop engaged) is not sent again: a release between two tries would start
+// the run the user was just refused. The box names the emergency stop.
+TEST_F(TestRun, ARunRefusedAsNotReadyIsSentOnceAndNamesTheEmergencyStop)
+{
+    CUsabilityJog dialog(Sys(), nullptr);
+    ServoOn(dialog);
+    TakeLimits(dialog, 500000, -500000);
+    m_drive->SetPositionUnits(0);
+    Do(dialog, [&] { dialog.OnLimitSetDone(); });
+    Sim().ClearLog();
+    Sim().SetRegister(0x0D05, 1);  // the drive refuses a start with exception 4 while it is engaged
+    ScopedPrompts prompts;
+    prompts.Expect(KeyText("IDS_UsabilityJog_168"), prompt::IDOK);
+    Do(dialog, [&] { dialog.OnRunForward(); });
+    const std::vector<drivesim::LoggedRequest> log = Sim().RequestLog();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const drivesim::LoggedRequest& r) {
+                                return r.function == 0x06 && r.address == 0x2F17 && !r.values.empty() && r.values[0] == 1;
+                            }),
+              1);
+    EXPECT_EQ(ExecutedWrites(Sim(), 0x2F17, 1), 0);
+    EXPECT_EQ(prompts.Shown().size(), 1);
+    EXPECT_EQ(dialog.Controller().GetPhase(), Phase::Positioning);
+    Sim().SetRegister(0x0D05, 0);
+    Close(dialog);
+}
+
+TEST_F(TestRun, ServoOnWithTheEmergencyStopEngagedNamesIt)
+{
+    CUsabilityJog dialog(Sys(), nullptr);
+    Settle(dialog.Controller().Jobs());
+    Sim().SetRegister(0x0D05, 1);
+    ScopedPrompts prompts;
+    prompts.Expect(KeyText("IDS_UsabilityJog_168"), prompt::IDOK);
+    Do(dialog, [&] { dialog.OnBtnEnableOn(); });
+    EXPECT_EQ(prompts.Shown().size(), 1);
+    EXPECT_FALSE(dialog.Controller().IsServoOn());
+    Sim().SetRegister(0x0D05, 0);
+}
+
 // The simulated drive itself: a run command repeated while the run goes
 // starts the move afresh from where the motor stands, or is ignored.
 TEST_F(TestRunRealTime, TheSimulatedDriveStartsARepeatedRunAgainOrIgnoresIt)
@@ -1219,21 +1386,22 @@ INSTANTIATE_TEST_SUITE_P(
                   {{drivesim::Fault::NoReply, -1, 0x2F17}, {drivesim::Fault::NoReply, -1, 0x2F08}},
                   Joined({kTenRunStops, kTenServoOffs}),
                   "IDS_UsabilityJog_162",
-                  "0x2F17 = 0, 0x2F08 = 0",
+                  "(0x2F17 = 0)\n- switch the servo off (0x2F08 = 0)",
                   Phase::Run,
                   true},
         PauseCase{"EveryReplyLost",
                   {{drivesim::Fault::BadCrc, -1, 0x2F17}, {drivesim::Fault::BadCrc, -1, 0x2F08}},
                   Joined({kTenRunStops, kTenServoOffs}),
                   "IDS_UsabilityJog_162",
-                  "0x2F17 = 0, 0x2F08 = 0",
+                  "(0x2F17 = 0)\n- switch the servo off (0x2F08 = 0)",
                   Phase::Run,
                   false}),
     [](const ::testing::TestParamInfo<PauseCase>& info) { return std::string(info.param.name); });
 
 // A run start whose replies are all lost may have started the drive's run:
-// it is stopped, and the start's box also names the stop the drive did not
-// confirm; the run phase stays for the pause.
+// it is stopped, and the start's box says it is not confirmed (not that the
+// drive did not take it) and names the stop the drive did not confirm; the
+// run phase stays for the pause.
 TEST_F(TestRun, ARunStartWithoutAnyReplyIsStoppedAndOneBoxSaysWhatIsUnconfirmed)
 {
     CUsabilityJog dialog(Sys(), nullptr);
@@ -1246,13 +1414,15 @@ TEST_F(TestRun, ARunStartWithoutAnyReplyIsStoppedAndOneBoxSaysWhatIsUnconfirmed)
     Sim().InjectFault({drivesim::Fault::BadCrc, -1, 0x2F17});
     Sim().InjectFault({drivesim::Fault::BadCrc, -1, 0x2F08});
     ScopedPrompts prompts;
-    prompts.Expect(Key("IDS_UsabilityJog_39"), prompt::IDOK);
+    prompts.Expect(KeyText("IDS_UsabilityJog_164"), prompt::IDOK);
     Do(dialog, [&] { dialog.OnRunForward(); });
     // Its state cannot be read either (the same register): taken as started,
     // never sent again, and stopped.
     EXPECT_EQ(MotionWrites(), Joined({{"W2F16=1", "W2F17=1"}, kTenRunStops, kTenServoOffs}));
     ASSERT_EQ(prompts.Texts().size(), 1);
-    EXPECT_TRUE(prompts.Texts().front().contains(QStringLiteral("0x2F17 = 0, 0x2F08 = 0")))
+    EXPECT_TRUE(prompts.Texts().front().startsWith(QStringLiteral("Not confirmed: check the drive.")))
+        << qPrintable(prompts.Texts().front());
+    EXPECT_TRUE(prompts.Texts().front().contains(QStringLiteral("(0x2F17 = 0)\n- switch the servo off (0x2F08 = 0)")))
         << qPrintable(prompts.Texts().front());
     EXPECT_EQ(dialog.Controller().GetPhase(), Phase::Run);
     CDriveIo(Sys()).Read(0x2F1C);  // the drive looks at the time at a request
@@ -1282,7 +1452,7 @@ TEST_F(TestRun, AnUnconfirmedStopAtALimitIsOneBoxAndThePauseTriesAgain)
         m_drive->SetPositionUnits(50001);
         Do(dialog, [&] { dialog.Controller().OnReceiveJogData(50001); });
         ASSERT_EQ(prompts.Texts().size(), 1);
-        EXPECT_TRUE(prompts.Texts().front().contains(QStringLiteral("0x2F17 = 0, 0x2F08 = 0")))
+        EXPECT_TRUE(prompts.Texts().front().contains(QStringLiteral("(0x2F17 = 0)\n- switch the servo off (0x2F08 = 0)")))
             << qPrintable(prompts.Texts().front());
     }
     EXPECT_EQ(dialog.Controller().GetPhase(), Phase::Run);

@@ -180,6 +180,13 @@ void ServiceModel::SetEncoderCalibrationOutcome(Outcome outcome)
     m_encoderOutcome = outcome;
 }
 
+void ServiceModel::SetRestartTimes(int64_t silentMs, int64_t startupMs)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_nResetMs = silentMs;
+    m_nStartupMs = startupMs;
+}
+
 void ServiceModel::SetUVRatio(uint16_t ratio)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -217,7 +224,7 @@ int32_t ServiceModel::PowerOnTenths(int64_t now) const
 
 int ServiceModel::RunState(int64_t now) const
 {
-    if (now < m_nStartedAtMs + kStartupMs && m_nResets > 0)
+    if (now < m_nStartedAtMs + m_nStartupMs && m_nResets > 0)
         return 0;
     if (m_nPresentFault != 0)
         return 3;
@@ -288,7 +295,7 @@ void ServiceModel::OnWrite(DriveSimulator& sim, uint16_t address, uint16_t value
         break;
     case kSoftwareReset:
         if (value == 1) {
-            m_nResetUntilMs = now + kResetMs;
+            m_nResetUntilMs = now + m_nResetMs;
             ++m_nResets;
             m_run = Run::None;
         }

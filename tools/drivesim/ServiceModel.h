@@ -48,7 +48,8 @@
 // - 0x0102 drive model, 0x001F pair encoder resolution in bits (set where the
 //   map has none).
 // - 0x0D00 software reset: 1 is answered, then the drive answers nothing for
-//   kResetMs, then starts up afresh (locked, no present fault, record 0 selected).
+//   kResetMs, then starts up afresh (locked, no present fault, record 0
+//   selected), in state 0 for kStartupMs; a quicker drive is SetRestartTimes'.
 namespace drivesim {
 
 class ServiceModel {
@@ -84,6 +85,8 @@ public:
     void SetAngleInitOutcome(Outcome outcome);
     void SetEncoderCalibrationOutcome(Outcome outcome);
     void SetUVRatio(uint16_t ratio);
+    // How long a software reset keeps the drive silent, then starting up (state 0).
+    void SetRestartTimes(int64_t silentMs, int64_t startupMs);
     // A fault now: the present fault (record 0), the newest record of the
     // history (record 1), run state 3.
     void RaiseFault(uint16_t code);
@@ -139,6 +142,8 @@ private:
     int64_t m_nResetUntilMs = -1;   // >= 0 while the drive restarts
     int64_t m_nStartedAtMs = 0;     // the end of the last restart
     int m_nResets = 0;
+    int64_t m_nResetMs = kResetMs;
+    int64_t m_nStartupMs = kStartupMs;
     int m_nPublishedState = -1;     // the run state last written into 0x3000
     // Each register the model keeps up to date: the mark of its last write,
     // and whether someone else (a test, the program) wrote it since, who then

@@ -185,6 +185,12 @@ void TestRunModel::SetRepeatedStart(RepeatedStart behaviour)
     m_repeatedStart = behaviour;
 }
 
+void TestRunModel::SetClearsRunCommand(bool clears)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bClearsRunCommand = clears;
+}
+
 void TestRunModel::ServoOffLocked(int64_t now)
 {
     m_motor.SetServo(false, now);
@@ -298,6 +304,8 @@ void TestRunModel::UpdateRun(DriveSimulator& sim, int64_t now)
             return;
         if (Reg(sim, kRunMode) == 0) {
             m_bRun = false;  // a single move has ended
+            if (m_bClearsRunCommand)
+                sim.SetRegister(kRunCommand, 0);
             return;
         }
         m_nNextMoveMs = m_motor.RestSinceMs() + Reg(sim, kDwell);

@@ -30,7 +30,8 @@
 // kept as written. A run command of the direction that runs, while the run
 // goes, starts the move afresh from where the motor stands, or is ignored, as
 // the test says (SetRepeatedStart): drives differ, and a start sent twice must
-// be caught on both.
+// be caught on both. Some drives clear 0x2F17 when a single move has ended
+// (SetClearsRunCommand), others keep it until told 0.
 namespace drivesim {
 
 class TestRunModel {
@@ -69,6 +70,8 @@ public:
     // What a repeated run command does while the run goes.
     enum class RepeatedStart { StartAgain, Ignore };
     void SetRepeatedStart(RepeatedStart behaviour);
+    // Whether the drive writes 0x2F17 = 0 itself once a single move has ended.
+    void SetClearsRunCommand(bool clears);
 
 private:
     void OnWrite(DriveSimulator& sim, uint16_t address, uint16_t value);
@@ -91,6 +94,7 @@ private:
     uint16_t m_nErrors = 0;
     std::optional<uint16_t> m_forcedStatus;
     RepeatedStart m_repeatedStart = RepeatedStart::StartAgain;
+    bool m_bClearsRunCommand = false;
     uint16_t m_nPublishedStatus = 0;  // the status word last written to the map
     int64_t m_nLastKeepAliveMs = 0;
     int m_nDrops = 0;
