@@ -1,7 +1,10 @@
 #include "tuning/JogDlg.h"
 
 #include "controls/HoldButton.h"
+#include "platform/drivelink/LinkError.h"
 #include "shell/core/ControlId.h"
+#include "shell/core/DriveIo.h"
+#include "shell/core/DriveRunState.h"
 #include "shell/core/LangText.h"
 #include "shell/core/SysParam.h"
 #include "shell/core/VelmoraApp.h"
@@ -178,8 +181,12 @@ void CJogDlg::OnServoOn()
     RunCommand([this](const CDriveWorker& worker) {
         const RegResult r = m_controller.ServoOn();
         m_jobs.OnGui([this, ok = r.ok] { ShowServo(ok); });
-        if (!r)
-            m_jobs.Box(worker, ErrorText("IDS_JogDlg_3", r.error), Text("IDS_JogDlg_4"));
+        if (!r) {
+            // Refused as not ready with the drive's emergency stop engaged: the stop is named.
+            CDriveIo io(m_sys);
+            const bool estop = r.error == drivelink::kSlaveDeviceFailure && EmergencyStopEngaged(io);
+            m_jobs.Box(worker, estop ? Text("IDS_JogDlg_15") : ErrorText("IDS_JogDlg_3", r.error), Text("IDS_JogDlg_4"));
+        }
     });
 }
 

@@ -325,6 +325,25 @@ TEST_F(OldJog, ServoOnFailureShowsTheErrorAndOff)
     Close(dialog);
 }
 
+// Old drives refuse servo on (exception 4) while their emergency stop is
+// engaged: the box names the stop instead of an error number.
+TEST_F(OldJog, ServoOnRefusedByAnEngagedEmergencyStopNamesIt)
+{
+    CJogDlg dialog(Sys(), nullptr);
+    Settle(dialog.Jobs());
+    ASSERT_TRUE(CDriveIo(Sys()).Write(0x0D05, 1).ok);
+    ScopedPrompts prompts;
+    prompts.Expect(KeyText("IDS_JogDlg_15"), prompt::IDOK);
+    dialog.m_controls.on->setChecked(true);
+    ServoOn(dialog);
+    EXPECT_EQ(prompts.Shown().size(), 1);
+    EXPECT_TRUE(prompts.Texts().front().contains(QStringLiteral("emergency stop")));
+    EXPECT_TRUE(dialog.m_controls.off->isChecked());
+    EXPECT_FALSE(m_model->IsServoOn());
+    ASSERT_TRUE(CDriveIo(Sys()).Write(0x0D05, 0).ok);
+    Close(dialog);
+}
+
 // --- new drives -------------------------------------------------------------------------
 
 class NewJog : public NewDriveTest {
