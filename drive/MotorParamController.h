@@ -37,8 +37,8 @@ public:
     static constexpr int kPollMs = 100;
     static constexpr int kDoneTimeoutMs = 15000;
     // The shortest load and store of a new drive, from the command until
-    // 0x0D04 reads done again (the drive's manual gives no figure; these are
-    // the drive's own durations): an idle 0x0D04 read back sooner after a
+    // 0x0D04 reads done again (the run times the simulated drive models; no
+    // shorter figure is known): an idle 0x0D04 read back sooner after a
     // command whose reply was lost says the command was not taken.
     static constexpr int64_t kLoadShortestMs = 1200;
     static constexpr int64_t kStoreShortestMs = 2500;

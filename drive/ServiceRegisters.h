@@ -27,8 +27,8 @@ constexpr unsigned kEncoderCalibration = 0x0D08;  // H0D08: 1 starts; 0 succeede
 constexpr unsigned kUVBalanceCommand = 0x0D0C;  // H0D12: 1 starts one balance measurement
 
 // The shortest runs of the procedures above, from a write that started one
-// until the drive shows it idle again (the drive's manual gives no figure;
-// these are the durations of the drive's own runs): an idle state read back
+// until the drive shows it idle again (the run times the simulated drive
+// models; no shorter figure is known): an idle state read back
 // sooner after a start whose reply was lost says the start was not taken,
 // one read later cannot tell (WriteStart).
 constexpr int64_t kAngleInitShortestMs = 8000;
