@@ -495,6 +495,32 @@ TEST_F(AccessFiles, DamagedCopiesAreRefusedOrImportedWhole)
         }
         EXPECT_EQ(refused, refusedBefore + flips) << "another letter, or no letter, in a name";
     }
+    // The list's definition naming more indexes than the engine gives a
+    // table (its index of names cannot be found then), alone and with a
+    // letter of a name changed ("Shippers" as "Rhippers"): refused, never
+    // imported with its names unchecked.
+    {
+        const ImportPrint& intact = nwind;
+        MdbHandle* mdb = mdb_open(QFile::encodeName(AccessFixture("nwind.mdb")).constData(), MDB_NOFLAGS);
+        ASSERT_NE(mdb, nullptr);
+        const qsizetype countAt = 2 * PageSize(nwindBytes) + mdb->fmt->tab_num_idxs_offset;
+        mdb_close(mdb);
+        const CatalogRow shippers = CatalogRowOf(nwindBytes, QStringLiteral("Shippers"));
+        const qsizetype letter = nwindBytes[shippers.nameBegin] == 'S' ? shippers.nameBegin : shippers.nameBegin + 2;
+        ASSERT_EQ(nwindBytes[letter], 'S');
+        const int refusedBefore = refused;
+        for (const quint32 count : {300u, 0x7FFFFFFFu}) {
+            for (const bool renamed : {false, true}) {
+                QByteArray bytes = nwindBytes;
+                for (int b = 0; b < 4; ++b)
+                    bytes[countAt + b] = char(count >> (8 * b));
+                if (renamed)
+                    bytes[letter] = 'R';
+                check(bytes, intact, "catalog naming " + std::to_string(count) + " indexes" + (renamed ? ", Rhippers" : ""));
+            }
+        }
+        EXPECT_EQ(refused, refusedBefore + 4) << "a definition with an implausible index count";
+    }
     // A long-value page zeroed: of a picture (OLE), of a note (memo), and one
     // page of long values that no table's row uses (the objects' properties).
     {
