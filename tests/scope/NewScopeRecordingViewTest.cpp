@@ -512,6 +512,7 @@ TEST_F(NewScopeRecordingViewTest, CompareCurvesNeedTheSameSetUpAndTiming)
 {
     Record(500, {131, 132, 134, 135});
     ASSERT_TRUE(View().SaveScopeCsv(Path("same.csv"), 0));
+    const auto setUp = View().m_ConfigBlock;
     View().m_Scope->m_dMsPerPoint = 0.2505;  // within 0.001 of the file's 0.25
     ASSERT_TRUE(View().LoadCompareCsv(Path("same.csv")));
     EXPECT_EQ(View().m_Scope->m_bCompare, 1);
@@ -533,6 +534,16 @@ TEST_F(NewScopeRecordingViewTest, CompareCurvesNeedTheSameSetUpAndTiming)
     EXPECT_FALSE(View().LoadCompareCsv(Path("same.csv")));
     View().RunCommand(CNewScopeView::ID_HIDE_COMPARE);
     EXPECT_EQ(View().m_Scope->m_bCompare, 0);
+
+    // The compare command reads its file on the worker and shows it once read.
+    View().m_ConfigBlock = setUp;
+    m_prompts.ExpectFile(Path("same.csv"));
+    View().RunCommand(CNewScopeView::ID_COMPARE);
+    EXPECT_EQ(View().CaptureState(), CNewScopeView::Capture::Reading);
+    EXPECT_EQ(View().m_Scope->m_bCompare, 0);
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(View().m_Scope->m_bCompare, 1);
+    EXPECT_EQ(View().m_Scope->m_CompareChannel[0].GetCount(), 500);
 }
 
 TEST_F(NewScopeRecordingViewTest, CompareWithoutARecordingSaysSo)
