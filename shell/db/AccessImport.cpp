@@ -516,6 +516,38 @@ private:
         return true;
     }
 
+    // Whether the name's characters can stand for the letters of a key in
+    // order: a known character by its code exactly, an unknown one by any
+    // bytes (none included: a sign the sort order leaves out), except that
+    // an ASCII sign never stands for bytes that are known characters' codes
+    // (it sorts apart from the letters, digits and signs known here). A
+    // known letter changed into such a sign ("Umsätze" as "Umsät{e") fails.
+    bool Aligns(const QString& name, const QList<QByteArray>& codes, const QByteArray& letters) const
+    {
+        const qsizetype m = letters.size();
+        std::vector<char> reach(size_t(m + 1), 0);
+        reach[0] = 1;
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            std::vector<char> next(size_t(m + 1), 0);
+            const QByteArray& code = codes[i];
+            const bool ascii = name[i].unicode() < 0x80;
+            for (qsizetype j = 0; j <= m; ++j) {
+                if (!reach[size_t(j)])
+                    continue;
+                if (!code.isEmpty()) {
+                    if (letters.mid(j, code.size()) == code)
+                        next[size_t(j + code.size())] = 1;
+                    continue;
+                }
+                for (qsizetype k = 0; j + k <= m; ++k)
+                    if (k == 0 || !ascii || !AllKnownCodes(letters.mid(j, k)))
+                        next[size_t(j + k)] = 1;
+            }
+            reach.swap(next);
+        }
+        return reach[size_t(m)] != 0;
+    }
+
     enum class NameKey { Matches, Differs, Unknown };
 
     // Whether key is the index's key of an entry with this parent and name.
@@ -563,6 +595,8 @@ private:
             return NameKey::Differs;
         const QByteArray middle = letters.mid(before.size(), letters.size() - before.size() - after.size());
         if (rest == plainEnd && AllKnownCodes(middle))
+            return NameKey::Differs;
+        if (!Aligns(name, codes, letters))
             return NameKey::Differs;
         return NameKey::Unknown;
     }

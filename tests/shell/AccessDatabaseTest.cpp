@@ -554,6 +554,22 @@ TEST_F(AccessFiles, DamagedCopiesAreRefusedOrImportedWhole)
         }
         EXPECT_EQ(refused, refusedBefore + flips) << "another letter, or no letter, in a name";
     }
+    // A name with a character the sort codes here do not know ("Umsätze"):
+    // a known letter changed into a sign ("Umsät{e", which SQLite would
+    // take for another table) is refused; the intact name imports (above).
+    {
+        const CatalogRow umsaetze = CatalogRowOf(nwindBytes, QStringLiteral("Umsätze"));
+        ASSERT_EQ(umsaetze.nameEnd - umsaetze.nameBegin, 7) << "the table's name, a byte a letter";
+        const qsizetype z = umsaetze.nameBegin + 5;
+        ASSERT_EQ(nwindBytes[z], 'z');
+        const int refusedBefore = refused;
+        for (const char sign : {'{', '~', '-'}) {
+            QByteArray bytes = nwindBytes;
+            bytes[z] = sign;
+            check(bytes, nwind, std::string("Umsätze as Umsät") + sign + "e");
+        }
+        EXPECT_EQ(refused, refusedBefore + 3) << "a letter changed into a sign in a name of other characters";
+    }
     // The list's definition naming more indexes than the engine gives a
     // table (its index of names cannot be found then), alone and with a
     // letter of a name changed ("Shippers" as "Rhippers"): refused, never
