@@ -21,11 +21,6 @@ namespace {
 
 constexpr char kColumnHeader[] = "%12s,\t %12s,\t %12s,\t %12s\t\r\n";
 constexpr char kPointRow[] = "%12f,\t %12f,\t %12f,\t %12d\t\r\n";
-// The longest line the reader keeps: far beyond any line the writer makes, so
-// a file without line ends costs no memory.
-constexpr qint64 kMaxLine = 4096;
-// Far beyond a file of the most points; the reader looks no further.
-constexpr qint64 kMaxFileBytes = 64 << 20;
 
 // The label format with its one conversion filled by `value`. The format comes
 // from a language file: only its first "%s" or "%d" is filled, "%%" gives "%",
@@ -56,17 +51,15 @@ QString FillLabel(const QString& format, const QString& value)
     return out;
 }
 
-// One line without its LF; empty past the end of the stream.
-QString ReadLine(QIODevice& in)
+// One line without its LF; false when it is longer than kMaxLineBytes (no
+// line a cam file holds is).
+bool ReadLine(QIODevice& in, QString* text)
 {
-    QByteArray line = in.readLine(kMaxLine);
-    // A longer line is cut: its remainder is dropped.
-    while (!line.isEmpty() && !line.endsWith('\n') && !in.atEnd()) {
-        const QByteArray rest = in.readLine(kMaxLine);
-        if (rest.isEmpty() || rest.endsWith('\n'))
-            break;
-    }
-    return QString::fromUtf8(line);
+    const QByteArray line = in.readLine(kMaxLineBytes + 1);
+    if (line.size() > kMaxLineBytes || (line.size() == kMaxLineBytes && !line.endsWith('\n') && !in.atEnd()))
+        return false;
+    *text = QString::fromUtf8(line);
+    return true;
 }
 
 QString Field(const QString& line, int index)
@@ -74,15 +67,15 @@ QString Field(const QString& line, int index)
     return CCommaList(line).GetItem(index);
 }
 
-// The device's bytes up to kMaxFileBytes. A file's size sizes the buffer: a
-// read() of the limit would reserve all of it for a file of a few kilobytes.
+// The device's bytes, at most MaxFileBytes() + 1 (one more says the limit was passed).
 QByteArray ReadBounded(QIODevice& file)
 {
+    const qint64 limit = MaxFileBytes() + 1;
     if (!file.isSequential())
-        return file.read(std::clamp<qint64>(file.size() - file.pos(), 0, kMaxFileBytes));
+        return file.read(std::clamp<qint64>(file.size() - file.pos(), 0, limit));
     QByteArray bytes;
-    while (bytes.size() < kMaxFileBytes) {
-        const QByteArray block = file.read(std::min<qint64>(64 << 10, kMaxFileBytes - bytes.size()));
+    while (bytes.size() < limit) {
+        const QByteArray block = file.read(std::min<qint64>(64 << 10, limit - bytes.size()));
         if (block.isEmpty() && !file.waitForReadyRead(0))
             break;
         bytes += block;
@@ -118,6 +111,11 @@ int MaxPoints()
     return camtable::kMaxPoints;
 }
 
+qint64 MaxFileBytes()
+{
+    return 2 * (8 * kMaxLineBytes + MaxPoints() * kMaxRowBytes);
+}
+
 QByteArray PointRow(const CamKeyPoint& point)
 {
     // The C library's printf in the C locale: a decimal point whatever the
@@ -151,19 +149,31 @@ bool Write(QIODevice& out, const HeaderFormats& formats, const QString& version,
 
 ReadResult Read(QIODevice& file)
 {
+    ReadResult result;
+    // A file longer than any cam is refused by its size: a hundred megabytes are not read to find that out.
+    if (!file.isSequential() && file.size() - file.pos() > MaxFileBytes()) {
+        result.status = ReadResult::Status::TooLarge;
+        result.fileBytes = file.size() - file.pos();
+        return result;
+    }
+    QByteArray bytes = ReadBounded(file);
+    if (bytes.size() > MaxFileBytes()) {
+        result.status = ReadResult::Status::TooLarge;
+        result.fileBytes = bytes.size();
+        return result;
+    }
     // The lines are read as UTF-8; a file from a Chinese Windows is GB18030.
     QBuffer in;
-    in.setData(textenc::ToUtf8(ReadBounded(file)));
+    in.setData(textenc::ToUtf8(bytes));
     in.open(QIODevice::ReadOnly);
-    ReadResult result;
     int lineNumber = 0;
-    // The next line, or false when the file ends before it or it holds a NUL (binary).
+    // The next line, or false when the file ends before it, it is longer than
+    // any a cam file holds, or it holds a NUL (binary).
     const auto next = [&](QString* line) {
         ++lineNumber;
         if (in.atEnd())
             return false;
-        *line = ReadLine(in);
-        return !line->contains(QChar(0));
+        return ReadLine(in, line) && !line->contains(QChar(0));
     };
     const auto damaged = [&result, &lineNumber] {
         result = ReadResult();
@@ -187,8 +197,8 @@ ReadResult Read(QIODevice& file)
     doc.unit = Field(header[3], 1);
     const auto split = [](const QString& field, QString* pulses, QString* units) {
         const qsizetype slash = field.indexOf(u'/');
-        *pulses = slash < 0 ? QString() : field.left(slash);
-        *units = slash < 0 ? field : field.mid(slash + 1);
+        *pulses = slash < 0 ? QString() : field.left(slash).trimmed();
+        *units = (slash < 0 ? field : field.mid(slash + 1)).trimmed();
     };
     // Each axis "pulses/units", both whole numbers the drive takes, or "/" when
     // the designer's edits were empty: any other text is no PUU setting.
@@ -225,6 +235,13 @@ ReadResult Read(QIODevice& file)
             return damaged();
         p.type = (type == kCamLinear || type == kCamQuintic) ? type : kCamLinear;
         doc.points.push_back(p);
+    }
+    // The file ends with its last row: a line after it that is not blank is
+    // no part of this cam (a longer cam cut in its count, or two files in one).
+    while (!in.atEnd()) {
+        QString line;
+        if (!next(&line) || !line.trimmed().isEmpty())
+            return damaged();
     }
     return result;
 }

@@ -68,13 +68,26 @@ constexpr int kMaxMasterLength = 1000000;
 bool Write(QIODevice& out, const HeaderFormats& formats, const QString& version, const QString& dateText,
            const EcamDocument& document);
 
+// The longest file a cam can make, in bytes: eight header lines of at most
+// kMaxLineBytes, and MaxPoints() rows of at most kMaxRowBytes, twice over
+// for a file saved as UTF-16. A longer file is no cam and is not read.
+constexpr qint64 kMaxLineBytes = 4096;
+// A row of three numbers below 1e15 ("%12f": sign, 15 digits, point, 6
+// decimals) and a type ("%12d", 11 characters at most), with its commas,
+// blanks, tab and line end. The drive holds positions below 2.2e6 and slopes
+// below 328: no cam comes near.
+constexpr qint64 kMaxRowBytes = 3 * 23 + 11 + 3 * 3 + 3;
+qint64 MaxFileBytes();
+
 struct ReadResult {
     enum class Status {
         Ok,
         CountRefused,  // line 7 names more points than MaxPoints(), or fewer than 0
         Damaged,       // no cam file, or not a whole one: see Read
+        TooLarge,      // the file is longer than MaxFileBytes() (fileBytes): nothing of it was read
     };
     Status status = Status::Ok;
+    qint64 fileBytes = 0;   // TooLarge: the file's size (a stream's: the bytes read, past the limit)
     int declaredCount = 0;  // the number line 7 names
     int damagedLine = 0;    // Damaged: the line (from 1) that is missing or holds no cam data
     EcamDocument document;  // Ok: everything the file holds; else nothing
@@ -84,11 +97,15 @@ struct ReadResult {
 // line that shows it: the file ends before its column header or before the
 // last point row its count names; the master length is not a whole number
 // from kMinMasterLength to kMaxMasterLength; the count is not a whole number;
+// a line is longer than kMaxLineBytes; anything but blanks follows the last
+// point row (a cam file ends there);
 // a field of a point row is not wholly one finite number (the type a whole
 // number), so "1OO.000000" or "1e400" is never read as some other value; or a
 // line holds a NUL character (a binary file); a PUU line (5 or 6) is neither
 // "/" (that axis not set) nor two whole numbers the drive takes, pulses from 1
-// to 2^30 and units from 1 to 30000, around one '/'. Otherwise the labels are
+// to 2^30 and units from 1 to 30000, around one '/' (each taken without the
+// blanks around it, as the designer's edits are saved). A file longer than
+// MaxFileBytes() is refused by its size before a byte is read. Otherwise the labels are
 // ignored, a type other than 0 and 1 reads as linear, and the unit text is
 // taken as it stands.
 ReadResult Read(QIODevice& in);

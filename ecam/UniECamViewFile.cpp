@@ -42,10 +42,11 @@ ecamfile::EcamDocument CUniECamView::DocumentToSave() const
     ecamfile::EcamDocument doc;
     doc.masterLength = m_editMasterLength->text();
     doc.unit = m_editUnit->text();
-    doc.slavePulses = m_editSlavePulses->text();
-    doc.slaveUnits = m_editSlaveUnits->text();
-    doc.masterPulses = m_editMasterPulses->text();
-    doc.masterUnits = m_editMasterUnits->text();
+    // The PUU numbers without blanks: the checks and Open take " 5 " as 5, so Save does too.
+    doc.slavePulses = m_editSlavePulses->text().trimmed();
+    doc.slaveUnits = m_editSlaveUnits->text().trimmed();
+    doc.masterPulses = m_editMasterPulses->text().trimmed();
+    doc.masterUnits = m_editMasterUnits->text().trimmed();
     doc.points = m_cam.Points();
     return doc;
 }
@@ -172,6 +173,9 @@ bool CUniECamView::LoadEcamFile(const QString& path)
     switch (read.status) {
     case ecamfile::ReadResult::Status::CountRefused: return refuse(LangFormat("IDS_UniECamView_44", read.declaredCount));
     case ecamfile::ReadResult::Status::Damaged: return refuse(LangFormat("IDS_UniECamView_64", read.damagedLine));
+    case ecamfile::ReadResult::Status::TooLarge:
+        return refuse(LangFormat("IDS_UniECamView_75", qUtf8Printable(QString::number(read.fileBytes)),
+                                 qUtf8Printable(QString::number(ecamfile::MaxFileBytes()))));
     default: break;
     }
     const ecamfile::EcamDocument& doc = read.document;

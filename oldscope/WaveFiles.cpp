@@ -2,6 +2,8 @@
 
 #include "oldscope/WaveCapture.h"
 #include "platform/TextEncoding.h"
+#include "scope/ScopeChannelDef.h"
+#include "scope/ScopeRecordingFile.h"
 #include "shell/core/LangText.h"
 #include "shell/core/TextNumber.h"
 
@@ -12,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <utility>
 
 namespace wavefile {
 
@@ -122,9 +126,12 @@ Columns ReadRows(QTextStream& in, int rows, const Names& names, int firstLine, R
     for (; i < rows && i < kMaxSamples && !in.atEnd(); ++i) {
         const QStringList items = Items(in.readLine());
         std::array<double, kChannels> values = {};
+        // A fourth item says the row is not what was written (an empty one is an editor's trailing comma).
+        const bool extra = items.size() > kChannels + 1 || (items.size() == kChannels + 1 && !items.last().isEmpty());
         for (int channel = 0; channel < kChannels; ++channel) {
-            bool ok = false;
-            values[size_t(channel)] = c.toDouble(Item(items, channel), &ok);
+            bool ok = !extra;
+            if (ok)
+                values[size_t(channel)] = c.toDouble(Item(items, channel), &ok);
             if (!ok || !std::isfinite(values[size_t(channel)])) {
                 // A row left out would move every later sample one period early: the samples end here.
                 count->damagedLine = firstLine + i;
@@ -176,7 +183,12 @@ int RecordingInterval(double msPerPoint, double basePeriodMs, bool* outside)
 
 bool UsablePeriod(double ms)
 {
-    return std::isfinite(ms) && ms > 0.0 && 1000.0 / ms < double(std::numeric_limits<int>::max());
+    return std::isfinite(ms) && ms >= kMinPeriodMs && ms <= kMaxPeriodMs;
+}
+
+bool UsableTime(double ms)
+{
+    return std::isfinite(ms) && ms >= kMinPeriodMs && ms <= kMaxMsPerPoint;
 }
 
 QString FormatTime(const QString& format, const QDateTime& time)
@@ -241,22 +253,36 @@ CsvRead ReadCsv(QTextStream& in)
     };
     if (read.damagedLine)
         return damaged(read.damagedLine);
-    if (!PeriodOf(NextLine(in), &read.basePeriodMs))
+    const QString periodLine = NextLine(in);
+    if (!PeriodOf(periodLine, &read.basePeriodMs))
         return damaged(line + 1);
-    if (!PeriodOf(NextLine(in), &read.msPerPoint))
+    const QString timeLine = NextLine(in);
+    if (!PeriodOf(timeLine, &read.msPerPoint))
         return damaged(line + 2);
-    if (!UsablePeriod(read.basePeriodMs) || !std::isfinite(read.msPerPoint) || !(read.msPerPoint > 0.0)) {
-        read.result = CsvResult::BadPeriod;
+    // A value no capture has: its line and the value as written say why.
+    const auto refused = [&](CsvResult result, int at, const QString& text, bool unit) {
+        read.result = result;
+        read.damagedLine = at;
+        const QString item = Item(Items(text), 1);
+        read.badItem = (unit ? item.chopped(2) : item).left(kItemShown);
         return read;
-    }
-    if (!CountOf(NextLine(in), &read.points))
+    };
+    if (!UsablePeriod(read.basePeriodMs))
+        return refused(CsvResult::BadPeriod, line + 1, periodLine, true);
+    if (!UsableTime(read.msPerPoint))
+        return refused(CsvResult::BadTime, line + 2, timeLine, true);
+    const QString pointsLine = NextLine(in);
+    if (!CountOf(pointsLine, &read.points))
         return damaged(line + 3);
-    read.points = std::max(0, read.points);
-    if (read.points == 0) {
-        read.result = CsvResult::NoPoints;
+    if (read.points <= 0)
+        return refused(CsvResult::NoPoints, line + 3, pointsLine, false);
+    const QString namesLine = NextLine(in);
+    if (scopecsv::LooksLikeSamples(namesLine)) {
+        read.result = CsvResult::NamesMissing;
+        read.damagedLine = line + 4;
         return read;
     }
-    read.names = NamesOf(NextLine(in));
+    read.names = NamesOf(namesLine);
     RowCount count;
     read.samples = ReadRows(in, read.points, read.names, line + 5, &count);
     read.rows = count.taken;
@@ -313,33 +339,101 @@ TxtRead ReadTxt(QTextStream& in)
     const QString periodLine = NextLine(in);
     const qsizetype label = periodLine.indexOf(GetLangString(QStringLiteral("IDS_WaveView_96")));
     if (label < 0 || !textnum::ParseDouble(periodLine.mid(label + 2), &read.basePeriodMs))
-        read.basePeriodMs = 0.0;
+        return read;
+    read.periodItem = periodLine.mid(label + 2).trimmed().left(kItemShown);
     if (!UsablePeriod(read.basePeriodMs))
         return read;
     read.ok = true;
     int line = 4;
-    for (int channel = 0; channel < kChannels && !in.atEnd() && read.damagedLine == 0; ++channel) {
-        NextLine(in);
-        NextLine(in);
-        line += 2;
-        if (in.atEnd())
-            break;
-        const QString nameLine = in.readLine();
+    // The line read ahead: the one a block's samples ended at.
+    std::optional<QString> ahead;
+    const auto next = [&] {
         ++line;
+        return ahead ? *std::exchange(ahead, std::nullopt) : in.readLine();
+    };
+    const auto atEnd = [&] { return !ahead && in.atEnd(); };
+    for (int channel = 0; channel < kChannels && !atEnd(); ++channel) {
+        next();
+        next();
+        if (atEnd())
+            break;
+        const QString nameLine = next();
         const qsizetype at = nameLine.indexOf(GetLangString(QStringLiteral("IDS_WaveView_%1").arg(97 + channel)));
-        read.names[size_t(channel)] = at >= 0 ? TrimItem(nameLine.mid(at + 2)) : QString();
+        if (at < 0) {
+            // No block of this channel begins here: what follows is no recording's.
+            read.damagedLine = line;
+            read.nameMissing = true;
+            break;
+        }
         std::vector<double>& samples = read.samples[size_t(channel)];
-        for (int i = 0; i < kMaxSamples && !in.atEnd(); ++i) {
+        int& held = read.held[size_t(channel)];
+        while (!atEnd()) {
+            const QString text = next();
             double sample = 0.0;
-            ++line;
-            if (!textnum::ParseDouble(in.readLine(), &sample)) {
-                read.damagedLine = line;  // the lines after it no longer stand where the format says
+            if (!textnum::ParseDouble(text, &sample)) {
+                // Before the block's last sample a line that is no number is
+                // damage; after it, the first line between two blocks.
+                if (held < kMaxSamples && !(atEnd() && text.trimmed().isEmpty()))
+                    read.damagedLine = line;
+                else
+                    ahead = text;
+                if (ahead)
+                    --line;
                 break;
             }
-            samples.push_back(sample);
+            if (held < kMaxSamples)
+                samples.push_back(sample);
+            else if (held == kMaxSamples)
+                read.cutLine[size_t(channel)] = line;
+            ++held;
         }
+        if (samples.empty())
+            break;
+        read.names[size_t(channel)] = TrimItem(nameLine.mid(at + 2));
         ++read.blocks;
+        if (read.damagedLine > 0 || held < kMaxSamples)
+            break;
     }
+    return read;
+}
+
+std::optional<FileRead> ReadFile(const QString& path, FileRead::Kind kind, const CompareSetUp& setUp,
+                                 const std::function<void(int percent)>& progress,
+                                 const std::function<bool()>& stop)
+{
+    // Reading the bytes is nearly all of the work: they make the progress up to 90 %.
+    int lastPercent = -1;
+    const auto report = [&](int percent) {
+        if (progress && percent != lastPercent)
+            progress(percent);
+        lastPercent = percent;
+    };
+    const scopefiles::ReadPieces pieces = [&](qint64 done, qint64 total) {
+        if (stop && stop())
+            return false;
+        report(total > 0 ? int(std::min<qint64>(90, 90 * done / total)) : 0);
+        return true;
+    };
+    FileRead read;
+    read.kind = kind;
+    QString text;
+    if (!scopefiles::ReadTextFile(path, &text, &read.error, pieces)) {
+        if (stop && stop())
+            return std::nullopt;
+        return read;
+    }
+    read.opened = true;
+    if (stop && stop())
+        return std::nullopt;
+    QTextStream in(&text);
+    switch (kind) {
+    case FileRead::Kind::Csv: read.csv = ReadCsv(in); break;
+    case FileRead::Kind::Txt: read.txt = ReadTxt(in); break;
+    case FileRead::Kind::Compare:
+        read.compare = ReadCompareCsv(in, setUp.basePeriodMs, setUp.msPerPoint, setUp.names);
+        break;
+    }
+    report(100);
     return read;
 }
 

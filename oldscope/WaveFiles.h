@@ -5,6 +5,8 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
+#include <optional>
 #include <vector>
 
 class QIODevice;
@@ -57,9 +59,11 @@ bool WriteCsv(QIODevice& out, const CsvContent& content);
 // How far a CSV reader got.
 enum class CsvResult {
     BadDate,       // line 1 holds no date of 22 characters (or not a date): nothing is taken
-    BadPeriod,     // the base period or the time per point is not above 0: the date and snapshot are taken
-    NoPoints,      // the points line says 0: the date, snapshot and both periods are taken
+    BadPeriod,     // the base period is outside UsablePeriod (damagedLine, badItem): the date and snapshot are taken
+    BadTime,       // the time per point is outside UsableTime (damagedLine, badItem): the date and snapshot are taken
+    NoPoints,      // the points line says 0 or less (damagedLine, badItem): the date, snapshot and both periods are taken
     Damaged,       // a number of the header is not wholly one (damagedLine): nothing is taken
+    NamesMissing,  // the names line holds a row of samples (damagedLine): taken for names, every sample would shift
     Loaded,
 };
 
@@ -74,22 +78,35 @@ struct CsvRead {
     Columns samples;  // rows read, at most kMaxSamples, for the named channels
     int rows = 0;     // sample rows taken
     int held = 0;     // the rows the file holds (up to the count it announces): rows and those past kMaxSamples
-    // Damaged: the line (from 1) of the header that is damaged. Loaded: the
-    // line of the sample row the samples ended at, 0 when they did not.
+    // Damaged, BadPeriod, BadTime, NoPoints, NamesMissing: the line (from 1)
+    // of the header at fault. Loaded: the line of the sample row the samples
+    // ended at, 0 when they did not.
     int damagedLine = 0;
+    QString badItem;  // BadPeriod, BadTime, NoPoints: the item as the file writes it (cut to kItemShown)
 };
 // Reads a CSV recording as far as it goes. The sample rows fill the named
 // channels only, kMaxSamples at most; they end where the file ends, at the
 // count it announces, or at the first row whose three items are not all
-// finite numbers (what follows it is not read: leaving a row out would draw
-// every later sample one period early). Rows past kMaxSamples are counted.
+// finite numbers or that holds a fourth item (what follows it is not read:
+// leaving a row out would draw every later sample one period early). Rows
+// past kMaxSamples are counted.
 CsvRead ReadCsv(QTextStream& in);
 // The interval (base periods) of a recording's time per point, rounded, kept
 // within the capture's 1 .. 255 (wave::kMinInterval .. kMaxInterval); *outside tells when it had to be.
 int RecordingInterval(double msPerPoint, double basePeriodMs, bool* outside);
-// A base period (ms) a view can work with: finite, above 0, and with a rate
-// (1000 / period, Hz) that an int holds.
+// The base periods and times per point a recording can have (ms): a drive
+// samples at 1 MHz at most and 1 Hz at least, and a point is at most 255
+// base periods. Outside them a file is refused: a rate of 0 Hz or an axis of
+// eleven digits shows nothing a capture could have made.
+constexpr double kMinPeriodMs = 0.001;
+constexpr double kMaxPeriodMs = 1000.0;
+constexpr double kMaxMsPerPoint = 255000.0;
+// The characters of a file's item a refusal quotes.
+constexpr int kItemShown = 24;
+// A base period (ms) within kMinPeriodMs .. kMaxPeriodMs.
 bool UsablePeriod(double ms);
+// A time per point (ms) within kMinPeriodMs .. kMaxMsPerPoint.
+bool UsableTime(double ms);
 
 // How a compare file fits the recording shown.
 enum class CompareResult { BadDate, Damaged, BasePeriodDiffers, TimeDiffers, NamesDiffer, Loaded };
@@ -110,16 +127,50 @@ CompareRead ReadCompareCsv(QTextStream& in, double basePeriodMs, double msPerPoi
 // after its label (IDS_WaveView_96), then per channel two skipped lines (lines
 // 5 and 6 before the first), a name line after its label (IDS_WaveView_97 to
 // _99) and 1000 samples, one a line. The file may end after any block.
+//
+// A block's samples are the number lines after its name line. A block that
+// ends before its 1000th sample at a line that is no number (and not at the
+// file's end) is damaged there: nothing after it is read, since the lines no
+// longer stand where the format says. A block of more than 1000 numbers keeps
+// the first 1000 and the next block is looked for after the rest.
 struct TxtRead {
     bool ok = false;        // false: line 4 gives no usable base period (UsablePeriod)
+    QString periodItem;     // line 4's number as written, when it is one (cut to kItemShown)
     double basePeriodMs = 0.0;
-    int blocks = 0;         // channel blocks found
+    int blocks = 0;         // channel blocks found, each with one sample at least
     Names names;
-    Columns samples;
-    // The first line of samples that is not wholly a number: its block ends
-    // there and nothing after it is read (0: none).
+    Columns samples;        // per block, at most kMaxSamples
+    std::array<int, kChannels> held = {};     // the numbers a block holds (more than kMaxSamples: cut)
+    std::array<int, kChannels> cutLine = {};  // the line of a block's first sample past kMaxSamples (0: none)
+    // The first line that is not what the format has there: a sample that is
+    // no number (its block ends there), or a name line without its label
+    // (nameMissing, the block of channel `blocks` + 1). Nothing after it is read.
     int damagedLine = 0;
+    bool nameMissing = false;
 };
 TxtRead ReadTxt(QTextStream& in);
+
+// A recording file read away from the window that shows it.
+struct FileRead {
+    enum class Kind { Csv, Txt, Compare };
+    Kind kind = Kind::Csv;
+    bool opened = false;  // false: the file could not be read; error is the system's description
+    QString error;
+    CsvRead csv;          // Kind::Csv
+    TxtRead txt;          // Kind::Txt
+    CompareRead compare;  // Kind::Compare
+};
+// What a compare file must match: the recording shown.
+struct CompareSetUp {
+    double basePeriodMs = 0.0;
+    double msPerPoint = 0.0;
+    Names names;
+};
+// Reads the file at path as `kind` (a compare file against setUp), on any
+// thread: progress(percent) now and then, and stop() true ends the reading
+// with nothing (std::nullopt).
+std::optional<FileRead> ReadFile(const QString& path, FileRead::Kind kind, const CompareSetUp& setUp = {},
+                                 const std::function<void(int percent)>& progress = {},
+                                 const std::function<bool()>& stop = {});
 
 }  // namespace wavefile

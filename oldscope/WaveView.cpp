@@ -550,7 +550,7 @@ void CWaveView::Relabel()
     FillChannelCombos();
     RelabelStateTexts();
     if (m_wndProgress->isVisible())
-        m_progressTitle->setText(ViewText(m_progressBar->value() > 0 ? 84 : 30));
+        m_progressTitle->setText(ViewText(m_nState == State::Reading ? 164 : m_progressBar->value() > 0 ? 84 : 30));
     if (m_pParDlg && m_pParDlg->isVisible())
         TranslateDialog(m_pParDlg, CScopeParDlg::IDD);
     if (m_pCursorDlg && m_pCursorDlg->isVisible())

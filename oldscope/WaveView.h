@@ -1,6 +1,8 @@
 #pragma once
 #include "oldscope/WaveCapture.h"
+#include "oldscope/WaveFiles.h"
 #include "oldscope/WaveScaling.h"
+#include "scope/RecordingReadJob.h"
 #include "scope/ScopeChannelDef.h"
 #include "scope/ScopeViewJobs.h"
 #include "shell/core/DriveWorker.h"
@@ -14,6 +16,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class CColourPicker;
 class CPercentProgressCtrl;
@@ -95,6 +98,7 @@ public:
         Starting,  // the worker writes the set-up and the start
         Running,   // the worker reads the blocks; the run button stops
         Stopping,  // stopped: idle again, the worker ends by itself (the run button waits for it)
+        Reading,   // a recording or compare file is read on the worker (the run button and the files wait)
     };
 
     explicit CWaveView(QWidget* parent = nullptr);
@@ -179,9 +183,23 @@ public:
     void OnFileOpen();
     void OnFileSave();
     void OnCompare();
+    // Read the file on this thread and show it as the commands do (the
+    // commands read on the worker): true when it was taken.
     bool LoadWaveCsv(const QString& path);
     bool LoadWaveTxt(const QString& path);
     bool LoadWaveCompareCsv(const QString& path);
+    // What a read file does to the view: a recording opened (its notes kept
+    // for the open command's box) or refused, compare curves shown or refused.
+    bool ShowFile(const wavefile::FileRead& read);
+    bool ShowCsv(const wavefile::CsvRead& read);
+    bool ShowCompare(const wavefile::FileRead& read);
+    // The recording a compare file must match: the one shown.
+    wavefile::CompareSetUp ChartSetUp() const;
+    // A CSV read the view refuses: false after its message (or without one,
+    // m_bLoadReported false, for the open command's own); nothing changes.
+    bool RefuseCsv(const wavefile::CsvRead& read);
+    // Shows a text recording as read; false (nothing changed) when it is refused.
+    bool ShowTxt(const wavefile::TxtRead& read);
     // Reads the snapshot parameters (on the snapshot worker), then writes the
     // file; without a drive at once with the values held.
     void SaveWaveCsv(const QString& path);
@@ -277,6 +295,13 @@ private:
     void CheckClosed();
     void OnSnapshotRead(const QList<CParamRecord>& params);
     void OnSnapshotFinished();
+    // Reading a file on the capture's worker, which is idle meanwhile.
+    void StartFileRead(wavefile::FileRead::Kind kind, const QString& path);
+    void OnReadProgress(int percent);
+    void OnFileRead(const QVariant& read);
+    void EndFileRead();
+    // The open command's end: the file shown (zoom and compare left, the title set) or refused.
+    void ShowOpened(const wavefile::FileRead& read, const QString& path);
     // The chart's first three channels as the linking sees them, and back.
     wavescale::Channels LinkChannels() const;
     void ApplyLinkChannels(const wavescale::Channels& channels);
@@ -294,6 +319,9 @@ private:
     std::unique_ptr<CSampleRateJob> m_pRateJob;
     std::unique_ptr<CWaveCaptureJob> m_pCaptureJob;
     std::unique_ptr<CWaveSnapshotJob> m_pSnapshotJob;
+    std::unique_ptr<CRecordingReadJob> m_pReadJob;
+    std::optional<wavefile::FileRead> m_readFile;  // what the reading job handed over
+    wavefile::CompareSetUp m_readSetUp;            // the recording shown when a compare file's reading began
     QString m_strSavePath;         // the file a save writes once its snapshot is read
     // Declared after the jobs they run: a worker stops before its job goes.
     CDriveWorker m_captureWorker;
@@ -301,6 +329,7 @@ private:
     // A capture or a save's snapshot is drive work the main frame ends through
     // this window's closing; the opening's rate read is not.
     CWindowsAtWork::Registration m_atWork{this, {[this] {
-        return (m_captureWorker.IsRunning() && m_nState != State::Opening) || m_snapshotWorker.IsRunning();
+        return (m_captureWorker.IsRunning() && m_nState != State::Opening && m_nState != State::Reading)
+               || m_snapshotWorker.IsRunning();
     }, {}}};
 };

@@ -206,6 +206,8 @@ void CWaveView::OnCaptureFinished()
         SetState(State::Idle);
     } else if (m_nState == State::Starting || m_nState == State::Running) {
         ReturnToIdle();  // a job that ended without its reports (a stop while it started)
+    } else if (m_nState == State::Reading) {
+        EndFileRead();
     }
     CheckClosed();
 }
@@ -233,7 +235,7 @@ bool CWaveView::RequestClose()
         // A capture ends as the run button ends it: the remaining blocks
         // skipped, then its end write with its tries. A save's parameters stop
         // where they are and the file is written with them.
-        if (m_pCaptureJob && m_captureWorker.IsRunning()) {
+        if (m_pCaptureJob && m_captureWorker.IsRunning() && m_nState != State::Reading) {
             m_pCaptureJob->StopSampling();
             m_progressTitle->setText(ViewText(137));
             m_wndProgress->show();
@@ -241,6 +243,9 @@ bool CWaveView::RequestClose()
         }
         if (m_snapshotWorker.IsRunning())
             m_snapshotWorker.RequestStop();
+        // A file being read is dropped: the reading stops at its next piece.
+        if (m_nState == State::Reading)
+            m_captureWorker.RequestStop();
         emit CommandStateChanged();
         CheckClosed();
     }

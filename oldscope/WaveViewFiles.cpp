@@ -2,6 +2,7 @@
 // parameter snapshot, or the chart as a bitmap) and compare.
 #include "oldscope/WaveView.h"
 
+#include "controls/PercentProgressCtrl.h"
 #include "controls/TipComboBox.h"
 #include "oldscope/ScopeParDlg.h"
 #include "oldscope/VirtualScope.h"
@@ -19,6 +20,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSaveFile>
 #include <QTextStream>
@@ -84,9 +86,87 @@ void CWaveView::OnFileOpen()
         Message(this, 131);
         return;
     }
-    const bool csv = extension == QLatin1String(".csv");
+    StartFileRead(extension == QLatin1String(".csv") ? wavefile::FileRead::Kind::Csv : wavefile::FileRead::Kind::Txt,
+                  path);
+}
+
+// --- reading on the worker -------------------------------------------------------------------
+
+void CWaveView::StartFileRead(wavefile::FileRead::Kind kind, const QString& path)
+{
+    if (m_nState != State::Idle || m_bClosing || m_captureWorker.IsRunning())
+        return;
+    // A file of millions of rows takes seconds: it is read on the worker while
+    // the progress shows, and the chart changes once it has been read.
+    m_readSetUp = ChartSetUp();
+    m_readFile.reset();
+    const wavefile::CompareSetUp setUp = m_readSetUp;
+    m_pReadJob = std::make_unique<CRecordingReadJob>(
+        path, [kind, setUp](const QString& file, const CRecordingReadJob::ProgressFn& progress,
+                            const CRecordingReadJob::StopFn& stop) {
+            const std::optional<wavefile::FileRead> read = wavefile::ReadFile(file, kind, setUp, progress, stop);
+            return read ? QVariant::fromValue(*read) : QVariant();
+        });
+    // The job reports from the worker's thread; the progress and the chart change on this one.
+    connect(m_pReadJob.get(), &CRecordingReadJob::Progress, this, &CWaveView::OnReadProgress, Qt::QueuedConnection);
+    connect(m_pReadJob.get(), &CRecordingReadJob::RecordingRead, this, &CWaveView::OnFileRead, Qt::QueuedConnection);
+    m_progressTitle->setText(ViewText(164));
+    m_progressBar->setRange(0, 100);
+    m_progressBar->setValue(0);
+    CenterProgress();
+    m_wndProgress->show();
+    m_wndProgress->raise();
+    SetState(State::Reading);
+    CRecordingReadJob* job = m_pReadJob.get();
+    m_captureWorker.Start([this, job] { return job->Run(m_captureWorker); }, QStringLiteral("WAVE_READ_RECORDING"));
+}
+
+void CWaveView::OnReadProgress(int percent)
+{
+    if (m_nState == State::Reading)
+        m_progressBar->setValue(percent);
+}
+
+void CWaveView::OnFileRead(const QVariant& read)
+{
+    m_readFile = read.value<wavefile::FileRead>();
+}
+
+void CWaveView::EndFileRead()
+{
+    const std::unique_ptr<CRecordingReadJob> job = std::move(m_pReadJob);
+    const std::optional<wavefile::FileRead> read = std::exchange(m_readFile, std::nullopt);
+    m_wndProgress->hide();
+    // The progress bar counts a capture's blocks again.
+    m_progressBar->setRange(0, wave::kBlocks);
+    SetState(State::Idle);
+    // A window that closes meanwhile shows nothing more.
+    if (!read || !job || m_bClosing)
+        return;
+    if (read->kind == wavefile::FileRead::Kind::Compare) {
+        // The channels shown may have changed while the file was read: it is judged against them as they are.
+        if (ChartSetUp().names != m_readSetUp.names) {
+            Message(this, 52);
+            return;
+        }
+        ShowCompare(*read);
+        return;
+    }
+    ShowOpened(*read, job->Path());
+}
+
+wavefile::CompareSetUp CWaveView::ChartSetUp() const
+{
+    const CVirtualScope& chart = *m_wndChart;
+    return {m_dBasePeriod, chart.m_dTimePerPoint,
+            {chart.m_chan[0].m_strName, chart.m_chan[1].m_strName, chart.m_chan[2].m_strName}};
+}
+
+void CWaveView::ShowOpened(const wavefile::FileRead& read, const QString& path)
+{
+    const bool csv = read.kind == wavefile::FileRead::Kind::Csv;
     m_arrLoadNotes.clear();
-    if (!(csv ? LoadWaveCsv(path) : LoadWaveTxt(path))) {
+    if (!ShowFile(read)) {
         // A refusal that said why has said enough.
         if (!m_bLoadReported)
             Message(this, csv ? 2 : 4);
@@ -102,6 +182,21 @@ void CWaveView::OnFileOpen()
     if (!m_arrLoadNotes.isEmpty())
         prompt::MessageBox(std::exchange(m_arrLoadNotes, {}).join(QStringLiteral("\n\n")), ViewText(134),
                            prompt::MB_OK | prompt::MB_ICONWARNING, this);
+}
+
+bool CWaveView::ShowFile(const wavefile::FileRead& read)
+{
+    m_bLoadReported = false;
+    const bool csv = read.kind == wavefile::FileRead::Kind::Csv;
+    if (!read.opened) {
+        if (csv)
+            FileError(this, read.error, 49);
+        else
+            prompt::MessageBox(ViewText(95), QString(), prompt::MB_OK, this);
+        m_bLoadReported = true;
+        return false;
+    }
+    return csv ? ShowCsv(read.csv) : ShowTxt(read.txt);
 }
 
 bool CWaveView::SetPanelParamValue(const QString& code, int value)
@@ -136,25 +231,13 @@ QStringList CWaveView::RowNotes(int taken, int held, int announced, int damagedL
 
 bool CWaveView::LoadWaveCsv(const QString& path)
 {
+    return ShowFile(*wavefile::ReadFile(path, wavefile::FileRead::Kind::Csv));
+}
+
+bool CWaveView::ShowCsv(const wavefile::CsvRead& read)
+{
     m_bLoadReported = false;
-    QString text;
-    QString error;
-    if (!scopefiles::ReadTextFile(path, &text, &error)) {
-        FileError(this, error, 49);
-        m_bLoadReported = true;
-        return false;
-    }
-    QTextStream in(&text);
-    const wavefile::CsvRead read = wavefile::ReadCsv(in);
-    // A number that is none: the line says where, and nothing is taken.
-    if (read.result == wavefile::CsvResult::Damaged) {
-        prompt::MessageBox(LangFormat("IDS_WaveView_140", read.damagedLine), ViewText(141), prompt::MB_OK, this);
-        m_bLoadReported = true;
-        return false;
-    }
-    // A file without a date, a usable sampling or one usable sample row is
-    // refused as it stands: nothing of it is taken.
-    if (read.result != wavefile::CsvResult::Loaded || read.rows == 0)
+    if (!RefuseCsv(read))
         return false;
 
     // Accepted: from here on the file's values replace the view's.
@@ -191,24 +274,68 @@ bool CWaveView::LoadWaveCsv(const QString& path)
     return true;
 }
 
-bool CWaveView::LoadWaveTxt(const QString& path)
+bool CWaveView::RefuseCsv(const wavefile::CsvRead& read)
 {
-    m_bLoadReported = false;
-    QString text;
-    if (!scopefiles::ReadTextFile(path, &text)) {
-        prompt::MessageBox(ViewText(95), QString(), prompt::MB_OK, this);
+    // What is wrong with the file, by its line: nothing of it is taken.
+    const auto refuse = [&](const QString& text) {
+        prompt::MessageBox(text, ViewText(141), prompt::MB_OK, this);
         m_bLoadReported = true;
         return false;
+    };
+    const QByteArray item = read.badItem.toUtf8();
+    switch (read.result) {
+    case wavefile::CsvResult::Damaged: return refuse(LangFormat("IDS_WaveView_140", read.damagedLine));
+    case wavefile::CsvResult::BadPeriod:
+        return refuse(LangFormat("IDS_WaveView_148", read.damagedLine, item.constData()));
+    case wavefile::CsvResult::BadTime:
+        return refuse(LangFormat("IDS_WaveView_150", read.damagedLine, item.constData()));
+    case wavefile::CsvResult::NoPoints:
+        return refuse(LangFormat("IDS_WaveView_152", read.damagedLine, item.constData()));
+    case wavefile::CsvResult::NamesMissing: return refuse(LangFormat("IDS_WaveView_154", read.damagedLine));
+    case wavefile::CsvResult::BadDate: return false;
+    case wavefile::CsvResult::Loaded: break;
     }
-    QTextStream in(&text);
-    const wavefile::TxtRead read = wavefile::ReadTxt(in);
-    if (!read.ok)
+    // Not one usable sample row: the row that is none says so; a file that ends before it is no recording.
+    if (read.rows == 0)
+        return read.damagedLine > 0 ? refuse(LangFormat("IDS_WaveView_140", read.damagedLine)) : false;
+    return true;
+}
+
+bool CWaveView::LoadWaveTxt(const QString& path)
+{
+    return ShowFile(*wavefile::ReadFile(path, wavefile::FileRead::Kind::Txt));
+}
+
+bool CWaveView::ShowTxt(const wavefile::TxtRead& read)
+{
+    m_bLoadReported = false;
+    const auto refuse = [&](const QString& text) {
+        prompt::MessageBox(text, ViewText(141), prompt::MB_OK, this);
+        m_bLoadReported = true;
         return false;
+    };
+    // Line 4 without a number leaves the open command's own message; a number no capture has is named.
+    if (!read.ok)
+        return read.periodItem.isEmpty() ? false
+                                         : refuse(LangFormat("IDS_WaveView_148", 4, qUtf8Printable(read.periodItem)));
+    if (read.blocks == 0)
+        return refuse(read.damagedLine > 0 ? LangFormat("IDS_WaveView_140", read.damagedLine) : ViewText(156));
+
+    // Accepted: what the file holds and where it falls short, each channel with the samples it has.
+    for (int channel = 0; channel < read.blocks; ++channel) {
+        const int held = read.held[size_t(channel)];
+        if (read.cutLine[size_t(channel)] > 0)
+            m_arrLoadNotes.append(LangFormat("IDS_WaveView_160", channel + 1, held, wavefile::kMaxSamples,
+                                             read.cutLine[size_t(channel)]));
+        else if (held < wavefile::kMaxSamples && !(read.damagedLine > 0 && channel + 1 == read.blocks))
+            m_arrLoadNotes.append(LangFormat("IDS_WaveView_158", channel + 1, held, wavefile::kMaxSamples));
+    }
     if (read.damagedLine > 0)
-        m_arrLoadNotes.append(LangFormat("IDS_WaveView_142", read.damagedLine));
+        m_arrLoadNotes.append(read.nameMissing ? LangFormat("IDS_WaveView_162", read.damagedLine, read.blocks + 1)
+                                               : LangFormat("IDS_WaveView_142", read.damagedLine));
     for (int channel = 0; channel < 3; ++channel) {
         m_wndChart->m_chan[channel].Reset();
-        m_WaveSamples.channel[size_t(channel)].assign(size_t(wave::kSamples), 0.0);
+        m_WaveSamples.channel[size_t(channel)] = read.samples[size_t(channel)];
     }
     m_dBasePeriod = read.basePeriodMs;
     m_nBaseRate = int(1.0 / m_dBasePeriod * 1000);
@@ -221,9 +348,6 @@ bool CWaveView::LoadWaveTxt(const QString& path)
         const QString name = channel < read.blocks ? read.names[size_t(channel)] : QString();
         ChannelList(channel)->setCurrentIndex(RowForRecordedName(name));
         m_wndChart->m_chan[channel].m_nKind = KindOfChannel(ChannelList(channel)->currentText());
-        std::vector<double>& buffer = m_WaveSamples.channel[size_t(channel)];
-        const std::vector<double>& column = read.samples[size_t(channel)];
-        std::copy_n(column.begin(), std::min(column.size(), buffer.size()), buffer.begin());
     }
     return true;
 }
@@ -330,21 +454,23 @@ void CWaveView::OnCompare()
     request.title = ViewText(11);
     const QString path = prompt::FileDialog(request, this);
     if (!path.isEmpty() && Extension(path) == QLatin1String(".csv"))
-        LoadWaveCompareCsv(path);
+        StartFileRead(wavefile::FileRead::Kind::Compare, path);
 }
 
 bool CWaveView::LoadWaveCompareCsv(const QString& path)
 {
-    QString text;
-    QString error;
-    if (!scopefiles::ReadTextFile(path, &text, &error)) {
-        FileError(this, error, 57);
+    return ShowCompare(*wavefile::ReadFile(path, wavefile::FileRead::Kind::Compare, ChartSetUp()));
+}
+
+bool CWaveView::ShowCompare(const wavefile::FileRead& file)
+{
+    if (!file.opened) {
+        FileError(this, file.error, 57);
         return false;
     }
-    QTextStream in(&text);
     CVirtualScope& chart = *m_wndChart;
-    const wavefile::Names names = {chart.m_chan[0].m_strName, chart.m_chan[1].m_strName, chart.m_chan[2].m_strName};
-    const wavefile::CompareRead read = wavefile::ReadCompareCsv(in, m_dBasePeriod, chart.m_dTimePerPoint, names);
+    const wavefile::Names names = ChartSetUp().names;
+    const wavefile::CompareRead& read = file.compare;
     switch (read.result) {
     case wavefile::CompareResult::BadDate: return false;
     case wavefile::CompareResult::Damaged:

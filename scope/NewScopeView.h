@@ -244,7 +244,11 @@ public:
     // the view as it was (m_bLoadReported: the refusal said why).
     int LoadScopeCsv(const QString& path);
     int ShowRecording(const ScopeRecordingRead& read);
+    // Reads a compare file at once and shows it as ShowCompare does (the
+    // compare command reads it on the worker).
     int LoadCompareCsv(const QString& path);
+    // Compare curves from a file as read: 1 shown; 0 refused with its message.
+    int ShowCompare(const ScopeRecordingRead& read);
     void OnOpenWave();
     void OnSaveWave();
     void OnCompare();
@@ -396,9 +400,11 @@ private:
     void OnSnapshotRead(const QList<CParamRecord>& params);
 
     // --- files ---
-    void OnRecordingRead(const ScopeRecordingRead& read);
+    void OnRecordingRead(const QVariant& read);
     void OnReadProgress(int percent);
-    // The end of the open command's reading: the recording shown, or the refusal said.
+    // Reads a recording (compare: a compare file) on the worker.
+    void StartRecordingRead(const QString& path, bool compare);
+    // The end of the open or compare command's reading: the file shown, or the refusal said.
     void EndRecordingRead(bool complete);
     void ShowChannelsOf(const std::array<uint16_t, 10>& words);
     int FileCode(int channel) const;
@@ -458,6 +464,7 @@ private:
     std::unique_ptr<CCaptureStopJob> m_pStopJob;
     std::unique_ptr<CRecordingReadJob> m_pReadJob;
     std::optional<ScopeRecordingRead> m_readRecording;  // what the reading job handed over
+    bool m_bReadingCompare = false;                      // the job reads a compare file
     CDriveWorker m_worker;
     // A capture, a stream or a save's snapshot is drive work the main frame ends
     // through this window's closing; the opening's short reads are not.

@@ -208,7 +208,9 @@ int CNewScopeView::ShowRecording(const ScopeRecordingRead& read)
     const ScopeRecordingRows& rows = read.rows;
     if (rows.read == 0) {
         if (rows.damagedLine > 0) {
-            prompt::MessageBox(LangFormat("IDS_NewScopeView_142", rows.damagedLine), ViewText(143),
+            prompt::MessageBox(LangFormat(rows.namesMissing ? "IDS_NewScopeView_151" : "IDS_NewScopeView_142",
+                                          rows.damagedLine),
+                               ViewText(143),
                                prompt::MB_OK | prompt::MB_ICONWARNING, this);
             m_bLoadReported = true;
         }
@@ -290,14 +292,16 @@ void CNewScopeView::ReportShortFile(const ScopeRecordingRows& rows, int announce
 
 int CNewScopeView::LoadCompareCsv(const QString& path)
 {
-    QString text;
-    QString error;
-    if (!scopefiles::ReadTextFile(path, &text, &error)) {
-        prompt::MessageBox(error.left(255), ViewText(108), prompt::MB_OK | prompt::MB_ICONERROR, this);
+    return ShowCompare(scopecsv::ReadRecordingFile(path, {}, {}, false));
+}
+
+int CNewScopeView::ShowCompare(const ScopeRecordingRead& read)
+{
+    if (!read.opened) {
+        prompt::MessageBox(read.error.left(255), ViewText(108), prompt::MB_OK | prompt::MB_ICONERROR, this);
         return 0;
     }
-    QTextStream in(&text);
-    const ScopeRecordingHeader header = scopecsv::ReadHeader(in);
+    const ScopeRecordingHeader& header = read.header;
     auto refuse = [this](int key) {
         prompt::MessageBox(ViewText(key), QString(), prompt::MB_OK | prompt::MB_ICONWARNING, this);
         return 0;
@@ -318,10 +322,12 @@ int CNewScopeView::LoadCompareCsv(const QString& path)
         return refuse(103);
     if (header.rows <= 0)
         return 0;
-    const ScopeRecordingRows rows = scopecsv::ReadRows(in, header.rows, header.lines);
+    const ScopeRecordingRows& rows = read.rows;
     if (rows.read == 0) {
         if (rows.damagedLine > 0) {
-            prompt::MessageBox(LangFormat("IDS_NewScopeView_142", rows.damagedLine), QString(),
+            prompt::MessageBox(LangFormat(rows.namesMissing ? "IDS_NewScopeView_151" : "IDS_NewScopeView_142",
+                                          rows.damagedLine),
+                               QString(),
                                prompt::MB_OK | prompt::MB_ICONWARNING, this);
             return 0;
         }
@@ -373,15 +379,21 @@ void CNewScopeView::OnOpenWave()
         prompt::MessageBox(ViewText(35), ViewText(36), prompt::MB_OK | prompt::MB_ICONWARNING, this);
         return;
     }
+    StartRecordingRead(path, false);
+}
+
+void CNewScopeView::StartRecordingRead(const QString& path, bool compare)
+{
     if (m_nCapture != Capture::Idle || m_bClosing)
         return;
     // The file is read on the worker (a large one takes seconds); the
-    // controls wait, and the recording is shown once it has been read.
+    // controls wait, and the file is shown once it has been read.
     m_nCapture = Capture::Reading;
+    m_bReadingCompare = compare;
     m_readRecording.reset();
     LockForJob();
     ShowProgress(150, 100);
-    m_pReadJob = std::make_unique<CRecordingReadJob>(path);
+    m_pReadJob = std::make_unique<CRecordingReadJob>(path, !compare);
     // The job reports from the worker's thread; the progress and the chart change on this one.
     connect(m_pReadJob.get(), &CRecordingReadJob::Progress, this, &CNewScopeView::OnReadProgress,
             Qt::QueuedConnection);
@@ -397,9 +409,9 @@ void CNewScopeView::OnReadProgress(int percent)
         m_progressBar->setValue(percent);
 }
 
-void CNewScopeView::OnRecordingRead(const ScopeRecordingRead& read)
+void CNewScopeView::OnRecordingRead(const QVariant& read)
 {
-    m_readRecording = read;
+    m_readRecording = read.value<ScopeRecordingRead>();
 }
 
 void CNewScopeView::EndRecordingRead(bool complete)
@@ -411,6 +423,10 @@ void CNewScopeView::EndRecordingRead(bool complete)
     // A window that closes meanwhile shows nothing more.
     if (!complete || !read || !job || m_bClosing)
         return;
+    if (m_bReadingCompare) {
+        ShowCompare(*read);
+        return;
+    }
     if (!ShowRecording(*read)) {
         // A refusal that said why has said enough.
         if (!m_bLoadReported)
@@ -483,7 +499,7 @@ void CNewScopeView::OnCompare()
     if (Extension(path) != QLatin1String(".csv"))
         prompt::MessageBox(ViewText(100), QString(), prompt::MB_OK | prompt::MB_ICONWARNING, this);
     else
-        LoadCompareCsv(path);
+        StartRecordingRead(path, true);
 }
 
 void CNewScopeView::OnHideCompare()

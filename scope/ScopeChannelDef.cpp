@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -232,13 +233,37 @@ QString LocaleFilePath(const QString& base, const QString& extension)
 
 bool ReadTextFile(const QString& path, QString* text, QString* error)
 {
+    return ReadTextFile(path, text, error, {});
+}
+
+bool ReadTextFile(const QString& path, QString* text, QString* error, const ReadPieces& pieces)
+{
+    // A piece is read in a few milliseconds: progress moves and a stop is heard while a large file comes in.
+    constexpr qint64 kPiece = 4 << 20;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
             *error = file.errorString();
         return false;
     }
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes;
+    if (!pieces) {
+        bytes = file.readAll();
+    } else {
+        const qint64 total = file.size();
+        bytes.reserve(qsizetype(std::max<qint64>(total, 0)));
+        for (;;) {
+            const QByteArray piece = file.read(kPiece);
+            if (piece.isEmpty())
+                break;
+            bytes += piece;
+            if (!pieces(bytes.size(), total)) {
+                if (error)
+                    error->clear();
+                return false;
+            }
+        }
+    }
     if (file.error() != QFileDevice::NoError) {
         if (error)
             *error = file.errorString();

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -114,6 +115,12 @@ QString LocaleFilePath(const QString& base, const QString& extension);
 // drops each 0x0D byte before decoding and so shifts every UTF-16 unit after
 // one. False, with *error the system's description, when it cannot be read.
 bool ReadTextFile(const QString& path, QString* text, QString* error = nullptr);
+// Called after each piece of a file read with the bytes read so far and the
+// file's size; false stops the reading.
+using ReadPieces = std::function<bool(qint64 done, qint64 total)>;
+// The same, read in pieces of a few megabytes so that a reader on a worker
+// can say how far it is and stop: false with *error empty when `pieces` stopped it.
+bool ReadTextFile(const QString& path, QString* text, QString* error, const ReadPieces& pieces);
 
 // Read a table file. False, with the table left as it was, when the file
 // cannot be opened. *skippedLines receives the lines of rows the reader skipped.

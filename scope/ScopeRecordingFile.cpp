@@ -61,6 +61,20 @@ QStringList Items(const QString& line)
     return items;
 }
 
+bool LooksLikeSamples(const QString& line)
+{
+    bool numbers = false;
+    for (const QString& item : Items(line)) {
+        if (item.isEmpty())
+            continue;
+        double value = 0.0;
+        if (!textnum::ParseDouble(item, &value))
+            return false;
+        numbers = true;
+    }
+    return numbers;
+}
+
 QString FormatCaptureTime(const QDateTime& time, const QString& format)
 {
     return QLocale::c().toString(time, format);
@@ -191,7 +205,11 @@ ScopeRecordingRows ReadRows(QTextStream& in, int rows, int linesBefore, const Ro
         column.reserve(size_t(kept));
     for (auto& column : out.bits)
         column.reserve(size_t(kept));
-    in.readLine();  // the channel names
+    if (LooksLikeSamples(in.readLine())) {
+        out.namesMissing = true;
+        out.damagedLine = linesBefore + 1;
+        return out;
+    }
     int i = 0;
     for (; i < kept && !in.atEnd(); ++i) {
         if (progress && i % kProgressRows == 0 && i > 0 && !progress(i))
@@ -199,7 +217,7 @@ ScopeRecordingRows ReadRows(QTextStream& in, int rows, int linesBefore, const Ro
         const QStringList items = Items(in.readLine());
         std::array<double, 4> values;
         std::array<int, 2> words;
-        bool whole = items.size() >= 6;
+        bool whole = items.size() == 6 || (items.size() == 7 && items.last().isEmpty());
         for (size_t k = 0; whole && k < values.size(); ++k)
             whole = textnum::ParseDouble(items[qsizetype(k)], &values[k]);
         for (size_t k = 0; whole && k < words.size(); ++k)
@@ -245,12 +263,30 @@ ScopeRecordingRows ReadRows(QTextStream& in, int rows, int linesBefore, const Ro
 }
 
 ScopeRecordingRead ReadRecordingFile(const QString& path, const std::function<void(int percent)>& progress,
-                                     const std::function<bool()>& stop)
+                                     const std::function<bool()>& stop, bool dated)
 {
     ScopeRecordingRead read;
     QString text;
-    if (!scopefiles::ReadTextFile(path, &text, &read.error))
+    // The file's bytes are the first half of the work, its rows the second:
+    // progress moves and a stop is heard while a large file comes in.
+    int lastPercent = -1;
+    const auto report = [&](int percent) {
+        if (progress && percent != lastPercent)
+            progress(percent);
+        lastPercent = percent;
+    };
+    const scopefiles::ReadPieces pieces = [&](qint64 done, qint64 total) {
+        if (stop && stop())
+            return false;
+        report(total > 0 ? int(std::min<qint64>(50, 50 * done / total)) : 0);
+        return true;
+    };
+    if (!scopefiles::ReadTextFile(path, &text, &read.error, pieces)) {
+        // Stopped while reading (the stop stays asked): nothing of it counts; else the file could not be read.
+        read.stopped = stop && stop();
+        read.opened = read.stopped;
         return read;
+    }
     read.opened = true;
     if (stop && stop()) {
         read.stopped = true;
@@ -260,21 +296,19 @@ ScopeRecordingRead ReadRecordingFile(const QString& path, const std::function<vo
     const double lines = std::max<double>(1.0, double(text.count(QLatin1Char('\n'))));
     QTextStream in(&text);
     read.header = ReadHeader(in);
-    if (read.header.damagedLine > 0 || !read.header.captureTime.isValid() || read.header.rows <= 0)
+    if (read.header.damagedLine > 0 || (dated && !read.header.captureTime.isValid()) || read.header.rows <= 0)
         return read;
-    int lastPercent = -1;
     const RowProgress rowProgress = [&](int done) {
         if (stop && stop()) {
             read.stopped = true;
             return false;
         }
-        const int percent = int(std::min(100.0, 100.0 * (read.header.lines + done) / lines));
-        if (progress && percent != lastPercent)
-            progress(percent);
-        lastPercent = percent;
+        report(50 + int(std::min(50.0, 50.0 * (read.header.lines + done) / lines)));
         return true;
     };
     read.rows = ReadRows(in, read.header.rows, read.header.lines, rowProgress);
+    if (!read.stopped)
+        report(100);
     return read;
 }
 

@@ -60,6 +60,10 @@ struct ScopeRecordingRows {
     // The line of the file (from 1) of the row the rows ended at because it
     // is no row of samples; 0 when they ended with the file or the count.
     int damagedLine = 0;
+    // The names line holds a row of samples (damagedLine is its line): the
+    // file lost its names line, and nothing is read, since a row taken for
+    // names would draw every sample one period early.
+    bool namesMissing = false;
 };
 
 // A recording file read whole, away from the window that shows it.
@@ -83,6 +87,9 @@ constexpr int kTimeItemBytes = 22;
 
 // The items of a line between commas, blanks and tabs trimmed from each.
 QStringList Items(const QString& line);
+// True when a names line holds a row of samples: every item that is not
+// empty is a number, and one is not empty (no channel is named by a number).
+bool LooksLikeSamples(const QString& line);
 
 // The capture time formatted with the text of IDS_NewScopeView_86, a date
 // format of QDateTime::toString ("yyyy. MM. dd. HH:mm:ss"), in the C locale.
@@ -113,18 +120,22 @@ ScopeRecordingHeader ReadHeader(QTextStream& in);
 bool UsableTiming(double msPerPoint, double basePeriod);
 // Called every few thousand rows with the rows gone through; false stops the reading.
 using RowProgress = std::function<bool(int rowsDone)>;
-// Skips the names line and reads up to min(rows, kMaxRows) sample rows. The
-// rows end at the first one the file does not have or whose six items are not
-// all wholly numbers (the bit words whole numbers): what follows a damaged
+// Reads the names line (one that holds samples ends the reading with
+// namesMissing) and up to min(rows, kMaxRows) sample rows. The rows end at
+// the first one the file does not have, whose six items are not all wholly
+// numbers (the bit words whole numbers) or that holds a seventh item (an
+// empty one, an editor's trailing comma, is let through): what follows a damaged
 // row is not read (leaving it out would draw every later sample one period
 // early), and damagedLine names it, counted after linesBefore lines (the
 // header's). Rows past kMaxRows, up to `rows`, are counted into held.
 ScopeRecordingRows ReadRows(QTextStream& in, int rows, int linesBefore = 0, const RowProgress& progress = {});
 // Reads the recording at path (its text by scopefiles::ReadTextFile): the
-// header, then the rows when the header is whole, dated and announces rows.
-// progress(percent of the file's lines) comes now and then; stop() true ends
-// the reading with stopped set. Runs on any thread.
+// header, then the rows when the header is whole, dated (unless dated is
+// false: a compare file's date is not looked at) and announces rows.
+// progress(percent: the file's bytes the first half, its rows the second)
+// comes now and then, while the file is read too; stop() true ends the
+// reading with stopped set. Runs on any thread.
 ScopeRecordingRead ReadRecordingFile(const QString& path, const std::function<void(int percent)>& progress = {},
-                                     const std::function<bool()>& stop = {});
+                                     const std::function<bool()>& stop = {}, bool dated = true);
 
 }  // namespace scopecsv

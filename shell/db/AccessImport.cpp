@@ -150,7 +150,9 @@ public:
             return false;
         }
         // Read while the definition's last page is the current one, as libmdb expects.
-        const unsigned long namesIndex = NamesIndexPage(table);
+        const unsigned indexes = table->num_idxs;
+        bool indexesPlausible = true;
+        const unsigned long namesIndex = NamesIndexPage(table, &indexesPlausible);
         enum { kId, kName, kType, kFlags, kParentId, kFields };
         const char* const names[kFields] = {"Id", "Name", "Type", "Flags", "ParentId"};
         std::vector<std::vector<char>> fields(kFields, std::vector<char>(kCatalogBindBytes, '\0'));
@@ -192,6 +194,10 @@ public:
         // changed in an entry would otherwise drop a table, rename it, or fill
         // it with another table's rows, and the import would look whole.
         QString problem = CatalogProblem(entries);
+        // A definition that names more indexes than the engine gives a table
+        // cannot say where the index of names is: its names would go unchecked.
+        if (problem.isEmpty() && !indexesPlausible)
+            problem = QStringLiteral("its definition names %1 indexes").arg(indexes);
         if (problem.isEmpty())
             problem = NameProblem(entries, namesIndex);
         if (!problem.isEmpty()) {
@@ -303,14 +309,16 @@ private:
     // libmdb's own walk of an index ends the process on a deep chain of
     // pages and gives no keys.
 
-    // The page of the catalog's index on (ParentId, Name), or 0 when it has none.
-    static unsigned long NamesIndexPage(MdbTableDef* table)
+    // The page of the catalog's index on (ParentId, Name), or 0 when it has
+    // none. *plausible false: the definition's counts are none a table has.
+    static unsigned long NamesIndexPage(MdbTableDef* table, bool* plausible)
     {
         // The engine gives a table at most 32 indexes (and the catalog 2):
         // counts far past that are a damaged definition libmdb would spend
         // itself on.
         constexpr unsigned kMaxIndexes = 256;
-        if (table->num_idxs > kMaxIndexes || table->num_real_idxs > table->num_idxs)
+        *plausible = table->num_idxs <= kMaxIndexes && table->num_real_idxs <= table->num_idxs;
+        if (!*plausible)
             return 0;
         if (!table->indices)
             mdb_read_indices(table);
@@ -346,21 +354,41 @@ private:
 
     static quint32 Byte(const QByteArray& b, qsizetype at) { return quint8(b[at]); }
 
-    // The leaf entries of the index below page, as (page << 8 | row) of the
-    // row each points at -> its key. False when a page is no index page or
-    // its entries do not fit it.
-    bool ReadIndexPages(unsigned long page, int depth, QSet<unsigned long>* seen, std::map<quint64, QByteArray>* keys)
+    // A walk of the index of names, bounded by the catalog it indexes: each
+    // entry must point at a row of the catalog (after any forwarding), each
+    // row at most once, and no more pages are read than so many entries
+    // need. A damaged or hostile index is refused at its first wrong entry,
+    // without keeping more than the catalog's keys.
+    struct IndexWalk {
+        QSet<quint64> rows;                         // where the catalog's rows lie, (page << 8 | row)
+        std::map<quint64, QByteArray> keys;         // row -> its key
+        std::map<unsigned long, QByteArray> pages;  // data pages read to follow forwarded rows
+        QSet<unsigned long> seen;                   // index pages read
+        qsizetype maxPages = 0;
+        QString problem;
+    };
+
+    // The leaf entries of the index below page into walk->keys. False (with
+    // walk->problem) when a page is no index page, its entries do not fit
+    // it, or an entry points at no row of the catalog.
+    bool ReadIndexPages(unsigned long page, int depth, IndexWalk* walk)
     {
         constexpr int kMaxDepth = 8;
-        if (depth > kMaxDepth || seen->contains(page))
+        const auto fail = [walk](const char* problem) {
+            walk->problem = QString::fromLatin1(problem);
             return false;
-        seen->insert(page);
+        };
+        if (depth > kMaxDepth || walk->seen.contains(page))
+            return fail("its index of names cannot be read");
+        if (walk->seen.size() >= walk->maxPages)
+            return fail("its index of names is longer than its list of tables");
+        walk->seen.insert(page);
         QByteArray bytes;
         if (!ReadPage(page, &bytes))
-            return false;
+            return fail("its index of names cannot be read");
         const bool leaf = Byte(bytes, 0) == 0x04;
         if (!leaf && Byte(bytes, 0) != 0x03)
-            return false;
+            return fail("its index of names cannot be read");
         // The bits of the mask mark where each entry ends; entries after the
         // first leave out the bytes they share with the first.
         const qsizetype maskAt = IsJet3() ? 0x16 : 0x1B;
@@ -373,7 +401,7 @@ private:
             if (!(Byte(bytes, maskAt + bit / 8) & (1u << (bit % 8))))
                 continue;
             if (entriesAt + bit > bytes.size())
-                return false;
+                return fail("its index of names cannot be read");
             QByteArray entry = bytes.mid(entriesAt + start, bit - start);
             if (start == 0)
                 prefix = entry.left(shared);
@@ -381,23 +409,27 @@ private:
                 entry.prepend(prefix);
             start = bit;
             if (entry.size() < pointer)
-                return false;
+                return fail("its index of names cannot be read");
             const qsizetype at = entry.size() - pointer;
             if (leaf) {
-                const quint64 row = quint64(Byte(entry, at) << 16 | Byte(entry, at + 1) << 8 | Byte(entry, at + 2)) << 8
-                                    | Byte(entry, at + 3);
-                (*keys)[row] = entry.left(at);
+                const quint64 pointed = quint64(Byte(entry, at) << 16 | Byte(entry, at + 1) << 8 | Byte(entry, at + 2)) << 8
+                                        | Byte(entry, at + 3);
+                quint64 row = 0;
+                if (!Forwarded(pointed, &row, &walk->pages) || !walk->rows.contains(row))
+                    return fail("its index of names points at no entry");
+                if (!walk->keys.emplace(row, entry.left(at)).second)
+                    return fail("its index of names holds an entry twice");
             } else {
                 const unsigned long child = Byte(entry, at + 4) << 24 | Byte(entry, at + 5) << 16
                                             | Byte(entry, at + 6) << 8 | Byte(entry, at + 7);
-                if (!ReadIndexPages(child, depth + 1, seen, keys))
+                if (!ReadIndexPages(child, depth + 1, walk))
                     return false;
             }
         }
         // A node's last child is kept apart from its entries.
         if (const unsigned long tail = Byte(bytes, 16) | Byte(bytes, 17) << 8 | Byte(bytes, 18) << 16 | Byte(bytes, 19) << 24;
             !leaf && tail != 0)
-            return ReadIndexPages(tail, depth + 1, seen, keys);
+            return ReadIndexPages(tail, depth + 1, walk);
         return true;
     }
 
@@ -484,6 +516,38 @@ private:
         return true;
     }
 
+    // Whether the name's characters can stand for the letters of a key in
+    // order: a known character by its code exactly, an unknown one by any
+    // bytes (none included: a sign the sort order leaves out), except that
+    // an ASCII sign never stands for bytes that are known characters' codes
+    // (it sorts apart from the letters, digits and signs known here). A
+    // known letter changed into such a sign ("Umsätze" as "Umsät{e") fails.
+    bool Aligns(const QString& name, const QList<QByteArray>& codes, const QByteArray& letters) const
+    {
+        const qsizetype m = letters.size();
+        std::vector<char> reach(size_t(m + 1), 0);
+        reach[0] = 1;
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            std::vector<char> next(size_t(m + 1), 0);
+            const QByteArray& code = codes[i];
+            const bool ascii = name[i].unicode() < 0x80;
+            for (qsizetype j = 0; j <= m; ++j) {
+                if (!reach[size_t(j)])
+                    continue;
+                if (!code.isEmpty()) {
+                    if (letters.mid(j, code.size()) == code)
+                        next[size_t(j + code.size())] = 1;
+                    continue;
+                }
+                for (qsizetype k = 0; j + k <= m; ++k)
+                    if (k == 0 || !ascii || !AllKnownCodes(letters.mid(j, k)))
+                        next[size_t(j + k)] = 1;
+            }
+            reach.swap(next);
+        }
+        return reach[size_t(m)] != 0;
+    }
+
     enum class NameKey { Matches, Differs, Unknown };
 
     // Whether key is the index's key of an entry with this parent and name.
@@ -532,6 +596,8 @@ private:
         const QByteArray middle = letters.mid(before.size(), letters.size() - before.size() - after.size());
         if (rest == plainEnd && AllKnownCodes(middle))
             return NameKey::Differs;
+        if (!Aligns(name, codes, letters))
+            return NameKey::Differs;
         return NameKey::Unknown;
     }
 
@@ -546,18 +612,14 @@ private:
     {
         if (indexPage == 0)
             return QString();
-        std::map<quint64, QByteArray> pointed;
-        QSet<unsigned long> seen;
-        if (!ReadIndexPages(indexPage, 0, &seen, &pointed))
-            return QStringLiteral("its index of names cannot be read");
-        std::map<quint64, QByteArray> keys;
-        std::map<unsigned long, QByteArray> pages;
-        for (const auto& [pointer, key] : pointed) {
-            quint64 row = 0;
-            if (!Forwarded(pointer, &row, &pages))
-                return QStringLiteral("its index of names points at no entry");
-            keys[row] = key;
-        }
+        IndexWalk walk;
+        for (const CatalogRow& row : catalog)
+            walk.rows.insert(quint64(row.page) << 8 | row.row);
+        // Each page holds one entry at least; a node above every few leaves.
+        walk.maxPages = 2 * qsizetype(catalog.size()) + 8;
+        if (!ReadIndexPages(indexPage, 0, &walk))
+            return walk.problem;
+        const std::map<quint64, QByteArray>& keys = walk.keys;
         std::vector<const QByteArray*> rowKeys;
         for (const CatalogRow& row : catalog) {
             const auto found = keys.find(quint64(row.page) << 8 | row.row);

@@ -6,6 +6,8 @@
 #include "tests/support/EnglishProgramSuite.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QStringEncoder>
 #include <gmock/gmock.h>
 
@@ -187,7 +189,10 @@ TEST(EcamFile, DamagedFilesAreRefusedAtTheirLine)
         int line;
     } rows[] = {
         {"empty", QByteArray(), 1},
-        {"one endless line", QByteArray(1 << 20, 'x'), 2},  // read in bounded pieces
+        {"one endless line", QByteArray(64 << 10, 'x'), 1},  // no line of a cam file is that long
+        {"a unit line longer than any", "v\nd\nl,1000\nu," + QByteArray(5000, 'm') + "\ns,1/1\nm,1/1\nn,0\nh\n", 4},
+        {"a row after the last announced", header + "n,1\nh\n0, 0, 0, 1\n1, 0, 0, 1\n", 10},
+        {"text after the rows and a blank line", header + "n,1\nh\n0, 0, 0, 1\n\nmore\n", 11},
         {"a header cut after five lines", "v\nd\nl,1000\nu,mm\ns,1/1\n", 6},
         {"no column header", header + "n,0\n", 8},
         {"a count that is no number", header + "n,many\nh\n", 7},
@@ -224,6 +229,77 @@ TEST(EcamFile, DamagedFilesAreRefusedAtTheirLine)
         EXPECT_TRUE(read.document.points.empty()) << row.name;
         EXPECT_TRUE(read.document.unit.isEmpty()) << row.name;
     }
+}
+
+// A file that counts what is read of it.
+class CountingFile : public QFile {
+public:
+    using QFile::QFile;
+    qint64 bytesRead = 0;
+
+protected:
+    qint64 readData(char* data, qint64 size) override
+    {
+        const qint64 got = QFile::readData(data, size);
+        bytesRead += std::max<qint64>(got, 0);
+        return got;
+    }
+};
+
+// A cam is 272 rows at most: a file far longer is refused by its size before
+// a byte of it is read, and the longest cam the writer makes is still read.
+TEST(EcamFile, AFileLongerThanAnyCamIsRefusedUnread)
+{
+    std::vector<CamKeyPoint> extreme;
+    for (int i = 0; i < 272; ++i)
+        extreme.push_back({-2147483.647 + i, -2147483.648, -327.68, 1});
+    ecamfile::EcamDocument longest = Document(extreme);
+    longest.unit = QString(1000, u'\u5355');  // a long Chinese unit
+    const QByteArray bytes = WriteToBytes(longest);
+    EXPECT_EQ(ReadBytes(bytes).status, ecamfile::ReadResult::Status::Ok);
+    // Saved as UTF-16 it is twice as long, and still a cam.
+    QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    const QByteArray wide = utf16(QString::fromUtf8(bytes));
+    EXPECT_EQ(ReadBytes(wide).status, ecamfile::ReadResult::Status::Ok);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char* name;
+        qint64 size;  // the cam's bytes, then a hole
+        bool refused;
+    } rows[] = {
+        {"100 MB", qint64(100) << 20, true},
+        {"a byte past the longest file", ecamfile::MaxFileBytes() + 1, true},
+        {"the cam alone", 0, false},
+    };
+    for (const auto& row : rows) {
+        const QString path = dir.filePath(QString::fromLatin1(row.name));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(bytes), bytes.size());
+            if (row.size)
+                ASSERT_TRUE(file.resize(row.size));  // sparse: nothing written past the cam
+        }
+        CountingFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const ecamfile::ReadResult read = ecamfile::Read(file);
+        if (row.refused) {
+            EXPECT_EQ(read.status, ecamfile::ReadResult::Status::TooLarge) << row.name;
+            EXPECT_EQ(read.fileBytes, row.size) << row.name;
+            EXPECT_EQ(file.bytesRead, 0) << row.name;
+            EXPECT_TRUE(read.document.points.empty()) << row.name;
+        } else {
+            EXPECT_EQ(read.status, ecamfile::ReadResult::Status::Ok) << row.name;
+        }
+    }
+    // What is in memory is judged by its length alike.
+    QBuffer stream;
+    QByteArray big = bytes + QByteArray(ecamfile::MaxFileBytes(), ' ');
+    stream.setData(big);
+    stream.open(QIODevice::ReadOnly);
+    EXPECT_EQ(ecamfile::Read(stream).status, ecamfile::ReadResult::Status::TooLarge);
 }
 
 // Numbers are written as the C library's printf writes them, whatever the user's locale: -0.0 keeps its sign.

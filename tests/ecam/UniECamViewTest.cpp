@@ -469,6 +469,9 @@ TEST_F(UniECamFileTest, SaveRefusesPuuTextsOpenWouldRefuse)
         {"master units beyond 30000", &CUniECamView::m_editMasterUnits, "30001",
          "The master axis units must lie between 1 and 30000."},
         {"the most the drive takes", &CUniECamView::m_editSlavePulses, "1073741824", nullptr},
+        // The checks take " 5 " as 5: Save writes it so, and it reads back.
+        {"blanks around slave pulses", &CUniECamView::m_editSlavePulses, " 5 ", nullptr},
+        {"blanks around master units", &CUniECamView::m_editMasterUnits, " 7 ", nullptr},
     };
     const QString path = Path("puu.ecam");
     for (const auto& row : rows) {
@@ -481,6 +484,11 @@ TEST_F(UniECamFileTest, SaveRefusesPuuTextsOpenWouldRefuse)
             prompts.Expect(QString::fromLatin1(row.message), prompt::IDOK);
         EXPECT_EQ(m_view->SaveEcamFile(path), row.message == nullptr);
         EXPECT_EQ(QFile::exists(path), row.message == nullptr);
+        if (!row.message) {
+            CUniECamView back;
+            ASSERT_TRUE(back.LoadEcamFile(path));
+            EXPECT_EQ((back.*row.edit)->text(), QString::fromLatin1(row.text).trimmed());
+        }
     }
     FillEdits();
     for (QLineEdit* edit : {m_view->m_editSlavePulses, m_view->m_editSlaveUnits, m_view->m_editMasterPulses,
@@ -506,6 +514,7 @@ TEST_F(UniECamFileTest, AFileThatCannotBeTakenShowsOneMessageAndKeepsTheDesign)
         const char* name;
         QByteArray bytes;  // none: no file at all
         const char* message;
+        qint64 size = 0;   // the file's size when it is to be longer than its bytes (the rest a hole)
     } rows[] = {
         {"too many points", header + "n,273\nh\n", "names 273 points"},
         {"empty", QByteArray(""), "damaged (line 1)"},
@@ -520,6 +529,9 @@ TEST_F(UniECamFileTest, AFileThatCannotBeTakenShowsOneMessageAndKeepsTheDesign)
         {"200, then 100", header + "n,3\nh\n0, 0, 0, 1\n200, 100, 0, 1\n100, 0, 0, 1\n",
          "Point 3: its master position 100.000 does not lie beyond that of point 2 (200.000)"},
         {"missing", QByteArray(), "could not be read.\nNo such file"},
+        {"a row after the last announced", header + "n,1\nh\n0, 0, 0, 1\n120, 100, 0, 1\n", "damaged (line 10)"},
+        {"a cam head on 100 MB", header + "n,2\nh\n0, 0, 0, 1\n120, 100, 0, 1\n", "104857600 bytes long",
+         qint64(100) << 20},
     };
     const std::vector<CamKeyPoint> before = m_view->m_cam.Points();
     for (const auto& row : rows) {
@@ -530,6 +542,8 @@ TEST_F(UniECamFileTest, AFileThatCannotBeTakenShowsOneMessageAndKeepsTheDesign)
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(row.bytes);
+            if (row.size)
+                ASSERT_TRUE(file.resize(row.size));
         }
         ScopedPrompts prompts;
         prompts.ExpectFile(path).Expect(QString::fromUtf8(row.message), prompt::IDOK);

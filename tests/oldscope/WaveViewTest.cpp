@@ -2,6 +2,7 @@
 // command's refusals, the channel lists and presets, a capture from start to
 // chart, and recordings saved and opened through the toolbar's commands.
 #include "controls/MyListCtrl.h"
+#include "controls/PercentProgressCtrl.h"
 #include "oldscope/ScopeCursorDlg.h"
 #include "oldscope/ScopeParDlg.h"
 #include "oldscope/VirtualScope.h"
@@ -31,7 +32,9 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <set>
 
@@ -82,6 +85,13 @@ protected:
             if (m_view->m_arrChannelDefs[row].code == code)
                 return int(row);
         return -1;
+    }
+
+    // Runs the open or compare command to its end: the file is read on the worker.
+    void RunFileCommand(int id)
+    {
+        m_view->RunCommand(id);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->CaptureState() == CWaveView::State::Idle; }, 60000));
     }
 
     // Runs a capture to its end.
@@ -200,7 +210,7 @@ TEST_F(WaveViewTest, ARecordingSavedUnderAnUpperCaseEndingOpensAgain)
     m_view = m_frame->GetActiveView();
     ASSERT_TRUE(WaitUntilOpened());
     m_prompts.ExpectFile(path);
-    m_view->RunCommand(CWaveView::ID_OPEN);
+    RunFileCommand(CWaveView::ID_OPEN);
     EXPECT_TRUE(m_prompts.Texts().isEmpty()) << m_prompts.Texts().join('\n').toStdString();
     EXPECT_EQ(m_view->m_editInterval->text(), "3");
     EXPECT_EQ(m_view->ChannelList(2)->currentIndex(), RowOfCode(5));
@@ -253,24 +263,24 @@ TEST_F(WaveViewTest, ACutOrDamagedRecordingOpensAsFarAsItGoesAndSaysSoOnce)
     for (const auto& c : cases) {
         m_prompts.ExpectFile(m_folder.File(QString::fromLatin1(c.file)));
         m_prompts.Expect(c.box, prompt::IDOK);
-        m_view->RunCommand(CWaveView::ID_OPEN);
+        RunFileCommand(CWaveView::ID_OPEN);
         for (int channel = 0; channel < 3; ++channel)
             EXPECT_EQ(m_view->m_wndChart->m_chan[channel].GetCount(), c.samples) << c.file << " " << channel;
     }
     EXPECT_EQ(m_prompts.Texts().size(), 2);
 
-    // A file without a usable row, or none at all: one message each, nothing loaded.
+    // A file without a usable row (named by its line), or none at all: one message each, nothing loaded.
     ASSERT_TRUE(m_folder.Write(QStringLiteral("none.csv"), lines.mid(0, firstRow).join(QStringLiteral("\r\n"))
                                                                + QStringLiteral("\r\nx,\ty,\tz\r\n")));
     m_prompts.ExpectFile(m_folder.File(QStringLiteral("none.csv")));
-    m_prompts.Expect(Text(2), prompt::IDOK);
-    m_view->RunCommand(CWaveView::ID_OPEN);
+    m_prompts.Expect(LangFormat("IDS_WaveView_140", firstRow + 1), prompt::IDOK);
+    RunFileCommand(CWaveView::ID_OPEN);
     m_prompts.ExpectFile(m_folder.File(QStringLiteral("missing.csv")));
     m_prompts.Expect(QStringLiteral("No such file"), prompt::IDOK);
-    m_view->RunCommand(CWaveView::ID_OPEN);
+    RunFileCommand(CWaveView::ID_OPEN);
     m_prompts.ExpectFile(m_folder.File(QStringLiteral("missing.txt")));
     m_prompts.Expect(Text(95), prompt::IDOK);
-    m_view->RunCommand(CWaveView::ID_OPEN);
+    RunFileCommand(CWaveView::ID_OPEN);
     EXPECT_EQ(m_prompts.Texts().size(), 5);
     EXPECT_EQ(m_view->m_wndChart->m_chan[0].GetCount(), 40);
 }
@@ -292,7 +302,7 @@ TEST_F(WaveViewTest, AShortRecordingLeavesItsWindowToNoLaterOne)
     const CVirtualScope& chart = *m_view->m_wndChart;
     m_prompts.ExpectFile(m_folder.File(QStringLiteral("cut.csv")));
     m_prompts.Expect(LangFormat("IDS_WaveView_133", 380, 1000), prompt::IDOK);
-    m_view->RunCommand(CWaveView::ID_OPEN);
+    RunFileCommand(CWaveView::ID_OPEN);
     EXPECT_EQ(chart.m_nFirst, 0);
     EXPECT_EQ(chart.m_nLast, 1000);
 
@@ -308,11 +318,11 @@ TEST_F(WaveViewTest, AShortRecordingLeavesItsWindowToNoLaterOne)
         EXPECT_EQ(m_view->m_scrollWindow->value(), 0) << after;
     };
     m_prompts.ExpectFile(whole);
-    m_view->RunCommand(CWaveView::ID_OPEN);
+    RunFileCommand(CWaveView::ID_OPEN);
     expectWhole("a whole recording opened");
     m_prompts.ExpectFile(m_folder.File(QStringLiteral("cut.csv")));
     m_prompts.Expect(LangFormat("IDS_WaveView_133", 380, 1000), prompt::IDOK);
-    m_view->RunCommand(CWaveView::ID_OPEN);
+    RunFileCommand(CWaveView::ID_OPEN);
     Capture();
     expectWhole("a capture");
     EXPECT_EQ(m_prompts.Texts().size(), 2);
@@ -368,28 +378,82 @@ TEST_F(WaveViewTest, CraftedRecordingsSayWhatTheyHoldAndARefusalChangesNothing)
         return out.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
     };
     const QString whole = edited({});
+    QStringList lost = QStringList(lines.mid(0, firstRow - 1));  // the names line lost
+    for (int i = 0; i < 1000; ++i)
+        lost.append(row);
+    const QString header = lines.mid(0, firstRow).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    // A text recording: three lines, the base period after "T:", then per
+    // block two lines, a name after "1:", "2:", "3:" and its samples (line n is
+    // item n - 1; the first block's samples start at line 8).
+    const auto txt = [](QList<int> blocks, std::initializer_list<std::pair<int, QString>> changes = {}) {
+        const char* const names[] = {"Speed_feedback(rpm)", "Torque_command(%)", "Speed_command(rpm)"};
+        QStringList out = {QStringLiteral("head"), QStringLiteral("head"), QStringLiteral("head"),
+                           QStringLiteral("T: 0.125")};
+        for (int b = 0; b < blocks.size(); ++b) {
+            out << QStringLiteral("x") << QStringLiteral("x")
+                << QStringLiteral("%1: %2").arg(b + 1).arg(QString::fromLatin1(names[b]));
+            for (int i = 0; i < blocks[b]; ++i)
+                out << QString::number(i % 50 - 25);
+        }
+        for (const auto& [line, text] : changes)
+            out[line - 1] = text;
+        return (out.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+    };
     const struct Case {
         const char* name;
         const char* file;
         QByteArray bytes;
         QStringList boxes;  // the one box's notes, in order; empty: no box
         bool refused;
-        int samples;
-        double msPerPoint;
-        const char* interval;
-        int last;  // the window's end (it starts at 0)
+        int samples = 0;
+        double msPerPoint = 0.0;
+        const char* interval = "";
+        int last = 0;  // the window's end (it starts at 0)
+        std::array<int, 3> counts = {};  // the samples of channels 1 to 3 (all 0: each has `samples`)
     } cases[] = {
+        // Each header value no capture has: its line and the value as written.
         {"no points, after a time per point of 1 ms", "nopoints.csv",
          edited({{time, QStringLiteral("Time per point,\t1.000000ms")}, {points, QStringLiteral("Points,\t0")}})
              .toUtf8(),
-         {Text(2)}, true},
+         {LangFormat("IDS_WaveView_152", points + 1, "0")}, true},
+        {"a negative point count", "minus.csv", edited({{points, QStringLiteral("Points,\t-5")}}).toUtf8(),
+         {LangFormat("IDS_WaveView_152", points + 1, "-5")}, true},
         {"a base period of 0", "noperiod.csv", edited({{period, QStringLiteral("Base period,\t0.000000ms")}}).toUtf8(),
-         {Text(2)}, true},
-        {"no usable row", "norow.csv", edited({{firstRow, QStringLiteral("x,\ty,\tz")}}).toUtf8(), {Text(2)}, true},
+         {LangFormat("IDS_WaveView_148", period + 1, "0.000000")}, true},
+        {"a negative base period", "negperiod.csv",
+         edited({{period, QStringLiteral("Base period,\t-0.125ms")}}).toUtf8(),
+         {LangFormat("IDS_WaveView_148", period + 1, "-0.125")}, true},
+        {"a tiny base period", "tiny.csv", edited({{period, QStringLiteral("Base period,\t1e-9ms")}}).toUtf8(),
+         {LangFormat("IDS_WaveView_148", period + 1, "1e-9")}, true},
+        {"a huge base period", "huge.csv", edited({{period, QStringLiteral("Base period,\t1e12ms")}}).toUtf8(),
+         {LangFormat("IDS_WaveView_148", period + 1, "1e12")}, true},
+        {"a time per point of 0", "notime.csv", edited({{time, QStringLiteral("Time per point,\t0ms")}}).toUtf8(),
+         {LangFormat("IDS_WaveView_150", time + 1, "0")}, true},
+        {"a negative time per point", "negtime.csv",
+         edited({{time, QStringLiteral("Time per point,\t-1.000000ms")}}).toUtf8(),
+         {LangFormat("IDS_WaveView_150", time + 1, "-1.000000")}, true},
+        {"a huge time per point", "hugetime.csv", edited({{time, QStringLiteral("Time per point,\t1e300ms")}}).toUtf8(),
+         {LangFormat("IDS_WaveView_150", time + 1, "1e300")}, true},
+        {"a first sample row that is none", "norow.csv", edited({{firstRow, QStringLiteral("x,\ty,\tz")}}).toUtf8(),
+         {LangFormat("IDS_WaveView_140", firstRow + 1)}, true},
+        {"a first sample row with one item too many", "extrafirst.csv",
+         edited({{firstRow, row + QStringLiteral(",\t1.000")}}).toUtf8(), {LangFormat("IDS_WaveView_140", firstRow + 1)},
+         true},
+        {"no names line", "nonames.csv", (lost.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8(),
+         {LangFormat("IDS_WaveView_154", firstRow)}, true},
+        {"no sample row at all", "header.csv", header.toUtf8(), {Text(2)}, true},
         {"a text recording without a base period", "old.txt", QByteArray("a\nb\nc\nno period\n"), {Text(4)}, true},
-        {"a time per point far above 255 periods", "long.csv",
-         edited({{time, QStringLiteral("Time per point,\t1000000000.000000ms")}}).toUtf8(),
-         {LangFormat("IDS_WaveView_146", 1e9, 0.125, 255)}, false, 1000, 1e9, "255", 1000},
+        {"a text recording with a base period of 0", "zero.txt", txt({1000}, {{4, QStringLiteral("T: 0")}}),
+         {LangFormat("IDS_WaveView_148", 4, "0")}, true},
+        {"a text recording with a huge base period", "huge.txt", txt({1000}, {{4, QStringLiteral("T: 1e12")}}),
+         {LangFormat("IDS_WaveView_148", 4, "1e12")}, true},
+        {"a text recording without a block", "noblock.txt", txt({}), {Text(156)}, true},
+        {"a text block without samples", "emptyblock.txt", txt({0}), {Text(156)}, true},
+        {"a text block damaged at its first sample", "firsttxt.txt", txt({1000}, {{8, QStringLiteral("x1")}}),
+         {LangFormat("IDS_WaveView_140", 8)}, true},
+        {"a time per point of 100 ms, 800 periods", "long.csv",
+         edited({{time, QStringLiteral("Time per point,\t100.000000ms")}}).toUtf8(),
+         {LangFormat("IDS_WaveView_146", 100.0, 0.125, 255)}, false, 1000, 100.0, "255", 1000},
         {"a time per point below one period", "brief.csv",
          edited({{time, QStringLiteral("Time per point,\t0.010000ms")}}).toUtf8(),
          {LangFormat("IDS_WaveView_146", 0.01, 0.125, 1)}, false, 1000, 0.01, "1", 1000},
@@ -403,6 +467,21 @@ TEST_F(WaveViewTest, CraftedRecordingsSayWhatTheyHoldAndARefusalChangesNothing)
          false, 379, 0.25, "2", 1000},
         {"a damaged row", "damaged.csv", edited({{firstRow + 300, QStringLiteral("1.000,\t-")}}).toUtf8(),
          {LangFormat("IDS_WaveView_142", firstRow + 301)}, false, 300, 0.25, "2", 1000},
+        {"a row with one item too many", "extra.csv", edited({{firstRow + 500, row + QStringLiteral(",\t1.000")}}).toUtf8(),
+         {LangFormat("IDS_WaveView_142", firstRow + 501)}, false, 500, 0.25, "2", 1000},
+        {"a text block of 10 samples", "ten.txt", txt({10}), {LangFormat("IDS_WaveView_158", 1, 10, 1000)}, false, 10,
+         0.125, "1", 1000, {10, 0, 0}},
+        {"a second text block cut short", "shorttwo.txt", txt({1000, 400}),
+         {LangFormat("IDS_WaveView_158", 2, 400, 1000)}, false, 1000, 0.125, "1", 1000, {1000, 400, 0}},
+        {"a text block damaged in its middle", "middle.txt", txt({1000, 1000}, {{308, QStringLiteral("3OO")}}),
+         {LangFormat("IDS_WaveView_142", 308)}, false, 300, 0.125, "1", 1000, {300, 0, 0}},
+        {"three text blocks of 1200 samples", "oversized.txt", txt({1200, 1200, 1200}),
+         {LangFormat("IDS_WaveView_160", 1, 1200, 1000, 1008), LangFormat("IDS_WaveView_160", 2, 1200, 1000, 2211),
+          LangFormat("IDS_WaveView_160", 3, 1200, 1000, 3414)},
+         false, 1000, 0.125, "1", 1000, {1000, 1000, 1000}},
+        {"a second text block without its label", "nolabel.txt",
+         txt({1000, 1000}, {{1010, QStringLiteral("Torque_command(%)")}}), {LangFormat("IDS_WaveView_162", 1010, 2)},
+         false, 1000, 0.125, "1", 1000, {1000, 0, 0}},
         {"UTF-16 LE with CR LF", "le.csv", Utf16(whole, false), {}, false, 1000, 0.25, "2", 1000},
         {"UTF-16 BE with CR LF", "be.csv", Utf16(whole, true), {}, false, 1000, 0.25, "2", 1000},
         {"lone CR line ends", "cr.csv", QString(whole).replace(QStringLiteral("\r\n"), QStringLiteral("\r")).toUtf8(),
@@ -418,9 +497,9 @@ TEST_F(WaveViewTest, CraftedRecordingsSayWhatTheyHoldAndARefusalChangesNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_prompts.ExpectFile(base);
-        m_view->RunCommand(CWaveView::ID_OPEN);
+        RunFileCommand(CWaveView::ID_OPEN);
         m_prompts.ExpectFile(base);
-        m_view->RunCommand(CWaveView::ID_COMPARE);
+        RunFileCommand(CWaveView::ID_COMPARE);
         m_view->OnZoom();
         const OldViewState before = state();
         ASSERT_EQ(before.compare, 1);
@@ -433,7 +512,7 @@ TEST_F(WaveViewTest, CraftedRecordingsSayWhatTheyHoldAndARefusalChangesNothing)
         m_prompts.ExpectFile(file.fileName());
         if (!c.boxes.isEmpty())
             m_prompts.Expect(c.boxes.first(), prompt::IDOK);
-        m_view->RunCommand(CWaveView::ID_OPEN);
+        RunFileCommand(CWaveView::ID_OPEN);
         const QStringList shown = m_prompts.Texts().mid(seen);
         ASSERT_EQ(shown.size(), c.boxes.isEmpty() ? 0 : 1) << shown.join('\n').toStdString();
         if (!c.boxes.isEmpty())
@@ -449,19 +528,112 @@ TEST_F(WaveViewTest, CraftedRecordingsSayWhatTheyHoldAndARefusalChangesNothing)
             EXPECT_EQ(after.last, c.last);
             EXPECT_EQ(after.compare, 0);
             EXPECT_TRUE(after.notZoomed);
+            const bool each = c.counts == std::array<int, 3>{};
+            for (int channel = 0; channel < 3; ++channel)
+                EXPECT_EQ(chart.m_chan[channel].GetCount(), each ? c.samples : c.counts[size_t(channel)])
+                    << "channel " << channel + 1;
         }
     }
 
     // After a refusal the next capture asks the drive for the interval shown before it.
     Sys().m_bConnected = 1;
     m_prompts.ExpectFile(base);
-    m_view->RunCommand(CWaveView::ID_OPEN);
+    RunFileCommand(CWaveView::ID_OPEN);
     m_prompts.ExpectFile(m_folder.File(QStringLiteral("nopoints.csv")));
-    m_prompts.Expect(Text(2), prompt::IDOK);
-    m_view->RunCommand(CWaveView::ID_OPEN);
+    m_prompts.Expect(LangFormat("IDS_WaveView_152", points + 1, "0"), prompt::IDOK);
+    RunFileCommand(CWaveView::ID_OPEN);
     Capture();
     EXPECT_EQ(drivesim::OldScopeModel::Find(Sim())->SetupBlock().at(0), 2);
     EXPECT_DOUBLE_EQ(chart.m_dTimePerPoint, 0.25);
+}
+
+TEST_F(WaveViewTest, AFileOfMillionsOfRowsIsReadOnTheWorkerWhileTheWindowGoesOn)
+{
+    // A recording of 2,000,000 rows (44 MB): its header from a saved recording, then the rows.
+    Sys().m_bConnected = 0;
+    m_view->OnPreset({4, 5, 6});
+    m_view->ShowSamples();
+    ASSERT_TRUE(m_view->WriteWaveCsv(m_folder.File(QStringLiteral("base.csv"))));
+    QStringList lines = m_folder.Read(QStringLiteral("base.csv")).split(QStringLiteral("\r\n"));
+    const int points = int(lines.indexOf(QRegularExpression(QStringLiteral("^Points,.*"))));
+    ASSERT_GT(points, 0);
+    lines[points] = QStringLiteral("Points,\t2000000");
+    const QString path = m_folder.File(QStringLiteral("large.csv"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write((lines.mid(0, points + 2).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+        QByteArray rows;
+        for (int i = 0; i < 100000; ++i)
+            rows += "1.000,\t-2.000,\t3.000\r\n";
+        for (int k = 0; k < 20; ++k)
+            ASSERT_EQ(file.write(rows), rows.size());
+    }
+
+    // The event loop is probed every 10 ms while the file is opened, then compared.
+    const struct {
+        int command;
+        QString box;  // empty: none
+    } commands[] = {{CWaveView::ID_OPEN, LangFormat("IDS_WaveView_144", 2000000, 1000)}, {CWaveView::ID_COMPARE, {}}};
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.command);
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 longest = 0;
+        QList<int> progress;
+        QTimer probe;
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            longest = std::max(longest, clock.elapsed() - last);
+            last = clock.elapsed();
+            if (m_view->CaptureState() == CWaveView::State::Reading && !m_view->m_wndProgress->isHidden())
+                progress.append(m_view->m_progressBar->value());
+        });
+        probe.start(10);
+        m_prompts.ExpectFile(path);
+        if (!c.box.isEmpty())
+            m_prompts.Expect(c.box, prompt::IDOK);
+        clock.start();
+        m_view->RunCommand(c.command);
+        EXPECT_EQ(m_view->CaptureState(), CWaveView::State::Reading) << "the file is read on the worker";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->CaptureState() == CWaveView::State::Idle; }, 120000));
+        longest = std::max(longest, clock.elapsed() - last);
+        probe.stop();
+        EXPECT_LE(longest, 250) << "the window's thread stood still";
+        // The bar moved while the first half of the file came in.
+        EXPECT_TRUE(std::any_of(progress.begin(), progress.end(), [](int p) { return p > 0 && p < 45; }))
+            << progress.size() << " values seen";
+        EXPECT_TRUE(m_view->m_wndProgress->isHidden());
+    }
+    EXPECT_EQ(m_view->m_wndChart->m_chan[0].GetCount(), 1000);
+    EXPECT_EQ(m_view->m_wndChart->m_bCompare, 1);
+    EXPECT_EQ(m_view->m_wndChart->m_cmp[1].GetCount(), 1000);
+}
+
+TEST_F(WaveViewTest, ClosingWhileAFileIsReadStopsTheReadingAndShowsNothing)
+{
+    Sys().m_bConnected = 0;
+    m_view->OnPreset({4, 5, 6});
+    m_view->ShowSamples();
+    ASSERT_TRUE(m_view->WriteWaveCsv(m_folder.File(QStringLiteral("base.csv"))));
+    QStringList lines = m_folder.Read(QStringLiteral("base.csv")).split(QStringLiteral("\r\n"));
+    const int points = int(lines.indexOf(QRegularExpression(QStringLiteral("^Points,.*"))));
+    ASSERT_GT(points, 0);
+    const QString path = m_folder.File(QStringLiteral("large.csv"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write((lines.mid(0, points + 2).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+        const QByteArray rows = QByteArray("1.000,\t-2.000,\t3.000\r\n").repeated(1000000);
+        ASSERT_EQ(file.write(rows), rows.size());
+    }
+    QSignalSpy closed(m_view, &CWaveView::CloseReady);
+    m_prompts.ExpectFile(path);
+    m_view->RunCommand(CWaveView::ID_OPEN);
+    ASSERT_EQ(m_view->CaptureState(), CWaveView::State::Reading);
+    EXPECT_FALSE(m_view->RequestClose()) << "the close waits for the worker";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed.count() == 1; }, 60000));
+    EXPECT_TRUE(m_prompts.Texts().isEmpty()) << m_prompts.Texts().join('\n').toStdString();
+    EXPECT_EQ(m_view->m_wndChart->GetMaxPointCount(), 1000) << "the chart keeps what it showed";
 }
 
 TEST_F(WaveViewTest, ANumberThatIsNoneIsNamedByItsLine)
@@ -478,7 +650,7 @@ TEST_F(WaveViewTest, ANumberThatIsNoneIsNamedByItsLine)
     m_view->m_editInterval->setText(QStringLiteral("7"));
     m_prompts.ExpectFile(m_folder.File(QStringLiteral("count.csv")));
     m_prompts.Expect(LangFormat("IDS_WaveView_140", points + 1), prompt::IDOK);
-    m_view->RunCommand(CWaveView::ID_OPEN);
+    RunFileCommand(CWaveView::ID_OPEN);
     EXPECT_EQ(m_view->m_editInterval->text(), "7") << "nothing of the file is taken";
 
     // A text recording whose samples go wrong at a line shows them up to it and says which.
@@ -488,9 +660,9 @@ TEST_F(WaveViewTest, ANumberThatIsNoneIsNamedByItsLine)
     ASSERT_TRUE(m_folder.Write(QStringLiteral("old.txt"), text));
     m_prompts.ExpectFile(m_folder.File(QStringLiteral("old.txt")));
     m_prompts.Expect(LangFormat("IDS_WaveView_142", 408), prompt::IDOK);
-    m_view->RunCommand(CWaveView::ID_OPEN);
+    RunFileCommand(CWaveView::ID_OPEN);
     EXPECT_DOUBLE_EQ(m_view->m_wndChart->m_chan[0][399], 399.0);
-    EXPECT_DOUBLE_EQ(m_view->m_wndChart->m_chan[0][400], 0.0);
+    EXPECT_EQ(m_view->m_wndChart->m_chan[0].GetCount(), 400) << "no zeros after the samples read";
     EXPECT_EQ(m_prompts.Texts().size(), 2);
 }
 
@@ -519,7 +691,7 @@ TEST_F(WaveViewTest, ACompareFileShortOfRowsComparesWhatItHasInItsOwnColours)
     ASSERT_TRUE(m_folder.Write(QStringLiteral("short.csv"), lines.mid(0, firstRow + 600).join(QStringLiteral("\r\n"))));
     m_prompts.ExpectFile(m_folder.File(QStringLiteral("short.csv")));
     m_prompts.Expect(LangFormat("IDS_WaveView_133", 600, 1000), prompt::IDOK);
-    m_view->RunCommand(CWaveView::ID_COMPARE);
+    RunFileCommand(CWaveView::ID_COMPARE);
     std::set<int> colours;
     for (int channel = 0; channel < 3; ++channel) {
         EXPECT_EQ(m_view->m_wndChart->m_cmp[channel].GetCount(), 600) << channel;

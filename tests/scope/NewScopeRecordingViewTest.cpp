@@ -349,6 +349,12 @@ TEST_F(NewScopeRecordingViewTest, CraftedRecordingsSayWhatTheyHoldAndARefusalCha
     for (int i = 0; i < 70000; ++i)
         large.append(lines[count + 2 + i % 200]);
     const QString largeText = large.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    // The names line lost: the count line is followed by the rows.
+    QStringList lost = lines;
+    lost.removeAt(count + 1);
+    // Row 100 (line count + 102) with one item too many.
+    QStringList extra = lines;
+    extra[count + 101] += QStringLiteral(",\t9");
 
     const struct Case {
         const char* name;
@@ -356,7 +362,7 @@ TEST_F(NewScopeRecordingViewTest, CraftedRecordingsSayWhatTheyHoldAndARefusalCha
         QByteArray bytes;
         QString box;       // empty: none
         bool refused;
-        int samples;
+        int samples = 0;
     } cases[] = {
         {"the dialog cancelled", nullptr, {}, {}, true},
         {"a text file", "notes.txt", whole.toUtf8(), ViewText(35), true},
@@ -364,6 +370,10 @@ TEST_F(NewScopeRecordingViewTest, CraftedRecordingsSayWhatTheyHoldAndARefusalCha
          QStringLiteral("not a recording of this oscilloscope"), true},
         {"more rows than the chart holds", "large.csv", largeText.toUtf8(),
          LangFormat("IDS_NewScopeView_148", 70000, 60000), false, 60000},
+        {"no names line", "nonames.csv", lost.join(QStringLiteral("\r\n")).toUtf8(),
+         LangFormat("IDS_NewScopeView_151", count + 2), true},
+        {"a row with one item too many", "extra.csv", extra.join(QStringLiteral("\r\n")).toUtf8(),
+         LangFormat("IDS_NewScopeView_144", count + 102, 99, 200), false, 99},
         {"UTF-16 LE with CR LF", "le.csv", Utf16(whole, false), {}, false, 200},
         {"UTF-16 BE with CR LF", "be.csv", Utf16(whole, true), {}, false, 200},
         {"lone CR line ends", "cr.csv", QString(whole).replace(QStringLiteral("\r\n"), QStringLiteral("\r")).toUtf8(),
@@ -502,6 +512,7 @@ TEST_F(NewScopeRecordingViewTest, CompareCurvesNeedTheSameSetUpAndTiming)
 {
     Record(500, {131, 132, 134, 135});
     ASSERT_TRUE(View().SaveScopeCsv(Path("same.csv"), 0));
+    const auto setUp = View().m_ConfigBlock;
     View().m_Scope->m_dMsPerPoint = 0.2505;  // within 0.001 of the file's 0.25
     ASSERT_TRUE(View().LoadCompareCsv(Path("same.csv")));
     EXPECT_EQ(View().m_Scope->m_bCompare, 1);
@@ -523,6 +534,16 @@ TEST_F(NewScopeRecordingViewTest, CompareCurvesNeedTheSameSetUpAndTiming)
     EXPECT_FALSE(View().LoadCompareCsv(Path("same.csv")));
     View().RunCommand(CNewScopeView::ID_HIDE_COMPARE);
     EXPECT_EQ(View().m_Scope->m_bCompare, 0);
+
+    // The compare command reads its file on the worker and shows it once read.
+    View().m_ConfigBlock = setUp;
+    m_prompts.ExpectFile(Path("same.csv"));
+    View().RunCommand(CNewScopeView::ID_COMPARE);
+    EXPECT_EQ(View().CaptureState(), CNewScopeView::Capture::Reading);
+    EXPECT_EQ(View().m_Scope->m_bCompare, 0);
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(View().m_Scope->m_bCompare, 1);
+    EXPECT_EQ(View().m_Scope->m_CompareChannel[0].GetCount(), 500);
 }
 
 TEST_F(NewScopeRecordingViewTest, CompareWithoutARecordingSaysSo)

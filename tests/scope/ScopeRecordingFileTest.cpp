@@ -8,8 +8,10 @@
 #include "tests/support/ProgramFolder.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QTextStream>
 
+#include <algorithm>
 #include <limits>
 
 #include <gmock/gmock.h>
@@ -140,6 +142,40 @@ TEST_F(RecordingFileTest, AHeaderLineThatIsNotWhatARecordingHoldsIsNamed)
     }
 }
 
+// A large file says how far it is while its bytes come in, and a stop asked
+// then ends the reading before a row of it is read.
+TEST_F(RecordingFileTest, ALargeFileMovesItsProgressAndStopsWhileItIsRead)
+{
+    const QString path = m_folder.File(QStringLiteral("large.csv"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(scopecsv::WriteRecording(file, Header(), 400000, m_analog, m_bits));  // about 15 MB
+    }
+    std::vector<int> seen;
+    const auto progress = [&](int percent) { seen.push_back(percent); };
+    const ScopeRecordingRead whole = scopecsv::ReadRecordingFile(path, progress);
+    EXPECT_FALSE(whole.stopped);
+    EXPECT_EQ(whole.rows.read, 60000);
+    EXPECT_EQ(whole.rows.held, 400000);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), 100);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+
+    seen.clear();
+    int asked = 0;
+    const ScopeRecordingRead stopped = scopecsv::ReadRecordingFile(path, progress, [&] {
+        ++asked;
+        return !seen.empty() && seen.back() > 0;
+    });
+    EXPECT_TRUE(stopped.stopped);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_GT(seen.front(), 0) << "the first progress comes while the file is read";
+    EXPECT_EQ(stopped.header.rows, 0) << "not even the header was read";
+    EXPECT_EQ(stopped.rows.read, 0);
+    EXPECT_GT(asked, 1);
+}
+
 TEST(RecordingRows, EndWhereTheFileEndsOrGoesWrong)
 {
     struct Case {
@@ -158,6 +194,9 @@ TEST(RecordingRows, EndWhereTheFileEndsOrGoesWrong)
         {"infinite", "1,2,inf,4,5,6\n", 0, 12},
         {"beyond a double", "1,2,1e400,4,5,6\n", 0, 12},
         {"a bit word with a point", "1,2,3,4,5.5,6\n", 0, 12},
+        {"one item too many", "1,2,3,4,5,6\n1,2,3,4,5,6,7\n1,2,3,4,5,6\n", 1, 13},
+        {"an editor's trailing comma", "1,2,3,4,5,6,\n1,2,3,4,5,6,\n", 2, 0},
+        {"a trailing comma and an item", "1,2,3,4,5,6,,8\n", 0, 12},
     };
     for (const Case& c : cases) {
         QString text = QStringLiteral("names\n") + QString::fromLatin1(c.rows);
@@ -170,6 +209,21 @@ TEST(RecordingRows, EndWhereTheFileEndsOrGoesWrong)
         for (const auto& column : rows.bits)
             EXPECT_EQ(column.size(), size_t(c.read)) << c.name;
     }
+    // A file that lost its names line: its first row is no names, and nothing is read.
+    for (const char* names : {"1,\t2,\t3,\t4,\t5,\t6", "1.5,,", "-0.250"}) {
+        QString text = QString::fromLatin1(names) + QStringLiteral("\n1,2,3,4,5,6\n1,2,3,4,5,6\n");
+        QTextStream lost(&text);
+        const ScopeRecordingRows rows = scopecsv::ReadRows(lost, 4, 10);
+        EXPECT_TRUE(rows.namesMissing) << names;
+        EXPECT_EQ(rows.damagedLine, 11) << names;
+        EXPECT_EQ(rows.read, 0) << names;
+    }
+    for (const char* names : {"Speed_feedback(rpm),\t,\t,", ",\t,\t,", "1 rpm,2,3,4"}) {
+        QString text = QString::fromLatin1(names) + QStringLiteral("\n1,2,3,4,5,6\n");
+        QTextStream named(&text);
+        EXPECT_FALSE(scopecsv::ReadRows(named, 1, 10).namesMissing) << names;
+    }
+
     QString two = QStringLiteral("names\n1,\t2,\t3,\t4,\t5,\t6\n7,\t8,\t9,\t10,\t11,\t12\n");
     QTextStream in(&two);
     const ScopeRecordingRows rows = scopecsv::ReadRows(in, 2);

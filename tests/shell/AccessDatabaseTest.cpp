@@ -23,6 +23,7 @@
 #include <mdbtools.h>
 #include <sqlite3.h>
 #include <algorithm>
+#include <sys/resource.h>
 
 #include <gmock/gmock.h>
 
@@ -372,6 +373,64 @@ std::vector<unsigned long> LongValuePages(const QString& path, const char* table
     return pages;
 }
 
+// The first page of the index of names (ParentId, Name) of the list of
+// tables, read with mdbtools from its definition on page 2; 0 when none.
+unsigned long NamesIndexFirstPage(const QString& path)
+{
+    unsigned long first = 0;
+    MdbHandle* mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
+    if (!mdb)
+        return 0;
+    MdbCatalogEntry catalog = {};
+    catalog.mdb = mdb;
+    catalog.object_type = MDB_TABLE;
+    catalog.table_pg = 2;
+    std::snprintf(catalog.object_name, sizeof catalog.object_name, "%s", "MSysObjects");
+    if (MdbTableDef* table = mdb_read_table(&catalog)) {
+        mdb_read_columns(table);
+        mdb_read_indices(table);
+        for (unsigned i = 0; table->indices && i < table->indices->len; ++i) {
+            const auto* index = static_cast<const MdbIndex*>(g_ptr_array_index(table->indices, i));
+            const auto column = [table](int number) {
+                return QByteArray(static_cast<MdbColumn*>(g_ptr_array_index(table->columns, number - 1))->name);
+            };
+            if (index->num_keys == 2 && column(index->key_col_num[0]) == "ParentId"
+                && column(index->key_col_num[1]) == "Name")
+                first = index->first_pg;
+        }
+        mdb_free_tabledef(table);
+    }
+    mdb_close(mdb);
+    return first;
+}
+
+// An index page: a node (whose entries end in a child page) or a leaf (whose
+// entries end in the row they point at), each entry's end marked in the mask
+// (at 0x16 in Jet 3's pages of 2 KB, 0x1B in Jet 4's of 4 KB), the entries
+// after it (from 0xF8, or 0x1E0).
+QByteArray IndexPage(qsizetype size, bool leaf, const QList<QByteArray>& entries)
+{
+    const qsizetype maskAt = size == 2048 ? 0x16 : 0x1B;
+    const qsizetype entriesAt = size == 2048 ? 0xF8 : 0x1E0;
+    QByteArray page(size, '\0');
+    page[0] = char(leaf ? 0x04 : 0x03);
+    qsizetype end = 0;
+    for (const QByteArray& entry : entries) {
+        page.replace(entriesAt + end, entry.size(), entry);
+        end += entry.size();
+        page[maskAt + end / 8] = char(quint8(page[maskAt + end / 8]) | (1u << (end % 8)));
+    }
+    return page;
+}
+
+QByteArray BigEndian(quint32 value, int bytes)
+{
+    QByteArray out;
+    for (int b = bytes - 1; b >= 0; --b)
+        out.append(char(value >> (8 * b)));
+    return out;
+}
+
 // Copies of the samples damaged as a disk or a copy damages them: every bit
 // of a table's entry in the list of tables flipped in turn (its type, its
 // name, its page), long-value pages zeroed, the file cut at every page. Each
@@ -494,6 +553,94 @@ TEST_F(AccessFiles, DamagedCopiesAreRefusedOrImportedWhole)
             }
         }
         EXPECT_EQ(refused, refusedBefore + flips) << "another letter, or no letter, in a name";
+    }
+    // A name with a character the sort codes here do not know ("Umsätze"):
+    // a known letter changed into a sign ("Umsät{e", which SQLite would
+    // take for another table) is refused; the intact name imports (above).
+    {
+        const CatalogRow umsaetze = CatalogRowOf(nwindBytes, QStringLiteral("Umsätze"));
+        ASSERT_EQ(umsaetze.nameEnd - umsaetze.nameBegin, 7) << "the table's name, a byte a letter";
+        const qsizetype z = umsaetze.nameBegin + 5;
+        ASSERT_EQ(nwindBytes[z], 'z');
+        const int refusedBefore = refused;
+        for (const char sign : {'{', '~', '-'}) {
+            QByteArray bytes = nwindBytes;
+            bytes[z] = sign;
+            check(bytes, nwind, std::string("Umsätze as Umsät") + sign + "e");
+        }
+        EXPECT_EQ(refused, refusedBefore + 3) << "a letter changed into a sign in a name of other characters";
+    }
+    // The list's definition naming more indexes than the engine gives a
+    // table (its index of names cannot be found then), alone and with a
+    // letter of a name changed ("Shippers" as "Rhippers"): refused, never
+    // imported with its names unchecked.
+    {
+        const ImportPrint& intact = nwind;
+        MdbHandle* mdb = mdb_open(QFile::encodeName(AccessFixture("nwind.mdb")).constData(), MDB_NOFLAGS);
+        ASSERT_NE(mdb, nullptr);
+        const qsizetype countAt = 2 * PageSize(nwindBytes) + mdb->fmt->tab_num_idxs_offset;
+        mdb_close(mdb);
+        const CatalogRow shippers = CatalogRowOf(nwindBytes, QStringLiteral("Shippers"));
+        const qsizetype letter = nwindBytes[shippers.nameBegin] == 'S' ? shippers.nameBegin : shippers.nameBegin + 2;
+        ASSERT_EQ(nwindBytes[letter], 'S');
+        const int refusedBefore = refused;
+        for (const quint32 count : {300u, 0x7FFFFFFFu}) {
+            for (const bool renamed : {false, true}) {
+                QByteArray bytes = nwindBytes;
+                for (int b = 0; b < 4; ++b)
+                    bytes[countAt + b] = char(count >> (8 * b));
+                if (renamed)
+                    bytes[letter] = 'R';
+                check(bytes, intact, "catalog naming " + std::to_string(count) + " indexes" + (renamed ? ", Rhippers" : ""));
+            }
+        }
+        EXPECT_EQ(refused, refusedBefore + 4) << "a definition with an implausible index count";
+    }
+    // A hostile index of names: its root made a node of 52 nodes of 197
+    // leaves each, appended to the file (20 MB of 2 KB pages), each leaf 359
+    // entries that point at pages the file does not have. Refused at the
+    // first entry, without the walk keeping the millions of entries it holds.
+    {
+        const qsizetype kPage = PageSize(nwindBytes);
+        ASSERT_EQ(kPage, 2048);
+        const unsigned long root = NamesIndexFirstPage(AccessFixture("nwind.mdb"));
+        ASSERT_GT(root, 0u);
+        const quint32 firstNew = quint32(nwindBytes.size() / kPage);
+        const int kNodes = 52, kLeavesPerNode = 197, kEntriesPerLeaf = 359;
+        const quint32 firstLeaf = firstNew + kNodes;
+        QByteArray bytes = nwindBytes;
+        QList<QByteArray> rootEntries;
+        for (int n = 0; n < kNodes; ++n)
+            rootEntries << QByteArray(5, '\x7F') + BigEndian(firstNew + n, 4);
+        bytes.replace(qsizetype(root) * kPage, kPage, IndexPage(kPage, false, rootEntries));
+        for (int n = 0; n < kNodes; ++n) {
+            QList<QByteArray> children;
+            for (int l = 0; l < kLeavesPerNode; ++l)
+                children << QByteArray(5, '\x7F') + BigEndian(firstLeaf + n * kLeavesPerNode + l, 4);
+            bytes += IndexPage(kPage, false, children);
+        }
+        for (int leaf = 0; leaf < kNodes * kLeavesPerNode; ++leaf) {
+            QList<QByteArray> entries;
+            for (int e = 0; e < kEntriesPerLeaf; ++e)
+                entries << QByteArray(1, '\x7F') + BigEndian(0xF00000 + leaf, 3) + char(e & 0xFF);
+            bytes += IndexPage(kPage, true, entries);
+        }
+        ASSERT_GT(bytes.size() - nwindBytes.size(), 20 << 20);
+        {
+            QFile file(copy);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(bytes), bytes.size());
+        }
+        bytes.clear();
+        rusage before = {};
+        getrusage(RUSAGE_SELF, &before);
+        const ImportPrint print = ImportPrintOf(copy, target);
+        rusage after = {};
+        getrusage(RUSAGE_SELF, &after);
+        EXPECT_EQ(print.status, Status::Damaged) << qPrintable(print.detail);
+        EXPECT_TRUE(print.detail.contains(QStringLiteral("index of names"))) << qPrintable(print.detail);
+        // The peak the process reached grows by no more than a few pages' worth (kB).
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 32 * 1024) << "the walk kept what it read";
     }
     // A long-value page zeroed: of a picture (OLE), of a note (memo), and one
     // page of long values that no table's row uses (the objects' properties).

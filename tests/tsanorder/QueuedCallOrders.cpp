@@ -4,9 +4,11 @@
 // Each program makes its accesses once; the tool reports a race whichever
 // access comes first, so the outcome does not depend on the timing.
 //
-//     velmora_tsan_queued_calls same-object | same-bucket | direct-after-queued | ordered
+//     velmora_tsan_queued_calls same-object | same-bucket | direct-after-queued | ordered | qt-copy
 //
+// qt-copy is a race the project's suppressions hide (see tools/tsan.supp).
 // The racing variable is g_shared, so a test can tell its report from any other.
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QObject>
 #include <QTimer>
@@ -176,6 +178,28 @@ int Ordered(QCoreApplication& app)
     return RunUntilCalled(app, threads);
 }
 
+// Qt Core copying our memory: a thread writes a buffer byte by byte, and the
+// main thread, unordered with it, wraps the buffer in a QByteArray. The only
+// access the tool could see on the main thread is Qt Core's memcpy, which the
+// project's suppressions (called_from_lib:libQt6Core.so.6) leave unchecked:
+// the race is reported without them and hidden with them.
+char g_sharedBytes[64] = {};
+
+int QtCopy()
+{
+    Mark written;
+    std::thread writer([&] {
+        for (char& byte : g_sharedBytes)
+            byte = 'x';
+        written.Set();
+    });
+    written.Wait();
+    const QByteArray copy(g_sharedBytes, sizeof g_sharedBytes);
+    writer.join();
+    std::printf("qt copy: %d bytes\n", int(copy.size()));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -190,7 +214,9 @@ int main(int argc, char** argv)
         return DirectAfterQueued(app);
     if (program == "ordered")
         return Ordered(app);
-    std::fprintf(stderr, "usage: %s same-object | same-bucket | direct-after-queued | ordered\n", argv[0]);
+    if (program == "qt-copy")
+        return QtCopy();
+    std::fprintf(stderr, "usage: %s same-object | same-bucket | direct-after-queued | ordered | qt-copy\n", argv[0]);
     return 2;
 }
 
