@@ -188,6 +188,15 @@ void CMotorParamDlg::InitList()
     if (const QScreen* screen = this->screen())
         height = std::min(height, screen->availableGeometry().height() * 9 / 10);
     resize(std::max(this->width(), minimumSizeHint().width()), std::max(height, minimumSizeHint().height()));
+    // The window grew after it was placed: it moves up as far as it must to
+    // end above the screen's bottom, so no row or button is out of reach.
+    if (const QScreen* screen = this->screen(); screen && isVisible()) {
+        const QRect free = screen->availableGeometry();
+        const int frameExtra = std::max(0, frameGeometry().height() - geometry().height());
+        const int lowestTop = free.bottom() + 1 - (this->height() + frameExtra);
+        if (pos().y() > lowestTop)
+            move(pos().x(), std::max(free.top(), lowestTop));
+    }
 
     QList<CParamRecord> records;
     for (const MotorParamRow& row : std::as_const(m_arrRows))

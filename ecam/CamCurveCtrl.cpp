@@ -354,10 +354,18 @@ void CCamCurveCtrl::DrawChart(QPainter& painter, const QRect& client, Target /*t
     const QPen gridPen(QColor::fromRgb(kGridColour), 1, Qt::DotLine);
     painter.setFont(LabelFont());
     const double xmax = g.xmax;
+    // A narrow window writes fewer position labels rather than running them together.
+    const QFontMetrics labelMetrics(LabelFont());
+    int widest = 0;
+    for (int i = 0; i <= kGridLines; ++i)
+        widest = std::max(widest, labelMetrics.horizontalAdvance(QString::asprintf("%.0f", i * (xmax * 0.1))));
+    const int labelStep = camplot::MasterLabelStep(plotW / kGridLines, widest, labelMetrics.averageCharWidth());
     for (int i = 0; i <= kGridLines; ++i) {
         const int x = camplot::kLeft + i * (plotW / kGridLines);
         painter.setPen(gridPen);
         painter.drawLine(x, camplot::kMargin, x, h - camplot::kMargin);
+        if (i % labelStep != 0)
+            continue;
         painter.setPen(Qt::black);
         const int half = plotW / (2 * kGridLines);
         painter.drawText(QRect(QPoint(x - half, h - 15), QPoint(x + half, h - 2)), Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextDontClip,

@@ -128,4 +128,12 @@ QString TipText(const PlotPoint& point)
     return QString::asprintf("x:%f\r\ny:%f", point.first, point.second);
 }
 
+int MasterLabelStep(int pitch, int widest, int gap)
+{
+    for (const int step : {1, 2, 5})
+        if (step * pitch >= widest + gap)
+            return step;
+    return 10;
+}
+
 }  // namespace camplot

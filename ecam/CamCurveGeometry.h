@@ -64,6 +64,11 @@ struct AxisLabel {
 };
 std::vector<AxisLabel> ValueLabels(double ymin, double ymax);
 
+// Every how many of the master axis's ten grid lines a position label is
+// written (1, 2, 5 or 10, so the last line always has one): the fewest that
+// leave gap pixels between labels widest pixels wide at pitch pixels apart.
+int MasterLabelStep(int pitch, int widest, int gap);
+
 // A typed axis limit: only digits, '.' and '-' (an empty text passes).
 bool IsAxisText(const QString& text);
 

@@ -1,18 +1,19 @@
 #include "ecam/CamPointTable.h"
 
 #include "ecam/engine/CamDriveTable.h"
+#include "shell/core/LangText.h"
 #include "shell/core/TextNumber.h"
 
 namespace campoints {
 
 QString LinearText()
 {
-    return QStringLiteral("Linear");
+    return GetLangString(QStringLiteral("IDS_CamPointTable_1"));
 }
 
 QString PolyText()
 {
-    return QStringLiteral("Poly");
+    return GetLangString(QStringLiteral("IDS_CamPointTable_2"));
 }
 
 QString CellText(const CamKeyPoint& point, int column)

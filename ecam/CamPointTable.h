@@ -12,8 +12,8 @@ namespace campoints {
 enum Column : int { kMaster = 0, kSlave = 1, kVelocity = 2, kType = 3, kColumnCount = 4 };
 
 // The type column's two choices, in the order of its drop-down.
-QString LinearText();  // "Linear"
-QString PolyText();    // "Poly"
+QString LinearText();  // "Linear", in the interface language
+QString PolyText();    // "Poly", in the interface language
 
 // The text a cell shows: positions "%.3f", velocity "%.2f", the type "Poly"
 // for every type but 0 ("Linear").

@@ -20,9 +20,10 @@
 namespace {
 
 constexpr int kLampPitch = 95;
-constexpr QSize kLabelSize(80, 38);
-constexpr QSize kLampSize(80, 72);
-constexpr int kDoRowOffset = 115;
+constexpr int kLabelWidth = 80;
+constexpr int kLabelLines = 3;   // a function's name wraps to three lines at most in the lamp's width
+constexpr QSize kLampSize(80, 60);  // the lamp and its terminal name below it
+constexpr int kRowGap = 5;       // between the DI lamps and the DO labels
 constexpr double kSpeedTolerance = 0.01;  // m/min: a smaller change is no change
 
 }  // namespace
@@ -69,12 +70,16 @@ void CShearView::ResetIoIndicators()
 
 void CShearView::LayoutIoIndicators(int x0, int y0)
 {
+    // Room for every line of a label, in the label's own font: a name that
+    // wraps is never cut at the top (the label sits on its lamp).
+    const QSize label(kLabelWidth, kLabelLines * m_labelIo[0]->fontMetrics().lineSpacing() + 2);
+    const int doRowOffset = label.height() + kLampSize.height() + kRowGap;
     for (int i = 0; i < kLampCount; ++i) {
         const bool isDi = i < sheario::kDiCount;
         const int column = isDi ? i : i - sheario::kDiCount;
-        const int top = isDi ? y0 : y0 + kDoRowOffset;
-        m_labelIo[i]->setGeometry(QRect(QPoint(x0 + kLampPitch * column, top), kLabelSize));
-        m_btnIo[i]->setGeometry(QRect(QPoint(x0 + kLampPitch * column, top + kLabelSize.height()), kLampSize));
+        const int top = isDi ? y0 : y0 + doRowOffset;
+        m_labelIo[i]->setGeometry(QRect(QPoint(x0 + kLampPitch * column, top), label));
+        m_btnIo[i]->setGeometry(QRect(QPoint(x0 + kLampPitch * column, top + label.height()), kLampSize));
     }
 }
 

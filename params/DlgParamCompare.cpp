@@ -3,7 +3,9 @@
 #include "shell/core/ControlId.h"
 #include "shell/core/LangText.h"
 #include "controls/ListCells.h"
+#include "params/LinkLossWatch.h"
 #include "params/ParamCompare.h"
+#include "platform/UserPrompt.h"
 #include "shell/core/VelmoraApp.h"
 
 #include <QHeaderView>
@@ -50,6 +52,8 @@ void CDlgParamCompare::ReadDriveValues()
     m_pJob = std::make_unique<CParamCompare>(sys);
     // The job reports from the worker's thread; the rows change on this one.
     connect(m_pJob.get(), &CParamCompare::ResultRead, this, &CDlgParamCompare::OnResultRead, Qt::QueuedConnection);
+    connect(m_pJob.get(), &CParamCompare::LinkLost, this, [this](const QString& text) { m_strLinkLost = text; },
+            Qt::QueuedConnection);
     connect(&m_worker, &CDriveWorker::Finished, this, &CDlgParamCompare::OnReadsEnded);
     m_worker.Start([this] { return m_pJob->Run(m_worker.StopCheck()); }, QStringLiteral("compare"));
 }
@@ -65,6 +69,7 @@ void CDlgParamCompare::OnResultRead(int row, const CParamReadResult& result)
 void CDlgParamCompare::done(int result)
 {
     if (!m_worker.IsRunning()) {
+        m_strLinkLost.clear();  // the user is leaving: no box after the dialog
         QDialog::done(result);
         return;
     }
@@ -80,8 +85,13 @@ void CDlgParamCompare::OnReadsEnded()
     if (m_nPendingResult) {
         const int result = *m_nPendingResult;
         m_nPendingResult.reset();
+        m_strLinkLost.clear();
         QDialog::done(result);
+        return;
     }
+    // Told once the reads have ended, never from inside them; the rows read stay.
+    if (!m_strLinkLost.isEmpty())
+        prompt::MessageBox(m_strLinkLost, CLinkLossWatch::Caption(), prompt::MB_OK | prompt::MB_ICONWARNING, this);
 }
 
 void CDlgParamCompare::SetupList()

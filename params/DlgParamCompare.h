@@ -56,6 +56,7 @@ private:
     void OnReadsEnded();
 
     std::optional<int> m_nPendingResult;  // a close asked for while the reads ran
+    QString m_strLinkLost;                // the job's one message when the link went
     std::unique_ptr<CParamCompare> m_pJob;
     CDriveWorker m_worker;  // after the job: it stops before the job goes
 };

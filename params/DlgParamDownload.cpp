@@ -40,7 +40,8 @@ CDriveWorker::Job CDlgParamDownload::CreateJob()
 
 void CDlgParamDownload::OnRunComplete()
 {
-    // A read stopped half-way reaches no table; an empty list has nothing to hand over.
+    // A read stopped half-way reaches no table; an empty list has nothing to
+    // hand over. A read the link's loss ended hands over the rows it read.
     if (!m_arrRecords.isEmpty()) {
         if (IParamEditorView* view = OpenParamEditorView())
             view->AfterRead();

@@ -1,5 +1,7 @@
 #include "params/ParamCompare.h"
 
+#include "params/LinkLossWatch.h"
+
 #include "shell/core/DriveIo.h"
 #include "shell/core/SysParam.h"
 
@@ -7,17 +9,25 @@ CParamCompare::CParamCompare(CSysParam& sys, QObject* parent)
     : QObject(parent)
     , m_sys(sys)
     , m_arrRecords(sys.m_arrSelParams)
+    , m_nComNum(sys.m_nComNum)
 {
 }
 
 bool CParamCompare::Run(const CStopCheck& stop)
 {
-    for (int row = 0; row < m_arrRecords.size(); ++row) {
+    const int count = static_cast<int>(m_arrRecords.size());
+    CLinkLossWatch link(m_nComNum);
+    for (int row = 0; row < count; ++row) {
         if (stop())
             return false;
         const CParamReadResult result = ReadOne(m_arrRecords.at(row), stop);
         if (stop())
             return false;  // a read the stop cut short is no result
+        if (link.Note(row, result.m_nErrorCode == 0, result.m_nErrorCode)) {
+            // The rows compared stay; the rest would only fail the same way.
+            emit LinkLost(link.Text("IDS_ParamLinkLoss_6", count));
+            return false;
+        }
         emit ResultRead(row, result);
     }
     return true;

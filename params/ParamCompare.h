@@ -25,8 +25,10 @@ public:
 
     // Reads every record in order, one try each, through CDriveIo, and
     // reports each result (ResultRead). The stop check is asked before every
-    // record, so a stop takes effect after the request in progress. True when
-    // every record was read; false when stopped.
+    // record, so a stop takes effect after the request in progress. A lost
+    // port or a drive that stopped answering ends it (CLinkLossWatch, told
+    // once by LinkLost). True when every record was read; false when stopped
+    // or the link went.
     bool Run(const CStopCheck& stop);
 
     // One try at the record's value. On failure m_nErrorCode holds the link's
@@ -45,8 +47,11 @@ public:
 signals:
     // The result of record row; emitted on the thread that runs Run().
     void ResultRead(int row, const CParamReadResult& result);
+    // The port was lost or the drive stopped answering: the reads ended.
+    void LinkLost(const QString& text);
 
 private:
     CSysParam& m_sys;
     const QList<CParamRecord> m_arrRecords;
+    const int m_nComNum;  // the port, for the message of a lost link
 };

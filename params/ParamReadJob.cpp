@@ -1,5 +1,7 @@
 #include "params/ParamReadJob.h"
 
+#include "params/LinkLossWatch.h"
+
 #include "shell/core/DriveIo.h"
 #include "shell/core/LangText.h"
 #include "shell/core/LinkErrorWords.h"
@@ -10,6 +12,7 @@ CParamReadJob::CParamReadJob(CSysParam& sys, const QList<CParamRecord>& records,
     , m_sys(sys)
     , m_arrRecords(records)
     , m_stop(std::move(stop))
+    , m_nComNum(sys.m_nComNum)
 {
     // Auto connections: direct when Run() runs on the job's own thread, queued
     // from a worker's, so the table only ever changes on the thread that owns it.
@@ -30,6 +33,7 @@ bool CParamReadJob::Run()
     emit StatusChanged(status);
     CDriveIo io(m_sys);
     io.SetStopCheck(m_stop);
+    CLinkLossWatch link(m_nComNum);
     int failures = 0;
     int outOfRange = 0;
     for (int j = 0; j < count; ++j) {
@@ -42,6 +46,18 @@ bool CParamReadJob::Run()
         const RegResult read = io.ReadParam(record, {kTries});
         if (read.stopped)
             return false;
+
+        if (link.Note(j, read.ok, read.error)) {
+            // The rows read so far stay; the rest would only fail the same way.
+            const QString text = link.Text("IDS_ParamLinkLoss_4", count);
+            emit StatusChanged(text);
+            emit LinkLost(text);
+            return false;
+        }
+        if (!link.Holding()) {
+            for (const QString& line : link.TakeHeld())
+                emit MessageAdded(line);
+        }
 
         const QByteArray code = record.m_strNum.toUtf8();
         const QByteArray name = record.m_strName.toUtf8();
@@ -59,7 +75,10 @@ bool CParamReadJob::Run()
             ++failures;
             status = LangFormat("IDS_DlgParamDownload_3", code.constData(), name.constData(), read.error,
                                 qUtf8Printable(LinkErrorWords(read.error)));
-            emit MessageAdded(status);
+            if (link.Holding())
+                link.Hold(status);
+            else
+                emit MessageAdded(status);
         }
         emit ResultRead(result);
         emit ProgressChanged(j + 1);
@@ -72,6 +91,8 @@ bool CParamReadJob::Run()
             status = LangFormat("IDS_DlgParamDownload_7", count, failures, 0);
         emit StatusChanged(status);
     }
+    for (const QString& line : link.TakeHeld())
+        emit MessageAdded(line);
     // The finished text only for a read without a fault: after failures or
     // values out of range the counts stay as the last word.
     if (failures == 0 && outOfRange == 0)

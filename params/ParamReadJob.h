@@ -18,7 +18,8 @@ class CSysParam;
 // read that failed every try carries the link's error code, and its line in
 // the message list names the code in words. The last status line says the
 // read finished only when nothing failed and nothing was out of range;
-// otherwise it keeps the counts. The stop check is
+// otherwise it keeps the counts. A lost port or a drive that stopped
+// answering ends the read with one message (CLinkLossWatch). The stop check is
 // asked before every record and every try, so a stop takes effect after the
 // request in progress.
 //
@@ -38,7 +39,8 @@ public:
 
     // Empties m_arrReadResults and reads every record in order. Returns true
     // when every record was processed; false when the stop check ended it
-    // early (the results gathered so far reach the table).
+    // early, or the link went (CLinkLossWatch: LinkLost says so once); the
+    // results gathered so far reach the table.
     bool Run();
 
 signals:
@@ -51,9 +53,13 @@ signals:
     void StatusChanged(const QString& text);
     // Records processed so far (1..count).
     void ProgressChanged(int position);
+    // The port was lost or the drive stopped answering: the read ended here.
+    // Once, with the whole message (also the last status line).
+    void LinkLost(const QString& text);
 
 private:
     CSysParam& m_sys;
     const QList<CParamRecord> m_arrRecords;
     const CStopCheck m_stop;
+    const int m_nComNum;  // the port, for the message of a lost link
 };

@@ -1,5 +1,7 @@
 #include "params/ParamTransferDlg.h"
 
+#include "params/LinkLossWatch.h"
+
 #include "shell/core/ControlId.h"
 #include "shell/core/LangText.h"
 #include "shell/core/LinkErrorWords.h"
@@ -153,6 +155,13 @@ QStringList CParamTransferDlg::MessageLines() const
 
 void CParamTransferDlg::OnWorkerEnded(bool complete)
 {
+    if (!complete && !m_bStop && !m_strLinkLost.isEmpty()) {
+        OnRunComplete();
+        if (m_setup.endedLabelKey)
+            m_pStop->setText(LangText(m_setup.endedLabelKey));
+        prompt::MessageBox(m_strLinkLost, CLinkLossWatch::Caption(), prompt::MB_OK | prompt::MB_ICONWARNING, this);
+        return;
+    }
     if (complete && !m_bStop) {
         OnRunComplete();
         m_bDone = 1;

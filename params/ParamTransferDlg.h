@@ -24,6 +24,9 @@ class QPushButton;
 // and the auto-close option (m_bClose1s) that closes the dialog at the second
 // tick after the end.
 //
+// A lost link ends the job; the dialog then shows its one message in a box,
+// once the worker has ended, and stays open until the user closes it.
+//
 // The worker starts when the dialog is first shown. The dialog ends only
 // through the stop button, the close box or the auto-close option, never by
 // Enter or Esc, and only once its worker has ended, so exec() returns Rejected.
@@ -93,7 +96,8 @@ protected:
     // connects it (ShowReportsOf) and returns what the worker runs. Called
     // once, when the dialog is first shown.
     virtual CDriveWorker::Job CreateJob() = 0;
-    // A run that ended complete and not stopped, on this thread, before m_bDone is set.
+    // A run that ended complete and not stopped, on this thread, before m_bDone
+    // is set; also one the link's loss ended (what it did so far stays).
     virtual void OnRunComplete() {}
 
     // Stops a worker still running and waits for it. A derived dialog calls it
@@ -110,6 +114,8 @@ protected:
                 [this](const QString& line) { m_listMessages->addItem(line); }, Qt::QueuedConnection);
         connect(job, &Job::StatusChanged, m_pStatus, &QLabel::setText, Qt::QueuedConnection);
         connect(job, &Job::ProgressChanged, m_ctlProgress, &CPercentProgressCtrl::setValue, Qt::QueuedConnection);
+        connect(job, &Job::LinkLost, this, [this](const QString& text) { m_strLinkLost = text; },
+                Qt::QueuedConnection);
     }
 
     bool OnInitDialog();
@@ -133,4 +139,5 @@ private:
     QCheckBox* m_pClose1s = nullptr;
     QBasicTimer m_timer;
     bool m_bInitDone = false;
+    QString m_strLinkLost;  // the job's one message when the link went (LinkLost)
 };

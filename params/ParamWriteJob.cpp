@@ -1,5 +1,6 @@
 #include "params/ParamWriteJob.h"
 
+#include "params/LinkLossWatch.h"
 #include "params/ParamsLog.h"
 #include "platform/clock/WaitClock.h"
 #include "shell/core/DriveIo.h"
@@ -46,6 +47,7 @@ CParamWriteJob::CParamWriteJob(CSysParam& sys, const QList<CParamRecord>& record
     , m_arrRecords(records)
     , m_stop(std::move(stop))
     , m_bLoggedIn(sys.m_bLoggedIn != 0)
+    , m_nComNum(sys.m_nComNum)
 {
 }
 
@@ -58,6 +60,7 @@ bool CParamWriteJob::Run()
 
     QString status = LangFormat("IDS_DlgParamUpload_1", count);
     emit StatusChanged(status);
+    CLinkLossWatch link(m_nComNum);
     int failures = 0;
     for (int j = 0; j < count; ++j) {
         if (m_stop())
@@ -80,6 +83,20 @@ bool CParamWriteJob::Run()
             outcome = WriteRecord(record, &error);
             if (outcome == Outcome::Stopped)
                 return false;
+            // Only a write that went out tells whether the link still carries.
+            if (outcome == Outcome::Written || outcome == Outcome::Failed) {
+                if (link.Note(j, outcome == Outcome::Written, error)) {
+                    // What was written stays written; the rest would only fail the same way.
+                    const QString text = link.Text("IDS_ParamLinkLoss_5", count);
+                    emit StatusChanged(text);
+                    emit LinkLost(text);
+                    return false;
+                }
+                if (!link.Holding()) {
+                    for (const QString& line : link.TakeHeld())
+                        emit MessageAdded(line);
+                }
+            }
         }
         const QByteArray code = record.m_strNum.toUtf8();
         const QByteArray name = record.m_strName.toUtf8();
@@ -97,13 +114,18 @@ bool CParamWriteJob::Run()
                 status = LangFormat("IDS_DlgParamUpload_3", code.constData(), name.constData(), error,
                                     qUtf8Printable(LinkErrorWords(error)));
             ++failures;
-            emit MessageAdded(status);
+            if (outcome == Outcome::Failed && link.Holding())
+                link.Hold(status);
+            else
+                emit MessageAdded(status);
         }
         emit ProgressChanged(j + 1);
         if (failures > 0)
             status = LangFormat("IDS_DlgParamUpload_4", count, failures);
         emit StatusChanged(status);
     }
+    for (const QString& line : link.TakeHeld())
+        emit MessageAdded(line);
     // The finished text only when every record was written: after failures
     // the count of them stays as the last word.
     if (failures == 0)

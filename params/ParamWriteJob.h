@@ -76,8 +76,9 @@ public:
     void SetLinkSettleMs(int ms) { m_nSettleMs = ms; }
 
     // Writes every record in order. Returns true when every record was
-    // processed; false when the stop flag ended it early (the records written
-    // so far stay written).
+    // processed; false when the stop flag ended it early, or the link went
+    // (CLinkLossWatch: LinkLost says so once); the records written so far
+    // stay written.
     bool Run();
 
 signals:
@@ -87,6 +88,9 @@ signals:
     void StatusChanged(const QString& text);
     // Records processed so far (1..count); a skipped word order does not count.
     void ProgressChanged(int position);
+    // The port was lost or the drive stopped answering: the write ended here.
+    // Once, with the whole message (also the last status line).
+    void LinkLost(const QString& text);
 
 private:
     enum class Outcome { Written, Failed, OutOfRange, NoAnswerAtNewSetting, NeedsLogin, Stopped };
@@ -107,6 +111,7 @@ private:
     const QList<CParamRecord> m_arrRecords;
     const CStopCheck m_stop;
     const bool m_bLoggedIn;
+    const int m_nComNum;  // the port, for the message of a lost link
     WordOrderQuestion m_fnAskWordOrder;
     int m_nSettleMs = kLinkSettleMs;
 };

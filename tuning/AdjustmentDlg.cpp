@@ -1,5 +1,7 @@
 #include "tuning/AdjustmentDlg.h"
 
+#include "shell/core/WindowsAtWork.h"
+
 #include "controls/EditAdjust.h"
 #include "controls/GradientProgressCtrl.h"
 #include "controls/HoldOffButton.h"
@@ -739,6 +741,15 @@ bool CAdjustmentDlg::RefusedWhileMonitoring()
 {
     if (m_bMonitorStopped || m_jobs.IsClosing())
         return false;
-    Message(this, Text("IDS_AdjustmentDlg_21"));
+    // Named from the user's side: which window stays, what to press in it, and,
+    // when a command of the main frame asked, that command under its own title.
+    const QString command = CWindowsAtWork::Command();
+    if (command.isEmpty())
+        Message(this, Text("IDS_AdjustmentDlg_21"), windowTitle());
+    else
+        Message(this,
+                LangFormat("IDS_AdjustmentDlg_64", qUtf8Printable(windowTitle()),
+                           qUtf8Printable(Text("IDS_AdjustmentDlg_60")), qUtf8Printable(command)),
+                command);
     return true;
 }

@@ -211,42 +211,123 @@ void CCurveChart::DrawBackground(QPainter& painter)
     }
 }
 
-void CCurveChart::DrawAxes(QPainter& painter)
+namespace {
+
+QFont AxisFont()
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(9);
+    return font;
+}
+
+// The box of text drawn from (x, baseline).
+QRect TextBox(const QFontMetrics& metrics, int x, int baseline, const QString& text)
+{
+    return QRect(x, baseline - metrics.ascent(), metrics.horizontalAdvance(text), metrics.ascent() + metrics.descent());
+}
+
+constexpr int kFrameInset = 7;   // the etched frame, 5 pixels in and 2 wide
+constexpr int kTitleGap = 12;    // between two titles of one row
+
+}  // namespace
+
+QRect CCurveChart::FrameInside() const
+{
+    return rect().adjusted(kFrameInset, kFrameInset, -kFrameInset, -kFrameInset);
+}
+
+std::vector<CCurveChart::AxisText> CCurveChart::AxisTexts() const
 {
     const CCurveChartGeometry& g = m_geometry;
     const ChartRect& p = g.m_rcPlot;
     const ChartRect& r = g.m_rcRange;
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSize(9);
-    painter.setFont(font);
-    const QFontMetrics metrics(font);
+    const QFontMetrics metrics(AxisFont());
     const int textHeight = metrics.height();
+    const QRect inside = FrameInside();
+    std::vector<AxisText> texts;
+    std::vector<AxisText> titles;  // the value axes' titles, outermost axis first
     int valueAxisX = p.left;
     int frequencyAxisY = p.bottom;
     for (const auto& s : m_arrSeries) {
         if (!s->m_bVisible)
             continue;
-        const QColor colour = Colour(s->m_crColour);
-        painter.setPen(QPen(colour, 1));
+        if (s->m_bDrawYAxis) {
+            valueAxisX -= CCurveChartGeometry::kAxisSpace;
+            const int x = valueAxisX;
+            // The axes stand closer together than their titles with units are
+            // wide: the titles share one row above the plot, each as near its
+            // axis as the row allows.
+            const int width = metrics.horizontalAdvance(s->m_strYLabel);
+            titles.insert(titles.begin(), {TextBox(metrics, x - width / 2, 0, s->m_strYLabel), s->m_strYLabel,
+                                           s->m_crColour, true});
+            for (int j = 0; j <= g.m_nYDivisions; ++j) {
+                const int y = static_cast<int>(r.bottom - static_cast<double>(r.Height()) * j / g.m_nYDivisions);
+                if (y < p.top || y > p.bottom)
+                    continue;  // the range's edges and lines zoomed out of the plot
+                const QString text = QString::asprintf("%0.0f", s->m_fYMin + j * s->m_fYStep);
+                texts.push_back({TextBox(metrics, x - kAxisStroke - 1 - metrics.horizontalAdvance(text),
+                                         y + textHeight / 3, text),
+                                 text, s->m_crColour, false});
+            }
+        }
+        if (s->m_bDrawXAxis) {
+            frequencyAxisY += CCurveChartGeometry::kAxisSpace;
+            const int y = frequencyAxisY - CCurveChartGeometry::kAxisSpace + 2;
+            for (int d = 0; d <= g.m_nXDivisions; ++d) {
+                const int x = static_cast<int>(g.DecadeX(d));
+                if (x < p.left || x > p.right)
+                    continue;  // the range's edges zoomed out of the plot
+                const QString text = FormatFrequencyLabel(std::pow(10.0, d));
+                texts.push_back({TextBox(metrics, x - metrics.horizontalAdvance(text) / 2,
+                                         y + kAxisStroke + textHeight, text),
+                                 text, s->m_crColour, false});
+            }
+            // Below the tick labels, in the middle of the axis: never on the
+            // value axes' lowest labels at its left end.
+            const int width = metrics.horizontalAdvance(s->m_strXLabel);
+            const int x = std::max(inside.left() + 2, (p.left + p.right) / 2 - width / 2);
+            texts.push_back({TextBox(metrics, x, y + kAxisStroke + 2 * textHeight, s->m_strXLabel), s->m_strXLabel,
+                             s->m_crColour, true});
+        }
+    }
+    // The row of value-axis titles: above the highest tick labels (which
+    // stand half a line above the plot's top), its top inside the frame; each
+    // title right of the one before.
+    const int highestLabelTop = p.top + textHeight / 3 - metrics.ascent();
+    const int baseline =
+        std::max(highestLabelTop - 2 - metrics.descent(), inside.top() + 2 + metrics.ascent());
+    int next = inside.left() + 2;
+    for (AxisText& t : titles) {
+        const int x = std::max(next, t.box.left());
+        t.box.moveTo(x, baseline - metrics.ascent());
+        next = t.box.right() + 1 + kTitleGap;
+        texts.push_back(t);
+    }
+    return texts;
+}
+
+void CCurveChart::DrawAxes(QPainter& painter)
+{
+    const CCurveChartGeometry& g = m_geometry;
+    const ChartRect& p = g.m_rcPlot;
+    const ChartRect& r = g.m_rcRange;
+    painter.setFont(AxisFont());
+    int valueAxisX = p.left;
+    int frequencyAxisY = p.bottom;
+    for (const auto& s : m_arrSeries) {
+        if (!s->m_bVisible)
+            continue;
+        painter.setPen(QPen(Colour(s->m_crColour), 1));
         if (s->m_bDrawYAxis) {
             valueAxisX -= CCurveChartGeometry::kAxisSpace;
             const int x = valueAxisX;
             painter.drawLine(x, p.top, x, p.bottom - 1);
             painter.drawLine(x - kAxisStroke, p.top, x + kAxisStroke, p.top);
             painter.drawLine(x - kAxisStroke, p.bottom - 1, x + kAxisStroke, p.bottom - 1);
-            // Each axis title on a line of its own above the plot (the axes
-            // stand closer together than their titles with units are wide),
-            // and never past the window's edge.
-            const int labelWidth = metrics.horizontalAdvance(s->m_strYLabel);
-            const int titleRow = (p.left - valueAxisX) / CCurveChartGeometry::kAxisSpace - 1;
-            painter.drawText(std::max(2, x - labelWidth / 2), p.top - 6 - titleRow * textHeight, s->m_strYLabel);
             for (int j = 0; j <= g.m_nYDivisions; ++j) {
                 const int y = static_cast<int>(r.bottom - static_cast<double>(r.Height()) * j / g.m_nYDivisions);
-                if (y < p.top || y > p.bottom)
-                    continue;  // the range's edges and lines zoomed out of the plot
-                const QString text = QString::asprintf("%0.0f", s->m_fYMin + j * s->m_fYStep);
-                painter.drawLine(x - kAxisStroke, y, x, y);
-                painter.drawText(x - kAxisStroke - 1 - metrics.horizontalAdvance(text), y + textHeight / 3, text);
+                if (y >= p.top && y <= p.bottom)
+                    painter.drawLine(x - kAxisStroke, y, x, y);
             }
         }
         if (s->m_bDrawXAxis) {
@@ -255,17 +336,17 @@ void CCurveChart::DrawAxes(QPainter& painter)
             painter.drawLine(p.left, y, p.right - 1, y);
             painter.drawLine(p.left, y - kAxisStroke, p.left, y + kAxisStroke);
             painter.drawLine(p.right - 1, y - kAxisStroke, p.right - 1, y + kAxisStroke);
-            painter.drawText(std::max(2, p.left - 4 - metrics.horizontalAdvance(s->m_strXLabel)), y + textHeight,
-                             s->m_strXLabel);
             for (int d = 0; d <= g.m_nXDivisions; ++d) {
                 const int x = static_cast<int>(g.DecadeX(d));
-                if (x < p.left || x > p.right)
-                    continue;  // the range's edges zoomed out of the plot
-                const QString text = FormatFrequencyLabel(std::pow(10.0, d));
-                painter.drawLine(x, y, x, y + kAxisStroke);
-                painter.drawText(x - metrics.horizontalAdvance(text) / 2, y + kAxisStroke + textHeight, text);
+                if (x >= p.left && x <= p.right)
+                    painter.drawLine(x, y, x, y + kAxisStroke);
             }
         }
+    }
+    const QFontMetrics metrics(AxisFont());
+    for (const AxisText& t : AxisTexts()) {
+        painter.setPen(QPen(Colour(t.crColour), 1));
+        painter.drawText(t.box.left(), t.box.top() + metrics.ascent(), t.text);
     }
 }
 

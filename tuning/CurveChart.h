@@ -57,6 +57,21 @@ public:
     CCurveChartGeometry& Geometry() { return m_geometry; }
     const CCurveChartGeometry& Geometry() const { return m_geometry; }
 
+    // One text of the axes where it is drawn: a title, or a tick label.
+    struct AxisText {
+        QRect box;      // the text's box: its width, and its font's ascent and descent from its baseline
+        QString text;
+        int crColour;
+        bool title;
+    };
+    // The axes' texts as the chart draws them now: the value axes' titles in
+    // one row above the plot, inside the frame, the frequency axis's below its
+    // tick labels, so no title covers a tick label, the frame or another title
+    // (as long as the window is wide enough for the titles side by side).
+    std::vector<AxisText> AxisTexts() const;
+    // The inside of the etched frame round the client area.
+    QRect FrameInside() const;
+
     int m_crBackground = 0x00000000;  // plot and window background
     int m_crGrid = 0x00373737;        // plot frame and grid
     bool m_bShowMarks = false;        // marked points are drawn; set by the owner

@@ -89,7 +89,7 @@ CNewInertiaParaSetDlg::CNewInertiaParaSetDlg(CSysParam& sys, QWidget* parent)
     const struct {
         QLineEdit* edit;
         const char* label;
-    } shown[] = {{m_profile.runTime, "Run time (ms)"}, {m_profile.maxSpeed, "Maximum speed (rpm)"},
+    } shown[] = {{m_profile.runTime, "Run time (ms)"}, {m_profile.maxSpeed, "Peak speed of one move (rpm)"},
                  {m_profile.travel, "Travel (revolutions)"}};
     int shownRow = 6;
     for (const auto& s : shown) {

@@ -140,7 +140,7 @@ CInertiaParaSetDlg::CInertiaParaSetDlg(CSysParam& sys, QWidget* parent)
     const struct {
         QLineEdit* edit;
         const char* label;
-    } shown[] = {{m_profile.runTime, "Run time (ms)"}, {m_profile.maxSpeed, "Maximum speed (rpm)"},
+    } shown[] = {{m_profile.runTime, "Run time (ms)"}, {m_profile.maxSpeed, "Peak speed of one move (rpm)"},
                  {m_profile.travel, "Travel (revolutions)"}};
     int shownRow = 0;
     for (const auto& s : shown) {

@@ -163,7 +163,8 @@ public:
     // question); when every one does, closes them one by one as the user would
     // and calls then(true) once every one has gone (at once when none closes
     // later). A window that refuses keeps them all: then(false), none closed.
-    void CloseWindowsThen(WindowsToClose which, std::function<void(bool closed)> then);
+    // menuKey names the user's command (its [MENU] key): a window that refuses names it.
+    void CloseWindowsThen(WindowsToClose which, const char* menuKey, std::function<void(bool closed)> then);
     // What the user is told of a stream stopped before the port closes.
     enum class StreamNote {
         IfUnconfirmed,  // only a stop the drive did not confirm (Disconnect, Exit)
@@ -181,7 +182,7 @@ public:
     // port closes: the windows at work close (CloseWindowsThen), then the
     // stream stops (StopStreamThen), then then() runs; nothing runs when a
     // window stays.
-    void EndDriveWorkThen(StreamNote note, std::function<void()> then);
+    void EndDriveWorkThen(StreamNote note, const char* menuKey, std::function<void()> then);
     // True from the start of a closing of windows, a stream's stop or a port step until then() ran.
     bool IsPortStepRunning() const;
 

@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
@@ -25,6 +26,18 @@ constexpr int kClosingCheckMs = 20;
 QString MainFrmText(int n)
 {
     return GetLangString(QStringLiteral("IDS_MainFrm_%1").arg(n));
+}
+
+// A menu command as the user reads it in a title: "E&xit" and "退出(&X)" as
+// "Exit" and "退出", without the dots of a command that asks more.
+QString CommandTitle(const char* menuKey)
+{
+    QString title = GetLangMenuString(QString::fromLatin1(menuKey));
+    title.remove(QRegularExpression(QStringLiteral("\\(&.\\)")));
+    title.remove(QLatin1Char('&'));
+    if (title.endsWith(QStringLiteral("...")))
+        title.chop(3);
+    return title.trimmed();
 }
 
 // The window the user closes for a widget: its MDI subwindow, or its own window.
@@ -44,7 +57,7 @@ bool CMainFrame::IsPortStepRunning() const
     return m_afterWindows != nullptr || m_afterStream != nullptr || m_portWorker.IsRunning();
 }
 
-void CMainFrame::CloseWindowsThen(WindowsToClose which, std::function<void(bool closed)> then)
+void CMainFrame::CloseWindowsThen(WindowsToClose which, const char* menuKey, std::function<void(bool closed)> then)
 {
     // A command waiting for a child to go (a switch of designers) opens nothing once the port or the program goes.
     m_afterClosingChild = nullptr;
@@ -67,6 +80,7 @@ void CMainFrame::CloseWindowsThen(WindowsToClose which, std::function<void(bool 
 
     // Every window says whether it will close before any closes: a refusal, or
     // a question answered No, leaves every window and the drive as they were.
+    CWindowsAtWork::SetCommand(CommandTitle(menuKey));
     for (const QPointer<QWidget>& window : windows) {
         if (window && !CWindowsAtWork::AskToClose(window)) {
             qCDebug(lcApp) << "closing ends at a window that stays:" << window->objectName();
@@ -150,9 +164,9 @@ void CMainFrame::CheckWindowsClosed()
     CloseWindowsWave();
 }
 
-void CMainFrame::EndDriveWorkThen(StreamNote note, std::function<void()> then)
+void CMainFrame::EndDriveWorkThen(StreamNote note, const char* menuKey, std::function<void()> then)
 {
-    CloseWindowsThen(WindowsToClose::DriveWork, [this, note, then = std::move(then)](bool closed) mutable {
+    CloseWindowsThen(WindowsToClose::DriveWork, menuKey, [this, note, then = std::move(then)](bool closed) mutable {
         if (!closed)
             return;  // a window stays: so do the port and everything else
         StopStreamThen(note, std::move(then));
@@ -212,7 +226,7 @@ void CMainFrame::closeEvent(QCloseEvent* e)
         m_bMayClose = true;
         QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
     };
-    CloseWindowsThen(WindowsToClose::All, [this, accept](bool closed) {
+    CloseWindowsThen(WindowsToClose::All, "ID_APP_EXIT", [this, accept](bool closed) {
         if (!closed) {
             m_bExiting = false;
             return;

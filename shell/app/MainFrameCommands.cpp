@@ -225,7 +225,7 @@ void CMainFrame::DisconnectOpenPort()
 {
     // The windows that hold the drive in a state put it back, and a stream
     // stops, while the port can still carry their writes.
-    CloseWindowsThen(WindowsToClose::DriveWork, [this](bool closed) {
+    CloseWindowsThen(WindowsToClose::DriveWork, "ID_COM_DISCONN", [this](bool closed) {
         if (!closed)
             return;  // a window stays: so does the connection
         StopStreamThen(StreamNote::IfUnconfirmed, [this] {

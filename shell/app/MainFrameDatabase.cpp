@@ -67,7 +67,7 @@ void CMainFrame::RefreshEditorTables()
 void CMainFrame::SetDatabase(const QString& name)
 {
     // The port closes while the database changes: the windows at work close and a stream stops first.
-    EndDriveWorkThen(StreamNote::Always, [this, name] {
+    EndDriveWorkThen(StreamNote::Always, "ID_PARA_DISCONN_VIEW", [this, name] {
         CSysParam& sys = theApp.m_SysParam;
         sys.ClosePort();  // the port goes while the database changes under the parameter tables
         sys.m_strDSN = name;
@@ -84,7 +84,7 @@ void CMainFrame::OnOpenDatabase()
     CSysParam& sys = theApp.m_SysParam;
     prompt::FileRequest request;
     request.open = true;
-    request.filter = QStringLiteral("ACCESS Files(*.MDB;*.ACCDB)|*.MDB;*.ACCDB||");
+    request.filter = GetLangString(QStringLiteral("IDS_SysParam_18"));  // in the user's language, as at the start
     request.fileName = sys.m_strDSN;
     request.initialDir = sys.m_strDataDir;
     request.overwritePrompt = true;
@@ -139,7 +139,7 @@ void CMainFrame::OnNewDatabase()
     if (name.isEmpty() || currentPath.isEmpty() || SameFile(newPath, currentPath))
         return;
     // The port closes while the files change: the windows at work close and a stream stops first.
-    EndDriveWorkThen(StreamNote::Always, [this, name, newPath, currentPath] { CopyDatabase(name, newPath, currentPath); });
+    EndDriveWorkThen(StreamNote::Always, "ID_PARA_FUNCTION_ADD", [this, name, newPath, currentPath] { CopyDatabase(name, newPath, currentPath); });
 }
 
 void CMainFrame::CopyDatabase(const QString& name, const QString& newPath, const QString& currentPath)
@@ -181,7 +181,7 @@ void CMainFrame::OnParaRestoreDb()
         != prompt::IDOK)
         return;
     // The port closes while the file is replaced: the windows at work close and a stream stops first.
-    EndDriveWorkThen(StreamNote::Always, [this] {
+    EndDriveWorkThen(StreamNote::Always, "ID_PARA_RESTORE_DB", [this] {
         CSysParam& sys = theApp.m_SysParam;
         sys.ClosePort();
         sys.RestoreDatabase();  // reports its own failures and keeps the current file then

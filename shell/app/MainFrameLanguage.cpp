@@ -103,7 +103,7 @@ void CMainFrame::SwitchLanguage(const QString& name)
 {
     // The switch closes and reopens the port: the windows at work close and a
     // stream stops first, never to be cut off by it.
-    EndDriveWorkThen(StreamNote::Always, [this, name] { SwitchLanguageNow(name); });
+    EndDriveWorkThen(StreamNote::Always, "IDS_MENU_LANGUAGE", [this, name] { SwitchLanguageNow(name); });
 }
 
 void CMainFrame::SwitchLanguageNow(const QString& name)

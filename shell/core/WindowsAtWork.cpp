@@ -16,6 +16,12 @@ QList<QPointer<QWidget>>& ClosingWindows()
     return windows;
 }
 
+QString& CommandTitle()
+{
+    static QString title;
+    return title;
+}
+
 QList<QPointer<QWidget>>& AgreedWindows()
 {
     static QList<QPointer<QWidget>> windows;
@@ -88,6 +94,17 @@ bool CWindowsAtWork::HasAgreed(const QWidget* window)
 void CWindowsAtWork::EndAsking()
 {
     AgreedWindows().clear();
+    CommandTitle().clear();
+}
+
+void CWindowsAtWork::SetCommand(const QString& title)
+{
+    CommandTitle() = title;
+}
+
+QString CWindowsAtWork::Command()
+{
+    return CommandTitle();
 }
 
 void CWindowsAtWork::MarkClosing(QWidget* window, bool closing)

@@ -58,8 +58,14 @@ public:
     static bool AskToClose(QWidget* window);
     // True when window has agreed since the last EndAsking.
     static bool HasAgreed(const QWidget* window);
-    // Ends the round of AskToClose: a later close asks again.
+    // Ends the round of AskToClose: a later close asks again; the command is forgotten.
     static void EndAsking();
+    // The main frame's command the windows are asked for, in the user's words
+    // as its menu names it ("Exit", "Disconnect"), from before AskToClose
+    // until EndAsking; empty when a window is closed on its own. A window that
+    // refuses names it as its box's title and says to choose it again.
+    static void SetCommand(const QString& title);
+    static QString Command();
 
     // Marks window as closing until it goes or is marked no longer: its close
     // request ended its drive work first and it goes once that has ended.

@@ -124,7 +124,9 @@ TEST_F(DatabaseCommands, OpenDatabaseImportsAnAccessDatabaseAndMovesToTheImport)
     m_prompts.Expect(QStringLiteral("Parameter H0C27 is not loaded: its Max is not a number."), prompt::IDOK);
     Frame().ExecuteCommand(ID_PARA_DISCONN_VIEW);
 
-    EXPECT_THAT(m_prompts.FileRequests().first().filter.toStdString(), HasSubstr("*.ACCDB"));
+    // Access databases are offered, under the name the interface language gives them.
+    EXPECT_THAT(m_prompts.FileRequests().first().filter.toLower().toStdString(), HasSubstr("*.accdb"));
+    EXPECT_EQ(m_prompts.FileRequests().first().filter, Text("IDS_SysParam_18"));
     EXPECT_EQ(access.Calls().size(), 1);
     EXPECT_EQ(Sys().m_strDSN, QStringLiteral("Drive-imported.mdb"));
     EXPECT_TRUE(Sys().m_Database.IsOpen());

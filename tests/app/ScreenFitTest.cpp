@@ -93,4 +93,19 @@ TEST_F(ScreenFitTest, NewDriveMotorParametersFitTheScreen)
     EXPECT_LE(dialog.width(), dialog.screen()->availableGeometry().width());
 }
 
+// Placed low on the screen before it takes the size of its rows, it moves up
+// rather than running off the screen's bottom.
+TEST_F(ScreenFitTest, NewDriveMotorParametersPlacedLowStayOnTheScreen)
+{
+    m_prompts.AllowUnexpected();
+    CNewMtDlg dialog;
+    const QRect free = dialog.screen()->availableGeometry();
+    dialog.move(free.left(), free.top() + free.height() / 2);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QCoreApplication::processEvents();
+    EXPECT_LE(dialog.frameGeometry().bottom(), free.bottom());
+    EXPECT_GE(dialog.frameGeometry().top(), free.top());
+}
+
 }  // namespace

@@ -21,6 +21,7 @@
 #include "shell/app/WindowRegistry.h"
 #include "shell/core/DriveIo.h"
 #include "shell/core/DriveJobQueue.h"
+#include "shell/core/LangText.h"
 #include "shell/core/WindowsAtWork.h"
 #include "shell/core/VelmoraApp.h"
 #include "tests/app/MainFrameFixture.h"
@@ -308,6 +309,55 @@ TEST_F(StopsReachTheDrive, ADisconnectWhoseStreamStopIsNotHeardSaysTheDriveMaySt
 }
 
 // --- Exit and the windows ------------------------------------------------------------------------
+
+// Every command that closes the windows at work first tells the window it
+// asks what the user pressed, as its menu names it, so a refusal can name it
+// under that title (the gain monitor's: tests/tuning/AdjustmentTest.cpp).
+// The refusal keeps the port, the language and the database as they were.
+struct AskedCommand {
+    const char* name;
+    int command;
+    const char* title;
+};
+
+class CommandAsksTheWindows : public StopsReachTheDrive, public ::testing::WithParamInterface<AskedCommand> {};
+
+TEST_P(CommandAsksTheWindows, ARefusingWindowLearnsTheCommandInTheUsersWords)
+{
+    const AskedCommand c = GetParam();
+    QStringList asked;
+    QWidget window;
+    CWindowsAtWork::Registration atWork{&window, {[] { return true; }, [&asked] {
+                                                       asked << CWindowsAtWork::Command();
+                                                       return false;
+                                                   }}};
+    window.show();
+    const QString database = Sys().DatabasePath();
+    ScopedPrompts prompts;
+    if (c.command == ID_COM_DISCONN)
+        prompts.Expect(Text("IDS_MainFrm_14"), prompt::IDYES);
+    if (c.command == ID_PARA_DISCONN_VIEW)
+        prompts.ExpectFile(database);
+    QSignalSpy exited(&Frame(), &CMainFrame::Exited);
+
+    Frame().ExecuteCommand(c.command);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !asked.isEmpty() && !Frame().IsDriveCommandRunning(); }, 10000));
+    EXPECT_EQ(asked, QStringList{QString::fromUtf8(c.title)});
+    EXPECT_TRUE(CWindowsAtWork::Command().isEmpty()) << "forgotten once the round ended";
+    EXPECT_EQ(exited.count(), 0);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(Sys().IsPortOpen());
+    EXPECT_EQ(Sys().DatabasePath(), database);
+    EXPECT_EQ(GetLangString(QStringLiteral("IDS_MainFrm_16")), QStringLiteral("Disconnect")) << "still in English";
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, CommandAsksTheWindows,
+                         ::testing::Values(AskedCommand{"Exit", ID_APP_EXIT, "Exit"},
+                                           AskedCommand{"Disconnect", ID_COM_DISCONN, "Disconnect"},
+                                           AskedCommand{"LanguageSwitch", ID_CHINESE_RPC, "Language"},
+                                           AskedCommand{"OpenDatabase", ID_PARA_DISCONN_VIEW, "Open database"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Exit while the universal cam designer writes its table: the designer asks
 // as when the user closes it. No keeps it writing and the program running;

@@ -2,6 +2,8 @@
 // to the cam, and the PUU checks of the designer's four edits.
 #include "ecam/CamPointTable.h"
 #include "ecam/PuuSettings.h"
+#include "tests/support/LanguageScope.h"
+#include "tests/support/ProgramFolder.h"
 
 #include <gmock/gmock.h>
 
@@ -16,14 +18,28 @@ CCamCurve ThreePointCam()
     return cam;
 }
 
+// The numbers as they stand; the type in the interface language.
 TEST(CamPointTable, CellTexts)
 {
     const CamKeyPoint p{12.34567, -3.5, -1.234, kCamLinear};
     EXPECT_EQ(campoints::CellText(p, campoints::kMaster), QStringLiteral("12.346"));
     EXPECT_EQ(campoints::CellText(p, campoints::kSlave), QStringLiteral("-3.500"));
     EXPECT_EQ(campoints::CellText(p, campoints::kVelocity), QStringLiteral("-1.23"));
-    EXPECT_EQ(campoints::CellText(p, campoints::kType), QStringLiteral("Linear"));
-    EXPECT_EQ(campoints::CellText({0, 0, 0, 7}, campoints::kType), QStringLiteral("Poly"));
+    const ProgramFolder folder;
+    const struct {
+        const char* language;
+        const char* linear;
+        const char* poly;
+    } languages[] = {{"EnglishUS", "Linear", "Poly"}, {"ChineseS", "线性", "多项式"}, {"ChineseT", "線性", "多項式"}};
+    for (const auto& l : languages) {
+        const LanguageScope scope(folder, QString::fromLatin1(l.language));
+        EXPECT_EQ(campoints::CellText(p, campoints::kType), QString::fromUtf8(l.linear)) << l.language;
+        EXPECT_EQ(campoints::CellText({0, 0, 0, 7}, campoints::kType), QString::fromUtf8(l.poly)) << l.language;
+        // A choice of the drop-down, in that language, sets its type.
+        CCamCurve cam = ThreePointCam();
+        EXPECT_EQ(campoints::CommitCell(cam, 1, campoints::kType, campoints::LinearText()), Commit::Applied);
+        EXPECT_EQ(cam.Points()[1].type, kCamLinear) << l.language;
+    }
 }
 
 TEST(CamPointTable, EditableCells)
@@ -71,6 +87,8 @@ TEST(CamPointTable, AMasterPositionMovesTheRowsOwnPoint)
 
 TEST(CamPointTable, SlaveVelocityAndTypeCells)
 {
+    const ProgramFolder folder;
+    const LanguageScope english(folder, QStringLiteral("EnglishUS"));
     CCamCurve cam = ThreePointCam();
     EXPECT_EQ(campoints::CommitCell(cam, 1, campoints::kSlave, QStringLiteral("7.25")), Commit::Applied);
     EXPECT_EQ(cam.Points()[1].y, 7.25);

@@ -197,6 +197,21 @@ TEST_F(ShearViewTest, LampsFollowTheStateWordsAndTheLogic)
     EXPECT_EQ(view->m_nLampIcon[0], 220);
 }
 
+// A function's name that wraps to three lines in its lamp's width stands
+// whole above the lamp: no line cut at the top, none over the lamp, and the
+// DO row below the DI lamps.
+TEST_F(ShearViewTest, ALampLabelOfThreeLinesStandsWhole)
+{
+    const auto view = Open<CFeiJianView>();
+    QLabel* label = view->m_labelIo[9];
+    label->setText(QStringLiteral("Flying-shear cycle stop now"));
+    const int lines = label->heightForWidth(label->width()) / label->fontMetrics().lineSpacing();
+    ASSERT_GE(lines, 3) << "the text does not wrap to three lines";
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    EXPECT_LE(label->geometry().bottom(), view->m_btnIo[9]->geometry().top());
+    EXPECT_LE(view->m_btnIo[0]->geometry().bottom(), view->m_labelIo[CShearView::kLampCount - 1]->geometry().top());
+}
+
 // A terminal whose code the table lacks is hidden; every other terminal keeps its own function and logic.
 TEST_F(ShearViewTest, AMissingTerminalCodeMovesNoOtherTerminal)
 {

@@ -294,6 +294,23 @@ TEST(CamPlotLabels, ValueLabelsAreOneTwoFiveSteps)
     }
 }
 
+// The master axis's labels in a narrow window: every second, fifth or only
+// the last, so that labels of that width never touch; all of them when they fit.
+TEST(CamPlotLabels, NarrowAxesWriteFewerMasterLabels)
+{
+    const struct {
+        int pitch, widest, gap, step;
+    } rows[] = {
+        {70, 24, 6, 1},   // a wide window: every label
+        {30, 24, 6, 1},   // just fits
+        {29, 24, 6, 2},   // "108" and "144" would touch
+        {12, 24, 6, 5},
+        {5, 24, 6, 10},   // only the first and the last
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(camplot::MasterLabelStep(row.pitch, row.widest, row.gap), row.step) << row.pitch;
+}
+
 TEST_F(UniECamViewTest, PointMenuOnlyInsideThePositionPlot)
 {
     EXPECT_FALSE(m_view->ShowPointMenu(QPoint(60, 40)));  // over the value labels

@@ -144,15 +144,18 @@ TEST_F(CompareDialog, NoSelectionGivesAnEmptyListAndClearsOldResults)
     EXPECT_TRUE(Sys().m_arrReadResults.isEmpty());
 }
 
-// A silent drive and many parameters: the dialog shows every row at once,
+// A slow drive and many parameters: the dialog shows every row at once,
 // fills the drive column while it is open, and closing it ends the reads
-// after the request in progress.
+// after the request in progress. (A silent drive ends them by itself: below.)
 TEST_F(CompareDialog, RowsFillInWhileOpenAndClosingStopsTheReads)
 {
-    SilenceDrive();
+    // Each answer comes late, within the time-out.
+    Sim().InjectFault({drivesim::Fault::Delay, -1, -1, 4, Sys().m_ModbusRTU.GetResponseTimeoutMs() / 2});
     QList<CParamRecord> records;
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 100; ++i) {
+        Sim().SetRegister(static_cast<uint16_t>(0x0300 + i), static_cast<uint16_t>(1000 + i));
         records << Record(qPrintable(QStringLiteral("H03%1").arg(i, 2, 10, QLatin1Char('0'))), 16, 0, i);
+    }
     Sys().m_arrSelParams = records;
 
     CDlgParamCompare dlg;
@@ -161,7 +164,7 @@ TEST_F(CompareDialog, RowsFillInWhileOpenAndClosingStopsTheReads)
     EXPECT_TRUE(dlg.IsReading());
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return Sys().m_arrReadResults.size() >= 2; }, 2 * ReadBoundMs() + 2000));
-    EXPECT_THAT(Row(dlg, 0), ElementsAre("H0300", "Name of H0300", "0", "Read failed"));
+    EXPECT_THAT(Row(dlg, 0), ElementsAre("H0300", "Name of H0300", "0", "1000"));
 
     QSignalSpy ended(&dlg, &QDialog::finished);
     dlg.reject();
@@ -177,8 +180,60 @@ TEST_F(CompareDialog, RowsFillInWhileOpenAndClosingStopsTheReads)
     const int results = int(Sys().m_arrReadResults.size());
     EXPECT_GE(results + 1, int(sent));
     EXPECT_LE(results, int(sent));
-    EXPECT_THAT(Row(dlg, results - 1), ElementsAre(testing::_, testing::_, testing::_, "Read failed"));
+    EXPECT_THAT(Row(dlg, results - 1), ElementsAre(testing::_, testing::_, testing::_, QString::number(999 + results)));
     EXPECT_THAT(Row(dlg, results), ElementsAre(testing::_, testing::_, testing::_, ""));
 }
+
+// The link goes while the dialog reads: a lost port ends the reads at once, a
+// drive that stops answering after three rows in a row; one box names the
+// port and says how far the comparison came; the rows read stay.
+struct CompareLossCase {
+    const char* name;
+    bool portLost;  // else the drive falls silent
+    int from;       // the first row the loss meets
+    QString Text() const
+    {
+        const QString what = portLost ? LangFormat("IDS_ParamLinkLoss_1", 42, 1006ul, "serial port not open or lost")
+                                      : LangFormat("IDS_ParamLinkLoss_2", 42, 3);
+        return what + ' ' + LangFormat("IDS_ParamLinkLoss_6", from, 10);
+    }
+};
+
+class CompareDialogLinkLoss : public CompareDialog, public ::testing::WithParamInterface<CompareLossCase> {};
+
+TEST_P(CompareDialogLinkLoss, EndsTheReadsWithOneBox)
+{
+    const CompareLossCase c = GetParam();
+    QList<CParamRecord> records;
+    for (int i = 0; i < 10; ++i) {
+        Sim().SetRegister(static_cast<uint16_t>(0x0300 + i), static_cast<uint16_t>(100 + i));
+        records << Record(qPrintable(QStringLiteral("H03%1").arg(i, 2, 10, QLatin1Char('0'))), 16, 0, i);
+    }
+    Sys().m_arrSelParams = records;
+    if (c.portLost)
+        Sim().InjectFault({drivesim::Fault::LinkLost, 1, 0x0300 + c.from});
+    else
+        for (int i = c.from; i < 10; ++i)
+            Sim().InjectFault({drivesim::Fault::NoReply, -1, 0x0300 + i});
+    m_prompts.Expect(c.Text(), prompt::IDOK);
+
+    CDlgParamCompare dlg;
+    WaitForRows(dlg);
+
+    EXPECT_EQ(m_prompts.Texts(), QStringList{c.Text()});
+    EXPECT_THAT(m_prompts.Texts().front().toStdString(), testing::HasSubstr("COM42"));
+    EXPECT_EQ(m_prompts.Captions(), QStringList{QStringLiteral("Link to the drive lost")});
+    EXPECT_THAT(Row(dlg, c.from - 1), ElementsAre(testing::_, testing::_, testing::_, QString::number(99 + c.from)));
+    EXPECT_THAT(Row(dlg, c.from + 3), ElementsAre(testing::_, testing::_, testing::_, "")) << "never asked";
+    if (!c.portLost) {
+        const std::vector<std::string> requests = TakeRequests();
+        EXPECT_EQ(requests.size(), size_t(c.from + 3)) << "one try a row, none after the third silent one";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CompareDialogLinkLoss,
+                         ::testing::Values(CompareLossCase{"PortLost", true, 4},
+                                           CompareLossCase{"DriveSilent", false, 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include "shell/core/LangText.h"
 #include "platform/drivelink/LinkError.h"
 #include "params/ParamEditorLink.h"
+#include "params/LinkLossWatch.h"
 #include "params/ParamReadJob.h"
+#include "platform/clock/WaitClock.h"
 #include "tests/params/ParamTransferFixture.h"
 #include "controls/PercentProgressCtrl.h"
 #include "tests/support/ScriptedPrompts.h"
@@ -234,6 +236,92 @@ TEST_F(ParamRead, ValueOutOfRangeIsListedButCountsAsRead)
     EXPECT_THAT(run.statuses, ::testing::Contains(LangFormat("IDS_DlgParamDownload_6", 1, 1)));
 }
 
+// --- a link that goes during the read -------------------------------------------
+
+TEST_F(ParamRead, PortLostMidReadEndsAtOnceWithOneMessageThatNamesThePort)
+{
+    const QList<CParamRecord> records = Group(QStringLiteral("H05"));
+    ASSERT_GE(records.size(), 6);
+    // The drive's end of the line goes at the fourth parameter, as when the adapter is pulled.
+    Sim().InjectFault({drivesim::Fault::LinkLost, 1, records[3].m_nAddress});
+
+    const JobRun run = Read(records);
+
+    EXPECT_FALSE(run.complete);
+    const QString expected = LangFormat("IDS_ParamLinkLoss_1", kPortNumber, 1006ul, "serial port not open or lost")
+                             + ' ' + LangFormat("IDS_ParamLinkLoss_4", 3, int(records.size()));
+    EXPECT_THAT(run.linkLost, ElementsAre(expected));
+    EXPECT_THAT(expected.toStdString(), HasSubstr("COM42"));
+    EXPECT_THAT(expected.toStdString(), HasSubstr("error 1006"));
+    EXPECT_TRUE(run.messages.isEmpty()) << "no line per parameter: " << qPrintable(run.messages.join('\n'));
+    EXPECT_EQ(run.statuses.back(), expected);
+    EXPECT_THAT(run.progress, ElementsAre(1, 2, 3)) << "not a parameter after the loss";
+    // The rows read stay.
+    ASSERT_EQ(Sys().m_arrReadResults.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Sys().m_arrReadResults[i].m_strNum, records[i].m_strNum);
+        EXPECT_EQ(Sys().m_arrReadResults[i].m_nErrorCode, 0u);
+    }
+}
+
+// Parameters that get no answer (every try), by their place in a read of
+// eight: three in a row end the read there; fewer, or a refusal from the drive
+// between them, do not, and their lines are listed.
+struct SilenceCase {
+    const char* name;
+    std::vector<int> silent;   // parameters the drive does not answer
+    int refused;               // one the drive refuses (no such register), -1: none
+    bool ends;
+    int reached;               // parameters read before the silence, when it ends the read
+};
+
+class ParamReadSilence : public ParamRead, public ::testing::WithParamInterface<SilenceCase> {};
+
+TEST_P(ParamReadSilence, ThreeParametersInARowWithoutAnAnswerEndTheRead)
+{
+    waitclock::InstantClock clock;  // the pauses between the tries go at once
+    waitclock::ScopedClock use(clock);
+    const SilenceCase c = GetParam();
+    const QList<CParamRecord> records = Group(QStringLiteral("H05")).mid(0, 8);
+    ASSERT_EQ(records.size(), 8);
+    for (const int i : c.silent)
+        Sim().InjectFault({drivesim::Fault::NoReply, -1, records[i].m_nAddress});
+    if (c.refused >= 0)
+        Sim().RemoveRegister(static_cast<uint16_t>(records[c.refused].m_nAddress));
+
+    const JobRun run = Read(records);
+
+    EXPECT_EQ(run.complete, !c.ends);
+    if (c.ends) {
+        EXPECT_THAT(run.linkLost, ElementsAre(LangFormat("IDS_ParamLinkLoss_2", kPortNumber, 3) + ' '
+                                              + LangFormat("IDS_ParamLinkLoss_4", c.reached, 8)));
+        EXPECT_TRUE(run.messages.isEmpty()) << "the one message says it: " << qPrintable(run.messages.join('\n'));
+        EXPECT_EQ(run.progress.size(), c.reached + 2) << "the last of the three is not counted";
+        // Nothing is asked after the third.
+        const std::vector<std::string> requests = TakeRequests();
+        for (int i = c.reached + 3; i < 8; ++i) {
+            const QString code = QStringLiteral("%1").arg(records[i].m_nAddress, 4, 16, QLatin1Char('0')).toUpper();
+            EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                                    [&](const std::string& r) { return r.substr(1) == code.toStdString(); }),
+                      0)
+                << qPrintable(records[i].m_strNum);
+        }
+    } else {
+        EXPECT_TRUE(run.linkLost.isEmpty());
+        EXPECT_EQ(run.messages.size(), int(c.silent.size()) + (c.refused >= 0 ? 1 : 0));
+        EXPECT_EQ(Sys().m_arrReadResults.size(), 8);
+        EXPECT_EQ(run.statuses.back(), LangFormat("IDS_DlgParamDownload_7", 8, int(run.messages.size()), 0));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParamReadSilence,
+    ::testing::Values(SilenceCase{"ThreeInARowEndIt", {2, 3, 4}, -1, true, 2},
+                      SilenceCase{"TwoThenAnAnswerGoOn", {2, 3, 5, 6}, -1, false, 0},
+                      SilenceCase{"ARefusalBetweenIsAnAnswer", {1, 2, 4, 5}, 3, false, 0},
+                      SilenceCase{"SilenceFromTheFirst", {0, 1, 2, 3, 4, 5, 6, 7}, -1, true, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // --- the dialog ------------------------------------------------------------------
 
 
@@ -261,6 +349,31 @@ TEST_F(ParamRead, DialogHandsACompleteReadToTheEditorAndThenClosesWithoutAQuesti
     QTRY_VERIFY(!dlg.isVisible());
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
     EXPECT_TRUE(prompts.Texts().isEmpty());
+}
+
+TEST_F(ParamRead, DialogShowsALostPortInOneBoxAndHandsTheRowsReadToTheEditor)
+{
+    FakeEditor editor;
+    ScopedPrompts prompts;
+    CDlgParamDownload dlg;
+    dlg.m_arrRecords = Group(QStringLiteral("H05"));
+    ASSERT_GE(dlg.m_arrRecords.size(), 6);
+    Sim().InjectFault({drivesim::Fault::LinkLost, 1, dlg.m_arrRecords[4].m_nAddress});
+    const QString text = LangFormat("IDS_ParamLinkLoss_1", kPortNumber, 1006ul, "serial port not open or lost") + ' '
+                         + LangFormat("IDS_ParamLinkLoss_4", 4, int(dlg.m_arrRecords.size()));
+    prompts.Expect(text, prompt::IDOK);
+    dlg.show();
+
+    QTRY_VERIFY_WITH_TIMEOUT(prompts.Texts().size() == 1, ReadBoundMs());
+    EXPECT_FALSE(dlg.IsWorkerRunning());
+    EXPECT_EQ(prompts.Captions(), QStringList{QStringLiteral("Link to the drive lost")});
+    EXPECT_EQ(editor.calls, 1);
+    EXPECT_EQ(editor.resultsSeen, 4);
+    EXPECT_TRUE(dlg.MessageLines().isEmpty());
+    EXPECT_EQ(dlg.StatusText(), text);
+    EXPECT_EQ(dlg.m_bDone, 0) << "not every parameter was read: no auto-close under the box";
+    dlg.StopButton()->click();
+    QTRY_VERIFY(!dlg.isVisible());
 }
 
 // A drive slow enough that a stop arrives while records remain.

@@ -21,6 +21,7 @@ protected:
         QStringList messages;
         QStringList statuses;
         QList<int> progress;
+        QStringList linkLost;  // the one message of a lost link, when it came
     };
 
     // The parameter table as the program loads it from the shipped English database.
@@ -46,6 +47,7 @@ protected:
         QObject::connect(&job, &Job::MessageAdded, [&](const QString& s) { run.messages << s; });
         QObject::connect(&job, &Job::StatusChanged, [&](const QString& s) { run.statuses << s; });
         QObject::connect(&job, &Job::ProgressChanged, [&](int p) { run.progress << p; });
+        QObject::connect(&job, &Job::LinkLost, [&](const QString& s) { run.linkLost << s; });
         run.complete = job.Run();
         return run;
     }

@@ -363,6 +363,31 @@ INSTANTIATE_TEST_SUITE_P(
                                CParamWriteJob::kTries, drivelink::kSlaveDeviceFailure}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The port goes in the middle of a write: the write ends at once with one
+// message that names the port, and what was written stays in the drive.
+TEST_F(ParamWrite, PortLostMidWriteEndsAtOnceWithOneMessage)
+{
+    QList<CParamRecord> records = Group(QStringLiteral("H05")).mid(0, 6);
+    ASSERT_EQ(records.size(), 6);
+    for (int i = 0; i < records.size(); ++i)
+        records[i].m_nCurValue = Sample(records[i], i);
+    Sim().InjectFault({drivesim::Fault::LinkLost, 1, records[2].m_nAddress});
+
+    const JobRun run = Write(records);
+
+    EXPECT_FALSE(run.complete);
+    const QString expected = LangFormat("IDS_ParamLinkLoss_1", kPortNumber, 1006ul, "serial port not open or lost")
+                             + ' ' + LangFormat("IDS_ParamLinkLoss_5", 2, 6);
+    EXPECT_THAT(run.linkLost, ElementsAre(expected));
+    EXPECT_THAT(expected.toStdString(), HasSubstr("COM42"));
+    EXPECT_TRUE(run.messages.isEmpty()) << qPrintable(run.messages.join('\n'));
+    EXPECT_EQ(run.statuses.back(), expected);
+    EXPECT_THAT(run.progress, ElementsAre(1, 2));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(InDrive(records[i], Sys().m_nWordOrder), static_cast<uint32_t>(records[i].m_nCurValue))
+            << qPrintable(records[i].m_strNum);
+}
+
 TEST(LinkIndexes, MapTheDriveOptionTables)
 {
     EXPECT_EQ(BaudIndexToRate(0), 2400);

@@ -271,15 +271,23 @@ TEST_F(GainAdjustment, ACloseWhileMonitoringIsRefusedAndTheEstimatesGoOnRefreshi
     dialog.m_editRunCount->setText(QStringLiteral("50"));
     PressMonitor(dialog);
     ScopedPrompts prompts;
-    prompts.Expect(KeyText("IDS_AdjustmentDlg_21"), prompt::IDOK).Expect(KeyText("IDS_AdjustmentDlg_21"), prompt::IDOK);
+    // Closed on its own: what to do, under the window's title. Asked by a
+    // command of the main frame (Exit): which window stays, what to press in
+    // it, and the command again, under the command's title.
+    const QString forExit = QStringLiteral("The window \"Gain adjustment\" is monitoring the test run and stays open, "
+                                           "so nothing was closed. Press \"Stop monitoring\" in it, then choose Exit again.");
+    prompts.Expect(KeyText("IDS_AdjustmentDlg_21"), prompt::IDOK).Expect(forExit, prompt::IDOK);
     dialog.close();
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(dialog.IsRefreshing());
     // The main frame asks before it closes any window, and meets the same refusal.
     EXPECT_THAT(CWindowsAtWork::Windows(), ::testing::Contains(&dialog));
+    CWindowsAtWork::SetCommand(QStringLiteral("Exit"));
     EXPECT_FALSE(CWindowsAtWork::AskToClose(&dialog));
     CWindowsAtWork::EndAsking();
-    EXPECT_EQ(prompts.Texts().size(), 2);
+    EXPECT_EQ(prompts.Texts(), (QStringList{KeyText("IDS_AdjustmentDlg_21"), forExit}));
+    EXPECT_EQ(prompts.Captions(), (QStringList{QStringLiteral("Gain adjustment"), QStringLiteral("Exit")}));
+    EXPECT_TRUE(CWindowsAtWork::Command().isEmpty()) << "the round ended";
     dialog.OnBntMonitorStar();
     EXPECT_TRUE(CWindowsAtWork::AskToClose(&dialog));
     CWindowsAtWork::EndAsking();

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -75,6 +76,51 @@ TEST_F(CurveChartTest, EmptyChartShowsOnlyBackgroundFrameAndGrid)
     // Every point's pixel is kept for the read-out.
     for (const CurvePoint& p : chart.FindSeries("gain")->m_points)
         ASSERT_GE(p.px, 0);
+}
+
+// The Bode chart's axes as the analysis window sets them (gain with both
+// axes, phase with its value axis), in both languages' titles and at a small
+// and a large size: every title lies whole inside the frame and covers no
+// tick label and no other title.
+TEST_F(CurveChartTest, AxisTitlesStayInsideTheFrameAndOffTheTickLabels)
+{
+    const struct {
+        const char* frequency;
+        const char* gain;
+        const char* phase;
+    } languages[] = {{"Frequency (Hz)", "Gain (dB)", "Phase (°)"}, {"频率 (Hz)", "增益 (dB)", "相位 (°)"}};
+    for (const auto& l : languages) {
+        for (const QSize size : {QSize(420, 300), QSize(770, 610)}) {
+            SCOPED_TRACE(std::string(l.gain) + " at " + std::to_string(size.width()));
+            CCurveChart bode;
+            bode.resize(size);
+            QResizeEvent resized(size, QSize());  // a hidden widget gets its resize only when shown
+            QCoreApplication::sendEvent(&bode, &resized);
+            ASSERT_EQ(bode.AddSeries("gain", QString::fromUtf8(l.frequency), QString::fromUtf8(l.gain), kGreen, 1,
+                                     -40, 10),
+                      1);
+            ASSERT_EQ(bode.AddSeries("phase", QString::fromUtf8(l.frequency), QString::fromUtf8(l.phase), kRed, 1,
+                                     -180, 40),
+                      2);
+            bode.FindSeries("phase")->m_bDrawXAxis = 0;
+            bode.RecalcLayout();
+
+            const std::vector<CCurveChart::AxisText> texts = bode.AxisTexts();
+            int titles = 0;
+            for (const CCurveChart::AxisText& t : texts) {
+                if (!t.title)
+                    continue;
+                ++titles;
+                EXPECT_TRUE(bode.FrameInside().contains(t.box)) << t.text.toStdString();
+                for (const CCurveChart::AxisText& other : texts) {
+                    if (&other != &t)
+                        EXPECT_FALSE(t.box.intersects(other.box))
+                            << t.text.toStdString() << " covers " << other.text.toStdString();
+                }
+            }
+            EXPECT_EQ(titles, 3);
+        }
+    }
 }
 
 TEST_F(CurveChartTest, MarkedPointIsADiscInTheInverseColourWhileMarksAreShown)
