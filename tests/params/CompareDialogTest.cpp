@@ -5,6 +5,7 @@
 #include "tests/support/DriveFixture.h"
 #include "tests/support/LanguageScope.h"
 #include "platform/drivelink/LinkError.h"
+#include "shell/core/LangText.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/TestParams.h"
