@@ -22,6 +22,7 @@
 #include <QTextBrowser>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 
@@ -184,7 +185,10 @@ TEST_F(MainFrameTest, EmergencyStopEngagesOnADriveThatAnswersLate)
         // it gives, the command never releases the stop.
         m_prompts.AllowUnexpected();  // acknowledgements too late count as failed tries, which is told
         RunCommandToItsEnd(ID_MAINRDY);
-        const std::vector<std::string> requests = TakeRequests();
+        std::vector<std::string> requests = TakeRequests();
+        // After a failed write the link's probe may read one register of
+        // 0x0100, which nothing of the command reads.
+        requests.erase(std::remove(requests.begin(), requests.end(), "R0100"), requests.end());
         ASSERT_FALSE(requests.empty());
         EXPECT_EQ(requests.back(), "W0D05=1");
         for (size_t i = 0; i < requests.size(); ++i)

@@ -313,8 +313,9 @@ TEST_P(EmergencyStopBesideLateWork, TheStopReachesTheDriveWithinTheExchangeOnThe
     RequestTimes times(Sim());
     const int64_t pressedMs = waitclock::NowMs();
     Frame().ExecuteCommand(ID_MAINRDY);
-    // The exchange on the line at its longest, one response time-out, the drive's lateness.
-    const int boundMs = TryBoundMs() + Sys().m_ModbusRTU.GetResponseTimeoutMs() + kLateMs;
+    // The exchange on the line at its longest, the stop's own try (the
+    // link's resync of the slave out of step before it), the drive's lateness.
+    const int boundMs = TryBoundMs() + ExchangeMs(8) + kLateMs;
     std::vector<RequestTimes::Entry> entries;
     int64_t stopMs = -1;
     ASSERT_TRUE(QTest::qWaitFor(
@@ -329,11 +330,19 @@ TEST_P(EmergencyStopBesideLateWork, TheStopReachesTheDriveWithinTheExchangeOnThe
     RecordProperty("stopAfterMs", int(stopMs - pressedMs));
     RecordProperty("boundMs", boundMs);
     EXPECT_LE(stopMs - pressedMs, boundMs);
+    // Ahead of the stop the drive heard at most the work's request on the
+    // line and the one before it, whose late answer it was still giving, and
+    // the link's resync requests for the stop: no further try of the work,
+    // and no read of the stop's state.
+    std::vector<std::string> ahead;
     for (const RequestTimes::Entry& entry : entries) {
-        if (entry.atMs > stopMs)
+        if (entry.request == "W0D05=1")
             break;
-        EXPECT_NE(entry.request, "R0D05") << "the stop read the state first";
+        if (entry.request != "R0100")  // the link's probe after a failed write
+            ahead.push_back(entry.request);
     }
+    EXPECT_LE(ahead.size(), 2u) << ::testing::PrintToString(ahead);
+    EXPECT_EQ(std::count(ahead.begin(), ahead.end(), "R0D05"), 0) << "the stop read the state first";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Frame().IsDriveCommandRunning(); }, 20 * TryBoundMs()));
     EXPECT_EQ(Sim().Register(0x0D05).value_or(0), 1) << "the drive took the stop";
     AnswerAgain();
