@@ -60,9 +60,10 @@ constexpr Tries kUserTries{10, 0};
 // answered (an exception), a try that put nothing on the line (the link
 // waited for an earlier resync's reply) and every try of the emergency stop
 // (CDriveIoFirst) are followed at once; a try that sent only the link's
-// resync request, unanswered, is paced too (the drive may be busy). A request that follows a lost
-// answer is marked as a repeat for the link: a write whose echo came late in
-// the meantime is not sent again (DriveResult::echoedLate).
+// resync request, unanswered, is paced too (the drive may be busy). A
+// request that follows a lost answer is marked as a repeat for the link: a
+// write whose echo came late in the meantime is not sent again
+// (DriveResult::echoedLate).
 constexpr int kLostAnswerRetryMs = 300;
 
 // The one way to the drive. Every request is one exchange on the system
@@ -93,9 +94,10 @@ public:
     void SetStopCheck(CStopCheck stop) { m_stop = std::move(stop); }
 
     // For a caller that makes its own tries of one-try requests: when this
-    // object's last try put a request on the line and lost its answer, waits until
-    // kLostAnswerRetryMs after that request began (the pause between tries of
-    // a call); never on a thread that goes first (CDriveIoFirst). False when
+    // object's last try put something on the line (its request, or the
+    // link's resync before it) and lost its answer, waits until
+    // kLostAnswerRetryMs after that try began (the pause between tries of a
+    // call); never on a thread that goes first (CDriveIoFirst). False when
     // the stop check ended the wait.
     bool PaceRetry();
 
