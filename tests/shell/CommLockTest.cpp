@@ -91,8 +91,13 @@ TEST(CommLock, ARequestWaitsWhileAnotherThreadGoesFirst)
         lock.BeginPrecedence();
         declared = true;
         for (const char* what : {"first 1", "first 2", "first 3"}) {
-            CRequestHold hold(lock);
-            note(what);
+            {
+                CRequestHold hold(lock);
+                note(what);
+            }
+            // Between two of its requests (a read, then the write it decides)
+            // the lock is free: the waiting request still does not take it.
+            std::this_thread::sleep_for(10ms);
         }
         lock.EndPrecedence();
     });

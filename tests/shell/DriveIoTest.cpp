@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -347,6 +348,8 @@ TEST_F(DriveIo, WhileTheEmergencyStopGoesFirstNoOtherWorkerStartsARequest)
         CDriveIoFirst first(Sys());
         before = Sim().RequestLog().size();
         EXPECT_TRUE(Io().Write(0x0D05, 1).ok);
+        // Between the stop's requests the link is free for a moment: no worker takes it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_TRUE(Io().Write(0x0D05, 1).ok);
         log = Sim().RequestLog();
     }
