@@ -27,7 +27,16 @@ bool EmergencyStopMeetsStream(CSysParam& sys)
     return sys.IsStreaming() || sys.m_ModbusRTU.HasPendingStop();
 }
 
-bool WriteEmergencyStopAmidStream(CSysParam& sys, uint16_t value)
+RegResult WriteEmergencyStopAmidStream(CSysParam& sys, uint16_t value)
 {
-    return CDriveIo(sys).WriteAmidStream(reg::kEmergencyStop, value, {kEmergencyStopTries}).ok;
+    return CDriveIo(sys).WriteAmidStream(reg::kEmergencyStop, value, {kEmergencyStopTries});
+}
+
+EStopWrite EmergencyStopWriteOutcome(const RegResult& written)
+{
+    if (written.ok)
+        return EStopWrite::Written;
+    if (written.answerLost)
+        return EStopWrite::Unconfirmed;
+    return written.sent ? EStopWrite::Refused : EStopWrite::NotSent;
 }

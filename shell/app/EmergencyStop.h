@@ -23,14 +23,19 @@ uint16_t EmergencyStopCommandValue(EStopState before);
 // link was in its stream state).
 RegResult WriteEmergencyStop(CSysParam& sys, uint16_t value);
 
+// What became of the stop's write, for the user: taken; never sent (the
+// port, the link's resync, a stream); heard and refused by the drive; or
+// sent and not confirmed (its answer lost: the drive may have carried it out).
+enum class EStopWrite { Written, NotSent, Refused, Unconfirmed };
+EStopWrite EmergencyStopWriteOutcome(const RegResult& written);
+
 // True while the drive streams or may still stream (its stop unconfirmed):
 // the stop's state cannot be read then without waiting for the stream's stop.
 bool EmergencyStopMeetsStream(CSysParam& sys);
 
 // Writes value to 0x0D05 among the stream's bytes, ahead of the stream's own
-// stop (CDriveIo::WriteAmidStream), up to kEmergencyStopTries tries. False
-// when every try failed.
-bool WriteEmergencyStopAmidStream(CSysParam& sys, uint16_t value);
+// stop (CDriveIo::WriteAmidStream), up to kEmergencyStopTries tries.
+RegResult WriteEmergencyStopAmidStream(CSysParam& sys, uint16_t value);
 
 // The program's usual persistence for one drive write.
 constexpr int kEmergencyStopTries = 10;

@@ -124,7 +124,7 @@ public:
     void OnUniECam();
     // The emergency stop: its read and write run on a worker, and
     // OnEmergencyStopDone shows the result. A stop that did not reach the
-    // drive is always told.
+    // drive, or that the drive did not confirm, is always told, as it is.
     void OnMainRdy();
     // F1: opens the user manual of the interface language (HelpIndexPath) in
     // the desktop's browser, or where the desktop's opener says it cannot, in
@@ -249,7 +249,7 @@ private:
     void OpenCamDesigner(int commandId, uint16_t camMode);
     void OnCamModeChecked(int commandId, DriveRunState state);
     void OnConnectChecked(const CConnectOutcome& outcome);
-    void OnEmergencyStopDone(EStopState before, quint16 value, bool written);
+    void OnEmergencyStopDone(EStopState before, quint16 value, EStopWrite outcome, quint32 error);
     // False while the worker that a command's requests run on is busy.
     bool IsCommandIdle(int id) const;
     void RunModal(int commandId);

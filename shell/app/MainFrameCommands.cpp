@@ -263,23 +263,40 @@ void CMainFrame::PortStepThen(std::function<bool()> step, std::function<void(boo
 
 void CMainFrame::OnMainRdy()
 {
-    m_pEStopJob = std::make_unique<CEmergencyStopJob>(theApp.m_SysParam);
+    // Decided from the button as the user pressed it: what it does not show engaged is engaged at once.
+    m_pEStopJob = std::make_unique<CEmergencyStopJob>(theApp.m_SysParam, m_nEStopLook);
     // The job reports from the worker's thread; the button changes on this one.
     connect(m_pEStopJob.get(), &CEmergencyStopJob::Done, this, &CMainFrame::OnEmergencyStopDone,
             Qt::QueuedConnection);
     m_estopWorker.Start([this] { return m_pEStopJob->Run(); }, QStringLiteral("emergency stop"));
 }
 
-void CMainFrame::OnEmergencyStopDone(EStopState before, quint16 value, bool written)
+void CMainFrame::OnEmergencyStopDone(EStopState before, quint16 value, EStopWrite outcome, quint32 error)
 {
-    if (written) {
+    if (outcome == EStopWrite::Written) {
         SetEmergencyStopLook(value ? EStopState::Engaged : EStopState::Released);
         return;
     }
-    SetEmergencyStopLook(before);
-    if (value != 0) {
-        // A stop the drive never heard leaves the machine running: never silent.
+    // A write that may have been carried out leaves the state unknown until the poll reads it.
+    SetEmergencyStopLook(outcome == EStopWrite::Unconfirmed ? EStopState::Unknown : before);
+    if (value == 0)
+        return;  // a release that failed leaves the drive stopped
+    // A stop the drive may not have heard leaves the machine running: never silent, and said as it is.
+    switch (outcome) {
+    case EStopWrite::NotSent:
         prompt::MessageBox(MainFrmText(83), MainFrmText(84), prompt::MB_OK | prompt::MB_ICONERROR, this);
+        break;
+    case EStopWrite::Refused:
+        prompt::MessageBox(LangFormat("IDS_EmergencyStopJob_4", int(error)), MainFrmText(84),
+                           prompt::MB_OK | prompt::MB_ICONERROR, this);
+        break;
+    case EStopWrite::Unconfirmed:
+        prompt::MessageBox(GetLangString(QStringLiteral("IDS_EmergencyStopJob_3")),
+                           GetLangString(QStringLiteral("IDS_EmergencyStopJob_5")),
+                           prompt::MB_OK | prompt::MB_ICONERROR, this);
+        break;
+    case EStopWrite::Written:
+        break;
     }
 }
 

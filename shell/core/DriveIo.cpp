@@ -9,6 +9,59 @@
 #include "shell/core/SysParam.h"
 
 #include <algorithm>
+#include <numeric>
+
+namespace {
+
+// What a try that lost its answer put on the line: its request; only the
+// resync requests of a slave out of step (the link gave up before the
+// request); or nothing at all (it waited for an earlier resync's reply).
+// Told by the slave's round of resync requests: a request that went out and
+// failed starts a new round, a resync sent adds to the round, and a wait
+// leaves it as it was.
+class CTryWatch {
+public:
+    enum class Sent { Request, OnlyResync, Nothing };
+
+    CTryWatch(const CSeriesPort& port, uint8_t slave)
+        : m_nRoundBefore(Round(port.Step(slave)))
+    {
+    }
+    Sent After(const CSeriesPort& port, uint8_t slave) const
+    {
+        const CSeriesPort::SlaveStep& step = port.Step(slave);
+        const uint64_t round = Round(step);
+        if (!step.outOfStep || round < m_nRoundBefore || round == 0)
+            return Sent::Request;
+        return round > m_nRoundBefore ? Sent::OnlyResync : Sent::Nothing;
+    }
+
+private:
+    static uint64_t Round(const CSeriesPort::SlaveStep& step)
+    {
+        return std::accumulate(std::begin(step.kindSent), std::end(step.kindSent), uint64_t{0});
+    }
+    uint64_t m_nRoundBefore;
+};
+
+// An answer of the drive, a refusal included: the request was heard.
+bool IsAnswered(unsigned long error)
+{
+    return error == drivelink::kNoError || error < 0x100 || error == drivelink::kCaptureNotReady;
+}
+
+}  // namespace
+
+CDriveIoFirst::CDriveIoFirst(CSysParam& sys)
+    : m_sys(sys)
+{
+    m_sys.m_csComm.BeginPrecedence();
+}
+
+CDriveIoFirst::~CDriveIoFirst()
+{
+    m_sys.m_csComm.EndPrecedence();
+}
 
 CDriveIo::CDriveIo(CSysParam& sys)
     : m_sys(sys)
@@ -24,10 +77,17 @@ CDriveIo::CDriveIo(CSysParam& sys, CSeriesPort& port, uint8_t slave)
 
 bool CDriveIo::PaceRetry()
 {
-    if (!m_bLastLost)
+    // The emergency stop is never held back; a try that sent nothing left no drive busy with it.
+    if (!m_bLastHeardLost || m_sys.m_csComm.HasPrecedence())
         return true;
     const int64_t left = m_nLastTryMs + kLostAnswerRetryMs - waitclock::NowMs();
     return left <= 0 || waitclock::Sleep(left, m_stop);
+}
+
+bool CDriveIo::SlaveInStep()
+{
+    CRequestHold hold(m_sys.m_csComm);
+    return m_pPort ? !m_pPort->IsOutOfStep(m_nSlave) : !m_sys.m_SeriesPort.IsOutOfStep(m_sys.m_nModAddr);
 }
 
 template <class Request>
@@ -36,14 +96,16 @@ CDriveIo::Exchange CDriveIo::Once(Request&& request)
     m_nLastTryMs = waitclock::NowMs();
     const Exchange exchange = OnceHeld(std::forward<Request>(request));
     m_bLastLost = !exchange.ok && drivelink::IsLostAnswer(static_cast<uint32_t>(exchange.error));
+    m_bLastHeardLost = m_bLastLost && exchange.lineUsed;
     return exchange;
 }
 
 template <class Request>
 CDriveIo::Exchange CDriveIo::OnceHeld(Request&& request)
 {
-    CCommHold hold(m_sys.m_csComm);
+    CRequestHold hold(m_sys.m_csComm);
     const Target target{m_pPort ? *m_pPort : m_sys.m_SeriesPort, m_pPort ? m_nSlave : m_sys.m_nModAddr};
+    const CTryWatch watch(target.port, target.slave);
     Exchange exchange;
     // After a lost answer the request is this object's repeat: the link does
     // not send a write again whose late echo it has seen since.
@@ -55,6 +117,13 @@ CDriveIo::Exchange CDriveIo::OnceHeld(Request&& request)
         // A failed request without a code still failed.
         const unsigned long code = m_sys.m_ModbusRTU.GetLastErrorCode();
         exchange.error = code != 0 ? code : static_cast<unsigned long>(drivelink::kTimeout);
+    }
+    exchange.sent = IsAnswered(exchange.error);
+    exchange.lineUsed = exchange.sent;
+    if (drivelink::IsLostAnswer(static_cast<uint32_t>(exchange.error))) {
+        const CTryWatch::Sent sent = watch.After(target.port, target.slave);
+        exchange.sent = sent == CTryWatch::Sent::Request;
+        exchange.lineUsed = sent != CTryWatch::Sent::Nothing;
     }
     return exchange;
 }
@@ -80,6 +149,9 @@ DriveResult<Value> CDriveIo::TriesOf(Tries tries, const char* what, unsigned add
         const Exchange exchange =
             Once([&](CModbusRTU& master, const Target& at) { return request(master, at, &result.value); });
         result.error = exchange.error;
+        result.sent = result.sent || exchange.sent;
+        result.answerLost =
+            result.answerLost || (exchange.sent && drivelink::IsLostAnswer(static_cast<uint32_t>(exchange.error)));
         if (exchange.ok) {
             result.ok = true;
             result.echoedLate = exchange.echoedLate;
@@ -269,7 +341,7 @@ void CDriveIo::SendPendingStop()
     // A drive that may still stream spoils every reply: its stop goes first (one try, its own exchange).
     if (m_pPort || !m_sys.m_ModbusRTU.HasPendingStop())
         return;
-    CCommHold hold(m_sys.m_csComm);
+    CRequestHold hold(m_sys.m_csComm);
     m_sys.m_ModbusRTU.SendPendingStop(m_sys.m_SeriesPort, m_sys.m_nModAddr);
 }
 

@@ -27,6 +27,13 @@ struct DriveResult {
     // earlier try late, after the link had given up on it, so it carried
     // that try out (CModbusRTU::CarriedOutBefore). The write ran once.
     bool echoedLate = false;
+    // A failed call: some try's request went on the line (the drive may have
+    // heard it; a try the link gave up on before it sent the request, in the
+    // resync of a slave out of step, did not), and whether such a try lost
+    // its answer, so that the drive may have carried it out unconfirmed.
+    // Without answerLost, a sent request was refused (error).
+    bool sent = false;
+    bool answerLost = false;
 
     explicit operator bool() const { return ok; }
 };
@@ -50,9 +57,13 @@ constexpr Tries kUserTries{10, 0};
 // it began, through the clock seam: a drive busy for a moment (a long
 // operation, a slow converter) gets about 3 s over ten tries, what it had
 // when the link waited for silence after every failure. A try the drive
-// answered (an exception) is followed at once. A request that follows a lost
-// answer is marked as a repeat for the link: a write whose echo came late in
-// the meantime is not sent again (DriveResult::echoedLate).
+// answered (an exception), a try that put nothing on the line (the link
+// waited for an earlier resync's reply) and every try of the emergency stop
+// (CDriveIoFirst) are followed at once; a try that sent only the link's
+// resync request, unanswered, is paced too (the drive may be busy). A
+// request that follows a lost answer is marked as a repeat for the link: a
+// write whose echo came late in the meantime is not sent again
+// (DriveResult::echoedLate).
 constexpr int kLostAnswerRetryMs = 300;
 
 // The one way to the drive. Every request is one exchange on the system
@@ -60,7 +71,8 @@ constexpr int kLostAnswerRetryMs = 300;
 // error code is taken under that same hold; the lock is never held across a
 // retry, a pause or anything else. Tries follow each other without a pause
 // unless Tries says otherwise or a try lost its answer (kLostAnswerRetryMs),
-// and other threads' requests can run in between.
+// and other threads' requests can run in between, except while the emergency
+// stop goes first (CDriveIoFirst).
 //
 // Cheap to build: make one where it is needed, on any thread. Not shared
 // between threads (its stop check is its own).
@@ -82,10 +94,17 @@ public:
     void SetStopCheck(CStopCheck stop) { m_stop = std::move(stop); }
 
     // For a caller that makes its own tries of one-try requests: when this
-    // object's last request lost its answer, waits until kLostAnswerRetryMs
-    // after that request began (the pause between tries of a call). False
-    // when the stop check ended the wait.
+    // object's last try put something on the line (its request, or the
+    // link's resync before it) and lost its answer, waits until
+    // kLostAnswerRetryMs after that try began (the pause between tries of a
+    // call); never on a thread that goes first (CDriveIoFirst). False when
+    // the stop check ended the wait.
     bool PaceRetry();
+
+    // Whether the slave is in step with the link (CSeriesPort::IsOutOfStep):
+    // a request to a slave out of step waits for the link's resync first.
+    // Asked under a hold of the comm lock, after the request in progress.
+    bool SlaveInStep();
 
     // One register, function 0x03 / 0x06 (the low 16 bits of value are sent).
     // A successful write of reg::kWordOrder on the system object's drive also
@@ -168,6 +187,8 @@ private:
         bool ok = false;
         unsigned long error = 0;
         bool echoedLate = false;  // a repeated write found carried out by its late echo
+        bool sent = false;        // the request went on the line (the drive may have heard it)
+        bool lineUsed = false;    // it, or the link's resync before it: the drive had something to answer
     };
     // Where one request goes.
     struct Target {
@@ -194,7 +215,27 @@ private:
     CSeriesPort* m_pPort = nullptr;  // null: the system object's port and slave
     uint8_t m_nSlave = 0;
     CStopCheck m_stop;
-    // The last request: when it began (the wait clock), and whether it lost its answer.
+    // The last request: when it began (the wait clock), whether it lost its
+    // answer, and whether it did so after it put something on the line (PaceRetry).
     int64_t m_nLastTryMs = 0;
     bool m_bLastLost = false;
+    bool m_bLastHeardLost = false;
+};
+
+// The emergency stop's requests go before every other's. While one lives,
+// the requests of the thread that made it get the comm lock as soon as the
+// request in progress ends, before every request that waited for it; other
+// threads start no request (no try, no resync round) until it is gone; and
+// its tries follow each other without a pause (PaceRetry). Make one on the
+// stop's worker thread, for as long as the stop is not yet written; destroy
+// it on the same thread.
+class CDriveIoFirst {
+public:
+    explicit CDriveIoFirst(CSysParam& sys);
+    ~CDriveIoFirst();
+    CDriveIoFirst(const CDriveIoFirst&) = delete;
+    CDriveIoFirst& operator=(const CDriveIoFirst&) = delete;
+
+private:
+    CSysParam& m_sys;
 };

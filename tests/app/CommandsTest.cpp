@@ -22,6 +22,7 @@
 #include <QTextBrowser>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 
@@ -36,18 +37,30 @@ namespace {
 
 // --- emergency stop ----------------------------------------------------------------
 
-TEST_F(MainFrameTest, EmergencyStopCommandDecidesFromTheDriveNotFromTheButton)
+// F4 engages at once what the button does not show engaged, without a read
+// first; a stop the button shows engaged is released only once the drive
+// says it is engaged, and engaged where the drive cannot say (its state
+// unreadable, or the slave out of step with the link, which would make the
+// read wait).
+TEST_F(MainFrameTest, EmergencyStopEngagesAtOnceAndReleasesOnlyWhatTheDriveSaysIsEngaged)
 {
+    enum class Drive { Released, Engaged, Unreadable, OutOfStep };
     const struct {
         const char* name;
-        int drive;         // 0x0D05 before the command; -1: it is 1 but the read fails
         EStopState shown;  // what the button showed before
-        const char* write;
+        Drive drive;       // 0x0D05 before the command, and how the link finds it
+        std::vector<std::string> requests;
         EStopState look;
     } rows[] = {
-        {"released drive is stopped", 0, EStopState::Engaged, "W0D05=1", EStopState::Engaged},
-        {"engaged drive is released", 1, EStopState::Released, "W0D05=0", EStopState::Released},
-        {"unreadable drive is stopped, never released", -1, EStopState::Engaged, "W0D05=1", EStopState::Engaged},
+        {"released drive is stopped at once", EStopState::Released, Drive::Released, {"W0D05=1"}, EStopState::Engaged},
+        {"a stale button never releases", EStopState::Released, Drive::Engaged, {"W0D05=1"}, EStopState::Engaged},
+        {"engaged drive is released", EStopState::Engaged, Drive::Engaged, {"R0D05", "W0D05=0"}, EStopState::Released},
+        {"released drive under a stale button is stopped", EStopState::Engaged, Drive::Released, {"R0D05", "W0D05=1"},
+         EStopState::Engaged},
+        {"unreadable drive is stopped, never released", EStopState::Engaged, Drive::Unreadable, {"R0D05", "W0D05=1"},
+         EStopState::Engaged},
+        {"a slave out of step is stopped without the read", EStopState::Engaged, Drive::OutOfStep, {"W0D05=1"},
+         EStopState::Engaged},
     };
     CMainFrame& frame = Frame();
     for (const auto& row : rows) {
@@ -55,66 +68,91 @@ TEST_F(MainFrameTest, EmergencyStopCommandDecidesFromTheDriveNotFromTheButton)
         Sim().SetRegister(0x0D05, row.shown == EStopState::Engaged ? 1 : 0);
         Poll();
         ASSERT_EQ(frame.EmergencyStopLook(), row.shown);
-        Sim().SetRegister(0x0D05, row.drive == 0 ? 0 : 1);
-        if (row.drive < 0)
+        Sim().SetRegister(0x0D05, row.drive == Drive::Released ? 0 : 1);
+        if (row.drive == Drive::Unreadable)
             Sim().InjectFault({Fault::Exception, 1, 0x0D05, 4, 0});
+        if (row.drive == Drive::OutOfStep) {
+            Sim().InjectFault({Fault::NoReply, 1});
+            ASSERT_FALSE(CDriveIo(Sys()).Read(0x0100).ok);
+        }
         TakeRequests();
 
         RunCommandToItsEnd(ID_MAINRDY);
-        EXPECT_THAT(TakeRequests(), ElementsAre("R0D05", row.write));
+        EXPECT_EQ(TakeRequests(), row.requests);
         EXPECT_EQ(frame.EmergencyStopLook(), row.look);
         EXPECT_EQ(frame.CommandAction(ID_MAINRDY)->isChecked(), row.look == EStopState::Engaged);
     }
 }
 
-// A stop that did not reach the drive leaves the machine running: one box
-// says so, loudly, whatever the drive's state was. A release that failed
-// leaves the drive stopped and stays silent.
-TEST_F(MainFrameTest, EmergencyStopThatDidNotReachTheDriveIsTold)
+// A stop that did not get through leaves the machine running: one box says
+// so, loudly, and says what happened: the drive did not hear it, refused it,
+// or heard it without confirming it (then the button shows the state
+// unknown). A release that failed leaves the drive stopped and stays silent.
+TEST_F(MainFrameTest, EmergencyStopThatDidNotGetThroughIsToldAsItHappened)
 {
+    enum class Fails { Unanswered, Refused, PortClosed };
     const struct {
         const char* name;
-        int drive;            // 0x0D05 before the command
+        int drive;         // 0x0D05 before the command
         bool readFails;
-        const char* write;    // what every try sends
-        EStopState look;      // the button afterwards
-        bool told;
+        Fails fails;       // what becomes of every try of the write
+        const char* read;  // the read first, if any
+        const char* write;
+        EStopState look;   // the button afterwards
+        const char* told;  // the box's key, or none
+        const char* caption;
     } rows[] = {
-        {"engage, state unreadable", 0, true, "W0D05=1", EStopState::Unknown, true},
-        {"engage of a released drive", 0, false, "W0D05=1", EStopState::Released, true},
-        {"release of a stopped drive", 1, false, "W0D05=0", EStopState::Engaged, false},
+        {"engage of a released drive, unanswered", 0, false, Fails::Unanswered, nullptr, "W0D05=1", EStopState::Unknown,
+         "IDS_EmergencyStopJob_3", "IDS_EmergencyStopJob_5"},
+        {"engage, state unreadable, unanswered", 1, true, Fails::Unanswered, "R0D05", "W0D05=1", EStopState::Unknown,
+         "IDS_EmergencyStopJob_3", "IDS_EmergencyStopJob_5"},
+        {"engage refused", 0, false, Fails::Refused, nullptr, "W0D05=1", EStopState::Released, "IDS_EmergencyStopJob_4",
+         "IDS_MainFrm_84"},
+        {"engage never sent", 0, false, Fails::PortClosed, nullptr, nullptr, EStopState::Released, "IDS_MainFrm_83",
+         "IDS_MainFrm_84"},
+        {"release of a stopped drive, unanswered", 1, false, Fails::Unanswered, "R0D05", "W0D05=0",
+         EStopState::Unknown, nullptr, nullptr},
     };
-    // The drive hears no write of the stop (the read goes by faults of its own).
+    // The drive hears no write of the stop, or refuses it (the read goes by faults of its own).
+    std::atomic<Fails> writes{Fails::PortClosed};
     std::atomic<bool> deaf{false};
-    Sim().AddRequestHook([&deaf](drivesim::DriveSimulator&, const drivesim::LoggedRequest& r) {
-        return !(deaf && r.function == 0x06 && r.address == 0x0D05);
+    Sim().AddRequestHook([&](drivesim::DriveSimulator&, const drivesim::LoggedRequest& r) {
+        return !(deaf && writes == Fails::Unanswered && r.function == 0x06 && r.address == 0x0D05);
     });
     CMainFrame& frame = Frame();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         ScopedPrompts prompts;
         deaf = false;
+        ASSERT_TRUE(Sys().IsPortOpen() || Sys().OpenSerialPort());
+        Sim().ClearFaults();
         Sim().SetRegister(0x0D05, uint16_t(row.drive));
         Poll();
         deaf = true;
+        writes = row.fails;
         if (row.readFails)
             Sim().InjectFault({Fault::Exception, 1, 0x0D05, 4, 0});
+        if (row.fails == Fails::Refused)
+            Sim().InjectFault({Fault::Exception, -1, 0x0D05, 4, 0});
+        if (row.fails == Fails::PortClosed)
+            Sys().ClosePort();
         if (row.told)
-            prompts.Expect(Text("IDS_MainFrm_83"), prompt::IDOK);
+            prompts.Expect(Text(row.told).section(QLatin1Char('%'), 0, 0), prompt::IDOK);
         TakeRequests();
 
         RunCommandToItsEnd(ID_MAINRDY);
-        EXPECT_THAT(TakeRequests(), ElementsAreArray(std::vector<std::string>{"R0D05", row.write, row.write, row.write,
-                                                                              row.write, row.write, row.write,
-                                                                              row.write, row.write, row.write,
-                                                                              row.write}))
-            << "one read, ten tries of the write";
+        std::vector<std::string> expected;
+        if (row.read)
+            expected.emplace_back(row.read);
+        if (row.write)
+            expected.insert(expected.end(), 10, row.write);
+        EXPECT_EQ(TakeRequests(), expected) << "the read if any, ten tries of the write";
         EXPECT_EQ(Sim().Register(0x0D05).value_or(0xFFFF), row.drive) << "nothing reached the drive";
         EXPECT_EQ(frame.EmergencyStopLook(), row.look);
         EXPECT_EQ(frame.CommandAction(ID_MAINRDY)->isChecked(), row.look == EStopState::Engaged);
         if (row.told) {
             ASSERT_EQ(prompts.Shown().size(), 1);
-            EXPECT_EQ(prompts.Shown().first().caption, Text("IDS_MainFrm_84"));
+            EXPECT_EQ(prompts.Shown().first().caption, Text(row.caption));
             EXPECT_TRUE(prompts.Shown().first().type & prompt::MB_ICONERROR);
         } else {
             EXPECT_TRUE(prompts.Shown().isEmpty());
@@ -147,7 +185,10 @@ TEST_F(MainFrameTest, EmergencyStopEngagesOnADriveThatAnswersLate)
         // it gives, the command never releases the stop.
         m_prompts.AllowUnexpected();  // acknowledgements too late count as failed tries, which is told
         RunCommandToItsEnd(ID_MAINRDY);
-        const std::vector<std::string> requests = TakeRequests();
+        std::vector<std::string> requests = TakeRequests();
+        // After a failed write the link's probe may read one register of
+        // 0x0100, which nothing of the command reads.
+        requests.erase(std::remove(requests.begin(), requests.end(), "R0100"), requests.end());
         ASSERT_FALSE(requests.empty());
         EXPECT_EQ(requests.back(), "W0D05=1");
         for (size_t i = 0; i < requests.size(); ++i)

@@ -26,6 +26,11 @@
 #include "shell/core/VelmoraApp.h"
 #include "tests/app/MainFrameFixture.h"
 #include "tests/support/EventLoopGap.h"
+#include "tests/support/RequestTimes.h"
+#include "params/ParamReadJob.h"
+#include "platform/clock/WaitClock.h"
+#include "tools/drivesim/TestRunModel.h"
+#include "tuning/UsabilityJog.h"
 #include "tools/drivesim/ScopeModel.h"
 
 #include <QCheckBox>
@@ -39,6 +44,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <sstream>
+#include <thread>
 
 #include <gmock/gmock.h>
 
@@ -158,7 +165,9 @@ TEST_F(StopsReachTheDrive, TheEmergencyStopDuringAStreamGoesAheadOfTheStreamsSto
     EXPECT_EQ(Sim().Register(0x0D05).value_or(0), 1);
     EXPECT_EQ(Frame().EmergencyStopLook(), EStopState::Engaged);
     ExpectStreamEnded();
-    QTest::qWait(50);  // a box would be on its way to the GUI thread
+    // The job's box about the stream is posted before its end is handled,
+    // which RunCommandToItsEnd waited for: whatever it scheduled has come.
+    QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(prompts.Shown().isEmpty());
 }
 
@@ -188,6 +197,166 @@ TEST_F(StopsReachTheDrive, TheEmergencyStopDuringAStreamThatHearsNoStopGoesFirst
     EXPECT_TRUE(QTest::qWaitFor([&] { return Scope()->CaptureState() == CNewScopeView::Capture::Idle; },
                                 ScopeBoundMs()));
 }
+
+// --- the emergency stop beside other work on a drive that answers late --------------------
+
+// Another window works on the drive when every reply starts coming 150 ms
+// late (the response time-out 100 ms): each of its requests fails and leaves
+// the slave out of step with the link. F4 meanwhile: the stop goes ahead of
+// that work's next tries and resyncs, unpaced, without reading the state
+// first, and the drive takes it within the exchange already on the line and
+// one response time-out; the drive serves one request at a time, so it
+// reads the stop only once it has answered what it was asked before, as
+// late as it answers.
+enum class LateWork { ParameterTableRead, CamWrite, TestRun };
+
+void PrintTo(LateWork work, std::ostream* os)
+{
+    static const char* const names[] = {"ParameterTableRead", "CamWrite", "TestRun"};
+    *os << names[int(work)];
+}
+
+class EmergencyStopBesideLateWork : public StopsReachTheDrive, public ::testing::WithParamInterface<LateWork> {
+protected:
+    static constexpr int kLateMs = 150;
+
+    // Starts the work while the drive answers in time; false when it did not get going.
+    bool StartWork(LateWork work)
+    {
+        switch (work) {
+        case LateWork::ParameterTableRead: {
+            m_readJob = std::make_unique<CParamReadJob>(Sys(), Sys().m_arrParams, CStopCheck(m_stopRead));
+            m_reader = std::thread([this] { m_readJob->Run(); });
+            return Sim().WaitForRequests(3, 10 * TryBoundMs()) >= 3;
+        }
+        case LateWork::CamWrite: {
+            Sim().SetRegister(0x3000, 0x1000);  // run state 1: the cam commands are allowed
+            CUniECamView* view = OpenDesignerWithACam([](int i) { return i * 0.5; });
+            if (view == nullptr)
+                return false;
+            m_camView = view;
+            view->OnWritePoints();
+            return QTest::qWaitFor([&] { return Sim().Register(0x1E06).value_or(0) == 12500; }, 12 * TryBoundMs());
+        }
+        case LateWork::TestRun: {
+            m_testRun = std::make_unique<CUsabilityJog>(Sys(), nullptr);
+            m_testRun->show();
+            const auto settle = [this] {
+                return QTest::qWaitFor([this] { return !m_testRun->Controller().Jobs().IsBusy(); }, 60 * TryBoundMs());
+            };
+            std::shared_ptr<drivesim::TestRunModel> motor = drivesim::TestRunModel::Find(Sim());
+            if (!motor || !settle())
+                return false;
+            m_testRun->OnBtnEnableOn();
+            settle();
+            motor->SetPositionUnits(50000);
+            m_testRun->OnSetForwardLimit();
+            settle();
+            motor->SetPositionUnits(-50000);
+            m_testRun->OnSetReverseLimit();
+            settle();
+            motor->SetPositionUnits(0);
+            m_testRun->OnLimitSetDone();
+            settle();
+            m_testRun->OnContinuousMove();
+            settle();
+            m_testRun->OnRunForward();
+            settle();
+            return m_testRun->Controller().GetPhase() == CTestRunController::Phase::Run;
+        }
+        }
+        return false;
+    }
+
+    // Ends the work, its boxes answered by the test's prompts: the read
+    // stops, the cam write runs to its end, the test run closes.
+    void StopWork()
+    {
+        m_stopRead = 1;
+        if (m_reader.joinable())
+            m_reader.join();
+        if (m_camView) {
+            EXPECT_TRUE(QTest::qWaitFor([this] { return m_camView.isNull() || !m_camView->IsTransferring(); },
+                                        300 * TryBoundMs()));
+        }
+        if (m_testRun) {
+            m_testRun->close();
+            EXPECT_TRUE(QTest::qWaitFor([this] { return m_testRun->Controller().IsClosed(); }, 100 * TryBoundMs()));
+            m_testRun.reset();
+        }
+    }
+
+    void TearDown() override
+    {
+        StopWork();
+        StopsReachTheDrive::TearDown();
+    }
+
+    std::atomic<int> m_stopRead{0};
+    std::unique_ptr<CParamReadJob> m_readJob;
+    std::thread m_reader;
+    std::unique_ptr<CUsabilityJog> m_testRun;
+    QPointer<CUniECamView> m_camView;
+};
+
+TEST_P(EmergencyStopBesideLateWork, TheStopReachesTheDriveWithinTheExchangeOnTheLineAndOneTimeOut)
+{
+    ScopedPrompts prompts;
+    prompts.AllowUnexpected();  // the work tells of its failing requests
+    Sim().SetRegister(0x0D05, 0);
+    ASSERT_TRUE(StartWork(GetParam()));
+    Sys().m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
+    Sim().InjectFault({drivesim::Fault::Delay, -1, -1, 4, kLateMs});
+    // The work's requests now fail: a few of them have gone out late.
+    Sim().ClearLog();
+    ASSERT_GE(Sim().WaitForRequests(3, 10 * TryBoundMs()), 3u) << "the work stopped sending";
+
+    RequestTimes times(Sim());
+    const int64_t pressedMs = waitclock::NowMs();
+    Frame().ExecuteCommand(ID_MAINRDY);
+    // The exchange on the line at its longest, the stop's own try (the
+    // link's resync of the slave out of step before it), the drive's lateness.
+    const int boundMs = TryBoundMs() + ExchangeMs(8) + kLateMs;
+    std::vector<RequestTimes::Entry> entries;
+    int64_t stopMs = -1;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::vector<RequestTimes::Entry> more = times.Take();
+            entries.insert(entries.end(), more.begin(), more.end());
+            stopMs = RequestTimes::TimeOf(entries, "W0D05=1");
+            return stopMs >= 0;
+        },
+        boundMs + 10 * TryBoundMs()))
+        << "the stop never reached the drive";
+    RecordProperty("stopAfterMs", int(stopMs - pressedMs));
+    RecordProperty("boundMs", boundMs);
+    EXPECT_LE(stopMs - pressedMs, boundMs);
+    // Ahead of the stop the drive heard at most the work's request on the
+    // line and the one before it, whose late answer it was still giving, and
+    // the link's resync requests for the stop: no further try of the work,
+    // and no read of the stop's state.
+    std::vector<std::string> ahead;
+    for (const RequestTimes::Entry& entry : entries) {
+        if (entry.request == "W0D05=1")
+            break;
+        if (entry.request != "R0100")  // the link's probe after a failed write
+            ahead.push_back(entry.request);
+    }
+    EXPECT_LE(ahead.size(), 2u) << ::testing::PrintToString(ahead);
+    EXPECT_EQ(std::count(ahead.begin(), ahead.end(), "R0D05"), 0) << "the stop read the state first";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Frame().IsDriveCommandRunning(); }, 20 * TryBoundMs()));
+    EXPECT_EQ(Sim().Register(0x0D05).value_or(0), 1) << "the drive took the stop";
+    AnswerAgain();
+    StopWork();
+}
+
+INSTANTIATE_TEST_SUITE_P(Work, EmergencyStopBesideLateWork,
+                         ::testing::Values(LateWork::ParameterTableRead, LateWork::CamWrite, LateWork::TestRun),
+                         [](const ::testing::TestParamInfo<LateWork>& info) {
+                             std::ostringstream name;
+                             PrintTo(info.param, &name);
+                             return name.str();
+                         });
 
 // --- the commands that close the port -----------------------------------------------------
 

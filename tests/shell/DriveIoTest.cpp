@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -319,6 +320,110 @@ TEST_F(DriveIo, AnotherThreadWaitsForNoMoreThanTheRequestInProgress)
     EXPECT_TRUE(jobStillRuns) << "the read waited for the job's tries";
     // The job's request in progress (the resync before it included), then this one.
     EXPECT_LE(tookMs, 2 * Sys().m_ModbusRTU.LongestExchangeMs(m_options.baud, 11, 8, 7));
+}
+
+// --- the emergency stop goes first ----------------------------------------------------------
+
+// Other workers that make one request after another: while the stop goes
+// first, none of them starts a request; the one on the line when it began
+// is the only one ahead of the stop's. They go on once it is done.
+TEST_F(DriveIo, WhileTheEmergencyStopGoesFirstNoOtherWorkerStartsARequest)
+{
+    constexpr int kWorkers = 3;
+    Sim().SetRegister(0x0100, 6123);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> workers;
+    for (int i = 0; i < kWorkers; ++i) {
+        workers.emplace_back([&] {
+            CDriveIo io(Sys());
+            while (!stop)
+                io.Read(0x0100);
+        });
+    }
+    // Every worker has had a request answered: they queue for the link.
+    ASSERT_GE(Sim().WaitForRequests(size_t(2 * kWorkers), 5000), size_t(2 * kWorkers));
+    std::vector<drivesim::LoggedRequest> log;
+    size_t before = 0;
+    {
+        CDriveIoFirst first(Sys());
+        before = Sim().RequestLog().size();
+        EXPECT_TRUE(Io().Write(0x0D05, 1).ok);
+        // Between the stop's requests the link is free for a moment: no worker takes it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(Io().Write(0x0D05, 1).ok);
+        log = Sim().RequestLog();
+    }
+    // Once it is done the workers go on.
+    const size_t after = log.size();
+    EXPECT_GT(Sim().WaitForRequests(after + 1, 10 * TryBoundMs()), after);
+    stop = true;
+    for (std::thread& worker : workers)
+        worker.join();
+
+    std::vector<std::string> since;
+    for (size_t i = before; i < log.size(); ++i)
+        since.push_back(RequestText(log[i]));
+    ASSERT_GE(since.size(), 2u);
+    EXPECT_LE(since.size(), 3u) << "at most the request on the line, then the stop's two: " << ::testing::PrintToString(since);
+    EXPECT_EQ(since[since.size() - 2], "W0D05=1");
+    EXPECT_EQ(since.back(), "W0D05=1") << "nothing between the stop's requests";
+}
+
+// The stop's tries follow each other at once, however its answers are lost;
+// another call's are spread (UnansweredTriesAreSpreadOverAboutThreeSecondsAndAnsweredOnesAreNot).
+TEST_F(DriveIo, TheEmergencyStopsTriesAreNeverPaced)
+{
+    waitclock::InstantClock clock;
+    waitclock::ScopedClock use(clock);
+    SilenceDrive();
+    CDriveIoFirst first(Sys());
+    const RegResult written = Io().Write(0x0D05, 1, kUserTries);
+    EXPECT_FALSE(written.ok);
+    const std::vector<drivesim::LoggedRequest> log = Sim().RequestLog();
+    ASSERT_EQ(log.size(), size_t(kUserTries.count)) << "one request a try, its resync in its place";
+    EXPECT_EQ(log.back().atMs, log.front().atMs) << "a try waited on the clock";
+}
+
+// What a failed call tells of its requests: whether one went out, and
+// whether the drive may have carried it out with its answer lost.
+TEST_F(DriveIo, AFailedCallSaysWhetherItsRequestWentOutAndLostItsAnswer)
+{
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        bool sent;
+        bool answerLost;
+    } rows[] = {
+        {"refused by the drive", [this] { Sim().InjectFault({Fault::Exception, -1, 0x2F08, 4, 0}); }, true, false},
+        {"unanswered", [this] { Sim().InjectFault({Fault::NoReply, -1, 0x2F08}); }, true, true},
+        {"port closed", [this] { Sys().ClosePort(); }, false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.make();
+        const RegResult written = Io().Write(0x2F08, 1, {2});
+        EXPECT_FALSE(written.ok);
+        EXPECT_EQ(written.sent, row.sent);
+        EXPECT_EQ(written.answerLost, row.answerLost);
+        Sim().ClearFaults();
+        ASSERT_TRUE(Sys().IsPortOpen() || Sys().OpenSerialPort());
+        Io().Read(0x0100);  // back in step
+    }
+}
+
+// A drive that may still stream (its stream's stop unconfirmed): the
+// emergency stop goes first, the stream's pending stop only before the next
+// ordinary request.
+TEST_F(DriveIo, TheWriteAmidAStreamGoesAheadOfTheStreamsPendingStop)
+{
+    Sim().SetRegister(0x0100, 6123);
+    Sys().m_ModbusRTU.EndStreamUnheard(0x3214, 2);
+    EXPECT_TRUE(Io().WriteAmidStream(0x0D05, 1).ok);
+    EXPECT_THAT(TakeRequests(), ElementsAre("W0D05=1"));
+    EXPECT_TRUE(Sys().m_ModbusRTU.HasPendingStop());
+    EXPECT_TRUE(Io().Read(0x0100).ok);
+    EXPECT_THAT(TakeRequests(), ElementsAre("W3214=2", "R0100"));
+    EXPECT_FALSE(Sys().m_ModbusRTU.HasPendingStop());
 }
 
 // --- a drive that pauses ----------------------------------------------------------------
