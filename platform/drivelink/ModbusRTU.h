@@ -74,6 +74,13 @@ public:
     // On failure *data is untouched.
     int AggrSpecialData(CSeriesPort& port, uint8_t slave, uint32_t address, int index, std::vector<uint8_t>* data);
 
+    // How many of the callers' requests the master has put on the wire
+    // (resync requests and probes not counted; one that failed part-way
+    // counted). Compared before and after a request, it tells a try that
+    // sent nothing (a slave out of step whose resync went unanswered, a
+    // spared repeat) from one whose answer was lost.
+    uint64_t RequestsSent() const { return m_nRequestsSent; }
+
     // The result of the last request: 0 after a success, else a drivelink::LinkError.
     unsigned long GetLastErrorCode() const { return m_nLastError; }
 
@@ -212,6 +219,10 @@ private:
     // quiet. kNoError, or the error of the resync (nothing of the request is
     // sent then). next empty: a write that no resync reply can pass.
     uint32_t AwaitTurn(CSeriesPort& port, uint8_t slave, int64_t charNs, const std::vector<uint8_t>& next = {});
+    // For a write to slave going out now, while replies may still come
+    // (AwaitTurn lets a write go at once): the time its echo, behind them,
+    // may still come by; 0 when no reply is awaited as late.
+    int64_t EchoDueNs(CSeriesPort& port, uint8_t slave) const;
     // Matches what has come meanwhile, then sends the slave a resync request
     // of the present round's kind and matches whatever arrives (late replies,
     // stream bytes, noise), all of which is dropped. kNoError once no request
@@ -235,7 +246,10 @@ private:
     // its reply on the way (function and, for 0x03, count of the request: the
     // shape of its reply; function 0 when not known), or answered (an
     // exception reply included).
-    static void NoteFailed(CSeriesPort& port, uint8_t slave, uint8_t function = 0, unsigned count = 0);
+    // request: the failed request's bytes, when known.
+    static void NoteFailed(CSeriesPort& port, uint8_t slave, uint8_t function = 0, unsigned count = 0,
+                           const std::vector<uint8_t>* request = nullptr);
+    static void NoteFailed(CSeriesPort& port, const std::vector<uint8_t>& request);
     static void NoteAnswered(CSeriesPort& port, uint8_t slave);
     // Gives back the memory of a user-defined transfer longer than any standard reply.
     void TrimReplyBuffer();
@@ -249,6 +263,7 @@ private:
     unsigned long m_nLastError = 0;
     bool m_bRepeat = false;
     bool m_bCarriedOutBefore = false;
+    uint64_t m_nRequestsSent = 0;
     // Atomic, so a test may shorten it from another thread between two requests.
     std::atomic<int> m_nResponseTimeoutMs{kDefaultResponseTimeoutMs};
 };

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // The serial port of the drive link. Ports are named by number (1 = COM1) and
 // resolved through SerialPortList, so a pseudo-terminal registered under a
@@ -78,7 +79,8 @@ public:
     // before the next request) whose replies may still come; owedByNs: until when those of the round the slave caught
     // up in may still come, as fast as it answered. kindSent and kindSentNs:
     // the resync requests of each kind sent since the pending request failed
-    // (the round), and when the last of each went out; roundLastKind,
+    // (the round), and when the last of each went out; roundFirst: the
+    // round's last request was its first; roundLastKind,
     // roundSentNs, roundSpanNs and roundAt0100: the last of the round, when
     // it went out, its deadline's span from then, and whether it read at
     // 0x0100. answerNs: how
@@ -92,10 +94,10 @@ public:
     // slave (hasProbeAddress), where the probes read then.
     // mayStream: a write that starts or stops a stream failed, so the slave
     // may still be streaming and its reply may come behind stream frames.
-    // pendingEcho, pendingCrc, pendingSize: the failed request's echo
-    // (address and value or count) and identity when it was a write;
-    // writeDone: its echo came after all, doneCrc and doneSize say which
-    // write: it was carried out.
+    // pendingRequest: the failed request's bytes (empty when not known);
+    // pendingWrite: it was a write whose echo would show it carried out.
+    // writeDone: that echo came after all, doneRequest holds the write's
+    // bytes: it was carried out, and only a byte-identical repeat is spared.
     struct SlaveStep {
         bool outOfStep = false;
         uint8_t pendingFunction = 0;
@@ -103,6 +105,7 @@ public:
         uint32_t owedOf[4] = {};
         int64_t owedByNs = 0;
         uint8_t roundLastKind = 0;
+        bool roundFirst = false;
         bool roundAt0100 = false;
         int64_t roundSentNs = 0;
         int64_t roundSpanNs = 0;
@@ -116,12 +119,9 @@ public:
         uint16_t probeAddress = 0;
         bool mayStream = false;
         bool pendingWrite = false;
-        uint8_t pendingEcho[4] = {};
-        uint16_t pendingCrc = 0;
-        uint16_t pendingSize = 0;
+        std::vector<uint8_t> pendingRequest;
         bool writeDone = false;
-        uint16_t doneCrc = 0;
-        uint16_t doneSize = 0;
+        std::vector<uint8_t> doneRequest;
     };
     SlaveStep& Step(uint8_t slave) { return m_steps[slave]; }
     const SlaveStep& Step(uint8_t slave) const { return m_steps[slave]; }

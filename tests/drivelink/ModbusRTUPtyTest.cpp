@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
@@ -642,19 +644,39 @@ INSTANTIATE_TEST_SUITE_P(
                       ResyncAnswerRow{"RefusesWithException3", 125, false, 0x03, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Tries that send nothing while the first resync request of a round is
+// awaited for its reply, the slave's lateness not known yet: each listens at
+// least a response time-out, for the patience at most.
+int TriesAwaitingTheFirstResync(const CModbusRTU& master)
+{
+    return CModbusRTU::kResyncPatienceMs / master.GetResponseTimeoutMs() + 1;
+}
+
+// The requests the master sent the slave to bring it back in step since its
+// request failed, as it counts them: what it scheduled, whenever the peer
+// gets to read them.
+uint32_t SentToResync(const CSeriesPort& port)
+{
+    const auto& sent = port.Step(kSlave).kindSent;
+    return std::accumulate(std::begin(sent), std::end(sent), 0u);
+}
+
 // A drive that was unplugged for a while leaves the resync requests of both
-// kinds unanswered; the master then probes it. It answers 3 registers from
-// 0x0100 and refuses 4 (it has no 0x0103). Once it is back, the next try
-// reaches it.
+// kinds unanswered (the first awaited up to the patience, since how late
+// the drive may answer is not known); the master then probes it. It answers
+// 3 registers from 0x0100 and refuses 4 (it has no 0x0103). Once it is back,
+// the next try reaches it.
 TEST_F(FieldDriveOnPty, ADriveBackFromAnOutageIsReachedAtTheNextTry)
 {
     StartDrive(Diagnostics::Silent, true, false);
     dropAt = 0;
     silent = true;
-    for (unsigned i = 0; i < 5; ++i)
-        EXPECT_FALSE(ReadsItsOwn(i, uint16_t(0x1000 + i)));
+    const int tries = 5 + TriesAwaitingTheFirstResync(master);
+    for (int i = 0; i < tries && (i == 0 || SentToResync(port) < 4); ++i)
+        EXPECT_FALSE(ReadsItsOwn(unsigned(i) % 10, uint16_t(0x1000 + unsigned(i) % 10)));
+    ASSERT_TRUE(peer.WaitForRequests(5, kSettleMs));
     const auto requests = peer.Requests();
-    ASSERT_EQ(requests.size(), 5u) << "one request a try";
+    ASSERT_EQ(requests.size(), 5u) << "at most one request a try";
     EXPECT_EQ(requests[1], kResync3);
     EXPECT_EQ(requests[2], kResync4);
     EXPECT_EQ(rtu::Word(requests[3].data() + 4), 2u) << "a probe of two registers (the read that failed reads one)";
@@ -674,12 +696,16 @@ TEST_F(FieldDriveOnPty, ADriveBackFromALongOutageIsReachedAtTheNextTry)
     silent = true;
     // Nothing answers meanwhile: short tries keep the test short.
     master.SetResponseTimeoutMs(2);
-    // The read that failed, both resync kinds, then 255 probes of two registers: a request a try.
-    for (unsigned i = 0; i < 3 + 255; ++i) {
-        ASSERT_FALSE(ReadsItsOwn(i % 10, uint16_t(0x1000 + i % 10)));
-        ASSERT_TRUE(peer.WaitForRequests(i + 1, kSettleMs));
+    // The read that failed, both resync kinds, then 255 probes of two
+    // registers: a request a try once the first resync is given up.
+    const int tries = 3 + 255 + TriesAwaitingTheFirstResync(master);
+    for (int i = 0; i < tries && (i == 0 || SentToResync(port) < 2 + 255); ++i) {
+        const uint32_t before = i == 0 ? 0 : SentToResync(port);
+        ASSERT_FALSE(ReadsItsOwn(unsigned(i) % 10, uint16_t(0x1000 + unsigned(i) % 10)));
+        EXPECT_LE(SentToResync(port), before + 1) << "at most one request a try";
     }
-    ASSERT_EQ(peer.Requests().size(), 3u + 255u) << "one request a try";
+    ASSERT_TRUE(peer.WaitForRequests(3 + 255, kSettleMs));
+    ASSERT_EQ(peer.Requests().size(), 3u + 255u);
     silent = false;
     master.SetResponseTimeoutMs(kTimeoutMs);
     EXPECT_TRUE(ReadsItsOwn(6, 0x1006)) << LinkErrorText(master.GetLastErrorCode());
@@ -688,6 +714,146 @@ TEST_F(FieldDriveOnPty, ADriveBackFromALongOutageIsReachedAtTheNextTry)
     EXPECT_EQ(rtu::Word(requests[3 + 255].data() + 4), 2u);
     EXPECT_EQ(requests.back(), rtu::BuildReadHoldingRegisters(kSlave, 0x0306, 1));
 }
+
+// ---- a write amid a resync ------------------------------------------------------------
+
+// A read's reply dropped, then the drive answers the resync L ms late, past
+// its deadline. A write (the emergency stop, 0x0D05 = 1) must not queue a
+// second resync behind the late one nor give up having sent nothing: it goes
+// on the wire at once, its echo awaited behind the late reply. The first
+// time the lateness is not known yet, so a try may end before the echo
+// comes; its late echo then spares the caller's repeat. The second time the
+// master knows how late the drive answers: one try.
+struct WriteAmidResyncRow {
+    const char* name;
+    int lateMs;
+    bool amidStream;  // the emergency stop's own way (WriteAmidStream), else WriteSingleRegister
+};
+
+class WriteAmidResync : public FieldDriveOnPty, public ::testing::WithParamInterface<WriteAmidResyncRow> {
+protected:
+    int64_t SteadyNs() const
+    {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    int Stop()
+    {
+        return GetParam().amidStream ? master.WriteAmidStream(port, kSlave, 0x0D05, 1)
+                                     : master.WriteSingleRegister(port, kSlave, 0x0D05, 1);
+    }
+};
+
+TEST_P(WriteAmidResync, GoesOnTheWireAtOnceAndItsEchoIsAwaitedBehindTheLateReply)
+{
+    const WriteAmidResyncRow& row = GetParam();
+    versionRangeDelayMs = row.lateMs;
+    StartDrive(Diagnostics::Silent, true, true);
+    registers[0x0D05] = 0;  // before the first request: the peer's thread has not looked yet
+    const Bytes stop = WithCrc({kSlave, 0x06, 0x0D, 0x05, 0x00, 0x01});
+    for (int time = 0; time < 2; ++time) {
+        SCOPED_TRACE(time == 0 ? "the first time" : "the lateness known");
+        dropAt = heard + 1;
+        EXPECT_FALSE(ReadsItsOwn(0, 0x1000)) << "its reply was dropped";
+        const size_t before = peer.Requests().size();
+        // The status poll's try: a resync request, answered too late for it.
+        EXPECT_FALSE(ReadsItsOwn(1, 0x1001));
+        EXPECT_EQ(master.GetLastErrorCode(), kTimeout);
+        ASSERT_TRUE(peer.WaitForRequests(before + 1, kSettleMs));
+        EXPECT_EQ(rtu::Word(peer.Requests()[before].data() + 2), 0x0100u) << "a resync request, not the read";
+
+        const int64_t calledNs = SteadyNs();
+        const uint64_t sent = master.RequestsSent();
+        int ok = Stop();
+        EXPECT_EQ(master.RequestsSent(), sent + 1) << "the first try puts the write on the wire";
+        // Then the caller's repeats, as CDriveIo marks them: the late echo of
+        // the first try spares them.
+        int tries = 1;
+        for (; tries < 10 && ok == 0; ++tries) {
+            master.SetNextIsRepeat(true);
+            ok = Stop();
+        }
+        ASSERT_NE(ok, 0) << LinkErrorText(master.GetLastErrorCode());
+        if (time == 1) {
+            EXPECT_EQ(tries, 1) << "the echo is awaited as late as the drive answers";
+        }
+        ASSERT_TRUE(peer.WaitForRequests(before + 2, kSettleMs));
+        const auto requests = peer.Requests();
+        const auto heardNs = peer.HeardAtNs();
+        EXPECT_EQ(requests[before + 1], stop) << "no second resync before the write";
+        EXPECT_LE((heardNs[before + 1] - calledNs) / 1'000'000, master.GetResponseTimeoutMs())
+            << "on the wire within a response time-out";
+        EXPECT_EQ(std::count(requests.begin() + std::ptrdiff_t(before), requests.end(), stop), 1)
+            << "the drive carried the stop out once";
+
+        // The echoes of earlier tries still come; no read takes them for its value.
+        for (unsigned i = 2; i < 12; ++i) {
+            bool reached = false;
+            for (int t = 0; t < 10 && !reached; ++t)
+                reached = ReadsItsOwn(i % 10, uint16_t(0x1000 + i % 10));
+            EXPECT_TRUE(reached) << LinkErrorText(master.GetLastErrorCode());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pty, WriteAmidResync,
+                         ::testing::Values(WriteAmidResyncRow{"Late400", 400, false},
+                                           WriteAmidResyncRow{"Late800", 800, false},
+                                           WriteAmidResyncRow{"Late1500", 1500, false},
+                                           WriteAmidResyncRow{"Late800AmidStreamWay", 800, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the late echo of a lost write ----------------------------------------------------
+
+// A write whose echo came only after the master gave up was carried out: its
+// repeat is not sent. Only its repeat: CRC-16 is linear, so neighbouring
+// registers with small values give writes of the same length and CRC, and the
+// run command must go out after another write's late echo.
+struct LateEchoRow {
+    const char* name;
+    unsigned lostAddress;
+    uint16_t lostValue;
+    unsigned address;
+    uint16_t value;
+};
+
+class LateEcho : public MasterOnPty, public ::testing::WithParamInterface<LateEchoRow> {};
+
+TEST_P(LateEcho, SparesOnlyAByteIdenticalRepeat)
+{
+    const LateEchoRow& row = GetParam();
+    const Bytes lost = rtu::BuildWriteSingleRegister(kSlave, uint16_t(row.lostAddress), row.lostValue);
+    const Bytes next = rtu::BuildWriteSingleRegister(kSlave, uint16_t(row.address), row.value);
+    const bool same = lost == next;
+    if (!same) {
+        ASSERT_EQ(Slice(lost, 6, 8), Slice(next, 6, 8)) << "the pair shares its CRC";
+    }
+    peer.Enqueue({});  // the write: its echo only after the master gave up
+    EXPECT_EQ(master.WriteSingleRegister(port, kSlave, row.lostAddress, row.lostValue), 0);
+    peer.Inject(lost);
+    ASSERT_TRUE(InputWaiting());
+    if (!same)
+        peer.Enqueue({{0, next}});
+    master.SetNextIsRepeat(true);
+    const uint64_t sent = master.RequestsSent();
+    ASSERT_NE(master.WriteSingleRegister(port, kSlave, row.address, row.value), 0)
+        << LinkErrorText(master.GetLastErrorCode());
+    EXPECT_EQ(master.CarriedOutBefore(), same);
+    EXPECT_EQ(master.RequestsSent(), sent + (same ? 0 : 1));
+    if (!same) {
+        ASSERT_TRUE(peer.WaitForRequests(2, kSettleMs));
+    }
+    EXPECT_EQ(peer.Requests(), same ? std::vector<Bytes>{lost} : (std::vector<Bytes>{lost, next}));
+    EXPECT_FALSE(port.IsLineDirty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pty, LateEcho,
+                         ::testing::Values(LateEchoRow{"TheRepeatItself", 0x2F1B, 4, 0x2F1B, 4},
+                                           LateEchoRow{"RunCommandAfter2F1B", 0x2F1B, 4, 0x2F17, 1},
+                                           LateEchoRow{"JogStopAfter2F07", 0x2F07, 5, 0x2F0B, 0},
+                                           LateEchoRow{"Write2F1CAfter2F08", 0x2F08, 1, 0x2F1C, 14}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A failed read of three registers may still be answered, and its reply
 // would pass for a resync request of that count: the resync reads four.
