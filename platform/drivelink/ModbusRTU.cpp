@@ -155,6 +155,7 @@ int64_t RoundWindowNs(const SlaveStep& step)
 // left unanswered since (an outage, a damaged reply) is asked again.
 void HeardFrom(SlaveStep& step)
 {
+    step.readItselfSent = false;
     step.silentKinds &= static_cast<uint8_t>(~step.answeredKinds);
 }
 
@@ -317,6 +318,8 @@ void Account(SlaveStep& step, const uint8_t* frame, size_t length)
         } else {
             return;
         }
+        if (IsProbe(kind))
+            step.probeSilentElsewhere = false;
         // No read of the program takes three or four registers: the slave has these.
         if (!IsProbe(kind)) {
             step.answeredKinds |= KindBit(kind);
@@ -414,6 +417,39 @@ bool Ready(const SlaveStep& step, const std::vector<uint8_t>& next, int64_t now)
     if (IsOwed(step, KindOfCount(ReadCount(next))))
         return false;
     return IsWrite(next) || now >= step.owedByNs;
+}
+
+// True when the next request, a read, may go itself instead of a probe:
+// the slave left every resync kind and the probes, at 0x0100 and where the
+// program reads, unanswered, and no reply of the read's shape can still
+// come: none was asked for in the round, and the last request of that shape
+// went out longer ago than the slave was seen to answer late, plus the
+// patience. A slave that answers nothing of any other shape (a stack that
+// reads one register at a time) is reached again that way. Once, until the
+// slave answers anything: one that leaves the read itself unanswered too is
+// away or slower than that, and its late reply could meet the next one.
+bool ReadItselfMayGo(const SlaveStep& step, const std::vector<uint8_t>& next, int64_t now)
+{
+    const int shape = KindOfCount(ReadCount(next));
+    if (shape < 0 || !IsProbe(shape) || step.kindSent[shape] != 0)
+        return false;
+    if ((step.silentKinds & kResyncKindBits) != kResyncKindBits || !step.probeSilentAt0100
+        || !step.probeSilentElsewhere || step.readItselfSent)
+        return false;
+    return now >= step.shapeSentNs[shape] + step.answerNs + kResyncPatienceNs;
+}
+
+// Everything sent to the slave before is taken as dropped: it is in step,
+// without having answered anything.
+void TakeInStep(SlaveStep& step)
+{
+    step.outOfStep = false;
+    step.pendingFunction = 0;
+    step.pendingCount = 0;
+    step.pendingWrite = false;
+    step.pendingRequest.clear();
+    ForgetOwed(step);
+    ForgetRound(step);
 }
 
 // The kind of the next request of a round. Never one whose reply the failed
@@ -668,8 +704,20 @@ uint32_t CModbusRTU::Resync(CSeriesPort& port, uint8_t slave, int64_t charNs, co
                 step.silentKinds |= KindBit(step.roundLastKind);
             else if (step.roundAt0100)
                 step.probeSilentAt0100 = true;
+            else
+                step.probeSilentElsewhere = true;
         }
         const int kind = ChooseKind(step, next);
+        if (IsProbe(kind) && ReadItselfMayGo(step, next, now)) {
+            // Nothing the slave may be sent to come back in step reaches it
+            // (a stack that answers reads of one register only), and no reply
+            // of the read's shape can still come: whatever was sent before is
+            // taken as dropped, and the read itself goes, once.
+            qCDebug(lcDriveLink) << "slave" << slave << "answers no resync request or probe: the read itself goes";
+            TakeInStep(step);
+            step.readItselfSent = true;
+            return caughtUp(now);
+        }
         const std::vector<uint8_t> request = KindRequest(step, slave, kind, next);
         AwaitGap(port, charNs);
         err = port.WriteAll(request.data(), request.size(), CSeriesPort::NowNs() + requestLineNs + timeoutNs);
@@ -682,6 +730,7 @@ uint32_t CModbusRTU::Resync(CSeriesPort& port, uint8_t slave, int64_t charNs, co
         step.roundSpanNs = replySpanNs;
         ++step.kindSent[kind];
         step.kindSentNs[kind] = sentNs;
+        step.shapeSentNs[kind] = sentNs;
         deadline = sentNs + replySpanNs;
         if (err != kNoError) {
             port.SetQuietSinceNs(sentNs);
@@ -858,6 +907,8 @@ uint32_t CModbusRTU::Exchange(CSeriesPort& port, const std::vector<uint8_t>& req
     const bool behind = isWrite && (step.outOfStep || OwedTotal(step) != 0);
     const int64_t dueNs = behind ? EchoDueNs(port, slave) : 0;
     const int64_t requestLineNs = static_cast<int64_t>(request.size()) * charNs;
+    if (const int shape = KindOfCount(ReadCount(request)); shape >= 0)
+        step.shapeSentNs[shape] = CSeriesPort::NowNs();
     ++m_nRequestsSent;
     err = port.WriteAll(request.data(), request.size(), CSeriesPort::NowNs() + requestLineNs + timeoutNs);
     if (err != kNoError) {

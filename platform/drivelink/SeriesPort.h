@@ -90,7 +90,12 @@ public:
     // registers, so it never refuses one (exceptions 1 to 3 are about the
     // request, not the moment); silentKinds: bit k when the last kind-k
     // request went unanswered. probeSilentAt0100: a probe at 0x0100 went
-    // unanswered; probeAddress: the register of the last read sent to the
+    // unanswered, probeSilentElsewhere: one where the program reads did;
+    // readItselfSent: the read itself went in a probe's place, and nothing
+    // was heard from the slave since;
+    // shapeSentNs: when the last request went out whose reply has the
+    // count of kind k (a resync request, a probe, a read of the program);
+    // probeAddress: the register of the last read sent to the
     // slave (hasProbeAddress), where the probes read then.
     // mayStream: a write that starts or stops a stream failed, so the slave
     // may still be streaming and its reply may come behind stream frames.
@@ -115,6 +120,9 @@ public:
         uint8_t answeredKinds = 0;
         uint8_t silentKinds = 0;
         bool probeSilentAt0100 = false;
+        bool probeSilentElsewhere = false;
+        bool readItselfSent = false;
+        int64_t shapeSentNs[4] = {};
         bool hasProbeAddress = false;
         uint16_t probeAddress = 0;
         bool mayStream = false;

@@ -532,6 +532,22 @@ protected:
         return value == expected;
     }
 
+    // Reads register 0x0300 + i until it gives its value, at most the ten
+    // tries of a call. The requests sent to bring the drive back in step
+    // (every one but the reads of 0x0300 + i), or -1 when it never was.
+    int ReachAgain(unsigned i)
+    {
+        const size_t before = peer.Requests().size();
+        bool reached = false;
+        for (int tries = 0; tries < 10 && !reached; ++tries)
+            reached = ReadsItsOwn(i, uint16_t(0x1000 + i));
+        const auto requests = peer.Requests();
+        const Bytes read = rtu::BuildReadHoldingRegisters(kSlave, 0x0300 + i, 1);
+        return reached ? int(std::count_if(requests.begin() + std::ptrdiff_t(before), requests.end(),
+                                           [&](const Bytes& r) { return r != read; }))
+                       : -1;
+    }
+
     Diagnostics diagnostics = Diagnostics::Silent;
     // How it answers reads of the version range (set before StartDrive): at
     // most maxReadCount registers a read, nothing at all at 0x0100, an
@@ -589,21 +605,6 @@ struct ResyncAnswerRow {
 class DriveAnsweringTheResyncOtherwise : public FieldDriveOnPty,
                                          public ::testing::WithParamInterface<ResyncAnswerRow> {
 protected:
-    // Reads register 0x0300 + i until it gives its value, at most the ten
-    // tries of a call. The requests sent to bring the drive back in step
-    // (every one but the reads of 0x0300 + i), or -1 when it never was.
-    int ReachAgain(unsigned i)
-    {
-        const size_t before = peer.Requests().size();
-        bool reached = false;
-        for (int tries = 0; tries < 10 && !reached; ++tries)
-            reached = ReadsItsOwn(i, uint16_t(0x1000 + i));
-        const auto requests = peer.Requests();
-        const Bytes read = rtu::BuildReadHoldingRegisters(kSlave, 0x0300 + i, 1);
-        return reached ? int(std::count_if(requests.begin() + std::ptrdiff_t(before), requests.end(),
-                                           [&](const Bytes& r) { return r != read; }))
-                       : -1;
-    }
 };
 
 TEST_P(DriveAnsweringTheResyncOtherwise, IsReachedAgainAfterADroppedReplyAndReadsEveryTime)
@@ -661,6 +662,85 @@ uint32_t SentToResync(const CSeriesPort& port)
     return std::accumulate(std::begin(sent), std::end(sent), 0u);
 }
 
+// One-try reads after a dropped reply, from drives that answer the resync
+// late, refuse it, or answer nothing but reads of one register: at least 95
+// of 100 for a resync answered up to 400 ms late (at the program's own
+// response time-out), an exception costs no try, and a drive that answers
+// only one-register reads is reached again, after the patience. No read
+// ever gives another register's value, and once the drive is reached every
+// read gets through.
+struct OneTryRow {
+    const char* name;
+    unsigned maxReadCount;
+    uint8_t refusal;
+    int delayMs;
+    int minGood;  // of 100
+};
+
+class OneTryReadsAfterADroppedReply : public FieldDriveOnPty, public ::testing::WithParamInterface<OneTryRow> {};
+
+TEST_P(OneTryReadsAfterADroppedReply, ReachTheDriveAgainSoon)
+{
+    const OneTryRow& row = GetParam();
+    maxReadCount = row.maxReadCount;
+    versionRangeRefusal = row.refusal;
+    versionRangeDelayMs = row.delayMs;
+    StartDrive(Diagnostics::Silent, true, true);
+    master.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
+    int good = 0;
+    int firstGood = -1;
+    for (int i = 0; i < 100; ++i) {
+        if (ReadsItsOwn(unsigned(i) % 10, uint16_t(0x1000 + i % 10))) {
+            ++good;
+            if (firstGood < 0)
+                firstGood = i;
+        }
+    }
+    ASSERT_GE(firstGood, 1) << "the first reply was dropped";
+    EXPECT_EQ(good, 100 - firstGood) << "every read once the drive is reached";
+    EXPECT_GE(good, row.minGood);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pty, OneTryReadsAfterADroppedReply,
+    ::testing::Values(OneTryRow{"ResyncAnswered200msLate", 125, 0, 200, 95},
+                      OneTryRow{"ResyncAnswered300msLate", 125, 0, 300, 95},
+                      OneTryRow{"ResyncAnswered400msLate", 125, 0, 400, 95},
+                      OneTryRow{"RefusesTheResyncWithException2", 125, 0x02, 0, 99},
+                      OneTryRow{"RefusesTheResyncWithException3", 125, 0x03, 0, 99},
+                      // The dropped read, the first resync request awaited up
+                      // to the patience (1 s) a try at a time, the other kind
+                      // and the two probes, then the read itself.
+                      OneTryRow{"AnswersOnlyOneRegisterReads", 1, 0, 0,
+                                100 - (1 + 1000 / CModbusRTU::kDefaultResponseTimeoutMs + 1 + 3)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A drive away for half a second leaves both resync kinds unanswered; once
+// it answers again, the next dropped reply is met with a resync request
+// again, not a probe (a probe cannot tell a repeated frame from its reply).
+TEST_F(FieldDriveOnPty, AfterAShortOutageTheResyncRequestsComeFirstAgain)
+{
+    StartDrive(Diagnostics::Silent, true, true);
+    EXPECT_FALSE(ReadsItsOwn(0, 0x1000)) << "its reply was dropped";
+    ASSERT_GE(ReachAgain(1), 0);
+    silent = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (std::chrono::steady_clock::now() < until)
+        EXPECT_FALSE(ReadsItsOwn(2, 0x1002));
+    silent = false;
+    ASSERT_GE(ReachAgain(3), 0) << LinkErrorText(master.GetLastErrorCode());
+    for (int time = 0; time < 3; ++time) {
+        dropAt = heard + 1;
+        EXPECT_FALSE(ReadsItsOwn(4, 0x1004));
+        const size_t before = peer.Requests().size();
+        ASSERT_GE(ReachAgain(5), 0) << LinkErrorText(master.GetLastErrorCode());
+        const auto requests = peer.Requests();
+        ASSERT_GT(requests.size(), before);
+        const unsigned count = rtu::Word(requests[before].data() + 4);
+        EXPECT_TRUE(count == 3 || count == 4) << "a resync request first, not a probe of " << count;
+    }
+}
+
 // A drive that was unplugged for a while leaves the resync requests of both
 // kinds unanswered (the first awaited up to the patience, since how late
 // the drive may answer is not known); the master then probes it. It answers
@@ -686,9 +766,11 @@ TEST_F(FieldDriveOnPty, ADriveBackFromAnOutageIsReachedAtTheNextTry)
         EXPECT_TRUE(ReadsItsOwn(i, uint16_t(0x1000 + i))) << LinkErrorText(master.GetLastErrorCode());
 }
 
-// A drive away for hundreds of tries: the master has sent it as many probes
-// when it is back, and the reply to the 256th, like any other, is that
-// probe's own: the next try reaches the drive.
+// A drive away for hundreds of tries: the master has sent it as many probes,
+// counted without wrapping, when it is back; the next try reaches the drive.
+// The tries meanwhile read two registers, the probes' count, so that the
+// read itself does not go in their place (as it does for a read of the
+// failed read's count once no reply of that count can still come).
 TEST_F(FieldDriveOnPty, ADriveBackFromALongOutageIsReachedAtTheNextTry)
 {
     StartDrive(Diagnostics::Silent, true, false);
@@ -698,21 +780,25 @@ TEST_F(FieldDriveOnPty, ADriveBackFromALongOutageIsReachedAtTheNextTry)
     master.SetResponseTimeoutMs(2);
     // The read that failed, both resync kinds, then 255 probes of two
     // registers: a request a try once the first resync is given up.
-    const int tries = 3 + 255 + TriesAwaitingTheFirstResync(master);
-    for (int i = 0; i < tries && (i == 0 || SentToResync(port) < 2 + 255); ++i) {
-        const uint32_t before = i == 0 ? 0 : SentToResync(port);
-        ASSERT_FALSE(ReadsItsOwn(unsigned(i) % 10, uint16_t(0x1000 + unsigned(i) % 10)));
+    EXPECT_FALSE(ReadsItsOwn(0, 0x1000));
+    const int tries = 2 + 255 + TriesAwaitingTheFirstResync(master);
+    for (int i = 0; i < tries && SentToResync(port) < 2 + 255; ++i) {
+        const uint32_t before = SentToResync(port);
+        uint32_t value = kUntouched;
+        ASSERT_EQ(master.ReadDoubleRegister(port, kSlave, 0x0300, &value, 0), 0);
+        EXPECT_EQ(value, kUntouched);
         EXPECT_LE(SentToResync(port), before + 1) << "at most one request a try";
     }
+    ASSERT_EQ(SentToResync(port), 2u + 255u) << "counted without wrapping";
     ASSERT_TRUE(peer.WaitForRequests(3 + 255, kSettleMs));
     ASSERT_EQ(peer.Requests().size(), 3u + 255u);
     silent = false;
     master.SetResponseTimeoutMs(kTimeoutMs);
+    // A read of one register: the failed read's count, asked for by nothing
+    // since; long after it, the read itself goes in place of the 256th probe.
     EXPECT_TRUE(ReadsItsOwn(6, 0x1006)) << LinkErrorText(master.GetLastErrorCode());
-    const auto requests = peer.Requests();
-    ASSERT_EQ(requests.size(), 3u + 256u + 1u) << "the 256th probe, then the read";
-    EXPECT_EQ(rtu::Word(requests[3 + 255].data() + 4), 2u);
-    EXPECT_EQ(requests.back(), rtu::BuildReadHoldingRegisters(kSlave, 0x0306, 1));
+    EXPECT_EQ(peer.Requests().back(), rtu::BuildReadHoldingRegisters(kSlave, 0x0306, 1));
+    EXPECT_FALSE(port.IsLineDirty());
 }
 
 // ---- a write amid a resync ------------------------------------------------------------
