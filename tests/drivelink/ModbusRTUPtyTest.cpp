@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <numeric>
@@ -375,11 +376,18 @@ TEST_F(MasterOnPty, ASlaveThatAnswersTheResyncLateIsAwaitedThatLong)
         const std::vector<Bytes> since(requests.begin() + std::ptrdiff_t(before), requests.end());
         ASSERT_FALSE(since.empty());
         EXPECT_EQ(since.back(), read);
-        // A loaded machine may play the reply later than the master waits for it.
-        if (time == 1 && tookMs < lateMs + lateMs / 2)
-            EXPECT_EQ(since, (std::vector<Bytes>{kResync3, read})) << "a second resync request while one was answered";
-        else
-            EXPECT_LE(since.size(), 3u);
+        EXPECT_LE(since.size(), 3u);
+        // The second time the master knows how late the slave answers: a
+        // second resync request goes only once the first may no longer be
+        // answered, as the master's own clock counts (a loaded machine may
+        // play the reply later than that).
+        if (time == 1 && since.size() == 3) {
+            const CSeriesPort::SlaveStep& step = port.Step(kSlave);
+            const int64_t learned = std::min<int64_t>(step.answerNs, CModbusRTU::kResyncPatienceMs * 1'000'000LL);
+            EXPECT_GE(std::llabs(step.kindSentNs[1] - step.kindSentNs[0]), learned + learned / 2)
+                << "a second resync request while one was answered";
+        }
+        (void)tookMs;
     }
     EXPECT_FALSE(port.IsLineDirty());
 }
@@ -739,6 +747,29 @@ TEST_F(FieldDriveOnPty, AfterAShortOutageTheResyncRequestsComeFirstAgain)
         const unsigned count = rtu::Word(requests[before].data() + 4);
         EXPECT_TRUE(count == 3 || count == 4) << "a resync request first, not a probe of " << count;
     }
+}
+
+// A probe answered in its round is paid: the read of its count goes right
+// behind its reply, in the same try, not after another round.
+TEST_F(FieldDriveOnPty, AReadOfTheProbesCountGoesRightAfterTheProbesReply)
+{
+    maxReadCount = 2;
+    StartDrive(Diagnostics::Silent, true, true);
+    EXPECT_FALSE(ReadsItsOwn(0, 0x1000)) << "its reply was dropped";
+    const size_t before = peer.Requests().size();
+    uint32_t value = kUntouched;
+    int ok = 0;
+    const int tries = 4 + TriesAwaitingTheFirstResync(master);
+    for (int i = 0; i < tries && ok == 0; ++i)
+        ok = master.ReadDoubleRegister(port, kSlave, 0x0302, &value, 0);
+    ASSERT_NE(ok, 0) << LinkErrorText(master.GetLastErrorCode());
+    EXPECT_EQ(value, 0x10031002u);
+    const auto requests = peer.Requests();
+    ASSERT_GE(requests.size(), before + 2);
+    const Bytes& probe = requests[requests.size() - 2];
+    EXPECT_EQ(probe[1], 0x03);
+    EXPECT_EQ(rtu::Word(probe.data() + 4), 2u) << "a probe of two registers, answered";
+    EXPECT_EQ(requests.back(), rtu::BuildReadHoldingRegisters(kSlave, 0x0302, 2));
 }
 
 // A drive that was unplugged for a while leaves the resync requests of both
