@@ -18,10 +18,13 @@ class CSeriesPort;
 // request whose reply no other request can get (a read of more registers
 // than the program ever reads, of one count and then the other from one
 // failure to the next; for a slave that answers neither, a probe: a read of
-// one or two registers, never as many as the failed read), and matches
+// one or two registers, never as many as the failed read; for one that
+// answers no probe either, in time the read itself), and matches
 // every reply it sees to the earliest request that can have sent it: the
 // request goes out once nothing whose reply may still come can pass for
-// its reply, so a late reply is never taken for a later request's. Each
+// its reply, so a late reply is never taken for a later request's. A
+// write goes at once without a resync (no read's reply passes for its
+// echo), its echo awaited behind the replies still owed. Each
 // exchange has one deadline (request and reply line time + response time-out
 // + kUsbLatencySlackMs) that no byte extends. Slave address 0 is the
 // broadcast: a write goes out, waits the turnaround delay and succeeds without
@@ -89,7 +92,8 @@ public:
     // since (late, after the master gave up on it), the slave carried it
     // out: the request succeeds without being sent, and CarriedOutBefore()
     // says so. A write whose echo never came whole (a damaged or short echo)
-    // is sent again. Holds for the next request only.
+    // is sent again. Only a byte-identical repeat is spared. Holds for the
+    // next request only.
     void SetNextIsRepeat(bool repeat) { m_bRepeat = repeat; }
     // The last request succeeded by the late echo of its earlier try, without being sent.
     bool CarriedOutBefore() const { return m_bCarriedOutBefore; }
