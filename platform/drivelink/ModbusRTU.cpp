@@ -139,16 +139,10 @@ uint8_t KindBit(int kind)
 }
 
 // How long after it went out the round's last resync request may still be
-// answered. While the slave's lateness is not known, the round's first
-// resync request of a kind it has not left unanswered before is awaited up
-// to the patience: another sent meanwhile would queue behind it, and the
-// read behind both.
+// answered.
 int64_t RoundWindowNs(const SlaveStep& step)
 {
-    const bool first = step.answerNs == 0 && step.roundFirst && !IsProbe(step.roundLastKind)
-                       && !(step.silentKinds & KindBit(step.roundLastKind));
-    return first ? std::max(step.roundSpanNs, kResyncPatienceNs + kUsbLatencySlackNs)
-                 : AnswerWindowNs(step, step.roundSpanNs);
+    return AnswerWindowNs(step, step.roundSpanNs);
 }
 
 // The slave answered: a kind it has answered with its registers before and
@@ -423,8 +417,9 @@ bool Ready(const SlaveStep& step, const std::vector<uint8_t>& next, int64_t now)
 // the slave left every resync kind and the probes, at 0x0100 and where the
 // program reads, unanswered, and no reply of the read's shape can still
 // come: none was asked for in the round, and the last request of that shape
-// went out longer ago than the slave was seen to answer late, plus the
-// patience. A slave that answers nothing of any other shape (a stack that
+// went out longer ago than the slave was seen to answer late, plus twice
+// the patience (a drive that answers everything about the patience late must
+// not meet it). A slave that answers nothing of any other shape (a stack that
 // reads one register at a time) is reached again that way. Once, until the
 // slave answers anything: one that leaves the read itself unanswered too is
 // away or slower than that, and its late reply could meet the next one.
@@ -436,7 +431,7 @@ bool ReadItselfMayGo(const SlaveStep& step, const std::vector<uint8_t>& next, in
     if ((step.silentKinds & kResyncKindBits) != kResyncKindBits || !step.probeSilentAt0100
         || !step.probeSilentElsewhere || step.readItselfSent)
         return false;
-    return now >= step.shapeSentNs[shape] + step.answerNs + kResyncPatienceNs;
+    return now >= step.shapeSentNs[shape] + step.answerNs + 2 * kResyncPatienceNs;
 }
 
 // Everything sent to the slave before is taken as dropped: it is in step,
@@ -723,7 +718,6 @@ uint32_t CModbusRTU::Resync(CSeriesPort& port, uint8_t slave, int64_t charNs, co
         err = port.WriteAll(request.data(), request.size(), CSeriesPort::NowNs() + requestLineNs + timeoutNs);
         // A write that failed half-way may still have reached the slave.
         const int64_t sentNs = CSeriesPort::NowNs();
-        step.roundFirst = RoundSent(step) == 0;
         step.roundLastKind = static_cast<uint8_t>(kind);
         step.roundAt0100 = rtu::Word(request.data() + 2) == rtu::kResyncRegister;
         step.roundSentNs = sentNs;

@@ -79,8 +79,7 @@ public:
     // before the next request) whose replies may still come; owedByNs: until when those of the round the slave caught
     // up in may still come, as fast as it answered. kindSent and kindSentNs:
     // the resync requests of each kind sent since the pending request failed
-    // (the round), and when the last of each went out; roundFirst: the
-    // round's last request was its first; roundLastKind,
+    // (the round), and when the last of each went out; roundLastKind,
     // roundSentNs, roundSpanNs and roundAt0100: the last of the round, when
     // it went out, its deadline's span from then, and whether it read at
     // 0x0100. answerNs: how
@@ -110,7 +109,6 @@ public:
         uint32_t owedOf[4] = {};
         int64_t owedByNs = 0;
         uint8_t roundLastKind = 0;
-        bool roundFirst = false;
         bool roundAt0100 = false;
         int64_t roundSentNs = 0;
         int64_t roundSpanNs = 0;
