@@ -653,9 +653,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ResyncAnswerRow{"RefusesWithException3", 125, false, 0x03, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Tries that send nothing while the first resync request of a round is
-// awaited for its reply, the slave's lateness not known yet: each listens at
-// least a response time-out, for the patience at most.
+// Tries that may send nothing while a resync request is awaited for its
+// reply (as late as the slave answers, the patience at most): each listens at
+// least a response time-out.
 int TriesAwaitingTheFirstResync(const CModbusRTU& master)
 {
     return CModbusRTU::kResyncPatienceMs / master.GetResponseTimeoutMs() + 1;

@@ -292,7 +292,7 @@ TEST_F(PortSearchTest, StopTakesEffectBeforeTheNextRequest)
     // 20 tries of the unanswered capture stop, the read at the configured
     // slave (report 1), then slaves 1 to 9 (reports 2 to 10), at most one
     // request a try (slave 1 is out of step: a resync request or a probe in
-    // the read's place, or nothing while the first resync is awaited);
+    // the read's place, or nothing while a resync is awaited);
     // nothing after the stop.
     const std::vector<drivesim::LoggedRequest> log = drive->RequestLog();
     EXPECT_LE(log.size(), 20u + 1 + 9);
