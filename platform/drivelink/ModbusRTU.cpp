@@ -56,6 +56,9 @@ constexpr size_t kResyncReplyChars = 5 + 2 * 4;
 constexpr int kKinds = 4;
 constexpr unsigned kKindCounts[kKinds] = {3, 4, 1, 2};
 
+// Bits of the two resync kinds, which no read of the program can answer.
+constexpr uint8_t kResyncKindBits = (1u << rtu::kResyncKinds) - 1;
+
 bool IsProbe(int kind)
 {
     return kind >= rtu::kResyncKinds;
@@ -135,6 +138,21 @@ uint8_t KindBit(int kind)
     return static_cast<uint8_t>(1u << kind);
 }
 
+// How long after it went out the round's last resync request may still be
+// answered.
+int64_t RoundWindowNs(const SlaveStep& step)
+{
+    return AnswerWindowNs(step, step.roundSpanNs);
+}
+
+// The slave answered: a kind it has answered with its registers before and
+// left unanswered since (an outage, a damaged reply) is asked again.
+void HeardFrom(SlaveStep& step)
+{
+    step.readItselfSent = false;
+    step.silentKinds &= static_cast<uint8_t>(~step.answeredKinds);
+}
+
 using KindCounts = uint32_t[kKinds];
 
 uint32_t Total(const KindCounts& counts)
@@ -191,30 +209,58 @@ void ClearPending(SlaveStep& step)
     step.pendingFunction = 0;
     step.pendingCount = 0;
     step.pendingWrite = false;
+    step.pendingRequest.clear();
     std::copy(std::begin(step.kindSent), std::end(step.kindSent), std::begin(step.owedOf));
-    step.owedByNs = RoundSent(step) != 0 ? step.roundSentNs + AnswerWindowNs(step, step.roundSpanNs) : 0;
+    step.owedByNs = RoundSent(step) != 0 ? step.roundSentNs + RoundWindowNs(step) : 0;
     ForgetRound(step);
+    HeardFrom(step);
 }
 
-// A write that failed: the echo that shows it carried out, should it come.
-// Not when the failed request's function stands for two requests (NoteFailed).
-void NotePendingWrite(SlaveStep& step, const std::vector<uint8_t>& request)
-{
-    const uint8_t function = request[1];
-    step.pendingWrite = step.pendingFunction == function && request.size() >= 8
-                        && (function == rtu::kWriteSingleRegister || function == rtu::kWriteMultipleRegisters);
-    if (!step.pendingWrite)
-        return;
-    std::memcpy(step.pendingEcho, request.data() + 2, sizeof step.pendingEcho);
-    step.pendingCrc = static_cast<uint16_t>(request[request.size() - 2] | request[request.size() - 1] << 8);
-    step.pendingSize = static_cast<uint16_t>(request.size());
-}
-
-// True when frame is the echo of the failed write.
+// True when frame is the echo of the failed write: its address and value,
+// or address and count.
 bool EchoesPendingWrite(const SlaveStep& step, const uint8_t* frame, size_t length)
 {
-    return step.pendingWrite && length == 8 && frame[1] == step.pendingFunction
-           && std::memcmp(frame + 2, step.pendingEcho, sizeof step.pendingEcho) == 0;
+    return step.pendingWrite && length == 8 && step.pendingRequest.size() >= 8 && frame[1] == step.pendingFunction
+           && std::memcmp(frame + 2, step.pendingRequest.data() + 2, 4) == 0;
+}
+
+// True when a write may go out while replies may still come, without a
+// resync first: no reply of what is owed or pending can pass its check.
+// Replies to reads (resync requests and probes among them) and to other
+// functions cannot. An echo of 0x06 repeats address and value, so only the
+// very same write's echo passes, and that one shows the same as its own.
+// An echo of 0x10 repeats address and count only: a failed 0x10 to the same
+// registers with other values (or a failed request not known) could pass,
+// and then the write takes the resync as a read does.
+bool WriteGoesAtOnce(const SlaveStep& step, const std::vector<uint8_t>& request)
+{
+    if (request.size() < 8)
+        return false;
+    // The repeat of the very write that failed: its late echo, should it
+    // come first, shows it carried out, and it is not sent again. The first
+    // try went at once.
+    if (step.outOfStep && step.pendingWrite && step.pendingRequest == request)
+        return false;
+    if (request[1] == rtu::kWriteSingleRegister)
+        return true;
+    if (request[1] != rtu::kWriteMultipleRegisters)
+        return false;
+    if (!step.outOfStep)
+        return true;
+    if (step.pendingFunction == 0)
+        return false;
+    return step.pendingFunction != rtu::kWriteMultipleRegisters || step.pendingRequest == request
+           || std::memcmp(step.pendingRequest.data() + 2, request.data() + 2, 4) != 0;
+}
+
+// Until when the replies of resync requests the slave may still be
+// answering can come, as late as it answered lately; 0 when none.
+int64_t OwedDueNs(const SlaveStep& step)
+{
+    int64_t due = OwedTotal(step) != 0 ? step.owedByNs : 0;
+    if (RoundSent(step) != 0)
+        due = std::max(due, step.roundSentNs + RoundWindowNs(step));
+    return due;
 }
 
 // True when resync requests of these kinds may have got this exception: any
@@ -251,7 +297,11 @@ void Account(SlaveStep& step, const uint8_t* frame, size_t length)
         const unsigned count = length == 5u + frame[2] && frame[2] % 2 == 0 ? frame[2] / 2u : 0;
         const int kind = KindOfCount(count);
         if (IsOwed(step, kind)) {
+            // The last of its kind sent, none since: it tells how late the slave answers too.
+            if (step.owedOf[kind] == 1 && step.kindSent[kind] == 0 && !IsProbe(kind))
+                step.answerNs = std::max(step.answerNs, CSeriesPort::NowNs() - step.kindSentNs[kind]);
             --step.owedOf[kind];
+            HeardFrom(step);
         } else if (kind >= 0 && step.kindSent[kind] != 0) {
             // The only request of its kind in the round: how long the slave
             // takes to answer, which tells how long the others may take.
@@ -262,6 +312,8 @@ void Account(SlaveStep& step, const uint8_t* frame, size_t length)
         } else {
             return;
         }
+        if (IsProbe(kind))
+            step.probeSilentElsewhere = false;
         // No read of the program takes three or four registers: the slave has these.
         if (!IsProbe(kind)) {
             step.answeredKinds |= KindBit(kind);
@@ -273,8 +325,18 @@ void Account(SlaveStep& step, const uint8_t* frame, size_t length)
     if (function == (rtu::kReadHoldingRegisters | rtu::kExceptionBit)) {
         const uint8_t code = frame[2];
         const int owed = RefusedKind(step, OwedKinds(step), code);
+        // Of the round's requests, a resync request takes it before the
+        // failed read: its own reply, should the exception be the read's,
+        // can pass for no read (it costs a read once), and the read need
+        // not wait for a reply that already came. Not a probe: its reply
+        // would pass for a read's.
+        const int resync = RefusedKind(step, KindsOf(step.kindSent) & kResyncKindBits, code);
         if (owed >= 0) {
             --step.owedOf[owed];
+            HeardFrom(step);
+        } else if (resync >= 0) {
+            --step.kindSent[resync];
+            ClearPending(step);
         } else if (step.outOfStep && step.pendingFunction == rtu::kReadHoldingRegisters) {
             ClearPending(step);
         } else if (const int sent = RefusedKind(step, KindsOf(step.kindSent), code); sent >= 0) {
@@ -287,15 +349,16 @@ void Account(SlaveStep& step, const uint8_t* frame, size_t length)
     // be the failed request's own.
     if (step.outOfStep && step.pendingFunction != 0
         && static_cast<uint8_t>(function & ~rtu::kExceptionBit) == step.pendingFunction) {
-        // The echo of a failed write: the slave carried it out.
+        // The echo of a failed write: the slave carried it out. An echo of
+        // 0x06 that is not the failed write's answers an earlier one.
         const bool done = EchoesPendingWrite(step, frame, length);
-        const uint16_t crc = step.pendingCrc;
-        const uint16_t size = step.pendingSize;
+        if (!done && function == rtu::kWriteSingleRegister && step.pendingWrite)
+            return;
+        std::vector<uint8_t> write = std::move(step.pendingRequest);
         ClearPending(step);
         if (done) {
             step.writeDone = true;
-            step.doneCrc = crc;
-            step.doneSize = size;
+            step.doneRequest = std::move(write);
         }
     }
 }
@@ -311,6 +374,25 @@ bool IsOwedReply(const SlaveStep& step, const uint8_t* frame, size_t length)
     if (frame[1] != rtu::kReadHoldingRegisters || length != 5u + frame[2] || frame[2] % 2 != 0)
         return false;
     return IsOwed(step, KindOfCount(frame[2] / 2u));
+}
+
+// True when frame, complete, cannot be the reply to this write that went
+// while replies may still come (WriteGoesAtOnce): a reply to a read or to
+// another function, or another write's echo. An exception to this function
+// that a failed write with other bytes (or a failed request not known) may
+// have got is taken for theirs, and the write's own reply awaited behind it.
+bool AheadOfWriteReply(const SlaveStep& step, const std::vector<uint8_t>& request, const uint8_t* frame,
+                       size_t length)
+{
+    if (length < rtu::kMinReplyLength || frame[0] != request[0] || !rtu::CrcMatches(frame, length))
+        return false;
+    const uint8_t function = static_cast<uint8_t>(frame[1] & ~rtu::kExceptionBit);
+    if (function != request[1])
+        return true;
+    if (frame[1] & rtu::kExceptionBit)
+        return step.outOfStep
+               && (step.pendingFunction == 0 || (step.pendingFunction == function && step.pendingRequest != request));
+    return length == 8 && request.size() >= 8 && std::memcmp(frame + 2, request.data() + 2, 4) != 0;
 }
 
 // The request may go out: no request of ours whose reply may still come can
@@ -329,6 +411,40 @@ bool Ready(const SlaveStep& step, const std::vector<uint8_t>& next, int64_t now)
     if (IsOwed(step, KindOfCount(ReadCount(next))))
         return false;
     return IsWrite(next) || now >= step.owedByNs;
+}
+
+// True when the next request, a read, may go itself instead of a probe:
+// the slave left every resync kind and the probes, at 0x0100 and where the
+// program reads, unanswered, and no reply of the read's shape can still
+// come: none was asked for in the round, and the last request of that shape
+// went out longer ago than the slave was seen to answer late, plus twice
+// the patience (a drive that answers everything about the patience late must
+// not meet it). A slave that answers nothing of any other shape (a stack that
+// reads one register at a time) is reached again that way. Once, until the
+// slave answers anything: one that leaves the read itself unanswered too is
+// away or slower than that, and its late reply could meet the next one.
+bool ReadItselfMayGo(const SlaveStep& step, const std::vector<uint8_t>& next, int64_t now)
+{
+    const int shape = KindOfCount(ReadCount(next));
+    if (shape < 0 || !IsProbe(shape) || step.kindSent[shape] != 0)
+        return false;
+    if ((step.silentKinds & kResyncKindBits) != kResyncKindBits || !step.probeSilentAt0100
+        || !step.probeSilentElsewhere || step.readItselfSent)
+        return false;
+    return now >= step.shapeSentNs[shape] + step.answerNs + 2 * kResyncPatienceNs;
+}
+
+// Everything sent to the slave before is taken as dropped: it is in step,
+// without having answered anything.
+void TakeInStep(SlaveStep& step)
+{
+    step.outOfStep = false;
+    step.pendingFunction = 0;
+    step.pendingCount = 0;
+    step.pendingWrite = false;
+    step.pendingRequest.clear();
+    ForgetOwed(step);
+    ForgetRound(step);
 }
 
 // The kind of the next request of a round. Never one whose reply the failed
@@ -424,11 +540,15 @@ void CModbusRTU::TrimReplyBuffer()
     }
 }
 
-void CModbusRTU::NoteFailed(CSeriesPort& port, uint8_t slave, uint8_t function, unsigned count)
+void CModbusRTU::NoteFailed(CSeriesPort& port, uint8_t slave, uint8_t function, unsigned count,
+                            const std::vector<uint8_t>* request)
 {
     if (slave == kBroadcast)
         return;
     SlaveStep& step = port.Step(slave);
+    // The same bytes again: an echo of either shows the same.
+    const bool sameAgain = request != nullptr && step.outOfStep && step.pendingFunction == function
+                           && step.pendingRequest == *request;
     if (step.outOfStep) {
         // A second request failed before the first was accounted for (a write
         // among stream bytes): the first one's exception joins the replies
@@ -438,20 +558,36 @@ void CModbusRTU::NoteFailed(CSeriesPort& port, uint8_t slave, uint8_t function, 
             if (kind >= 0)
                 ++step.owedOf[kind];
         }
-        // Two writes of one function: an echo could be either's. Never a
-        // read: the first is owed by its count, the second keeps its own.
-        if (step.pendingFunction == function && function != rtu::kReadHoldingRegisters)
+        // Two writes of one function: an echo could be either's, but for
+        // 0x06, whose echo repeats address and value: it tells its own
+        // write, and the later one is pending. Never a read: the first is
+        // owed by its count, the second keeps its own.
+        if (step.pendingFunction == function && function != rtu::kReadHoldingRegisters
+            && function != rtu::kWriteSingleRegister && !sameAgain)
             function = 0;
     }
     // Resync requests sent before this request: a reply to them can no
     // longer show that this one was answered.
     for (int kind = 0; kind < kKinds; ++kind)
         step.owedOf[kind] += step.kindSent[kind];
+    // Their replies may still come as late as the slave answers them.
+    step.owedByNs = std::max(step.owedByNs, OwedDueNs(step));
     ForgetRound(step);
     step.outOfStep = true;
-    step.pendingWrite = false;
     step.pendingFunction = function;
     step.pendingCount = static_cast<uint16_t>(function == rtu::kReadHoldingRegisters ? count : 0);
+    if (function != 0 && request != nullptr)
+        step.pendingRequest = *request;
+    else
+        step.pendingRequest.clear();
+    // A write whose echo, should it come, shows it carried out.
+    step.pendingWrite = !step.pendingRequest.empty() && step.pendingRequest.size() >= 8
+                        && (function == rtu::kWriteSingleRegister || function == rtu::kWriteMultipleRegisters);
+}
+
+void CModbusRTU::NoteFailed(CSeriesPort& port, const std::vector<uint8_t>& request)
+{
+    NoteFailed(port, request[0], request[1], ReadCount(request), &request);
 }
 
 void CModbusRTU::NoteAnswered(CSeriesPort& port, uint8_t slave)
@@ -465,8 +601,10 @@ void CModbusRTU::NoteAnswered(CSeriesPort& port, uint8_t slave)
     step.pendingFunction = 0;
     step.pendingCount = 0;
     step.pendingWrite = false;
+    step.pendingRequest.clear();
     ForgetOwed(step);
     ForgetRound(step);
+    HeardFrom(step);
 }
 
 void CModbusRTU::AwaitGap(CSeriesPort& port, int64_t charNs)
@@ -537,14 +675,19 @@ uint32_t CModbusRTU::Resync(CSeriesPort& port, uint8_t slave, int64_t charNs, co
     const int64_t listenNs = charNs * kGapCharsTimes2 / 2 + replySpanNs;
     int64_t deadline = 0;
     const int64_t now = CSeriesPort::NowNs();
-    if (RoundSent(step) != 0 && now < step.roundSentNs + AnswerWindowNs(step, step.roundSpanNs) && !IsWrite(next)) {
+    if (RoundSent(step) != 0 && now < step.roundSentNs + RoundWindowNs(step) && !IsWrite(next)) {
         // The slave may still answer the last resync request, as late as it
         // answered one lately: another would queue behind it and be answered
         // as late. Its reply is awaited as long as a new one's would be. Not
         // for a write: it goes as soon as the slave is in step (the
         // emergency stop among them), whatever that costs.
-        deadline = std::min(step.roundSentNs + AnswerWindowNs(step, step.roundSpanNs), now + listenNs);
+        deadline = std::min(step.roundSentNs + RoundWindowNs(step), now + listenNs);
         qCDebug(lcDriveLink) << "slave" << slave << "may still answer the last resync request: awaited";
+    } else if (step.outOfStep && step.pendingWrite && now < OwedDueNs(step)) {
+        // A failed write behind resync requests the slave may still be
+        // answering: its echo, if it comes, comes behind their replies. A
+        // resync request now would only queue behind them.
+        deadline = std::min(OwedDueNs(step), now + listenNs);
     } else if (!step.outOfStep && OwedTotal(step) != 0 && now < step.owedByNs) {
         // In step, still answering the resync requests of its round: a read waits for them.
         deadline = std::min(step.owedByNs, now + listenNs);
@@ -556,8 +699,20 @@ uint32_t CModbusRTU::Resync(CSeriesPort& port, uint8_t slave, int64_t charNs, co
                 step.silentKinds |= KindBit(step.roundLastKind);
             else if (step.roundAt0100)
                 step.probeSilentAt0100 = true;
+            else
+                step.probeSilentElsewhere = true;
         }
         const int kind = ChooseKind(step, next);
+        if (IsProbe(kind) && ReadItselfMayGo(step, next, now)) {
+            // Nothing the slave may be sent to come back in step reaches it
+            // (a stack that answers reads of one register only), and no reply
+            // of the read's shape can still come: whatever was sent before is
+            // taken as dropped, and the read itself goes, once.
+            qCDebug(lcDriveLink) << "slave" << slave << "answers no resync request or probe: the read itself goes";
+            TakeInStep(step);
+            step.readItselfSent = true;
+            return caughtUp(now);
+        }
         const std::vector<uint8_t> request = KindRequest(step, slave, kind, next);
         AwaitGap(port, charNs);
         err = port.WriteAll(request.data(), request.size(), CSeriesPort::NowNs() + requestLineNs + timeoutNs);
@@ -569,6 +724,7 @@ uint32_t CModbusRTU::Resync(CSeriesPort& port, uint8_t slave, int64_t charNs, co
         step.roundSpanNs = replySpanNs;
         ++step.kindSent[kind];
         step.kindSentNs[kind] = sentNs;
+        step.shapeSentNs[kind] = sentNs;
         deadline = sentNs + replySpanNs;
         if (err != kNoError) {
             port.SetQuietSinceNs(sentNs);
@@ -608,6 +764,14 @@ uint32_t CModbusRTU::Resync(CSeriesPort& port, uint8_t slave, int64_t charNs, co
     }
 }
 
+int64_t CModbusRTU::EchoDueNs(CSeriesPort& port, uint8_t slave) const
+{
+    // The slave answers in order: the echo comes once it has answered what
+    // it may still be answering, within the response time-out after that.
+    const int64_t due = OwedDueNs(port.Step(slave));
+    return due != 0 ? due + static_cast<int64_t>(m_nResponseTimeoutMs.load()) * kNsPerMs : 0;
+}
+
 uint32_t CModbusRTU::AwaitTurn(CSeriesPort& port, uint8_t slave, int64_t charNs, const std::vector<uint8_t>& next)
 {
     // After a failure the slave's reply may still be on its way, however
@@ -616,7 +780,10 @@ uint32_t CModbusRTU::AwaitTurn(CSeriesPort& port, uint8_t slave, int64_t charNs,
     // from another slave carries its own address, which this request's check
     // refuses, so a request elsewhere (the port search's next address) goes
     // out at once.
-    if (slave != kBroadcast && !Ready(port.Step(slave), next, CSeriesPort::NowNs())) {
+    // A write goes at once (the emergency stop among them): no reply that may
+    // still come passes for its echo, which is awaited behind them (Exchange).
+    if (slave != kBroadcast && !Ready(port.Step(slave), next, CSeriesPort::NowNs())
+        && !WriteGoesAtOnce(port.Step(slave), next)) {
         const uint32_t err = Resync(port, slave, charNs, next);
         if (err != kNoError)
             return err;
@@ -670,6 +837,7 @@ uint32_t CModbusRTU::Broadcast(CSeriesPort& port, const std::vector<uint8_t>& re
     const int64_t timeoutNs = static_cast<int64_t>(m_nResponseTimeoutMs.load()) * kNsPerMs;
     const int64_t requestLineNs = static_cast<int64_t>(request.size()) * charNs;
     const int64_t sentNs = CSeriesPort::NowNs();
+    ++m_nRequestsSent;
     const uint32_t err = port.WriteAll(request.data(), request.size(), sentNs + requestLineNs + timeoutNs);
     if (err != kNoError) {
         port.SetQuietSinceNs(CSeriesPort::NowNs());
@@ -705,31 +873,41 @@ uint32_t CModbusRTU::Exchange(CSeriesPort& port, const std::vector<uint8_t>& req
     if (err != kNoError)
         return err;
     SlaveStep& step = port.Step(slave);
+    // What came since (the late echo of a write that went without a resync
+    // first among it) is matched before the request goes.
+    size_t skip = DropStrayInput(port, slave, charNs);
     // The caller repeats a write whose answer was lost, and its echo has
-    // come since: the slave carried it out, and it is not sent again.
+    // come since: the slave carried it out, and it is not sent again. Only
+    // a byte-identical repeat: another write may share its length and CRC.
     const bool isWrite = request[1] == rtu::kWriteSingleRegister || request[1] == rtu::kWriteMultipleRegisters;
-    const uint16_t crc = static_cast<uint16_t>(request[request.size() - 2] | request[request.size() - 1] << 8);
-    const bool done = step.writeDone && step.doneCrc == crc && step.doneSize == request.size();
+    const bool done = step.writeDone && step.doneRequest == request;
     step.writeDone = false;
+    step.doneRequest.clear();
     if (repeat && isWrite && done && customLength == nullptr) {
         qCDebug(lcDriveLink) << "slave" << slave << "echoed the write late: it is not sent again";
         m_bCarriedOutBefore = true;
         *replyLength = 0;
         return kNoError;
     }
-    size_t skip = DropStrayInput(port, slave, charNs);
     m_skipped.clear();
     if (ReadCount(request) != 0) {
         step.hasProbeAddress = true;
         step.probeAddress = rtu::Word(request.data() + 2);
     }
 
+    // A write that went while the slave may still answer what was sent
+    // before: its echo comes behind those replies, as late as the slave
+    // answers them, and whatever of them arrives first is not its reply.
+    const bool behind = isWrite && (step.outOfStep || OwedTotal(step) != 0);
+    const int64_t dueNs = behind ? EchoDueNs(port, slave) : 0;
     const int64_t requestLineNs = static_cast<int64_t>(request.size()) * charNs;
+    if (const int shape = KindOfCount(ReadCount(request)); shape >= 0)
+        step.shapeSentNs[shape] = CSeriesPort::NowNs();
+    ++m_nRequestsSent;
     err = port.WriteAll(request.data(), request.size(), CSeriesPort::NowNs() + requestLineNs + timeoutNs);
     if (err != kNoError) {
         port.SetQuietSinceNs(CSeriesPort::NowNs());
-        NoteFailed(port, slave, request[1], ReadCount(request));
-        NotePendingWrite(step, request);
+        NoteFailed(port, request);
         return err;
     }
 
@@ -740,11 +918,16 @@ uint32_t CModbusRTU::Exchange(CSeriesPort& port, const std::vector<uint8_t>& req
     // line time before the slave can start to answer, after the rest of a
     // frame that began before it.
     int64_t firstByteNs = CSeriesPort::NowNs() + requestLineNs + timeoutNs + static_cast<int64_t>(skip) * charNs;
+    if (dueNs != 0)
+        firstByteNs = std::max(firstByteNs, dueNs);
     // An exception that a resync request still owed may have sent instead of this request.
     uint32_t owedException = 0;
     for (;;) {
         err = Receive(port, request, customLength, charNs, firstByteNs, &skip, &received, &expected, &lastByteNs);
-        if (err != kNoError || expected == 0 || received < expected || !IsOwedReply(step, m_reply.data(), expected))
+        if (err != kNoError || expected == 0 || received < expected)
+            break;
+        if (!IsOwedReply(step, m_reply.data(), expected)
+            && !(behind && AheadOfWriteReply(step, request, m_reply.data(), expected)))
             break;
         // A reply to a resync request ahead of this request's: dropped, and
         // the reply is awaited behind it.
@@ -779,8 +962,7 @@ uint32_t CModbusRTU::Exchange(CSeriesPort& port, const std::vector<uint8_t>& req
     if (answered)
         NoteAnswered(port, slave);
     else {
-        NoteFailed(port, slave, request[1], ReadCount(request));
-        NotePendingWrite(step, request);
+        NoteFailed(port, request);
     }
     if (err == kNoError)
         *replyLength = expected != 0 ? expected : received;

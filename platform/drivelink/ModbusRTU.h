@@ -18,10 +18,13 @@ class CSeriesPort;
 // request whose reply no other request can get (a read of more registers
 // than the program ever reads, of one count and then the other from one
 // failure to the next; for a slave that answers neither, a probe: a read of
-// one or two registers, never as many as the failed read), and matches
+// one or two registers, never as many as the failed read; for one that
+// answers no probe either, in time the read itself), and matches
 // every reply it sees to the earliest request that can have sent it: the
 // request goes out once nothing whose reply may still come can pass for
-// its reply, so a late reply is never taken for a later request's. Each
+// its reply, so a late reply is never taken for a later request's. A
+// write goes at once without a resync (no read's reply passes for its
+// echo), its echo awaited behind the replies still owed. Each
 // exchange has one deadline (request and reply line time + response time-out
 // + kUsbLatencySlackMs) that no byte extends. Slave address 0 is the
 // broadcast: a write goes out, waits the turnaround delay and succeeds without
@@ -74,6 +77,13 @@ public:
     // On failure *data is untouched.
     int AggrSpecialData(CSeriesPort& port, uint8_t slave, uint32_t address, int index, std::vector<uint8_t>* data);
 
+    // How many of the callers' requests the master has put on the wire
+    // (resync requests and probes not counted; one that failed part-way
+    // counted). Compared before and after a request, it tells a try that
+    // sent nothing (a slave out of step whose resync went unanswered, a
+    // spared repeat) from one whose answer was lost.
+    uint64_t RequestsSent() const { return m_nRequestsSent; }
+
     // The result of the last request: 0 after a success, else a drivelink::LinkError.
     unsigned long GetLastErrorCode() const { return m_nLastError; }
 
@@ -82,7 +92,8 @@ public:
     // since (late, after the master gave up on it), the slave carried it
     // out: the request succeeds without being sent, and CarriedOutBefore()
     // says so. A write whose echo never came whole (a damaged or short echo)
-    // is sent again. Holds for the next request only.
+    // is sent again. Only a byte-identical repeat is spared. Holds for the
+    // next request only.
     void SetNextIsRepeat(bool repeat) { m_bRepeat = repeat; }
     // The last request succeeded by the late echo of its earlier try, without being sent.
     bool CarriedOutBefore() const { return m_bCarriedOutBefore; }
@@ -212,6 +223,10 @@ private:
     // quiet. kNoError, or the error of the resync (nothing of the request is
     // sent then). next empty: a write that no resync reply can pass.
     uint32_t AwaitTurn(CSeriesPort& port, uint8_t slave, int64_t charNs, const std::vector<uint8_t>& next = {});
+    // For a write to slave going out now, while replies may still come
+    // (AwaitTurn lets a write go at once): the time its echo, behind them,
+    // may still come by; 0 when no reply is awaited as late.
+    int64_t EchoDueNs(CSeriesPort& port, uint8_t slave) const;
     // Matches what has come meanwhile, then sends the slave a resync request
     // of the present round's kind and matches whatever arrives (late replies,
     // stream bytes, noise), all of which is dropped. kNoError once no request
@@ -235,7 +250,10 @@ private:
     // its reply on the way (function and, for 0x03, count of the request: the
     // shape of its reply; function 0 when not known), or answered (an
     // exception reply included).
-    static void NoteFailed(CSeriesPort& port, uint8_t slave, uint8_t function = 0, unsigned count = 0);
+    // request: the failed request's bytes, when known.
+    static void NoteFailed(CSeriesPort& port, uint8_t slave, uint8_t function = 0, unsigned count = 0,
+                           const std::vector<uint8_t>* request = nullptr);
+    static void NoteFailed(CSeriesPort& port, const std::vector<uint8_t>& request);
     static void NoteAnswered(CSeriesPort& port, uint8_t slave);
     // Gives back the memory of a user-defined transfer longer than any standard reply.
     void TrimReplyBuffer();
@@ -249,6 +267,7 @@ private:
     unsigned long m_nLastError = 0;
     bool m_bRepeat = false;
     bool m_bCarriedOutBefore = false;
+    uint64_t m_nRequestsSent = 0;
     // Atomic, so a test may shorten it from another thread between two requests.
     std::atomic<int> m_nResponseTimeoutMs{kDefaultResponseTimeoutMs};
 };

@@ -56,15 +56,20 @@ uint32_t CModbusRTU::WriteAmongStream(CSeriesPort& port, uint8_t slave, unsigned
     // is brought back first, then the gap); a streaming drive hears us while
     // it sends.
     if (!amongStream) {
-        const uint32_t err = AwaitTurn(port, slave, charNs);
+        const uint32_t err = AwaitTurn(port, slave, charNs, request);
         if (err != kNoError)
             return err;
     }
     // Stream bytes waiting now are the ones the caller gave up reading.
     port.FlushInput();
+    m_scan.clear();
+    // A write that went at once to a slave that may still answer earlier
+    // requests: the echo comes behind those replies.
+    const int64_t dueNs = amongStream ? 0 : EchoDueNs(port, slave);
 
     const int64_t requestLineNs = static_cast<int64_t>(request.size()) * charNs;
     const int64_t timeoutNs = static_cast<int64_t>(m_nResponseTimeoutMs) * kNsPerMs;
+    ++m_nRequestsSent;
     uint32_t err = port.WriteAll(request.data(), request.size(), CSeriesPort::NowNs() + requestLineNs + timeoutNs);
     // A failure leaves the slave out of step (an echo, or the stream, may
     // still come), so the next request to it first brings it back in step,
@@ -76,7 +81,7 @@ uint32_t CModbusRTU::WriteAmongStream(CSeriesPort& port, uint8_t slave, unsigned
         return err;
     }
     // One deadline: the echo behind the stream bytes the drive may still send first.
-    const int64_t deadline = CSeriesPort::NowNs() + requestLineNs + timeoutNs
+    const int64_t deadline = std::max(dueNs, CSeriesPort::NowNs() + requestLineNs + timeoutNs)
                              + static_cast<int64_t>(kEchoBytes + kBacklogChars) * charNs + kUsbLatencySlackNs;
     // What arrived, less what can no longer start an echo.
     std::vector<uint8_t> seen;
@@ -99,11 +104,18 @@ uint32_t CModbusRTU::WriteAmongStream(CSeriesPort& port, uint8_t slave, unsigned
                                  << "stream bytes";
             return kTimeout;
         }
+        // Out of step, the replies the drive still owed come first: matched as
+        // anywhere, they show how late it answers.
+        if (!amongStream) {
+            size_t scanned = 0;
+            ScanReplies(port, slave, chunk, got, &scanned);
+        }
         seen.insert(seen.end(), chunk, chunk + got);
         const auto echo = std::search(seen.begin(), seen.end(), request.begin(), request.end());
         if (echo != seen.end()) {
             port.SetQuietSinceNs(CSeriesPort::NowNs());
             NoteAnswered(port, slave);
+            port.Step(slave).writeDone = false;  // answered now: no repeat to spare
             dropped += static_cast<size_t>(echo - seen.begin());
             if (behind != nullptr)
                 behind->assign(echo + static_cast<std::ptrdiff_t>(request.size()), seen.end());

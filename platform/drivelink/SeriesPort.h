@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // The serial port of the drive link. Ports are named by number (1 = COM1) and
 // resolved through SerialPortList, so a pseudo-terminal registered under a
@@ -88,14 +89,19 @@ public:
     // registers, so it never refuses one (exceptions 1 to 3 are about the
     // request, not the moment); silentKinds: bit k when the last kind-k
     // request went unanswered. probeSilentAt0100: a probe at 0x0100 went
-    // unanswered; probeAddress: the register of the last read sent to the
+    // unanswered, probeSilentElsewhere: one where the program reads did;
+    // readItselfSent: the read itself went in a probe's place, and nothing
+    // was heard from the slave since;
+    // shapeSentNs: when the last request went out whose reply has the
+    // count of kind k (a resync request, a probe, a read of the program);
+    // probeAddress: the register of the last read sent to the
     // slave (hasProbeAddress), where the probes read then.
     // mayStream: a write that starts or stops a stream failed, so the slave
     // may still be streaming and its reply may come behind stream frames.
-    // pendingEcho, pendingCrc, pendingSize: the failed request's echo
-    // (address and value or count) and identity when it was a write;
-    // writeDone: its echo came after all, doneCrc and doneSize say which
-    // write: it was carried out.
+    // pendingRequest: the failed request's bytes (empty when not known);
+    // pendingWrite: it was a write whose echo would show it carried out.
+    // writeDone: that echo came after all, doneRequest holds the write's
+    // bytes: it was carried out, and only a byte-identical repeat is spared.
     struct SlaveStep {
         bool outOfStep = false;
         uint8_t pendingFunction = 0;
@@ -112,16 +118,16 @@ public:
         uint8_t answeredKinds = 0;
         uint8_t silentKinds = 0;
         bool probeSilentAt0100 = false;
+        bool probeSilentElsewhere = false;
+        bool readItselfSent = false;
+        int64_t shapeSentNs[4] = {};
         bool hasProbeAddress = false;
         uint16_t probeAddress = 0;
         bool mayStream = false;
         bool pendingWrite = false;
-        uint8_t pendingEcho[4] = {};
-        uint16_t pendingCrc = 0;
-        uint16_t pendingSize = 0;
+        std::vector<uint8_t> pendingRequest;
         bool writeDone = false;
-        uint16_t doneCrc = 0;
-        uint16_t doneSize = 0;
+        std::vector<uint8_t> doneRequest;
     };
     SlaveStep& Step(uint8_t slave) { return m_steps[slave]; }
     const SlaveStep& Step(uint8_t slave) const { return m_steps[slave]; }

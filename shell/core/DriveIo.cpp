@@ -139,6 +139,9 @@ template <class Value, class Request>
 DriveResult<Value> CDriveIo::TriesOf(Tries tries, const char* what, unsigned address, Request&& request)
 {
     DriveResult<Value> result;
+    // A new call repeats nothing: only its own tries after a lost answer are
+    // repeats of its request, which a late echo may spare.
+    m_bLastLost = false;
     for (int attempt = 0; attempt < tries.count; ++attempt) {
         const bool pauseStopped = attempt > 0
                                   && ((tries.pauseMs > 0 && !waitclock::Sleep(tries.pauseMs, m_stop)) || !PaceRetry());

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
@@ -373,11 +376,18 @@ TEST_F(MasterOnPty, ASlaveThatAnswersTheResyncLateIsAwaitedThatLong)
         const std::vector<Bytes> since(requests.begin() + std::ptrdiff_t(before), requests.end());
         ASSERT_FALSE(since.empty());
         EXPECT_EQ(since.back(), read);
-        // A loaded machine may play the reply later than the master waits for it.
-        if (time == 1 && tookMs < lateMs + lateMs / 2)
-            EXPECT_EQ(since, (std::vector<Bytes>{kResync3, read})) << "a second resync request while one was answered";
-        else
-            EXPECT_LE(since.size(), 3u);
+        EXPECT_LE(since.size(), 3u);
+        // The second time the master knows how late the slave answers: a
+        // second resync request goes only once the first may no longer be
+        // answered, as the master's own clock counts (a loaded machine may
+        // play the reply later than that).
+        if (time == 1 && since.size() == 3) {
+            const CSeriesPort::SlaveStep& step = port.Step(kSlave);
+            const int64_t learned = std::min<int64_t>(step.answerNs, CModbusRTU::kResyncPatienceMs * 1'000'000LL);
+            EXPECT_GE(std::llabs(step.kindSentNs[1] - step.kindSentNs[0]), learned + learned / 2)
+                << "a second resync request while one was answered";
+        }
+        (void)tookMs;
     }
     EXPECT_FALSE(port.IsLineDirty());
 }
@@ -530,6 +540,22 @@ protected:
         return value == expected;
     }
 
+    // Reads register 0x0300 + i until it gives its value, at most the ten
+    // tries of a call. The requests sent to bring the drive back in step
+    // (every one but the reads of 0x0300 + i), or -1 when it never was.
+    int ReachAgain(unsigned i)
+    {
+        const size_t before = peer.Requests().size();
+        bool reached = false;
+        for (int tries = 0; tries < 10 && !reached; ++tries)
+            reached = ReadsItsOwn(i, uint16_t(0x1000 + i));
+        const auto requests = peer.Requests();
+        const Bytes read = rtu::BuildReadHoldingRegisters(kSlave, 0x0300 + i, 1);
+        return reached ? int(std::count_if(requests.begin() + std::ptrdiff_t(before), requests.end(),
+                                           [&](const Bytes& r) { return r != read; }))
+                       : -1;
+    }
+
     Diagnostics diagnostics = Diagnostics::Silent;
     // How it answers reads of the version range (set before StartDrive): at
     // most maxReadCount registers a read, nothing at all at 0x0100, an
@@ -587,21 +613,6 @@ struct ResyncAnswerRow {
 class DriveAnsweringTheResyncOtherwise : public FieldDriveOnPty,
                                          public ::testing::WithParamInterface<ResyncAnswerRow> {
 protected:
-    // Reads register 0x0300 + i until it gives its value, at most the ten
-    // tries of a call. The requests sent to bring the drive back in step
-    // (every one but the reads of 0x0300 + i), or -1 when it never was.
-    int ReachAgain(unsigned i)
-    {
-        const size_t before = peer.Requests().size();
-        bool reached = false;
-        for (int tries = 0; tries < 10 && !reached; ++tries)
-            reached = ReadsItsOwn(i, uint16_t(0x1000 + i));
-        const auto requests = peer.Requests();
-        const Bytes read = rtu::BuildReadHoldingRegisters(kSlave, 0x0300 + i, 1);
-        return reached ? int(std::count_if(requests.begin() + std::ptrdiff_t(before), requests.end(),
-                                           [&](const Bytes& r) { return r != read; }))
-                       : -1;
-    }
 };
 
 TEST_P(DriveAnsweringTheResyncOtherwise, IsReachedAgainAfterADroppedReplyAndReadsEveryTime)
@@ -642,19 +653,139 @@ INSTANTIATE_TEST_SUITE_P(
                       ResyncAnswerRow{"RefusesWithException3", 125, false, 0x03, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Tries that may send nothing while a resync request is awaited for its
+// reply (as late as the slave answers, the patience at most): each listens at
+// least a response time-out.
+int TriesAwaitingTheFirstResync(const CModbusRTU& master)
+{
+    return CModbusRTU::kResyncPatienceMs / master.GetResponseTimeoutMs() + 1;
+}
+
+// The requests the master sent the slave to bring it back in step since its
+// request failed, as it counts them: what it scheduled, whenever the peer
+// gets to read them.
+uint32_t SentToResync(const CSeriesPort& port)
+{
+    const auto& sent = port.Step(kSlave).kindSent;
+    return std::accumulate(std::begin(sent), std::end(sent), 0u);
+}
+
+// One-try reads after a dropped reply, from drives that answer the resync
+// late, refuse it, or answer nothing but reads of one register: at least 95
+// of 100 for a resync answered 200 or 300 ms late (at the program's own
+// response time-out), an exception costs no try, and a drive that answers
+// only one-register reads is reached again, after the patience. No read
+// ever gives another register's value, and once the drive is reached every
+// read gets through.
+struct OneTryRow {
+    const char* name;
+    unsigned maxReadCount;
+    uint8_t refusal;
+    int delayMs;
+    int minGood;  // of 100
+};
+
+class OneTryReadsAfterADroppedReply : public FieldDriveOnPty, public ::testing::WithParamInterface<OneTryRow> {};
+
+TEST_P(OneTryReadsAfterADroppedReply, ReachTheDriveAgainSoon)
+{
+    const OneTryRow& row = GetParam();
+    maxReadCount = row.maxReadCount;
+    versionRangeRefusal = row.refusal;
+    versionRangeDelayMs = row.delayMs;
+    StartDrive(Diagnostics::Silent, true, true);
+    master.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
+    int good = 0;
+    int firstGood = -1;
+    for (int i = 0; i < 100; ++i) {
+        if (ReadsItsOwn(unsigned(i) % 10, uint16_t(0x1000 + i % 10))) {
+            ++good;
+            if (firstGood < 0)
+                firstGood = i;
+        }
+    }
+    ASSERT_GE(firstGood, 1) << "the first reply was dropped";
+    EXPECT_EQ(good, 100 - firstGood) << "every read once the drive is reached";
+    EXPECT_GE(good, row.minGood);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pty, OneTryReadsAfterADroppedReply,
+    ::testing::Values(OneTryRow{"ResyncAnswered200msLate", 125, 0, 200, 95},
+                      OneTryRow{"ResyncAnswered300msLate", 125, 0, 300, 95},
+                      OneTryRow{"RefusesTheResyncWithException2", 125, 0x02, 0, 99},
+                      OneTryRow{"RefusesTheResyncWithException3", 125, 0x03, 0, 99},
+                      // The dropped read, the resync kinds and the probes a
+                      // try each for twice the patience (2 s), then the read itself.
+                      OneTryRow{"AnswersOnlyOneRegisterReads", 1, 0, 0,
+                                100 - (1 + 2000 / CModbusRTU::kDefaultResponseTimeoutMs + 1 + 3)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A drive away for half a second leaves both resync kinds unanswered; once
+// it answers again, the next dropped reply is met with a resync request
+// again, not a probe (a probe cannot tell a repeated frame from its reply).
+TEST_F(FieldDriveOnPty, AfterAShortOutageTheResyncRequestsComeFirstAgain)
+{
+    StartDrive(Diagnostics::Silent, true, true);
+    EXPECT_FALSE(ReadsItsOwn(0, 0x1000)) << "its reply was dropped";
+    ASSERT_GE(ReachAgain(1), 0);
+    silent = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (std::chrono::steady_clock::now() < until)
+        EXPECT_FALSE(ReadsItsOwn(2, 0x1002));
+    silent = false;
+    ASSERT_GE(ReachAgain(3), 0) << LinkErrorText(master.GetLastErrorCode());
+    for (int time = 0; time < 3; ++time) {
+        dropAt = heard + 1;
+        EXPECT_FALSE(ReadsItsOwn(4, 0x1004));
+        const size_t before = peer.Requests().size();
+        ASSERT_GE(ReachAgain(5), 0) << LinkErrorText(master.GetLastErrorCode());
+        const auto requests = peer.Requests();
+        ASSERT_GT(requests.size(), before);
+        const unsigned count = rtu::Word(requests[before].data() + 4);
+        EXPECT_TRUE(count == 3 || count == 4) << "a resync request first, not a probe of " << count;
+    }
+}
+
+// A probe answered in its round is paid: the read of its count goes right
+// behind its reply, in the same try, not after another round.
+TEST_F(FieldDriveOnPty, AReadOfTheProbesCountGoesRightAfterTheProbesReply)
+{
+    maxReadCount = 2;
+    StartDrive(Diagnostics::Silent, true, true);
+    EXPECT_FALSE(ReadsItsOwn(0, 0x1000)) << "its reply was dropped";
+    const size_t before = peer.Requests().size();
+    uint32_t value = kUntouched;
+    int ok = 0;
+    const int tries = 4 + TriesAwaitingTheFirstResync(master);
+    for (int i = 0; i < tries && ok == 0; ++i)
+        ok = master.ReadDoubleRegister(port, kSlave, 0x0302, &value, 0);
+    ASSERT_NE(ok, 0) << LinkErrorText(master.GetLastErrorCode());
+    EXPECT_EQ(value, 0x10031002u);
+    const auto requests = peer.Requests();
+    ASSERT_GE(requests.size(), before + 2);
+    const Bytes& probe = requests[requests.size() - 2];
+    EXPECT_EQ(probe[1], 0x03);
+    EXPECT_EQ(rtu::Word(probe.data() + 4), 2u) << "a probe of two registers, answered";
+    EXPECT_EQ(requests.back(), rtu::BuildReadHoldingRegisters(kSlave, 0x0302, 2));
+}
+
 // A drive that was unplugged for a while leaves the resync requests of both
-// kinds unanswered; the master then probes it. It answers 3 registers from
-// 0x0100 and refuses 4 (it has no 0x0103). Once it is back, the next try
-// reaches it.
+// kinds unanswered (the first awaited up to the patience, since how late
+// the drive may answer is not known); the master then probes it. It answers
+// 3 registers from 0x0100 and refuses 4 (it has no 0x0103). Once it is back,
+// the next try reaches it.
 TEST_F(FieldDriveOnPty, ADriveBackFromAnOutageIsReachedAtTheNextTry)
 {
     StartDrive(Diagnostics::Silent, true, false);
     dropAt = 0;
     silent = true;
-    for (unsigned i = 0; i < 5; ++i)
-        EXPECT_FALSE(ReadsItsOwn(i, uint16_t(0x1000 + i)));
+    const int tries = 5 + TriesAwaitingTheFirstResync(master);
+    for (int i = 0; i < tries && (i == 0 || SentToResync(port) < 4); ++i)
+        EXPECT_FALSE(ReadsItsOwn(unsigned(i) % 10, uint16_t(0x1000 + unsigned(i) % 10)));
+    ASSERT_TRUE(peer.WaitForRequests(5, kSettleMs));
     const auto requests = peer.Requests();
-    ASSERT_EQ(requests.size(), 5u) << "one request a try";
+    ASSERT_EQ(requests.size(), 5u) << "at most one request a try";
     EXPECT_EQ(requests[1], kResync3);
     EXPECT_EQ(requests[2], kResync4);
     EXPECT_EQ(rtu::Word(requests[3].data() + 4), 2u) << "a probe of two registers (the read that failed reads one)";
@@ -664,9 +795,11 @@ TEST_F(FieldDriveOnPty, ADriveBackFromAnOutageIsReachedAtTheNextTry)
         EXPECT_TRUE(ReadsItsOwn(i, uint16_t(0x1000 + i))) << LinkErrorText(master.GetLastErrorCode());
 }
 
-// A drive away for hundreds of tries: the master has sent it as many probes
-// when it is back, and the reply to the 256th, like any other, is that
-// probe's own: the next try reaches the drive.
+// A drive away for hundreds of tries: the master has sent it as many probes,
+// counted without wrapping, when it is back; the next try reaches the drive.
+// The tries meanwhile read two registers, the probes' count, so that the
+// read itself does not go in their place (as it does for a read of the
+// failed read's count once no reply of that count can still come).
 TEST_F(FieldDriveOnPty, ADriveBackFromALongOutageIsReachedAtTheNextTry)
 {
     StartDrive(Diagnostics::Silent, true, false);
@@ -674,20 +807,179 @@ TEST_F(FieldDriveOnPty, ADriveBackFromALongOutageIsReachedAtTheNextTry)
     silent = true;
     // Nothing answers meanwhile: short tries keep the test short.
     master.SetResponseTimeoutMs(2);
-    // The read that failed, both resync kinds, then 255 probes of two registers: a request a try.
-    for (unsigned i = 0; i < 3 + 255; ++i) {
-        ASSERT_FALSE(ReadsItsOwn(i % 10, uint16_t(0x1000 + i % 10)));
-        ASSERT_TRUE(peer.WaitForRequests(i + 1, kSettleMs));
+    // The read that failed, both resync kinds, then 255 probes of two
+    // registers: a request a try once the first resync is given up.
+    EXPECT_FALSE(ReadsItsOwn(0, 0x1000));
+    const int tries = 2 + 255 + TriesAwaitingTheFirstResync(master);
+    for (int i = 0; i < tries && SentToResync(port) < 2 + 255; ++i) {
+        const uint32_t before = SentToResync(port);
+        uint32_t value = kUntouched;
+        ASSERT_EQ(master.ReadDoubleRegister(port, kSlave, 0x0300, &value, 0), 0);
+        EXPECT_EQ(value, kUntouched);
+        EXPECT_LE(SentToResync(port), before + 1) << "at most one request a try";
     }
-    ASSERT_EQ(peer.Requests().size(), 3u + 255u) << "one request a try";
+    ASSERT_EQ(SentToResync(port), 2u + 255u) << "counted without wrapping";
+    ASSERT_TRUE(peer.WaitForRequests(3 + 255, kSettleMs));
+    ASSERT_EQ(peer.Requests().size(), 3u + 255u);
     silent = false;
     master.SetResponseTimeoutMs(kTimeoutMs);
+    // A read of one register: the failed read's count, asked for by nothing
+    // since; long after it, the read itself goes in place of the 256th probe.
     EXPECT_TRUE(ReadsItsOwn(6, 0x1006)) << LinkErrorText(master.GetLastErrorCode());
-    const auto requests = peer.Requests();
-    ASSERT_EQ(requests.size(), 3u + 256u + 1u) << "the 256th probe, then the read";
-    EXPECT_EQ(rtu::Word(requests[3 + 255].data() + 4), 2u);
-    EXPECT_EQ(requests.back(), rtu::BuildReadHoldingRegisters(kSlave, 0x0306, 1));
+    EXPECT_EQ(peer.Requests().back(), rtu::BuildReadHoldingRegisters(kSlave, 0x0306, 1));
+    EXPECT_FALSE(port.IsLineDirty());
 }
+
+// ---- a write amid a resync ------------------------------------------------------------
+
+// A read's reply dropped, then the drive answers the resync L ms late, past
+// its deadline. A write (the emergency stop, 0x0D05 = 1) must not queue a
+// second resync behind the late one nor give up having sent nothing: it goes
+// on the wire at once, its echo awaited behind the late reply. The first
+// time the lateness is not known yet, so a try may end before the echo
+// comes; its late echo then spares the caller's repeat. The second time the
+// master knows how late the drive answers: one try.
+struct WriteAmidResyncRow {
+    const char* name;
+    int lateMs;
+    bool amidStream;  // the emergency stop's own way (WriteAmidStream), else WriteSingleRegister
+    int times;        // 2: then the reads reach the drive again, and a second dropped reply
+};
+
+class WriteAmidResync : public FieldDriveOnPty, public ::testing::WithParamInterface<WriteAmidResyncRow> {
+protected:
+    int64_t SteadyNs() const
+    {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    int Stop()
+    {
+        return GetParam().amidStream ? master.WriteAmidStream(port, kSlave, 0x0D05, 1)
+                                     : master.WriteSingleRegister(port, kSlave, 0x0D05, 1);
+    }
+};
+
+TEST_P(WriteAmidResync, GoesOnTheWireAtOnceAndItsEchoIsAwaitedBehindTheLateReply)
+{
+    const WriteAmidResyncRow& row = GetParam();
+    versionRangeDelayMs = row.lateMs;
+    StartDrive(Diagnostics::Silent, true, true);
+    registers[0x0D05] = 0;  // before the first request: the peer's thread has not looked yet
+    const Bytes stop = WithCrc({kSlave, 0x06, 0x0D, 0x05, 0x00, 0x01});
+    for (int time = 0; time < row.times; ++time) {
+        SCOPED_TRACE(time == 0 ? "the first time" : "the lateness known");
+        dropAt = heard + 1;
+        EXPECT_FALSE(ReadsItsOwn(0, 0x1000)) << "its reply was dropped";
+        const size_t before = peer.Requests().size();
+        // The status poll's try: a resync request, answered too late for it.
+        EXPECT_FALSE(ReadsItsOwn(1, 0x1001));
+        EXPECT_EQ(master.GetLastErrorCode(), kTimeout);
+        ASSERT_TRUE(peer.WaitForRequests(before + 1, kSettleMs));
+        EXPECT_EQ(rtu::Word(peer.Requests()[before].data() + 2), 0x0100u) << "a resync request, not the read";
+
+        const int64_t calledNs = SteadyNs();
+        const uint64_t sent = master.RequestsSent();
+        int ok = Stop();
+        EXPECT_EQ(master.RequestsSent(), sent + 1) << "the first try puts the write on the wire";
+        // Then the caller's repeats, as CDriveIo marks them: the late echo of
+        // the first try spares them.
+        int tries = 1;
+        for (; tries < 10 && ok == 0; ++tries) {
+            master.SetNextIsRepeat(true);
+            ok = Stop();
+        }
+        ASSERT_NE(ok, 0) << LinkErrorText(master.GetLastErrorCode());
+        if (time == 1) {
+            EXPECT_EQ(tries, 1) << "the echo is awaited as late as the drive answers";
+        }
+        ASSERT_TRUE(peer.WaitForRequests(before + 2, kSettleMs));
+        const auto requests = peer.Requests();
+        const auto heardNs = peer.HeardAtNs();
+        EXPECT_EQ(requests[before + 1], stop) << "no second resync before the write";
+        EXPECT_LE((heardNs[before + 1] - calledNs) / 1'000'000, master.GetResponseTimeoutMs())
+            << "on the wire within a response time-out";
+        // The stream's way has no late-echo spare: its repeat may go again.
+        const auto stops = std::count(requests.begin() + std::ptrdiff_t(before), requests.end(), stop);
+        if (row.amidStream)
+            EXPECT_GE(stops, 1);
+        else
+            EXPECT_EQ(stops, 1) << "the drive carried the stop out once";
+
+        if (row.times == 1)
+            break;
+        // The echoes of earlier tries still come; no read takes them for its value.
+        // A drive this late may take a try a resync request for as long as
+        // it is late and the patience, before the reads reach it.
+        const int readTries = 10 + 2 * (row.lateMs + CModbusRTU::kResyncPatienceMs) / master.GetResponseTimeoutMs();
+        for (unsigned i = 2; i < 12; ++i) {
+            bool reached = false;
+            for (int t = 0; t < readTries && !reached; ++t)
+                reached = ReadsItsOwn(i % 10, uint16_t(0x1000 + i % 10));
+            EXPECT_TRUE(reached) << LinkErrorText(master.GetLastErrorCode());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pty, WriteAmidResync,
+                         ::testing::Values(WriteAmidResyncRow{"Late400", 400, false, 2},
+                                           WriteAmidResyncRow{"Late800", 800, false, 2},
+                                           // Reads are not reached again soon at this lateness.
+                                           WriteAmidResyncRow{"Late1500", 1500, false, 1},
+                                           WriteAmidResyncRow{"Late800AmidStreamWay", 800, true, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the late echo of a lost write ----------------------------------------------------
+
+// A write whose echo came only after the master gave up was carried out: its
+// repeat is not sent. Only its repeat: CRC-16 is linear, so neighbouring
+// registers with small values give writes of the same length and CRC, and the
+// run command must go out after another write's late echo.
+struct LateEchoRow {
+    const char* name;
+    unsigned lostAddress;
+    uint16_t lostValue;
+    unsigned address;
+    uint16_t value;
+};
+
+class LateEcho : public MasterOnPty, public ::testing::WithParamInterface<LateEchoRow> {};
+
+TEST_P(LateEcho, SparesOnlyAByteIdenticalRepeat)
+{
+    const LateEchoRow& row = GetParam();
+    const Bytes lost = rtu::BuildWriteSingleRegister(kSlave, uint16_t(row.lostAddress), row.lostValue);
+    const Bytes next = rtu::BuildWriteSingleRegister(kSlave, uint16_t(row.address), row.value);
+    const bool same = lost == next;
+    if (!same) {
+        ASSERT_EQ(Slice(lost, 6, 8), Slice(next, 6, 8)) << "the pair shares its CRC";
+    }
+    peer.Enqueue({});  // the write: its echo only after the master gave up
+    EXPECT_EQ(master.WriteSingleRegister(port, kSlave, row.lostAddress, row.lostValue), 0);
+    peer.Inject(lost);
+    ASSERT_TRUE(InputWaiting());
+    if (!same)
+        peer.Enqueue({{0, next}});
+    master.SetNextIsRepeat(true);
+    const uint64_t sent = master.RequestsSent();
+    ASSERT_NE(master.WriteSingleRegister(port, kSlave, row.address, row.value), 0)
+        << LinkErrorText(master.GetLastErrorCode());
+    EXPECT_EQ(master.CarriedOutBefore(), same);
+    EXPECT_EQ(master.RequestsSent(), sent + (same ? 0 : 1));
+    if (!same) {
+        ASSERT_TRUE(peer.WaitForRequests(2, kSettleMs));
+    }
+    EXPECT_EQ(peer.Requests(), same ? std::vector<Bytes>{lost} : (std::vector<Bytes>{lost, next}));
+    EXPECT_FALSE(port.IsLineDirty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pty, LateEcho,
+                         ::testing::Values(LateEchoRow{"TheRepeatItself", 0x2F1B, 4, 0x2F1B, 4},
+                                           LateEchoRow{"RunCommandAfter2F1B", 0x2F1B, 4, 0x2F17, 1},
+                                           LateEchoRow{"JogStopAfter2F07", 0x2F07, 5, 0x2F0B, 0},
+                                           LateEchoRow{"Write2F1CAfter2F08", 0x2F08, 1, 0x2F1C, 14}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A failed read of three registers may still be answered, and its reply
 // would pass for a resync request of that count: the resync reads four.

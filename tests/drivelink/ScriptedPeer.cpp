@@ -64,6 +64,12 @@ std::vector<ScriptedPeer::Bytes> ScriptedPeer::Requests() const
     return m_requests;
 }
 
+std::vector<int64_t> ScriptedPeer::HeardAtNs() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_heardNs;
+}
+
 bool ScriptedPeer::WaitUntilPlayed(int timeoutMs) const
 {
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -102,6 +108,63 @@ size_t KnownLength(const ScriptedPeer::Bytes& frame)
 // read and the next request came meanwhile, wait for the next call); anything
 // else ends at 5 ms of silence.
 bool ScriptedPeer::ReadRequest(Bytes* frame)
+{
+    if (!m_ahead.empty()) {
+        *frame = std::move(m_ahead.front());
+        m_ahead.pop_front();
+        return true;
+    }
+    const bool got = ReadFrame(frame);
+    if (got)
+        Record(*frame);
+    return got;
+}
+
+void ScriptedPeer::Record(const Bytes& frame)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_requests.push_back(frame);
+        m_heardNs.push_back(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
+    }
+    m_changed.notify_all();
+}
+
+bool ScriptedPeer::Pause(int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    uint8_t buf[512];
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return true;
+        pollfd fds[2] = {{m_wakePipe[0], POLLIN, 0}, {m_pty.MasterFd(), POLLIN, 0}};
+        const int r = ::poll(fds, 2, static_cast<int>(left));
+        if (r < 0 || (fds[0].revents & POLLIN))
+            return false;
+        if (!(fds[1].revents & POLLIN)) {
+            if (fds[1].revents & (POLLHUP | POLLERR))
+                ::poll(fds, 1, static_cast<int>(left));  // no one holds the slave end: just wait
+            continue;
+        }
+        const ssize_t n = ::read(m_pty.MasterFd(), buf, sizeof buf);
+        if (n > 0)
+            m_unread.insert(m_unread.end(), buf, buf + n);
+        // The requests that came whole meanwhile, heard now, answered in their turn.
+        for (size_t known = KnownLength(m_unread); known != 0 && m_unread.size() >= known;
+             known = KnownLength(m_unread)) {
+            Bytes frame(m_unread.begin(), m_unread.begin() + static_cast<std::ptrdiff_t>(known));
+            m_unread.erase(m_unread.begin(), m_unread.begin() + static_cast<std::ptrdiff_t>(known));
+            Record(frame);
+            m_ahead.push_back(std::move(frame));
+        }
+    }
+}
+
+bool ScriptedPeer::ReadFrame(Bytes* frame)
 {
     *frame = std::move(m_unread);
     m_unread.clear();
@@ -143,7 +206,6 @@ void ScriptedPeer::Run()
         held.clear();
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_requests.push_back(request);
             const Responder responder = m_responder;
             std::optional<Script> answer;
             if (responder) {
@@ -167,12 +229,10 @@ void ScriptedPeer::Run()
                 held.front().untilNextRequest = false;
                 break;
             }
-            if (chunk.delayMs > 0) {
-                // The delay is the slave's own behaviour; the wake pipe ends it early on Stop.
-                pollfd wake{m_wakePipe[0], POLLIN, 0};
-                if (::poll(&wake, 1, chunk.delayMs) > 0)
-                    return;
-            }
+            // The delay is the slave's own behaviour; the wake pipe ends it early
+            // on Stop. What the master sends meanwhile is heard, and answered after.
+            if (chunk.delayMs > 0 && !Pause(chunk.delayMs))
+                return;
             (void)!::write(m_pty.MasterFd(), chunk.bytes.data(), chunk.bytes.size());
         }
         {

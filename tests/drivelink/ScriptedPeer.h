@@ -51,6 +51,9 @@ public:
 
     // Requests received so far, whole frames.
     std::vector<Bytes> Requests() const;
+    // When each of them was read whole, on the steady clock (the master's
+    // monotonic clock), in nanoseconds.
+    std::vector<int64_t> HeardAtNs() const;
     // Blocks until every script has been played in full or timeoutMs passed;
     // true when they have.
     bool WaitUntilPlayed(int timeoutMs) const;
@@ -59,7 +62,13 @@ public:
 
 private:
     void Run();
+    // The next request: one heard during a pause, else the next from the line (heard now).
     bool ReadRequest(Bytes* frame);
+    bool ReadFrame(Bytes* frame);
+    // Notes a request as heard, with the time.
+    void Record(const Bytes& frame);
+    // Waits ms (false when stopped meanwhile), hearing the requests that come.
+    bool Pause(int ms);
 
     PtyPair m_pty;
     std::thread m_thread;
@@ -69,6 +78,8 @@ private:
     std::deque<Script> m_scripts;  // guarded by m_mutex
     Responder m_responder;          // guarded by m_mutex
     std::vector<Bytes> m_requests;  // guarded by m_mutex
+    std::vector<int64_t> m_heardNs;  // guarded by m_mutex
     Bytes m_unread;                 // the peer's thread only: bytes after the last request read
+    std::deque<Bytes> m_ahead;      // the peer's thread only: requests heard during a pause, not yet answered
     int m_playing = 0;              // guarded by m_mutex: a script is being written
 };

@@ -151,11 +151,12 @@ TEST_F(PortSearchTest, TheSearchTakesTheLineOverFromTheProgramsPortAndHandsItBac
     EXPECT_EQ(search->SearchSerialPorts(), 1);
     const std::vector<drivesim::LoggedRequest> log = drive->RequestLog();
     ASSERT_GE(log.size(), 3u);
-    // The program's read, then the search's resync: a read of 3 registers from 0x0100.
-    EXPECT_EQ(log[1].function, 0x03);
-    EXPECT_EQ(log[1].address, 0x0100);
-    EXPECT_EQ(log[1].count, 3);
-    EXPECT_EQ(log[2].function, 0x06) << "then the capture stop";
+    // The program's read, then the search's capture stop: a write goes at
+    // once, its echo awaited behind whatever the drive still owes, and the
+    // echo shows the drive in step for the search's read.
+    EXPECT_EQ(log[1].function, 0x06) << "the capture stop, without a resync first";
+    EXPECT_EQ(log[2].function, 0x03);
+    EXPECT_EQ(log[2].address, 0x0100);
 
     search->ApplyTo(m_sys);
     ASSERT_NE(m_sys.OpenSerialPort(), 0);
@@ -288,9 +289,16 @@ TEST_F(PortSearchTest, StopTakesEffectBeforeTheNextRequest)
 
     auto search = MakeSearch();
     EXPECT_EQ(search->SearchSerialPorts(), 0);
-    // 20 unanswered capture stops, the read at the configured slave (report
-    // 1), then slaves 1 to 9 (reports 2 to 10); nothing after the stop.
-    EXPECT_EQ(drive->RequestLog().size(), 20u + 1 + 9);
+    // 20 tries of the unanswered capture stop, the read at the configured
+    // slave (report 1), then slaves 1 to 9 (reports 2 to 10), at most one
+    // request a try (slave 1 is out of step: a resync request or a probe in
+    // the read's place, or nothing while a resync is awaited);
+    // nothing after the stop.
+    const std::vector<drivesim::LoggedRequest> log = drive->RequestLog();
+    EXPECT_LE(log.size(), 20u + 1 + 9);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().slave, 9);
+    EXPECT_EQ(log.back().address, 0x0100);
     EXPECT_TRUE(other->RequestLog().empty());
 
     search->ApplyTo(m_sys);

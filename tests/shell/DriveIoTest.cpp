@@ -12,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <climits>
+#include <cstdio>
 #include <gmock/gmock.h>
 
 #include <algorithm>
@@ -493,10 +494,15 @@ TEST_F(DriveIo, UnansweredTriesAreSpreadOverAboutThreeSecondsAndAnsweredOnesAreN
 
     Sim().ClearLog();
     SilenceDrive();
+    const int64_t startMs = clock.NowMs();
     EXPECT_EQ(Io().Read(0x0100, kUserTries).error, drivelink::kTimeout);
+    // Nine retries, each 300 ms after the try before it began.
+    EXPECT_EQ(clock.NowMs() - startMs, 9 * 300);
+    // The read, then in its place a resync request or nothing (while the
+    // first resync is awaited for its reply, which a slow drive sends late).
     log = Sim().RequestLog();
-    ASSERT_EQ(log.size(), size_t(kUserTries.count)) << "one request a try, its resync in its place";
-    EXPECT_NEAR(double(log.back().atMs - log.front().atMs), 3000.0, 500.0);
+    EXPECT_GE(log.size(), 2u);
+    EXPECT_LE(log.size(), size_t(kUserTries.count)) << "at most one request a try";
 }
 
 // --- a write whose echo was lost ------------------------------------------------------
@@ -552,12 +558,52 @@ TEST_F(DriveIo, ALateEchoSparesOnlyTheRepeatOfItsOwnWrite)
     Sim().InjectFault({Fault::Delay, 1, 0x0503, 400, 400});
     CDriveIo io = Io();
     EXPECT_FALSE(io.Write(0x0503, 77).ok);
+    // 78 goes out at once; the drive answers it behind 77's late echo, so its
+    // own echo may come late too and spare its repeat (echoedLate): once on
+    // the wire either way.
     const RegResult other = io.Write(0x0503, 78, kUserTries);
     ASSERT_TRUE(other.ok) << drivelink::LinkErrorText(other.error);
-    EXPECT_FALSE(other.echoedLate);
     EXPECT_EQ(Sim().Register(0x0503).value_or(0), 78);
     EXPECT_THAT(TakeRequests(), ElementsAre("W0503=77", "W0503=78"));
 }
+
+// CRC-16 is linear: writes of small values to neighbouring registers share
+// length and CRC. The late echo of one lost write spares no other write of
+// the same CRC, in the same call or the next: the run command goes out.
+struct SameCrcRow {
+    const char* name;
+    uint16_t lostAddress;
+    uint16_t lostValue;
+    uint16_t address;
+    uint16_t value;
+};
+
+class LateEchoOfAnotherWrite : public DriveIo, public ::testing::WithParamInterface<SameCrcRow> {};
+
+TEST_P(LateEchoOfAnotherWrite, SparesNothing)
+{
+    const SameCrcRow& row = GetParam();
+    Sys().m_ModbusRTU.SetResponseTimeoutMs(100);
+    Sim().SetRegister(row.lostAddress, 0);
+    Sim().InjectFault({Fault::Delay, 1, row.lostAddress, 4, 400});
+    CDriveIo io = Io();
+    EXPECT_FALSE(io.Write(row.lostAddress, row.lostValue).ok);
+    const RegResult r = io.Write(row.address, row.value, kUserTries);
+    ASSERT_TRUE(r.ok) << drivelink::LinkErrorText(r.error);
+    // Sent, and carried out once (its own echo may come late behind the
+    // other's and spare its repeat).
+    char lost[16];
+    char write[16];
+    std::snprintf(lost, sizeof lost, "W%04X=%u", unsigned(row.lostAddress), unsigned(row.lostValue));
+    std::snprintf(write, sizeof write, "W%04X=%u", unsigned(row.address), unsigned(row.value));
+    EXPECT_THAT(TakeRequests(), ElementsAre(lost, write));
+}
+
+INSTANTIATE_TEST_SUITE_P(, LateEchoOfAnotherWrite,
+                         ::testing::Values(SameCrcRow{"RunCommandAfter2F1B", 0x2F1B, 4, 0x2F17, 1},
+                                           SameCrcRow{"JogStopAfter2F07", 0x2F07, 5, 0x2F0B, 0},
+                                           SameCrcRow{"Write2F1CAfter2F08", 0x2F08, 1, 0x2F1C, 14}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- blocks and user-defined functions ------------------------------------------------
 
