@@ -16,24 +16,22 @@ namespace {
 // What a try that lost its answer put on the line: its request; only the
 // resync requests of a slave out of step (the link gave up before the
 // request); or nothing at all (it waited for an earlier resync's reply).
-// Told by the slave's round of resync requests: a request that went out and
-// failed starts a new round, a resync sent adds to the round, and a wait
-// leaves it as it was.
+// The master counts the callers' requests it put on the wire; a resync
+// request adds to the slave's round without adding to that count.
 class CTryWatch {
 public:
     enum class Sent { Request, OnlyResync, Nothing };
 
-    CTryWatch(const CSeriesPort& port, uint8_t slave)
-        : m_nRoundBefore(Round(port.Step(slave)))
+    CTryWatch(const CModbusRTU& master, const CSeriesPort& port, uint8_t slave)
+        : m_nSentBefore(master.RequestsSent())
+        , m_nRoundBefore(Round(port.Step(slave)))
     {
     }
-    Sent After(const CSeriesPort& port, uint8_t slave) const
+    Sent After(const CModbusRTU& master, const CSeriesPort& port, uint8_t slave) const
     {
-        const CSeriesPort::SlaveStep& step = port.Step(slave);
-        const uint64_t round = Round(step);
-        if (!step.outOfStep || round < m_nRoundBefore || round == 0)
+        if (master.RequestsSent() != m_nSentBefore)
             return Sent::Request;
-        return round > m_nRoundBefore ? Sent::OnlyResync : Sent::Nothing;
+        return Round(port.Step(slave)) != m_nRoundBefore ? Sent::OnlyResync : Sent::Nothing;
     }
 
 private:
@@ -41,6 +39,7 @@ private:
     {
         return std::accumulate(std::begin(step.kindSent), std::end(step.kindSent), uint64_t{0});
     }
+    uint64_t m_nSentBefore;
     uint64_t m_nRoundBefore;
 };
 
@@ -105,7 +104,7 @@ CDriveIo::Exchange CDriveIo::OnceHeld(Request&& request)
 {
     CRequestHold hold(m_sys.m_csComm);
     const Target target{m_pPort ? *m_pPort : m_sys.m_SeriesPort, m_pPort ? m_nSlave : m_sys.m_nModAddr};
-    const CTryWatch watch(target.port, target.slave);
+    const CTryWatch watch(m_sys.m_ModbusRTU, target.port, target.slave);
     Exchange exchange;
     // After a lost answer the request is this object's repeat: the link does
     // not send a write again whose late echo it has seen since.
@@ -121,7 +120,7 @@ CDriveIo::Exchange CDriveIo::OnceHeld(Request&& request)
     exchange.sent = IsAnswered(exchange.error);
     exchange.lineUsed = exchange.sent;
     if (drivelink::IsLostAnswer(static_cast<uint32_t>(exchange.error))) {
-        const CTryWatch::Sent sent = watch.After(target.port, target.slave);
+        const CTryWatch::Sent sent = watch.After(m_sys.m_ModbusRTU, target.port, target.slave);
         exchange.sent = sent == CTryWatch::Sent::Request;
         exchange.lineUsed = sent != CTryWatch::Sent::Nothing;
     }
