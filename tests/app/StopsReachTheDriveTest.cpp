@@ -204,10 +204,13 @@ TEST_F(StopsReachTheDrive, TheEmergencyStopDuringAStreamThatHearsNoStopGoesFirst
 // late (the response time-out 100 ms): each of its requests fails and leaves
 // the slave out of step with the link. F4 meanwhile: the stop goes ahead of
 // that work's next tries and resyncs, unpaced, without reading the state
-// first, and the drive takes it within the exchange already on the line and
-// one response time-out; the drive serves one request at a time, so it
-// reads the stop only once it has answered what it was asked before, as
-// late as it answers.
+// first, and without a resync of its own: the link puts the write on the
+// wire at once and awaits its echo behind the replies still owed. So the
+// stop is on the wire within the exchange already on the line and one
+// response time-out. The simulated drive serves one request at a time and
+// stamps a request when it starts serving it, not when it arrives
+// (DriveSimulator's Handle, after the reply before it went out as late as
+// it goes): it hears the stop up to its own lateness after it came.
 enum class LateWork { ParameterTableRead, CamWrite, TestRun };
 
 void PrintTo(LateWork work, std::ostream* os)
@@ -314,9 +317,9 @@ TEST_P(EmergencyStopBesideLateWork, TheStopReachesTheDriveWithinTheExchangeOnThe
     RequestTimes times(Sim());
     const int64_t pressedMs = waitclock::NowMs();
     Frame().ExecuteCommand(ID_MAINRDY);
-    // The exchange on the line at its longest, the stop's own try (the
-    // link's resync of the slave out of step before it), the drive's lateness.
-    const int boundMs = TryBoundMs() + ExchangeMs(8) + kLateMs;
+    // The exchange on the line at its longest, one response time-out, and
+    // the drive's lateness in serving the request on the line before the stop.
+    const int boundMs = TryBoundMs() + Sys().m_ModbusRTU.GetResponseTimeoutMs() + kLateMs;
     std::vector<RequestTimes::Entry> entries;
     int64_t stopMs = -1;
     ASSERT_TRUE(QTest::qWaitFor(
@@ -332,9 +335,9 @@ TEST_P(EmergencyStopBesideLateWork, TheStopReachesTheDriveWithinTheExchangeOnThe
     RecordProperty("boundMs", boundMs);
     EXPECT_LE(stopMs - pressedMs, boundMs);
     // Ahead of the stop the drive heard at most the work's request on the
-    // line and the one before it, whose late answer it was still giving, and
-    // the link's resync requests for the stop: no further try of the work,
-    // and no read of the stop's state.
+    // line and the one before it, whose late answer it was still giving (the
+    // link's resync requests are not noted): no further try of the work, and
+    // no read of the stop's state.
     std::vector<std::string> ahead;
     for (const RequestTimes::Entry& entry : entries) {
         if (entry.request == "W0D05=1")
