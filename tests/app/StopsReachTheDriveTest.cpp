@@ -361,6 +361,105 @@ INSTANTIATE_TEST_SUITE_P(Work, EmergencyStopBesideLateWork,
                              return name.str();
                          });
 
+// --- the emergency stop behind a resync the drive answers late -------------------------------
+
+// One read's reply lost, then the drive answers reads of 0x0100 (the link's
+// resync requests) L ms late, a read's resync already waiting for its
+// answer; with the main frame's status poll running or not. F4: the stop
+// goes on the wire at once, without a resync of its own that the drive
+// would queue behind the late one, so the drive serves it right after the
+// late resync (the simulated drive stamps a request when it starts serving
+// it): within the exchange on the line, one response time-out and L. The
+// stop is engaged; if its echo came too late to confirm it, the box says it
+// was sent and not confirmed, never that it did not reach the drive.
+struct LateResyncRow {
+    const char* name;
+    int lateMs;
+    bool polling;
+};
+
+class EmergencyStopBehindALateResync : public StopsReachTheDrive, public ::testing::WithParamInterface<LateResyncRow> {};
+
+TEST_P(EmergencyStopBehindALateResync, GoesRightBehindItAndTheBoxSaysWhatHappened)
+{
+    const LateResyncRow& row = GetParam();
+    ScopedPrompts prompts;
+    prompts.AllowUnexpected();  // a stop whose echo came too late is told; checked below
+    Sim().SetRegister(0x0D05, 0);
+    Sys().m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
+    Sim().InjectFault({drivesim::Fault::NoReply, 1, 0x0D05});
+    EXPECT_FALSE(CDriveIo(Sys()).Read(0x0D05).ok) << "its reply was lost";
+    Sim().InjectFault({drivesim::Fault::Delay, -1, 0x0100, 4, row.lateMs});
+    // A read's one try: its resync request, answered too late for it.
+    EXPECT_FALSE(CDriveIo(Sys()).Read(0x0D05).ok);
+    std::vector<drivesim::LoggedRequest> before = Sim().RequestLog();
+    ASSERT_FALSE(before.empty());
+    ASSERT_TRUE(IsLinkResync(before.back())) << RequestText(before.back());
+    if (row.polling) {
+        // The poll gets going, its tries behind the late resync; wherever it
+        // is when F4 comes, its exchange on the line is allowed for.
+        Frame().PausePolling(false);
+        QTest::qWait(Sys().m_ModbusRTU.GetResponseTimeoutMs());
+        before = Sim().RequestLog();
+    }
+
+    const int64_t pressedMs = waitclock::NowMs();
+    Frame().ExecuteCommand(ID_MAINRDY);
+    const int exchangeOnTheLineMs = row.polling ? TryBoundMs() : 0;
+    const int boundMs = exchangeOnTheLineMs + Sys().m_ModbusRTU.GetResponseTimeoutMs() + row.lateMs;
+    std::vector<drivesim::LoggedRequest> after;
+    const auto stop = [&] {
+        return std::find_if(after.begin(), after.end(), [](const drivesim::LoggedRequest& r) {
+            return RequestText(r) == "W0D05=1";
+        });
+    };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::vector<drivesim::LoggedRequest> log = Sim().RequestLog();
+            after.assign(log.begin() + std::ptrdiff_t(std::min(before.size(), log.size())), log.end());
+            return stop() != after.end();
+        },
+        boundMs + 10 * TryBoundMs()))
+        << "the stop never reached the drive";
+    const int64_t stopMs = stop()->atMs;
+    RecordProperty("stopAfterMs", int(stopMs - pressedMs));
+    RecordProperty("boundMs", boundMs);
+    EXPECT_LE(stopMs - pressedMs, boundMs);
+    // Ahead of it the drive heard nothing it was not already asked, or, with
+    // the poll, at most the poll's exchange on the line: its resync and its read.
+    std::vector<std::string> ahead;
+    for (auto it = after.begin(); it != stop(); ++it)
+        ahead.push_back(RequestText(*it));
+    EXPECT_LE(ahead.size(), row.polling ? 2u : 0u) << ::testing::PrintToString(ahead);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Frame().IsDriveCommandRunning(); }, 20 * TryBoundMs()));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(Sim().Register(0x0D05).value_or(0), 1) << "the drive took the stop";
+    const EStopState look = Frame().EmergencyStopLook();
+    EXPECT_NE(look, EStopState::Released);
+    RecordProperty("confirmed", look == EStopState::Engaged ? 1 : 0);
+    const QStringList texts = prompts.Texts();
+    for (const QString& text : texts)
+        EXPECT_FALSE(text.contains(Text("IDS_MainFrm_83").section(QLatin1Char(':'), 0, 0))) << qPrintable(text);
+    if (look == EStopState::Engaged) {
+        EXPECT_TRUE(texts.isEmpty()) << qPrintable(texts.join(QLatin1Char('\n')));
+    } else {
+        ASSERT_EQ(texts.size(), 1) << qPrintable(texts.join(QLatin1Char('\n')));
+        EXPECT_TRUE(texts.first().contains(Text("IDS_EmergencyStopJob_3").section(QLatin1Char(':'), 0, 0)))
+            << qPrintable(texts.first());
+    }
+    Frame().PausePolling(true);
+    AnswerAgain();
+}
+
+INSTANTIATE_TEST_SUITE_P(Link, EmergencyStopBehindALateResync,
+                         ::testing::Values(LateResyncRow{"Late400", 400, false}, LateResyncRow{"Late800", 800, false},
+                                           LateResyncRow{"Late1500", 1500, false},
+                                           LateResyncRow{"Late400Polling", 400, true},
+                                           LateResyncRow{"Late800Polling", 800, true},
+                                           LateResyncRow{"Late1500Polling", 1500, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // --- the commands that close the port -----------------------------------------------------
 
 class PortCommandWhileStreaming;
