@@ -17,11 +17,13 @@ endfunction()
 # name, instead of holding a CI run for minutes. The slowest test takes a few
 # seconds on a loaded machine; one that needs longer is made faster or states
 # its own time-out. The instrumented trees run the same code several times
-# slower, so their time-out grows with it.
+# slower, so their time-out grows with it: the damaged Access copies (some
+# 40 s alone, unoptimised and instrumented) take three times that beside
+# the rest of the AddressSanitizer run.
 if(VELMORA_SANITIZE STREQUAL "thread")
   set(VELMORA_TEST_TIMEOUT 180)
 elseif(VELMORA_SANITIZE STREQUAL "address")
-  set(VELMORA_TEST_TIMEOUT 120)
+  set(VELMORA_TEST_TIMEOUT 240)
 else()
   set(VELMORA_TEST_TIMEOUT 60)
 endif()
