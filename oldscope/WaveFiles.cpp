@@ -402,28 +402,18 @@ std::optional<FileRead> ReadFile(const QString& path, FileRead::Kind kind, const
                                  const std::function<bool()>& stop)
 {
     // Reading the bytes is nearly all of the work: they make the progress up to 90 %.
-    int lastPercent = -1;
-    const auto report = [&](int percent) {
-        if (progress && percent != lastPercent)
-            progress(percent);
-        lastPercent = percent;
-    };
-    const scopefiles::ReadPieces pieces = [&](qint64 done, qint64 total) {
-        if (stop && stop())
-            return false;
-        report(total > 0 ? int(std::min<qint64>(90, 90 * done / total)) : 0);
-        return true;
-    };
+    scopefiles::CReadProgress reading(progress, stop);
+    const scopefiles::ReadPieces pieces = reading.Bytes(90);
     FileRead read;
     read.kind = kind;
     QString text;
     if (!scopefiles::ReadTextFile(path, &text, &read.error, pieces)) {
-        if (stop && stop())
+        if (reading.Stopped())
             return std::nullopt;
         return read;
     }
     read.opened = true;
-    if (stop && stop())
+    if (reading.Stopped())
         return std::nullopt;
     QTextStream in(&text);
     switch (kind) {
@@ -433,7 +423,7 @@ std::optional<FileRead> ReadFile(const QString& path, FileRead::Kind kind, const
         read.compare = ReadCompareCsv(in, setUp.basePeriodMs, setUp.msPerPoint, setUp.names);
         break;
     }
-    report(100);
+    reading.Report(100);
     return read;
 }
 

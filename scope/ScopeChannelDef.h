@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -121,6 +122,39 @@ using ReadPieces = std::function<bool(qint64 done, qint64 total)>;
 // The same, read in pieces of a few megabytes so that a reader on a worker
 // can say how far it is and stop: false with *error empty when `pieces` stopped it.
 bool ReadTextFile(const QString& path, QString* text, QString* error, const ReadPieces& pieces);
+
+// The progress of a recording read on a worker: a percentage is reported
+// once however often it is reached, and the file's bytes make the share up
+// to bytesShare of it, asking `stop` after every piece.
+class CReadProgress {
+public:
+    CReadProgress(std::function<void(int percent)> progress, std::function<bool()> stop)
+        : m_progress(std::move(progress))
+        , m_stop(std::move(stop))
+    {
+    }
+    void Report(int percent)
+    {
+        if (m_progress && percent != m_nLast)
+            m_progress(percent);
+        m_nLast = percent;
+    }
+    bool Stopped() const { return m_stop && m_stop(); }
+    ReadPieces Bytes(int bytesShare)
+    {
+        return [this, bytesShare](qint64 done, qint64 total) {
+            if (Stopped())
+                return false;
+            Report(total > 0 ? int(std::min<qint64>(bytesShare, bytesShare * done / total)) : 0);
+            return true;
+        };
+    }
+
+private:
+    std::function<void(int percent)> m_progress;
+    std::function<bool()> m_stop;
+    int m_nLast = -1;
+};
 
 // Read a table file. False, with the table left as it was, when the file
 // cannot be opened. *skippedLines receives the lines of rows the reader skipped.

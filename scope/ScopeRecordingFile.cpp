@@ -269,26 +269,16 @@ ScopeRecordingRead ReadRecordingFile(const QString& path, const std::function<vo
     QString text;
     // The file's bytes are the first half of the work, its rows the second:
     // progress moves and a stop is heard while a large file comes in.
-    int lastPercent = -1;
-    const auto report = [&](int percent) {
-        if (progress && percent != lastPercent)
-            progress(percent);
-        lastPercent = percent;
-    };
-    const scopefiles::ReadPieces pieces = [&](qint64 done, qint64 total) {
-        if (stop && stop())
-            return false;
-        report(total > 0 ? int(std::min<qint64>(50, 50 * done / total)) : 0);
-        return true;
-    };
+    scopefiles::CReadProgress reading(progress, stop);
+    const scopefiles::ReadPieces pieces = reading.Bytes(50);
     if (!scopefiles::ReadTextFile(path, &text, &read.error, pieces)) {
         // Stopped while reading (the stop stays asked): nothing of it counts; else the file could not be read.
-        read.stopped = stop && stop();
+        read.stopped = reading.Stopped();
         read.opened = read.stopped;
         return read;
     }
     read.opened = true;
-    if (stop && stop()) {
+    if (reading.Stopped()) {
         read.stopped = true;
         return read;
     }
@@ -299,16 +289,16 @@ ScopeRecordingRead ReadRecordingFile(const QString& path, const std::function<vo
     if (read.header.damagedLine > 0 || (dated && !read.header.captureTime.isValid()) || read.header.rows <= 0)
         return read;
     const RowProgress rowProgress = [&](int done) {
-        if (stop && stop()) {
+        if (reading.Stopped()) {
             read.stopped = true;
             return false;
         }
-        report(50 + int(std::min(50.0, 50.0 * (read.header.lines + done) / lines)));
+        reading.Report(50 + int(std::min(50.0, 50.0 * (read.header.lines + done) / lines)));
         return true;
     };
     read.rows = ReadRows(in, read.header.rows, read.header.lines, rowProgress);
     if (!read.stopped)
-        report(100);
+        reading.Report(100);
     return read;
 }
 
