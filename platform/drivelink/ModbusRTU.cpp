@@ -46,36 +46,6 @@ constexpr size_t kStreamBacklogChars = 2 * stream::kFrameBytes;
 // The longest reply to a resync request: 4 registers.
 constexpr size_t kResyncReplyChars = 5 + 2 * 4;
 
-// The requests that bring a slave back in step, by kind: the two resync
-// requests (3 and 4 registers from 0x0100), then the probes, reads of 1 and
-// 2 registers (from 0x0100, else where the slave was last asked to read),
-// for a slave that answers neither resync request (a stack that reads at
-// most two registers, or has no 0x0100). A probe's reply has the shape of
-// the program's own reads, so a probe never reads as many registers as the
-// failed read, nor as any probe still owed (ChooseKind, Ready).
-constexpr int kKinds = 4;
-constexpr unsigned kKindCounts[kKinds] = {3, 4, 1, 2};
-
-// Bits of the two resync kinds, which no read of the program can answer.
-constexpr uint8_t kResyncKindBits = (1u << rtu::kResyncKinds) - 1;
-
-bool IsProbe(int kind)
-{
-    return kind >= rtu::kResyncKinds;
-}
-
-// The kind whose reply carries count registers, or -1.
-int KindOfCount(unsigned count)
-{
-    for (int kind = 0; kind < kKinds; ++kind) {
-        if (kKindCounts[kind] == count)
-            return kind;
-    }
-    return -1;
-}
-
-constexpr int64_t kResyncPatienceNs = CModbusRTU::kResyncPatienceMs * int64_t(1'000'000);
-
 int64_t CharNs(int baud, int bitsPerChar)
 {
     return static_cast<int64_t>(bitsPerChar) * 1'000'000'000 / (baud > 0 ? baud : 9600);
@@ -84,411 +54,6 @@ int64_t CharNs(int baud, int bitsPerChar)
 int64_t CharNs(const CSeriesPort& port)
 {
     return CharNs(port.GetBaud(), port.BitsPerCharacter());
-}
-
-using SlaveStep = CSeriesPort::SlaveStep;
-
-// The register count of a 0x03 read request, else 0.
-unsigned ReadCount(const std::vector<uint8_t>& request)
-{
-    return request.size() == 8 && request[1] == rtu::kReadHoldingRegisters ? rtu::Word(request.data() + 4) : 0;
-}
-
-// The request of a kind: a resync request, or a probe: of 0x0100 while the
-// slave has not left one there unanswered, else of the register the next
-// request reads, else of the one last read.
-std::vector<uint8_t> KindRequest(const SlaveStep& step, uint8_t slave, int kind, const std::vector<uint8_t>& next)
-{
-    if (!IsProbe(kind))
-        return rtu::BuildResyncRequest(slave, kind);
-    unsigned address = rtu::kResyncRegister;
-    if (step.probeSilentAt0100 && ReadCount(next) != 0)
-        address = rtu::Word(next.data() + 2);
-    else if (step.probeSilentAt0100 && step.hasProbeAddress)
-        address = step.probeAddress;
-    address = std::min(address, 0x10000u - kKindCounts[kind]);
-    return rtu::BuildReadHoldingRegisters(slave, static_cast<uint16_t>(address), kKindCounts[kind]);
-}
-
-// A write, or (empty) a request known to be one that no resync reply can pass.
-bool IsWrite(const std::vector<uint8_t>& request)
-{
-    return request.size() < 2 || request[1] == rtu::kWriteSingleRegister
-           || request[1] == rtu::kWriteMultipleRegisters;
-}
-
-// How long after it went out a resync request may still be answered: its
-// deadline's span, or as long as the slave took to answer one lately (at
-// most the patience), with half as much again for the line's jitter.
-int64_t AnswerWindowNs(const SlaveStep& step, int64_t spanNs)
-{
-    const int64_t learned = std::min(step.answerNs, kResyncPatienceNs);
-    return std::max(spanNs, learned + learned / 2 + kUsbLatencySlackNs);
-}
-
-// A new round: nothing sent since the pending request failed.
-void ForgetRound(SlaveStep& step)
-{
-    step.roundSentNs = 0;
-    std::fill(std::begin(step.kindSent), std::end(step.kindSent), 0u);
-}
-
-uint8_t KindBit(int kind)
-{
-    return static_cast<uint8_t>(1u << kind);
-}
-
-// How long after it went out the round's last resync request may still be
-// answered.
-int64_t RoundWindowNs(const SlaveStep& step)
-{
-    return AnswerWindowNs(step, step.roundSpanNs);
-}
-
-// The slave answered: a kind it has answered with its registers before and
-// left unanswered since (an outage, a damaged reply) is asked again.
-void HeardFrom(SlaveStep& step)
-{
-    step.readItselfSent = false;
-    step.silentKinds &= static_cast<uint8_t>(~step.answeredKinds);
-}
-
-using KindCounts = uint32_t[kKinds];
-
-uint32_t Total(const KindCounts& counts)
-{
-    uint32_t total = 0;
-    for (const uint32_t n : counts)
-        total += n;
-    return total;
-}
-
-// Bit k for each kind k counted.
-uint8_t KindsOf(const KindCounts& counts)
-{
-    uint8_t kinds = 0;
-    for (int kind = 0; kind < kKinds; ++kind) {
-        if (counts[kind] != 0)
-            kinds |= KindBit(kind);
-    }
-    return kinds;
-}
-
-uint32_t OwedTotal(const SlaveStep& step)
-{
-    return Total(step.owedOf);
-}
-
-uint8_t OwedKinds(const SlaveStep& step)
-{
-    return KindsOf(step.owedOf);
-}
-
-// Resync requests sent since the pending request failed; none once one is
-// answered (ClearPending), so each kind sent is still owed by the round.
-uint32_t RoundSent(const SlaveStep& step)
-{
-    return Total(step.kindSent);
-}
-
-bool IsOwed(const SlaveStep& step, int kind)
-{
-    return kind >= 0 && step.owedOf[kind] != 0;
-}
-
-void ForgetOwed(SlaveStep& step)
-{
-    std::fill(std::begin(step.owedOf), std::end(step.owedOf), 0u);
-}
-
-// The failed request is accounted for, and with it everything sent before it;
-// the resync requests sent since are owed now, their replies may still come.
-void ClearPending(SlaveStep& step)
-{
-    step.outOfStep = false;
-    step.pendingFunction = 0;
-    step.pendingCount = 0;
-    step.pendingWrite = false;
-    step.pendingRequest.clear();
-    std::copy(std::begin(step.kindSent), std::end(step.kindSent), std::begin(step.owedOf));
-    step.owedByNs = RoundSent(step) != 0 ? step.roundSentNs + RoundWindowNs(step) : 0;
-    ForgetRound(step);
-    HeardFrom(step);
-}
-
-// True when frame is the echo of the failed write: its address and value,
-// or address and count.
-bool EchoesPendingWrite(const SlaveStep& step, const uint8_t* frame, size_t length)
-{
-    return step.pendingWrite && length == 8 && step.pendingRequest.size() >= 8 && frame[1] == step.pendingFunction
-           && std::memcmp(frame + 2, step.pendingRequest.data() + 2, 4) == 0;
-}
-
-// True when a write may go out while replies may still come, without a
-// resync first: no reply of what is owed or pending can pass its check.
-// Replies to reads (resync requests and probes among them) and to other
-// functions cannot. An echo of 0x06 repeats address and value, so only the
-// very same write's echo passes, and that one shows the same as its own.
-// An echo of 0x10 repeats address and count only: a failed 0x10 to the same
-// registers with other values (or a failed request not known) could pass,
-// and then the write takes the resync as a read does.
-bool WriteGoesAtOnce(const SlaveStep& step, const std::vector<uint8_t>& request)
-{
-    if (request.size() < 8)
-        return false;
-    // The repeat of the very write that failed: its late echo, should it
-    // come first, shows it carried out, and it is not sent again. The first
-    // try went at once.
-    if (step.outOfStep && step.pendingWrite && step.pendingRequest == request)
-        return false;
-    if (request[1] == rtu::kWriteSingleRegister)
-        return true;
-    if (request[1] != rtu::kWriteMultipleRegisters)
-        return false;
-    if (!step.outOfStep)
-        return true;
-    if (step.pendingFunction == 0)
-        return false;
-    return step.pendingFunction != rtu::kWriteMultipleRegisters || step.pendingRequest == request
-           || std::memcmp(step.pendingRequest.data() + 2, request.data() + 2, 4) != 0;
-}
-
-// Until when the replies of resync requests the slave may still be
-// answering can come, as late as it answered lately; 0 when none.
-int64_t OwedDueNs(const SlaveStep& step)
-{
-    int64_t due = OwedTotal(step) != 0 ? step.owedByNs : 0;
-    if (RoundSent(step) != 0)
-        due = std::max(due, step.roundSentNs + RoundWindowNs(step));
-    return due;
-}
-
-// True when resync requests of these kinds may have got this exception: any
-// but a refusal (codes 1 to 3, which are about the request, not the moment)
-// of a kind the slave has answered with its registers. A probe may always
-// have got one: it reads wherever the program last read.
-bool MayBeRefused(const SlaveStep& step, uint8_t kinds, uint8_t code)
-{
-    return code > 3 || (kinds & ~step.answeredKinds) != 0;
-}
-
-// The first of these kinds whose request may have got this exception, or -1.
-int RefusedKind(const SlaveStep& step, uint8_t kinds, uint8_t code)
-{
-    for (int kind = 0; kind < kKinds; ++kind) {
-        if ((kinds & KindBit(kind)) && MayBeRefused(step, KindBit(kind), code))
-            return kind;
-    }
-    return -1;
-}
-
-// A complete frame (sound CRC) from the slave, matched to the earliest
-// request that can have sent it: resync requests owed, then the failed
-// request, then the resync requests sent since it failed. A slave answers in
-// order (or drops what it could not hear), so the match accounts for that
-// request and everything before it. An exception to 0x03 may answer a resync
-// request or a read, so it goes to the earliest of them. A frame that fits
-// none is noise and accounts for nothing; so is a read reply of the failed
-// request's shape, which a copy of an earlier reply could be as well.
-void Account(SlaveStep& step, const uint8_t* frame, size_t length)
-{
-    const uint8_t function = frame[1];
-    if (function == rtu::kReadHoldingRegisters) {
-        const unsigned count = length == 5u + frame[2] && frame[2] % 2 == 0 ? frame[2] / 2u : 0;
-        const int kind = KindOfCount(count);
-        if (IsOwed(step, kind)) {
-            // The last of its kind sent, none since: it tells how late the slave answers too.
-            if (step.owedOf[kind] == 1 && step.kindSent[kind] == 0 && !IsProbe(kind))
-                step.answerNs = std::max(step.answerNs, CSeriesPort::NowNs() - step.kindSentNs[kind]);
-            --step.owedOf[kind];
-            HeardFrom(step);
-        } else if (kind >= 0 && step.kindSent[kind] != 0) {
-            // The only request of its kind in the round: how long the slave
-            // takes to answer, which tells how long the others may take.
-            if (step.kindSent[kind] == 1)
-                step.answerNs = CSeriesPort::NowNs() - step.kindSentNs[kind];
-            --step.kindSent[kind];
-            ClearPending(step);
-        } else {
-            return;
-        }
-        if (IsProbe(kind))
-            step.probeSilentElsewhere = false;
-        // No read of the program takes three or four registers: the slave has these.
-        if (!IsProbe(kind)) {
-            step.answeredKinds |= KindBit(kind);
-            step.silentKinds &= static_cast<uint8_t>(~KindBit(kind));
-            step.probeSilentAt0100 = false;
-        }
-        return;
-    }
-    if (function == (rtu::kReadHoldingRegisters | rtu::kExceptionBit)) {
-        const uint8_t code = frame[2];
-        const int owed = RefusedKind(step, OwedKinds(step), code);
-        // Of the round's requests, a resync request takes it before the
-        // failed read: its own reply, should the exception be the read's,
-        // can pass for no read (it costs a read once), and the read need
-        // not wait for a reply that already came. Not a probe: its reply
-        // would pass for a read's.
-        const int resync = RefusedKind(step, KindsOf(step.kindSent) & kResyncKindBits, code);
-        if (owed >= 0) {
-            --step.owedOf[owed];
-            HeardFrom(step);
-        } else if (resync >= 0) {
-            --step.kindSent[resync];
-            ClearPending(step);
-        } else if (step.outOfStep && step.pendingFunction == rtu::kReadHoldingRegisters) {
-            ClearPending(step);
-        } else if (const int sent = RefusedKind(step, KindsOf(step.kindSent), code); sent >= 0) {
-            --step.kindSent[sent];
-            ClearPending(step);
-        }
-        return;
-    }
-    // No resync request gets a reply with another function code: it can only
-    // be the failed request's own.
-    if (step.outOfStep && step.pendingFunction != 0
-        && static_cast<uint8_t>(function & ~rtu::kExceptionBit) == step.pendingFunction) {
-        // The echo of a failed write: the slave carried it out. An echo of
-        // 0x06 that is not the failed write's answers an earlier one.
-        const bool done = EchoesPendingWrite(step, frame, length);
-        if (!done && function == rtu::kWriteSingleRegister && step.pendingWrite)
-            return;
-        std::vector<uint8_t> write = std::move(step.pendingRequest);
-        ClearPending(step);
-        if (done) {
-            step.writeDone = true;
-            step.doneRequest = std::move(write);
-        }
-    }
-}
-
-// True when a reply to a resync request still owed can be this frame: one of
-// the owed kinds, or an exception to 0x03.
-bool IsOwedReply(const SlaveStep& step, const uint8_t* frame, size_t length)
-{
-    if (OwedTotal(step) == 0 || length < rtu::kMinReplyLength || !rtu::CrcMatches(frame, length))
-        return false;
-    if (frame[1] == (rtu::kReadHoldingRegisters | rtu::kExceptionBit))
-        return length == rtu::kMinReplyLength && RefusedKind(step, OwedKinds(step), frame[2]) >= 0;
-    if (frame[1] != rtu::kReadHoldingRegisters || length != 5u + frame[2] || frame[2] % 2 != 0)
-        return false;
-    return IsOwed(step, KindOfCount(frame[2] / 2u));
-}
-
-// True when frame, complete, cannot be the reply to this write that went
-// while replies may still come (WriteGoesAtOnce): a reply to a read or to
-// another function, or another write's echo. An exception to this function
-// that a failed write with other bytes (or a failed request not known) may
-// have got is taken for theirs, and the write's own reply awaited behind it.
-bool AheadOfWriteReply(const SlaveStep& step, const std::vector<uint8_t>& request, const uint8_t* frame,
-                       size_t length)
-{
-    if (length < rtu::kMinReplyLength || frame[0] != request[0] || !rtu::CrcMatches(frame, length))
-        return false;
-    const uint8_t function = static_cast<uint8_t>(frame[1] & ~rtu::kExceptionBit);
-    if (function != request[1])
-        return true;
-    if (frame[1] & rtu::kExceptionBit)
-        return step.outOfStep
-               && (step.pendingFunction == 0 || (step.pendingFunction == function && step.pendingRequest != request));
-    return length == 8 && request.size() >= 8 && std::memcmp(frame + 2, request.data() + 2, 4) != 0;
-}
-
-// The request may go out: no request of ours whose reply may still come can
-// give a reply that passes its check. The failed request's could; a resync
-// request's or a probe's only when the request reads as many registers.
-// And a read waits while the slave, as fast as it answers, is still busy
-// with the resync requests of the round it caught up in: it would answer
-// the read behind them, too late. A write goes (the emergency stop among
-// them): its echo cannot pass for theirs, nor theirs for it.
-bool Ready(const SlaveStep& step, const std::vector<uint8_t>& next, int64_t now)
-{
-    if (step.outOfStep)
-        return false;
-    if (OwedTotal(step) == 0)
-        return true;
-    if (IsOwed(step, KindOfCount(ReadCount(next))))
-        return false;
-    return IsWrite(next) || now >= step.owedByNs;
-}
-
-// True when the next request, a read, may go itself instead of a probe:
-// the slave left every resync kind and the probes, at 0x0100 and where the
-// program reads, unanswered, and no reply of the read's shape can still
-// come: none was asked for in the round, and the last request of that shape
-// went out longer ago than the slave was seen to answer late, plus twice
-// the patience (a drive that answers everything about the patience late must
-// not meet it). A slave that answers nothing of any other shape (a stack that
-// reads one register at a time) is reached again that way. Once, until the
-// slave answers anything: one that leaves the read itself unanswered too is
-// away or slower than that, and its late reply could meet the next one.
-bool ReadItselfMayGo(const SlaveStep& step, const std::vector<uint8_t>& next, int64_t now)
-{
-    const int shape = KindOfCount(ReadCount(next));
-    if (shape < 0 || !IsProbe(shape) || step.kindSent[shape] != 0)
-        return false;
-    if ((step.silentKinds & kResyncKindBits) != kResyncKindBits || !step.probeSilentAt0100
-        || !step.probeSilentElsewhere || step.readItselfSent)
-        return false;
-    return now >= step.shapeSentNs[shape] + step.answerNs + 2 * kResyncPatienceNs;
-}
-
-// Everything sent to the slave before is taken as dropped: it is in step,
-// without having answered anything.
-void TakeInStep(SlaveStep& step)
-{
-    step.outOfStep = false;
-    step.pendingFunction = 0;
-    step.pendingCount = 0;
-    step.pendingWrite = false;
-    step.pendingRequest.clear();
-    ForgetOwed(step);
-    ForgetRound(step);
-}
-
-// The kind of the next request of a round. Never one whose reply the failed
-// request would give: a late reply of it would be taken for the round's.
-// A probe only once the slave left every resync kind it may be sent
-// unanswered; once the round sent one, only that probe: a reply of another
-// kind sent before it would leave it owed, holding up the reads of its
-// count. Of two probes the one of two registers, as the program reads one
-// register far more often. Then, in this order, no kind the slave left
-// unanswered last time (it may not answer it at all), none still owed
-// (their late replies would be matched to those first), none the round sent
-// already (a reply then tells which request it answers, and how late), none
-// whose reply the next request would give (that would wait for another
-// round), and a resync request before a probe.
-int ChooseKind(const SlaveStep& step, const std::vector<uint8_t>& next)
-{
-    const int pending = step.outOfStep && step.pendingFunction == rtu::kReadHoldingRegisters
-                            ? KindOfCount(step.pendingCount)
-                            : -1;
-    const int wanted = KindOfCount(ReadCount(next));
-    bool resyncSilent = true;
-    for (int kind = 0; kind < rtu::kResyncKinds; ++kind)
-        resyncSilent = resyncSilent && (kind == pending || (step.silentKinds & KindBit(kind)));
-    int probeSent = -1;
-    for (int kind = rtu::kResyncKinds; kind < kKinds; ++kind) {
-        if (step.kindSent[kind] != 0)
-            probeSent = kind;
-    }
-    if (probeSent >= 0)
-        return probeSent;
-    int best = -1;
-    int bestCost = 0;
-    for (int kind = 0; kind < kKinds; ++kind) {
-        if (kind == pending || (IsProbe(kind) && !resyncSilent))
-            continue;
-        const int cost = ((step.silentKinds & KindBit(kind)) ? 16 : 0) + (IsOwed(step, kind) ? 8 : 0)
-                         + (step.kindSent[kind] != 0 ? 4 : 0) + (kind == wanted ? 2 : 0)
-                         + (IsProbe(kind) ? (kKindCounts[kind] == 1 ? 4 : 1) : 0);
-        if (best < 0 || cost < bestCost) {
-            best = kind;
-            bestCost = cost;
-        }
-    }
-    return best;
 }
 
 }  // namespace
@@ -543,68 +108,20 @@ void CModbusRTU::TrimReplyBuffer()
 void CModbusRTU::NoteFailed(CSeriesPort& port, uint8_t slave, uint8_t function, unsigned count,
                             const std::vector<uint8_t>* request)
 {
-    if (slave == kBroadcast)
-        return;
-    SlaveStep& step = port.Step(slave);
-    // The same bytes again: an echo of either shows the same.
-    const bool sameAgain = request != nullptr && step.outOfStep && step.pendingFunction == function
-                           && step.pendingRequest == *request;
-    if (step.outOfStep) {
-        // A second request failed before the first was accounted for (a write
-        // among stream bytes): the first one's exception joins the replies
-        // owed, and a reply with both functions could be either's.
-        if (step.pendingFunction == rtu::kReadHoldingRegisters) {
-            const int kind = KindOfCount(step.pendingCount);
-            if (kind >= 0)
-                ++step.owedOf[kind];
-        }
-        // Two writes of one function: an echo could be either's, but for
-        // 0x06, whose echo repeats address and value: it tells its own
-        // write, and the later one is pending. Never a read: the first is
-        // owed by its count, the second keeps its own.
-        if (step.pendingFunction == function && function != rtu::kReadHoldingRegisters
-            && function != rtu::kWriteSingleRegister && !sameAgain)
-            function = 0;
-    }
-    // Resync requests sent before this request: a reply to them can no
-    // longer show that this one was answered.
-    for (int kind = 0; kind < kKinds; ++kind)
-        step.owedOf[kind] += step.kindSent[kind];
-    // Their replies may still come as late as the slave answers them.
-    step.owedByNs = std::max(step.owedByNs, OwedDueNs(step));
-    ForgetRound(step);
-    step.outOfStep = true;
-    step.pendingFunction = function;
-    step.pendingCount = static_cast<uint16_t>(function == rtu::kReadHoldingRegisters ? count : 0);
-    if (function != 0 && request != nullptr)
-        step.pendingRequest = *request;
-    else
-        step.pendingRequest.clear();
-    // A write whose echo, should it come, shows it carried out.
-    step.pendingWrite = !step.pendingRequest.empty() && step.pendingRequest.size() >= 8
-                        && (function == rtu::kWriteSingleRegister || function == rtu::kWriteMultipleRegisters);
+    if (slave != kBroadcast)
+        port.Step(slave).NoteFailed(function, count, request);
 }
 
 void CModbusRTU::NoteFailed(CSeriesPort& port, const std::vector<uint8_t>& request)
 {
-    NoteFailed(port, request[0], request[1], ReadCount(request), &request);
+    if (request[0] != kBroadcast)
+        port.Step(request[0]).NoteFailed(request);
 }
 
 void CModbusRTU::NoteAnswered(CSeriesPort& port, uint8_t slave)
 {
-    if (slave == kBroadcast)
-        return;
-    // A slave answers in the order it was asked: whatever was sent to it
-    // before this request is answered or dropped by now.
-    SlaveStep& step = port.Step(slave);
-    step.outOfStep = false;
-    step.pendingFunction = 0;
-    step.pendingCount = 0;
-    step.pendingWrite = false;
-    step.pendingRequest.clear();
-    ForgetOwed(step);
-    ForgetRound(step);
-    HeardFrom(step);
+    if (slave != kBroadcast)
+        port.Step(slave).NoteAnswered();
 }
 
 void CModbusRTU::AwaitGap(CSeriesPort& port, int64_t charNs)
@@ -620,13 +137,13 @@ void CModbusRTU::AwaitGap(CSeriesPort& port, int64_t charNs)
 
 void CModbusRTU::ScanReplies(CSeriesPort& port, uint8_t slave, const uint8_t* bytes, size_t n, size_t* dropped)
 {
-    SlaveStep& step = port.Step(slave);
+    CSlaveStep& step = port.Step(slave);
     m_scan.insert(m_scan.end(), bytes, bytes + n);
     for (;;) {
         const rtu::FoundFrame frame = rtu::FindFrame(m_scan.data(), m_scan.size(), slave);
         if (frame.length == 0)
             break;
-        Account(step, m_scan.data() + frame.offset, frame.length);
+        step.Account(m_scan.data() + frame.offset, frame.length, CSeriesPort::NowNs());
         *dropped += frame.offset + frame.length;
         m_scan.erase(m_scan.begin(), m_scan.begin() + static_cast<std::ptrdiff_t>(frame.offset + frame.length));
     }
@@ -640,15 +157,15 @@ void CModbusRTU::ScanReplies(CSeriesPort& port, uint8_t slave, const uint8_t* by
 
 uint32_t CModbusRTU::Resync(CSeriesPort& port, uint8_t slave, int64_t charNs, const std::vector<uint8_t>& next)
 {
-    SlaveStep& step = port.Step(slave);
+    CSlaveStep& step = port.Step(slave);
     m_scan.clear();
     size_t dropped = 0;
     uint8_t chunk[rtu::kMaxStandardFrame];
     const auto caughtUp = [&](int64_t now) {
         port.SetQuietSinceNs(now);
-        step.mayStream = false;  // a drive that still streams makes the request itself fail
+        step.SetMayStream(false);  // a drive that still streams makes the request itself fail
         qCDebug(lcDriveLink) << "slave" << slave << "back in step after" << dropped + m_scan.size() << "bytes;"
-                             << OwedTotal(step) << "resync replies may still come";
+                             << step.OwedTotal() << "resync replies may still come";
         return uint32_t(kNoError);
     };
 
@@ -662,69 +179,32 @@ uint32_t CModbusRTU::Resync(CSeriesPort& port, uint8_t slave, int64_t charNs, co
     }
     if (err != kNoError)
         return err;
-    if (Ready(step, next, CSeriesPort::NowNs()))
+    if (step.Ready(next, CSeriesPort::NowNs()))
         return caughtUp(CSeriesPort::NowNs());
 
     // One deadline, as for any request; a drive that may still stream
     // answers behind the frames it is sending.
     const int64_t timeoutNs = static_cast<int64_t>(m_nResponseTimeoutMs.load()) * kNsPerMs;
     const int64_t requestLineNs = static_cast<int64_t>(rtu::BuildResyncRequest(0, 0).size()) * charNs;
-    const size_t backlog = step.mayStream ? kStreamBacklogChars : 0;
+    const size_t backlog = step.MayStream() ? kStreamBacklogChars : 0;
     const int64_t replySpanNs = requestLineNs + timeoutNs
                                 + static_cast<int64_t>(backlog + kResyncReplyChars) * charNs + kUsbLatencySlackNs;
     const int64_t listenNs = charNs * kGapCharsTimes2 / 2 + replySpanNs;
-    int64_t deadline = 0;
     const int64_t now = CSeriesPort::NowNs();
-    if (RoundSent(step) != 0 && now < step.roundSentNs + RoundWindowNs(step) && !IsWrite(next)) {
-        // The slave may still answer the last resync request, as late as it
-        // answered one lately: another would queue behind it and be answered
-        // as late. Its reply is awaited as long as a new one's would be. Not
-        // for a write: it goes as soon as the slave is in step (the
-        // emergency stop among them), whatever that costs.
-        deadline = std::min(step.roundSentNs + RoundWindowNs(step), now + listenNs);
-        qCDebug(lcDriveLink) << "slave" << slave << "may still answer the last resync request: awaited";
-    } else if (step.outOfStep && step.pendingWrite && now < OwedDueNs(step)) {
-        // A failed write behind resync requests the slave may still be
-        // answering: its echo, if it comes, comes behind their replies. A
-        // resync request now would only queue behind them.
-        deadline = std::min(OwedDueNs(step), now + listenNs);
-    } else if (!step.outOfStep && OwedTotal(step) != 0 && now < step.owedByNs) {
-        // In step, still answering the resync requests of its round: a read waits for them.
-        deadline = std::min(step.owedByNs, now + listenNs);
+    const CSlaveStep::Move move = step.NextMove(slave, next, now, listenNs);
+    int64_t deadline = move.untilNs;
+    if (move.what == CSlaveStep::Move::Await) {
+        qCDebug(lcDriveLink) << "slave" << slave << "may still answer what it was sent: awaited";
+    } else if (move.what == CSlaveStep::Move::ReadItself) {
+        qCDebug(lcDriveLink) << "slave" << slave << "answers no resync request or probe: the read itself goes";
+        return caughtUp(now);
     } else {
-        if (RoundSent(step) != 0) {
-            // Unanswered: the slave may not answer that kind (or a probe of
-            // that register) at all.
-            if (!IsProbe(step.roundLastKind))
-                step.silentKinds |= KindBit(step.roundLastKind);
-            else if (step.roundAt0100)
-                step.probeSilentAt0100 = true;
-            else
-                step.probeSilentElsewhere = true;
-        }
-        const int kind = ChooseKind(step, next);
-        if (IsProbe(kind) && ReadItselfMayGo(step, next, now)) {
-            // Nothing the slave may be sent to come back in step reaches it
-            // (a stack that answers reads of one register only), and no reply
-            // of the read's shape can still come: whatever was sent before is
-            // taken as dropped, and the read itself goes, once.
-            qCDebug(lcDriveLink) << "slave" << slave << "answers no resync request or probe: the read itself goes";
-            TakeInStep(step);
-            step.readItselfSent = true;
-            return caughtUp(now);
-        }
-        const std::vector<uint8_t> request = KindRequest(step, slave, kind, next);
         AwaitGap(port, charNs);
-        err = port.WriteAll(request.data(), request.size(), CSeriesPort::NowNs() + requestLineNs + timeoutNs);
+        err = port.WriteAll(move.request.data(), move.request.size(),
+                            CSeriesPort::NowNs() + requestLineNs + timeoutNs);
         // A write that failed half-way may still have reached the slave.
         const int64_t sentNs = CSeriesPort::NowNs();
-        step.roundLastKind = static_cast<uint8_t>(kind);
-        step.roundAt0100 = rtu::Word(request.data() + 2) == rtu::kResyncRegister;
-        step.roundSentNs = sentNs;
-        step.roundSpanNs = replySpanNs;
-        ++step.kindSent[kind];
-        step.kindSentNs[kind] = sentNs;
-        step.shapeSentNs[kind] = sentNs;
+        step.NoteResyncSent(move.kind, move.request, sentNs, replySpanNs);
         deadline = sentNs + replySpanNs;
         if (err != kNoError) {
             port.SetQuietSinceNs(sentNs);
@@ -741,7 +221,7 @@ uint32_t CModbusRTU::Resync(CSeriesPort& port, uint8_t slave, int64_t charNs, co
             return err;
         }
         if (got == 0) {
-            if (Ready(step, next, at))
+            if (step.Ready(next, at))
                 return caughtUp(at);
             port.SetQuietSinceNs(at);
             qCDebug(lcDriveLink) << "slave" << slave << "did not answer the resync request;" << dropped + m_scan.size()
@@ -749,17 +229,17 @@ uint32_t CModbusRTU::Resync(CSeriesPort& port, uint8_t slave, int64_t charNs, co
             return kTimeout;
         }
         ScanReplies(port, slave, chunk, got, &dropped);
-        if (Ready(step, next, at)) {
-            if (OwedTotal(step) == 0)
+        if (step.Ready(next, at)) {
+            if (step.OwedTotal() == 0)
                 return caughtUp(at);
             // Caught up. The replies still owed come next if at all: they
             // are awaited while the line carries bytes, so the request does
             // not meet them on the way.
             endNs = std::min(deadline, at + interByteNs);
-        } else if (!step.outOfStep) {
+        } else if (!step.IsOutOfStep()) {
             // Caught up, and the slave is still answering the round's other
             // resync requests: awaited until they are due.
-            endNs = std::min(deadline, std::max(at + interByteNs, step.owedByNs));
+            endNs = std::min(deadline, std::max(at + interByteNs, step.OwedByNs()));
         }
     }
 }
@@ -768,7 +248,7 @@ int64_t CModbusRTU::EchoDueNs(CSeriesPort& port, uint8_t slave) const
 {
     // The slave answers in order: the echo comes once it has answered what
     // it may still be answering, within the response time-out after that.
-    const int64_t due = OwedDueNs(port.Step(slave));
+    const int64_t due = port.Step(slave).OwedDueNs();
     return due != 0 ? due + static_cast<int64_t>(m_nResponseTimeoutMs.load()) * kNsPerMs : 0;
 }
 
@@ -782,8 +262,8 @@ uint32_t CModbusRTU::AwaitTurn(CSeriesPort& port, uint8_t slave, int64_t charNs,
     // out at once.
     // A write goes at once (the emergency stop among them): no reply that may
     // still come passes for its echo, which is awaited behind them (Exchange).
-    if (slave != kBroadcast && !Ready(port.Step(slave), next, CSeriesPort::NowNs())
-        && !WriteGoesAtOnce(port.Step(slave), next)) {
+    if (slave != kBroadcast && !port.Step(slave).Ready(next, CSeriesPort::NowNs())
+        && !port.Step(slave).WriteGoesAtOnce(next)) {
         const uint32_t err = Resync(port, slave, charNs, next);
         if (err != kNoError)
             return err;
@@ -872,7 +352,7 @@ uint32_t CModbusRTU::Exchange(CSeriesPort& port, const std::vector<uint8_t>& req
     uint32_t err = AwaitTurn(port, slave, charNs, request);
     if (err != kNoError)
         return err;
-    SlaveStep& step = port.Step(slave);
+    CSlaveStep& step = port.Step(slave);
     // What came since (the late echo of a write that went without a resync
     // first among it) is matched before the request goes.
     size_t skip = DropStrayInput(port, slave, charNs);
@@ -880,9 +360,7 @@ uint32_t CModbusRTU::Exchange(CSeriesPort& port, const std::vector<uint8_t>& req
     // come since: the slave carried it out, and it is not sent again. Only
     // a byte-identical repeat: another write may share its length and CRC.
     const bool isWrite = request[1] == rtu::kWriteSingleRegister || request[1] == rtu::kWriteMultipleRegisters;
-    const bool done = step.writeDone && step.doneRequest == request;
-    step.writeDone = false;
-    step.doneRequest.clear();
+    const bool done = step.TakeCarriedOut(request);
     if (repeat && isWrite && done && customLength == nullptr) {
         qCDebug(lcDriveLink) << "slave" << slave << "echoed the write late: it is not sent again";
         m_bCarriedOutBefore = true;
@@ -890,19 +368,14 @@ uint32_t CModbusRTU::Exchange(CSeriesPort& port, const std::vector<uint8_t>& req
         return kNoError;
     }
     m_skipped.clear();
-    if (ReadCount(request) != 0) {
-        step.hasProbeAddress = true;
-        step.probeAddress = rtu::Word(request.data() + 2);
-    }
 
     // A write that went while the slave may still answer what was sent
     // before: its echo comes behind those replies, as late as the slave
     // answers them, and whatever of them arrives first is not its reply.
-    const bool behind = isWrite && (step.outOfStep || OwedTotal(step) != 0);
+    const bool behind = isWrite && step.WriteGoesBehindReplies();
     const int64_t dueNs = behind ? EchoDueNs(port, slave) : 0;
     const int64_t requestLineNs = static_cast<int64_t>(request.size()) * charNs;
-    if (const int shape = KindOfCount(ReadCount(request)); shape >= 0)
-        step.shapeSentNs[shape] = CSeriesPort::NowNs();
+    step.NoteSent(request, CSeriesPort::NowNs());
     ++m_nRequestsSent;
     err = port.WriteAll(request.data(), request.size(), CSeriesPort::NowNs() + requestLineNs + timeoutNs);
     if (err != kNoError) {
@@ -926,14 +399,14 @@ uint32_t CModbusRTU::Exchange(CSeriesPort& port, const std::vector<uint8_t>& req
         err = Receive(port, request, customLength, charNs, firstByteNs, &skip, &received, &expected, &lastByteNs);
         if (err != kNoError || expected == 0 || received < expected)
             break;
-        if (!IsOwedReply(step, m_reply.data(), expected)
-            && !(behind && AheadOfWriteReply(step, request, m_reply.data(), expected)))
+        if (!step.IsOwedReply(m_reply.data(), expected)
+            && !(behind && step.AheadOfWriteReply(request, m_reply.data(), expected)))
             break;
         // A reply to a resync request ahead of this request's: dropped, and
         // the reply is awaited behind it.
         if (m_reply[1] == (request[1] | rtu::kExceptionBit))
             owedException = m_reply[2];
-        Account(step, m_reply.data(), expected);
+        step.Account(m_reply.data(), expected, CSeriesPort::NowNs());
         firstByteNs += static_cast<int64_t>(expected) * charNs;
         std::memmove(m_reply.data(), m_reply.data() + expected, received - expected);
         received -= expected;
@@ -972,7 +445,7 @@ uint32_t CModbusRTU::Exchange(CSeriesPort& port, const std::vector<uint8_t>& req
 void CModbusRTU::FindReplyInSkipped(CSeriesPort& port, const std::vector<uint8_t>& request, size_t* received,
                                     size_t* expected)
 {
-    SlaveStep& step = port.Step(request[0]);
+    CSlaveStep& step = port.Step(request[0]);
     // What looked like the start of a frame before the request (a stray byte
     // equal to the slave address, noise such as 01 03 FA) had the bytes after
     // it dropped as its rest: the reply may be among them. A frame there that
@@ -988,8 +461,8 @@ void CModbusRTU::FindReplyInSkipped(CSeriesPort& port, const std::vector<uint8_t
         if (found.length == 0)
             return;
         const uint8_t* frame = bytes.data() + at + found.offset;
-        if (IsOwedReply(step, frame, found.length)) {
-            Account(step, frame, found.length);
+        if (step.IsOwedReply(frame, found.length)) {
+            step.Account(frame, found.length, CSeriesPort::NowNs());
             at += found.offset + found.length;
             continue;
         }

@@ -77,7 +77,7 @@ uint32_t CModbusRTU::WriteAmongStream(CSeriesPort& port, uint8_t slave, unsigned
     if (err != kNoError) {
         port.SetQuietSinceNs(CSeriesPort::NowNs());
         NoteFailed(port, slave);
-        port.Step(slave).mayStream = true;
+        port.Step(slave).SetMayStream(true);
         return err;
     }
     // One deadline: the echo behind the stream bytes the drive may still send first.
@@ -93,13 +93,13 @@ uint32_t CModbusRTU::WriteAmongStream(CSeriesPort& port, uint8_t slave, unsigned
         if (err != kNoError) {
             port.SetQuietSinceNs(CSeriesPort::NowNs());
             NoteFailed(port, slave);
-            port.Step(slave).mayStream = true;
+            port.Step(slave).SetMayStream(true);
             return err;
         }
         if (got == 0) {
             port.SetQuietSinceNs(CSeriesPort::NowNs());
             NoteFailed(port, slave);
-            port.Step(slave).mayStream = true;
+            port.Step(slave).SetMayStream(true);
             qCDebug(lcDriveLink) << "no echo of the write to" << Qt::hex << address << Qt::dec << "among" << dropped
                                  << "stream bytes";
             return kTimeout;
@@ -115,7 +115,7 @@ uint32_t CModbusRTU::WriteAmongStream(CSeriesPort& port, uint8_t slave, unsigned
         if (echo != seen.end()) {
             port.SetQuietSinceNs(CSeriesPort::NowNs());
             NoteAnswered(port, slave);
-            port.Step(slave).writeDone = false;  // answered now: no repeat to spare
+            port.Step(slave).ForgetCarriedOut();  // answered now: no repeat to spare
             dropped += static_cast<size_t>(echo - seen.begin());
             if (behind != nullptr)
                 behind->assign(echo + static_cast<std::ptrdiff_t>(request.size()), seen.end());

@@ -220,7 +220,7 @@ int CSeriesPort::Open(int portNumber, int baud, int dataBits, int parity, int st
                           && baud == previous.baud && dataBits == previous.dataBits && parity == previous.parity
                           && stopBits == previous.stopBits;
     if (!sameLine)
-        m_steps.fill(SlaveStep{});
+        m_steps.fill(CSlaveStep{});
     return 1;
 }
 
@@ -267,7 +267,7 @@ int CSeriesPort::Close()
 
 bool CSeriesPort::IsLineDirty() const
 {
-    return std::any_of(m_steps.begin(), m_steps.end(), [](const SlaveStep& s) { return s.outOfStep; });
+    return std::any_of(m_steps.begin(), m_steps.end(), [](const CSlaveStep& s) { return s.IsOutOfStep(); });
 }
 
 int CSeriesPort::BitsPerCharacter() const

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/drivelink/SlaveStep.h"
+
 // The serial port of the drive link. Ports are named by number (1 = COM1) and
 // resolved through SerialPortList, so a pseudo-terminal registered under a
 // number behaves like any other port.
@@ -65,79 +67,17 @@ public:
     int64_t QuietSinceNs() const { return m_nQuietSinceNs; }
     void SetQuietSinceNs(int64_t ns) { m_nQuietSinceNs = ns; }
 
-    // Where the master stands with each slave address on this line: the
-    // requests whose replies may still come, however late (ModbusRTU.cpp,
-    // docs/drive-link.md "A slave out of step"). Every reply the master sees
-    // is matched to the earliest of them that can have sent it; a slave
-    // answers in the order it was asked or drops what it could not hear, so
-    // a match also accounts for everything sent to it before.
-    // outOfStep: a request of the program failed in a way that may leave its
-    // reply on the way (pendingFunction, and pendingCount registers of a 0x03
-    // read; function 0: not known, no reply is matched to it), and nothing
-    // seen since accounts for it: the next request must wait for that.
-    // owedOf: resync requests of each kind sent before it (or, in step,
-    // before the next request) whose replies may still come; owedByNs: until when those of the round the slave caught
-    // up in may still come, as fast as it answered. kindSent and kindSentNs:
-    // the resync requests of each kind sent since the pending request failed
-    // (the round), and when the last of each went out; roundLastKind,
-    // roundSentNs, roundSpanNs and roundAt0100: the last of the round, when
-    // it went out, its deadline's span from then, and whether it read at
-    // 0x0100. answerNs: how
-    // long the slave took to answer the last resync request whose reply could
-    // be told from the others of its round (0: not known). answeredKinds:
-    // bit k when the slave has answered a kind-k resync request with its
-    // registers, so it never refuses one (exceptions 1 to 3 are about the
-    // request, not the moment); silentKinds: bit k when the last kind-k
-    // request went unanswered. probeSilentAt0100: a probe at 0x0100 went
-    // unanswered, probeSilentElsewhere: one where the program reads did;
-    // readItselfSent: the read itself went in a probe's place, and nothing
-    // was heard from the slave since;
-    // shapeSentNs: when the last request went out whose reply has the
-    // count of kind k (a resync request, a probe, a read of the program);
-    // probeAddress: the register of the last read sent to the
-    // slave (hasProbeAddress), where the probes read then.
-    // mayStream: a write that starts or stops a stream failed, so the slave
-    // may still be streaming and its reply may come behind stream frames.
-    // pendingRequest: the failed request's bytes (empty when not known);
-    // pendingWrite: it was a write whose echo would show it carried out.
-    // writeDone: that echo came after all, doneRequest holds the write's
-    // bytes: it was carried out, and only a byte-identical repeat is spared.
-    struct SlaveStep {
-        bool outOfStep = false;
-        uint8_t pendingFunction = 0;
-        uint16_t pendingCount = 0;
-        uint32_t owedOf[4] = {};
-        int64_t owedByNs = 0;
-        uint8_t roundLastKind = 0;
-        bool roundAt0100 = false;
-        int64_t roundSentNs = 0;
-        int64_t roundSpanNs = 0;
-        uint32_t kindSent[4] = {};
-        int64_t kindSentNs[4] = {};
-        int64_t answerNs = 0;
-        uint8_t answeredKinds = 0;
-        uint8_t silentKinds = 0;
-        bool probeSilentAt0100 = false;
-        bool probeSilentElsewhere = false;
-        bool readItselfSent = false;
-        int64_t shapeSentNs[4] = {};
-        bool hasProbeAddress = false;
-        uint16_t probeAddress = 0;
-        bool mayStream = false;
-        bool pendingWrite = false;
-        std::vector<uint8_t> pendingRequest;
-        bool writeDone = false;
-        std::vector<uint8_t> doneRequest;
-    };
-    SlaveStep& Step(uint8_t slave) { return m_steps[slave]; }
-    const SlaveStep& Step(uint8_t slave) const { return m_steps[slave]; }
-    bool IsOutOfStep(uint8_t slave) const { return m_steps[slave].outOfStep; }
+    // Where the master stands with each slave address on this line
+    // (SlaveStep.h): the requests whose replies may still come, however late.
+    CSlaveStep& Step(uint8_t slave) { return m_steps[slave]; }
+    const CSlaveStep& Step(uint8_t slave) const { return m_steps[slave]; }
+    bool IsOutOfStep(uint8_t slave) const { return m_steps[slave].IsOutOfStep(); }
     // True while any slave is out of step.
     bool IsLineDirty() const;
     // Forgets what the master knew of every slave on this line: a new start
     // the user asked for (Connect), where a slave must not stay unreachable
     // for what the line did before.
-    void StartInStep() { m_steps.fill(SlaveStep{}); }
+    void StartInStep() { m_steps.fill(CSlaveStep{}); }
 
     // What the master knows of the line the port was last opened on: the
     // device (its node, so that a new pseudo-terminal or a replugged adapter
@@ -153,7 +93,7 @@ public:
         int dataBits = 0;
         int parity = 0;
         int stopBits = 0;
-        std::array<SlaveStep, 256> steps{};
+        std::array<CSlaveStep, 256> steps{};
     };
     LineState KnownLine() const;
     // Takes over what another port object knew of a line; only while closed.
@@ -182,5 +122,5 @@ private:
     int64_t m_nCreatedNs = 0;
     // Kept across a reopen of the same line (device node and settings): a
     // reply still on its way then arrives as it would have.
-    std::array<SlaveStep, 256> m_steps{};
+    std::array<CSlaveStep, 256> m_steps{};
 };

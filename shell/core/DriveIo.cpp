@@ -35,10 +35,7 @@ public:
     }
 
 private:
-    static uint64_t Round(const CSeriesPort::SlaveStep& step)
-    {
-        return std::accumulate(std::begin(step.kindSent), std::end(step.kindSent), uint64_t{0});
-    }
+    static uint64_t Round(const CSlaveStep& step) { return step.RoundSent(); }
     uint64_t m_nSentBefore;
     uint64_t m_nRoundBefore;
 };

@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <numeric>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -382,9 +384,9 @@ TEST_F(MasterOnPty, ASlaveThatAnswersTheResyncLateIsAwaitedThatLong)
         // answered, as the master's own clock counts (a loaded machine may
         // play the reply later than that).
         if (time == 1 && since.size() == 3) {
-            const CSeriesPort::SlaveStep& step = port.Step(kSlave);
-            const int64_t learned = std::min<int64_t>(step.answerNs, CModbusRTU::kResyncPatienceMs * 1'000'000LL);
-            EXPECT_GE(std::llabs(step.kindSentNs[1] - step.kindSentNs[0]), learned + learned / 2)
+            const CSlaveStep& step = port.Step(kSlave);
+            const int64_t learned = std::min<int64_t>(step.AnswerNs(), CModbusRTU::kResyncPatienceMs * 1'000'000LL);
+            EXPECT_GE(std::llabs(step.KindSentNs(1) - step.KindSentNs(0)), learned + learned / 2)
                 << "a second resync request while one was answered";
         }
         (void)tookMs;
@@ -666,8 +668,7 @@ int TriesAwaitingTheFirstResync(const CModbusRTU& master)
 // gets to read them.
 uint32_t SentToResync(const CSeriesPort& port)
 {
-    const auto& sent = port.Step(kSlave).kindSent;
-    return std::accumulate(std::begin(sent), std::end(sent), 0u);
+    return port.Step(kSlave).RoundSent();
 }
 
 // One-try reads after a dropped reply, from drives that answer the resync
@@ -769,6 +770,51 @@ TEST_F(FieldDriveOnPty, AReadOfTheProbesCountGoesRightAfterTheProbesReply)
     EXPECT_EQ(rtu::Word(probe.data() + 4), 2u) << "a probe of two registers, answered";
     EXPECT_EQ(requests.back(), rtu::BuildReadHoldingRegisters(kSlave, 0x0302, 2));
 }
+
+// A line that loses a third of the drive's replies at random (each seed
+// another pattern): a call of ten tries fails about as often as ten
+// independent tries would, since what a lost reply leaves owed is settled
+// by the next answer. Reads of one and two registers, as the program makes
+// them; none ever gives another register's value.
+class LossyLine : public FieldDriveOnPty, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(LossyLine, TenTriesFailAboutAsOftenAsIndependentOnes)
+{
+    std::mt19937 random(GetParam());
+    std::mutex randomMutex;
+    StartDrive(Diagnostics::Silent, true, true);
+    peer.SetResponder([this, &random, &randomMutex](const Bytes& request) -> std::optional<Script> {
+        const Script answer = Answer(request);
+        std::lock_guard lock(randomMutex);
+        return random() % 3 == 0 ? Script{} : answer;
+    });
+    master.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
+    constexpr int kOperations = 200;
+    int failed = 0;
+    for (int op = 0; op < kOperations; ++op) {
+        const unsigned i = unsigned(op) % 9;
+        bool ok = false;
+        for (int tries = 0; tries < 10 && !ok; ++tries) {
+            uint32_t value = kUntouched;
+            if (op % 2 == 0) {
+                ok = master.ReadSingleRegister(port, kSlave, 0x0300 + i, &value) != 0;
+                if (ok)
+                    EXPECT_EQ(value, 0x1000 + i) << "operation " << op;
+            } else {
+                ok = master.ReadDoubleRegister(port, kSlave, 0x0300 + i, &value, 0) != 0;
+                if (ok)
+                    EXPECT_EQ(value, ((0x1001 + i) << 16) | (0x1000 + i)) << "operation " << op;
+            }
+        }
+        failed += ok ? 0 : 1;
+    }
+    RecordProperty("failed", failed);
+    // Ten independent tries, each needing a request and a reply through
+    // (after a loss, a resync request's too), fail about once in 600.
+    EXPECT_LE(failed, 2) << "of " << kOperations;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pty, LossyLine, ::testing::Values(1u, 2u, 3u));
 
 // A drive that was unplugged for a while leaves the resync requests of both
 // kinds unanswered (the first awaited up to the patience, since how late
