@@ -153,6 +153,7 @@ void CSlaveStep::TakeInStep()
 
 void CSlaveStep::NoteSent(const Bytes& request, int64_t now)
 {
+    m_nLastSentSeq = ++m_nSeq;
     if (ReadCount(request) != 0) {
         m_bHasProbeAddress = true;
         m_nProbeAddress = rtu::Word(request.data() + 2);
@@ -172,8 +173,11 @@ void CSlaveStep::NoteFailed(uint8_t function, unsigned count, const Bytes* reque
         // owed, and a reply with both functions could be either's.
         if (m_nPendingFunction == rtu::kReadHoldingRegisters) {
             const int kind = KindOfCount(m_nPendingCount);
-            if (kind >= 0)
+            if (kind >= 0) {
+                m_firstSeq[kind] = Outstanding(kind) == 0 ? m_nPendingSeq : std::min(m_firstSeq[kind], m_nPendingSeq);
+                m_lastSeq[kind] = ++m_nSeq;  // at most this late
                 ++m_owedOf[kind];
+            }
         }
         // Two writes of one function: an echo could be either's, but for
         // 0x06, whose echo repeats address and value: it tells its own
@@ -191,6 +195,7 @@ void CSlaveStep::NoteFailed(uint8_t function, unsigned count, const Bytes* reque
     m_nOwedByNs = std::max(m_nOwedByNs, OwedDueNs());
     ForgetRound();
     m_bOutOfStep = true;
+    m_nPendingSeq = m_nLastSentSeq;
     m_nPendingFunction = function;
     m_nPendingCount = static_cast<uint16_t>(function == rtu::kReadHoldingRegisters ? count : 0);
     if (function != 0 && request != nullptr)
@@ -277,6 +282,20 @@ int CSlaveStep::RefusedKind(uint8_t kinds, uint8_t code) const
     return -1;
 }
 
+// A reply of kind was matched to the earliest of its requests outstanding:
+// the slave answers in order, so whatever it was sent before that request
+// and has not answered, it never will (the reply was lost, or the request
+// never heard). What went out after it may still be answered.
+void CSlaveStep::Settle(int kind)
+{
+    for (int other = 0; other < kKinds; ++other) {
+        if (other != kind && Outstanding(other) != 0 && m_lastSeq[other] < m_firstSeq[kind]) {
+            m_owedOf[other] = 0;
+            m_kindSent[other] = 0;
+        }
+    }
+}
+
 // Matched to the earliest request that can have sent it: resync requests
 // owed, then the failed request, then the resync requests sent since it
 // failed. A slave answers in order (or drops what it could not hear), so the
@@ -295,6 +314,7 @@ void CSlaveStep::Account(const uint8_t* frame, size_t length, int64_t now)
             // The last of its kind sent, none since: it tells how late the slave answers too.
             if (m_owedOf[kind] == 1 && m_kindSent[kind] == 0 && !IsProbe(kind))
                 m_nAnswerNs = std::max(m_nAnswerNs, now - m_kindSentNs[kind]);
+            Settle(kind);
             --m_owedOf[kind];
             HeardFrom();
         } else if (kind >= 0 && m_kindSent[kind] != 0) {
@@ -302,6 +322,7 @@ void CSlaveStep::Account(const uint8_t* frame, size_t length, int64_t now)
             // takes to answer, which tells how long the others may take.
             if (m_kindSent[kind] == 1)
                 m_nAnswerNs = now - m_kindSentNs[kind];
+            Settle(kind);
             --m_kindSent[kind];
             ClearPending();
         } else {
@@ -327,14 +348,17 @@ void CSlaveStep::Account(const uint8_t* frame, size_t length, int64_t now)
         // would pass for a read's.
         const int resync = RefusedKind(KindsOf(m_kindSent) & kResyncKindBits, code);
         if (owed >= 0) {
+            Settle(owed);
             --m_owedOf[owed];
             HeardFrom();
         } else if (resync >= 0) {
+            Settle(resync);
             --m_kindSent[resync];
             ClearPending();
         } else if (m_bOutOfStep && m_nPendingFunction == rtu::kReadHoldingRegisters) {
             ClearPending();
         } else if (const int sent = RefusedKind(KindsOf(m_kindSent), code); sent >= 0) {
+            Settle(sent);
             --m_kindSent[sent];
             ClearPending();
         }
@@ -539,6 +563,10 @@ void CSlaveStep::NoteResyncSent(int kind, const Bytes& request, int64_t sentNs, 
     m_bRoundAt0100 = rtu::Word(request.data() + 2) == rtu::kResyncRegister;
     m_nRoundSentNs = sentNs;
     m_nRoundSpanNs = spanNs;
+    const uint64_t seq = ++m_nSeq;
+    if (Outstanding(kind) == 0)
+        m_firstSeq[kind] = seq;
+    m_lastSeq[kind] = seq;
     ++m_kindSent[kind];
     m_kindSentNs[kind] = sentNs;
     m_shapeSentNs[kind] = sentNs;

@@ -125,6 +125,8 @@ public:
 private:
     static uint8_t KindBit(int kind) { return static_cast<uint8_t>(1u << kind); }
     bool IsOwed(int kind) const { return kind >= 0 && m_owedOf[kind] != 0; }
+    uint32_t Outstanding(int kind) const { return m_owedOf[kind] + m_kindSent[kind]; }
+    void Settle(int kind);
     uint8_t OwedKinds() const;
     int64_t AnswerWindowNs(int64_t spanNs) const;
     int64_t RoundWindowNs() const { return AnswerWindowNs(m_nRoundSpanNs); }
@@ -167,6 +169,15 @@ private:
     int64_t m_nRoundSentNs = 0;
     int64_t m_nRoundSpanNs = 0;
     int64_t m_nAnswerNs = 0;
+    // The order requests went out in: a number each, the last one the
+    // program sent, the failed one's, and of each kind's requests still
+    // outstanding (owed or of the round) the earliest (at most: a lower
+    // bound once some are paid) and the latest.
+    uint64_t m_nSeq = 0;
+    uint64_t m_nLastSentSeq = 0;
+    uint64_t m_nPendingSeq = 0;
+    uint64_t m_firstSeq[kKinds] = {};
+    uint64_t m_lastSeq[kKinds] = {};
     // Bit k: the slave answered a kind-k resync request with its registers,
     // so it never refuses one (exceptions 1 to 3 are about the request, not
     // the moment); the last kind-k request went unanswered.

@@ -808,10 +808,12 @@ TEST_P(LossyLine, TenTriesFailAboutAsOftenAsIndependentOnes)
         }
         failed += ok ? 0 : 1;
     }
-    RecordProperty("failed", failed);
+    RecordProperty("failed_operations", failed);
     // Ten independent tries, each needing a request and a reply through
-    // (after a loss, a resync request's too), fail about once in 600.
-    EXPECT_LE(failed, 2) << "of " << kOperations;
+    // (after a loss, a resync request's too), fail about once in 600: 0.3
+    // of 200 expected, 4 or more in one of about 1000 runs. Debts left
+    // owed made it 4 to 8.
+    EXPECT_LE(failed, 3) << "of " << kOperations;
 }
 
 INSTANTIATE_TEST_SUITE_P(Pty, LossyLine, ::testing::Values(1u, 2u, 3u));

@@ -226,9 +226,11 @@ TEST_F(SlaveStepTest, AReplyOfTheFailedReadsShapeAccountsForNothing)
     EXPECT_FALSE(step.IsOutOfStep());
 }
 
-// A probe answered in its round leaves the others of the round owed: a read
-// of their count waits for them, a read of another count goes.
-TEST_F(SlaveStepTest, RequestsOfTheRoundStayOwedByTheirCount)
+// A slave answers in order: a reply settles whatever went out before the
+// request it answers (its reply was lost, or the request never heard), so a
+// read waits for nothing then; what went out after it may still be
+// answered, and a read of its count waits for it.
+TEST_F(SlaveStepTest, AReplySettlesWhatWentOutBeforeItsRequest)
 {
     Failed(Read(0x0300, 1));
     EXPECT_EQ(Sent(Read(0x0300, 1)), Read(0x0100, 3));
@@ -237,11 +239,27 @@ TEST_F(SlaveStepTest, RequestsOfTheRoundStayOwedByTheirCount)
     now += 10 * kMs;
     Heard(Reply(4));
     EXPECT_FALSE(step.IsOutOfStep());
-    EXPECT_EQ(step.OwedTotal(), 1u) << "the three-register request";
-    EXPECT_TRUE(step.Ready(Write06(0x0300, 1), now));
-    EXPECT_FALSE(step.Ready(Read(0x0300, 1), now)) << "the slave may still be answering the round";
-    now += kSpan;
+    EXPECT_EQ(step.OwedTotal(), 0u) << "the three-register request went out before";
     EXPECT_TRUE(step.Ready(Read(0x0300, 1), now));
+}
+
+// A line that loses replies: the round's requests whose replies were lost
+// do not stay owed once a later one is answered, however many rounds.
+TEST_F(SlaveStepTest, LostRepliesOwedByEarlierRoundsAreSettledByALaterAnswer)
+{
+    for (int round = 0; round < 5; ++round) {
+        Failed(Read(0x0300, 2));
+        const Bytes next = Read(0x0300, 2);
+        EXPECT_EQ(Next(next).what, CSlaveStep::Move::Send);  // its reply lost
+        now += 200 * kMs;
+        const CSlaveStep::Move second = Next(next);
+        ASSERT_EQ(second.what, CSlaveStep::Move::Send);
+        now += 10 * kMs;
+        Heard(Reply(CSlaveStep::kKindCounts[second.kind]));
+        EXPECT_FALSE(step.IsOutOfStep());
+        EXPECT_EQ(step.OwedTotal(), 0u) << "round " << round;
+        EXPECT_TRUE(step.Ready(next, now)) << "round " << round;
+    }
 }
 
 // The late echo of a failed write spares only its byte-identical repeat.
