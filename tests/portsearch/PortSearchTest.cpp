@@ -192,7 +192,15 @@ class PortSearchLineTest : public PortSearchTest, public ::testing::WithParamInt
 
 INSTANTIATE_TEST_SUITE_P(LateReplies, PortSearchLineTest,
                          ::testing::Values(LateReply::Never, LateReply::WhileNoPortIsOpen,
-                                           LateReply::AheadOfTheStopsEcho));
+                                           LateReply::AheadOfTheStopsEcho),
+                         [](const ::testing::TestParamInfo<LateReply>& info) {
+                             switch (info.param) {
+                             case LateReply::Never: return "Never";
+                             case LateReply::WhileNoPortIsOpen: return "WhileNoPortIsOpen";
+                             case LateReply::AheadOfTheStopsEcho: return "AheadOfTheStopsEcho";
+                             }
+                             return "Unknown";
+                         });
 
 TEST_P(PortSearchLineTest, TheSearchTakesTheLineOverFromTheProgramsPortAndHandsItBack)
 {
