@@ -13,7 +13,9 @@
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/portsearch/SimulatedPorts.h"
 #include "shell/core/VelmoraApp.h"
+#include "tools/drivesim/SlaveFrames.h"
 
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -22,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <tuple>
 
 using ::testing::ElementsAre;
@@ -98,6 +101,47 @@ protected:
         return master.LongestExchangeMs(57600, 11, 8, 8);
     }
 
+    // The longest the capture stop that opens a probe takes when nothing
+    // answers it: 20 tries, each after the first no sooner than the pace
+    // after a lost answer from when the one before it began.
+    static int UnansweredStopBoundMs(int timeoutMs)
+    {
+        return 20 * RequestBoundMs(timeoutMs) + 19 * kLostAnswerRetryMs;
+    }
+
+    // Everything put on a drive's line so far, as the drive logged it. The
+    // drive's thread may log a request after the master gave up waiting for
+    // its answer, so a mark of the test's own follows on the line, and the
+    // log counts once the mark is in it: the drive takes requests in order.
+    static std::vector<drivesim::LoggedRequest> AllSentTo(int portNumber, const drivesim::DriveSimulator& drive)
+    {
+        constexpr uint8_t kMarkSlave = 200;
+        constexpr uint16_t kMarkAddress = 0xABCD;
+        const auto isMark = [](const drivesim::LoggedRequest& r) {
+            return r.slave == kMarkSlave && r.function == 0x03 && r.address == kMarkAddress;
+        };
+        CSeriesPort port;
+        CModbusRTU master;
+        master.SetResponseTimeoutMs(kScanTimeoutMs);
+        uint32_t value = 0;
+        EXPECT_NE(port.Open(portNumber, 57600, 8, 0, 2), 0);
+        master.ReadSingleRegister(port, kMarkSlave, kMarkAddress, &value);  // nobody answers it
+        port.Close();
+        QElapsedTimer waited;
+        waited.start();
+        std::vector<drivesim::LoggedRequest> log = drive.RequestLog();
+        while ((log.empty() || !isMark(log.back())) && waited.elapsed() < kMarginMs) {
+            drive.WaitForRequests(log.size() + 1, static_cast<int>(kMarginMs - waited.elapsed()));
+            log = drive.RequestLog();
+        }
+        if (log.empty() || !isMark(log.back())) {
+            ADD_FAILURE() << "the drive on COM" << portNumber << " did not log the test's mark";
+            return log;
+        }
+        log.pop_back();
+        return log;
+    }
+
     CSysParam& m_sys = theApp.m_SysParam;
     ProgramFolder m_folder;
     LanguageScope m_language{m_folder, QStringLiteral("EnglishUS")};
@@ -134,35 +178,73 @@ TEST_F(PortSearchTest, DriveAtTheConfiguredSettingsAnswersWithoutAReport)
 }
 
 // A drive the program's port lost a reply of may still send it: the search's
-// own port on that line first brings the drive back in step, and hands the
-// line back in step for the program's port to open again.
-TEST_F(PortSearchTest, TheSearchTakesTheLineOverFromTheProgramsPortAndHandsItBack)
+// own port on that line knows the drive out of step, sends its capture stop
+// at once and takes its echo for the drive being in step again, whenever the
+// late reply comes, and hands the line back in step for the program's port
+// to open again.
+enum class LateReply {
+    Never,
+    WhileNoPortIsOpen,    // the search's port opens onto it, or its stop finds it waiting
+    AheadOfTheStopsEcho,  // the drive answers the old read once the stop reached it
+};
+
+class PortSearchLineTest : public PortSearchTest, public ::testing::WithParamInterface<LateReply> {};
+
+INSTANTIATE_TEST_SUITE_P(LateReplies, PortSearchLineTest,
+                         ::testing::Values(LateReply::Never, LateReply::WhileNoPortIsOpen,
+                                           LateReply::AheadOfTheStopsEcho),
+                         [](const ::testing::TestParamInfo<LateReply>& info) {
+                             switch (info.param) {
+                             case LateReply::Never: return "Never";
+                             case LateReply::WhileNoPortIsOpen: return "WhileNoPortIsOpen";
+                             case LateReply::AheadOfTheStopsEcho: return "AheadOfTheStopsEcho";
+                             }
+                             return "Unknown";
+                         });
+
+TEST_P(PortSearchLineTest, TheSearchTakesTheLineOverFromTheProgramsPortAndHandsItBack)
 {
     drivesim::DriveSimulator* drive = m_ports.AddDrive(kDrivePort, DriveAt(1, 57600));
     ASSERT_TRUE(drive);
+    drive->SetRegister(0x0100, 0x0203);
     ASSERT_NE(m_sys.OpenSerialPort(), 0);
     drive->InjectFault({drivesim::Fault::NoReply, 1});
     EXPECT_FALSE(CDriveIo(m_sys).Read(0x0100).ok);
     ASSERT_TRUE(m_sys.m_SeriesPort.IsOutOfStep(1));
     m_sys.ClosePort();
+    // A reply to that read (one register) that the drive sends late, with
+    // a value the register no longer holds.
+    std::vector<uint8_t> lateReply = {0x01, 0x03, 0x02, 0x12, 0x34};
+    drivesim::AppendCrc(&lateReply);
+    if (GetParam() == LateReply::WhileNoPortIsOpen) {
+        ASSERT_TRUE(drive->SendRaw(lateReply));
+    }
+    if (GetParam() == LateReply::AheadOfTheStopsEcho) {
+        auto sent = std::make_shared<std::atomic<bool>>(false);
+        drive->AddRequestHook([lateReply, sent](drivesim::DriveSimulator& sim, const drivesim::LoggedRequest& r) {
+            if (r.function == 0x06 && !sent->exchange(true)) {
+                EXPECT_TRUE(sim.SendRaw(lateReply));
+            }
+            return true;
+        });
+    }
     m_sys.m_ModbusRTU.SetResponseTimeoutMs(kAnsweredTimeoutMs);  // every request of the search is answered
 
     auto search = MakeSearch();
     EXPECT_EQ(search->SearchSerialPorts(), 1);
-    const std::vector<drivesim::LoggedRequest> log = drive->RequestLog();
-    ASSERT_GE(log.size(), 3u);
-    // The program's read, then the search's capture stop: a write goes at
-    // once, its echo awaited behind whatever the drive still owes, and the
-    // echo shows the drive in step for the search's read.
-    EXPECT_EQ(log[1].function, 0x06) << "the capture stop, without a resync first";
-    EXPECT_EQ(log[2].function, 0x03);
-    EXPECT_EQ(log[2].address, 0x0100);
+    EXPECT_TRUE(m_reports.empty()) << "the read at the configured slave answered";
+    // The program's read; the search's capture stop, without a resync first;
+    // its echo shows the drive in step, so the search's read goes itself
+    // (one register, no resync read of three or four before it); the word
+    // order. The last was answered, so the drive has logged them all.
+    EXPECT_THAT(SimulatedPorts::TakeRequests(*drive), ElementsAre("R0100", "W3214=2", "R0100", "R0C1A"));
 
     search->ApplyTo(m_sys);
     ASSERT_NE(m_sys.OpenSerialPort(), 0);
     EXPECT_FALSE(m_sys.m_SeriesPort.IsLineDirty());
-    drive->ClearLog();
-    EXPECT_TRUE(CDriveIo(m_sys).Read(0x0100).ok);
+    const RegResult read = CDriveIo(m_sys).Read(0x0100);
+    EXPECT_TRUE(read.ok);
+    EXPECT_EQ(read.value, 0x0203u) << "the drive's reply, not the late one";
     EXPECT_THAT(SimulatedPorts::TakeRequests(*drive), ElementsAre("R0100"));
 }
 
@@ -229,7 +311,7 @@ TEST_F(PortSearchTest, ConfiguredPortComesFirstAndNoPortIsProbedTwiceOrAsASoftMo
     EXPECT_EQ(search->SearchSerialPorts(), 1);
     EXPECT_EQ(search->Found().comNum, kDrivePort);
     EXPECT_EQ(m_prompts.Texts().size(), 1) << "the configured port is opened once";
-    EXPECT_TRUE(behindModem->RequestLog().empty());
+    EXPECT_TRUE(AllSentTo(kModemPort, *behindModem).empty());
 }
 
 // The configured port's device is gone (a simulated drive restarted on
@@ -294,12 +376,12 @@ TEST_F(PortSearchTest, StopTakesEffectBeforeTheNextRequest)
     // request a try (slave 1 is out of step: a resync request or a probe in
     // the read's place, or nothing while a resync is awaited);
     // nothing after the stop.
-    const std::vector<drivesim::LoggedRequest> log = drive->RequestLog();
+    const std::vector<drivesim::LoggedRequest> log = AllSentTo(kDrivePort, *drive);
     EXPECT_LE(log.size(), 20u + 1 + 9);
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back().slave, 9);
     EXPECT_EQ(log.back().address, 0x0100);
-    EXPECT_TRUE(other->RequestLog().empty());
+    EXPECT_TRUE(AllSentTo(kOtherPort, *other).empty());
 
     search->ApplyTo(m_sys);
     EXPECT_EQ(m_sys.m_nComNum, kDrivePort);
@@ -331,9 +413,10 @@ TEST_F(PortSearchTest, DialogHandsTheFindOverOnceTheWorkerHasStopped)
     dlg.open();
 
     // 20 capture stops, the read at slave 1, slaves 1 and 2 unanswered; slave 3 and the word order answered.
-    constexpr int kUnanswered = 20 + 1 + 2;
+    constexpr int kUnansweredReads = 1 + 2;
     constexpr int kAnswered = 2;
-    ASSERT_TRUE(finished.wait(CBaudAutoDetectDlg::kStartDelayMs + kUnanswered * RequestBoundMs(kScanTimeoutMs)
+    ASSERT_TRUE(finished.wait(CBaudAutoDetectDlg::kStartDelayMs + UnansweredStopBoundMs(kScanTimeoutMs)
+                              + kUnansweredReads * RequestBoundMs(kScanTimeoutMs)
                               + kAnswered * RequestBoundMs(kAnsweredTimeoutMs) + kMarginMs));
     EXPECT_FALSE(dlg.IsSearching());
     EXPECT_EQ(progress.count(), 4);
@@ -371,7 +454,8 @@ TEST_F(PortSearchTest, CancelEndsTheDialogAfterTheWorkerStoppedAndChangesNothing
     dlg.open();
 
     // The first report comes after the 20 capture stops and one read.
-    ASSERT_TRUE(cancelled.wait(CBaudAutoDetectDlg::kStartDelayMs + 21 * RequestBoundMs(kCancelTimeoutMs) + kMarginMs));
+    ASSERT_TRUE(cancelled.wait(CBaudAutoDetectDlg::kStartDelayMs + UnansweredStopBoundMs(kCancelTimeoutMs)
+                               + RequestBoundMs(kCancelTimeoutMs) + kMarginMs));
     EXPECT_TRUE(stillOpenAfterEsc) << "Esc does not end the search";
     // The request in progress, then the worker's end.
     ASSERT_TRUE(!finished.isEmpty() || finished.wait(RequestBoundMs(kCancelTimeoutMs) + kMarginMs));

@@ -65,8 +65,10 @@ std::vector<std::string> SimulatedPorts::TakeRequests(drivesim::DriveSimulator& 
     std::vector<std::string> out;
     for (const drivesim::LoggedRequest& r : sim.RequestLog()) {
         char text[32];
-        if (r.function == 0x03)
+        if (r.function == 0x03 && r.count == 1)
             std::snprintf(text, sizeof text, "R%04X", r.address);
+        else if (r.function == 0x03)
+            std::snprintf(text, sizeof text, "R%04Xx%u", r.address, unsigned(r.count));
         else if (r.function == 0x06 && !r.values.empty())
             std::snprintf(text, sizeof text, "W%04X=%u", r.address, unsigned(r.values[0]));
         else

@@ -32,7 +32,8 @@ public:
     // The ports as the system's port list would give them.
     QList<serialports::PortInfo> List() const { return m_ports; }
 
-    // A drive's request log as "W3214=2", "R0100", "R0C1A"; cleared afterwards.
+    // A drive's request log as "W3214=2", "R0100", "R0C1A" (a read of more
+    // than one register with its count: "R0100x3"); cleared afterwards.
     static std::vector<std::string> TakeRequests(drivesim::DriveSimulator& sim);
 
 private:
