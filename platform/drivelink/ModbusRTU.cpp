@@ -377,6 +377,7 @@ uint32_t CModbusRTU::Exchange(CSeriesPort& port, const std::vector<uint8_t>& req
     const int64_t requestLineNs = static_cast<int64_t>(request.size()) * charNs;
     step.NoteSent(request, CSeriesPort::NowNs());
     ++m_nRequestsSent;
+    const int64_t writeNs = CSeriesPort::NowNs();
     err = port.WriteAll(request.data(), request.size(), CSeriesPort::NowNs() + requestLineNs + timeoutNs);
     if (err != kNoError) {
         port.SetQuietSinceNs(CSeriesPort::NowNs());
@@ -393,10 +394,18 @@ uint32_t CModbusRTU::Exchange(CSeriesPort& port, const std::vector<uint8_t>& req
     int64_t firstByteNs = CSeriesPort::NowNs() + requestLineNs + timeoutNs + static_cast<int64_t>(skip) * charNs;
     if (dueNs != 0)
         firstByteNs = std::max(firstByteNs, dueNs);
+    // A slave answers once it has heard the whole request: on a line with
+    // line time its reply cannot begin before the request's line time has
+    // passed since write() was called, and a frame that begins sooner (a
+    // copy of an earlier reply the line repeated) is not the reply. 90 % of
+    // it: an adapter's baud rate may be a few per cent fast, and the reply's
+    // own first character takes one more character before it arrives.
+    const int64_t earliestNs = port.IsTimedLine() ? writeNs + requestLineNs * 9 / 10 : 0;
     // An exception that a resync request still owed may have sent instead of this request.
     uint32_t owedException = 0;
     for (;;) {
-        err = Receive(port, request, customLength, charNs, firstByteNs, &skip, &received, &expected, &lastByteNs);
+        err = Receive(port, request, customLength, charNs, firstByteNs, earliestNs, &skip, &received, &expected,
+                      &lastByteNs);
         if (err != kNoError || expected == 0 || received < expected)
             break;
         if (!step.IsOwedReply(m_reply.data(), expected)
@@ -478,8 +487,8 @@ void CModbusRTU::FindReplyInSkipped(CSeriesPort& port, const std::vector<uint8_t
 }
 
 uint32_t CModbusRTU::Receive(CSeriesPort& port, const std::vector<uint8_t>& request,
-                             const ReplyLengthFn* customLength, int64_t charNs, int64_t firstByteNs, size_t* skip,
-                             size_t* received, size_t* expected, int64_t* lastByteNs)
+                             const ReplyLengthFn* customLength, int64_t charNs, int64_t firstByteNs,
+                             int64_t earliestNs, size_t* skip, size_t* received, size_t* expected, int64_t* lastByteNs)
 {
     const int64_t gapNs = charNs * kGapCharsTimes2 / 2;
     // The one deadline of the exchange: the reply's line time after the
@@ -517,6 +526,23 @@ uint32_t CModbusRTU::Receive(CSeriesPort& port, const std::vector<uint8_t>& requ
     if (err != kNoError)
         return err;
     int64_t deadline = *received != 0 ? std::min(*lastByteNs + interByteNs, endNs) : firstByteNs;
+    // Bytes came before earliestNs: the frame they begin is in m_scan, and
+    // all of them in earlyBytes.
+    bool early = false;
+    std::vector<uint8_t> earlyBytes;
+    // True when a frame among earlyBytes checks as the request's reply.
+    const auto earlyAnswer = [&]() {
+        for (size_t at = 0; at < earlyBytes.size();) {
+            const rtu::FoundFrame found = rtu::FindFrame(earlyBytes.data() + at, earlyBytes.size() - at, request[0]);
+            if (found.length == 0)
+                return false;
+            if (!LeavesLineDirty(rtu::CheckReply(request.data(), request.size(),
+                                                 earlyBytes.data() + at + found.offset, found.length)))
+                return true;
+            at += found.offset + 1;
+        }
+        return false;
+    };
     for (;;) {
         if (*expected != 0 && *received >= *expected)
             return kNoError;
@@ -527,9 +553,29 @@ uint32_t CModbusRTU::Receive(CSeriesPort& port, const std::vector<uint8_t>& requ
         err = port.ReadSome(buf + *received, room, deadline, &got);
         if (err != kNoError)
             return err;
-        if (got == 0)
-            return kNoError;  // silence past the deadline
+        if (got == 0) {
+            // Silence past the deadline. When nothing came but a frame that
+            // checks as the reply and came too soon, the port has no line
+            // time after all (a virtual port Open did not recognise): the
+            // guard is off for it from now on, so it fails one exchange and
+            // no more. This one still fails: the frame may as well be a copy
+            // of an earlier reply whose original was lost.
+            if (*received == 0 && earlyAnswer()) {
+                port.SetTimedLine(false);
+                qCWarning(lcDriveLink) << port.GetDevicePath()
+                                       << "answers sooner than its line time: taken as a port without one";
+            }
+            return kNoError;
+        }
         *lastByteNs = CSeriesPort::NowNs();
+        if (early && *lastByteNs >= earliestNs) {
+            // What is still to come of the frame that began too soon is
+            // dropped like the rest of one that began before the request.
+            early = false;
+            *skip = rtu::FrameRemainder(m_scan.data(), m_scan.size(), request[0]);
+            qCDebug(lcDriveLink) << "dropped" << earlyBytes.size() << "bytes that came before the request's line time;"
+                                 << *skip << "more of their frame are due";
+        }
         if (*skip != 0) {
             // The rest of a frame that began before the request went out.
             const size_t drop = std::min(*skip, got);
@@ -541,6 +587,20 @@ uint32_t CModbusRTU::Receive(CSeriesPort& port, const std::vector<uint8_t>& requ
                 deadline = std::max(firstByteNs, *lastByteNs + interByteNs);
                 continue;
             }
+        }
+        if (*received == 0 && *lastByteNs < earliestNs) {
+            // No slave can have begun to answer yet. Matched to the replies
+            // that may still come, as stray bytes before a request are; never
+            // taken for this request's reply. The master stamps a byte no
+            // earlier than it arrived, so a reply is never dropped.
+            if (!early)
+                m_scan.clear();
+            early = true;
+            earlyBytes.insert(earlyBytes.end(), buf, buf + got);
+            size_t dropped = 0;
+            ScanReplies(port, request[0], buf, got, &dropped);
+            deadline = std::max(firstByteNs, *lastByteNs + interByteNs);
+            continue;
         }
         *received += got;
         err = tellLength();

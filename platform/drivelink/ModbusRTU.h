@@ -26,7 +26,10 @@ class CSeriesPort;
 // write goes at once without a resync (no read's reply passes for its
 // echo), its echo awaited behind the replies still owed. Each
 // exchange has one deadline (request and reply line time + response time-out
-// + kUsbLatencySlackMs) that no byte extends. Slave address 0 is the
+// + kUsbLatencySlackMs) that no byte extends. On a port with line time
+// (CSeriesPort::IsTimedLine) a frame that begins before the request's line
+// time has passed is no reply to it (a copy the line repeated), and is
+// dropped. Slave address 0 is the
 // broadcast: a write goes out, waits the turnaround delay and succeeds without
 // a reply; anything else there fails with kInvalidArgument, nothing sent.
 // See docs/drive-link.md.
@@ -206,13 +209,15 @@ private:
                       size_t* replyLength);
     // Receives the reply to a request whose first reply byte is due by
     // firstByteNs, after *skip bytes of a frame that began before it (which
-    // it counts down). *received bytes may be in m_reply already. Returns a
+    // it counts down). A frame that begins before earliestNs, when no reply
+    // can have come yet, is not the reply: dropped with its rest (0: no such
+    // time). *received bytes may be in m_reply already. Returns a
     // drivelink::LinkError (kNoError also when nothing or not all came: the
     // caller judges); *received bytes are in m_reply, *expected is the
     // frame's length once known (else 0), *lastByteNs when the last came.
     uint32_t Receive(CSeriesPort& port, const std::vector<uint8_t>& request, const ReplyLengthFn* customLength,
-                     int64_t charNs, int64_t firstByteNs, size_t* skip, size_t* received, size_t* expected,
-                     int64_t* lastByteNs);
+                     int64_t charNs, int64_t firstByteNs, int64_t earliestNs, size_t* skip, size_t* received,
+                     size_t* expected, int64_t* lastByteNs);
     // After a reply did not come whole behind the rest of a frame that began
     // before the request: takes a frame among the bytes dropped as that rest
     // when it checks as the request's reply (m_reply, *received, *expected).

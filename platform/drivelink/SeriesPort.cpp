@@ -37,6 +37,34 @@ bool IsPseudoTerminal(int fd)
     return major >= 136 && major <= 143;
 }
 
+// True when the bytes cross a line at the port's baud rate. A
+// pseudo-terminal hands them to its peer at once (the simulated drive, a
+// network serial client through socat); a USB modem-class device (CDC ACM)
+// may be a drive's own USB port, and a Bluetooth serial link runs its
+// module's line at the module's rate: both ignore the baud. Anything else (a
+// UART, a USB serial adapter) has a line. A port taken as timed that answers
+// sooner is found out by the master at its first exchange (ModbusRTU.cpp).
+bool HasLineTime(int fd)
+{
+#ifdef __linux__
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode))
+        return false;
+    // 3: the old BSD-style pty slaves; 166: CDC ACM (ttyACM); 216: Bluetooth RFCOMM.
+    const unsigned major = major(st.st_rdev);
+    return !IsPseudoTerminal(fd) && major != 3 && major != 166 && major != 216;
+#else
+    // The terminal's own name, whatever link the port was registered under:
+    // /dev/pts/N (the BSDs), /dev/ttysNNN (macOS), a USB modem /dev/cu.usbmodem...
+    const char* name = ::ttyname(fd);
+    if (name == nullptr)
+        return true;
+    if (std::strncmp(name, "/dev/pts/", 9) == 0 || std::strstr(name, "usbmodem") != nullptr)
+        return false;
+    return !(std::strncmp(name, "/dev/ttys", 9) == 0 && name[9] >= '0' && name[9] <= '9');
+#endif
+}
+
 // Returns the speed constant of a baud rate, or B0 when the rate has none.
 speed_t SpeedOf(int baud)
 {
@@ -212,6 +240,7 @@ int CSeriesPort::Open(int portNumber, int baud, int dataBits, int parity, int st
     m_nParity = parity;
     m_nStopBits = stopBits;
     m_strDevice = path;
+    m_bTimedLine = HasLineTime(fd);
     m_nLastError = kErrNone;
     m_nQuietSinceNs = 0;  // both directions were just flushed
     // A slave that was out of step on this very line may still answer what it

@@ -45,6 +45,17 @@ public:
     // 0 while the port is closed.
     int BitsPerCharacter() const;
 
+    // True when the bytes cross a line at the port's baud rate, so a request
+    // takes its line time before a slave can have heard it (a UART, a USB
+    // serial adapter). False for a pseudo-terminal, a USB modem-class device
+    // (which may be the drive itself, talking at USB speed whatever the baud)
+    // and a Bluetooth serial link: their peers may answer at once. Found at
+    // Open; the master sets it false when the port answers sooner than its
+    // line time after all, and a test whose pseudo-terminal peer keeps to
+    // the line time sets it true. Either holds until the next Open.
+    bool IsTimedLine() const { return m_bTimedLine; }
+    void SetTimedLine(bool timed) { m_bTimedLine = timed; }
+
     // The byte I/O of the master. Results are drivelink::LinkError codes, so the
     // operating-system calls stay inside this class. Times are NowNs() values.
     //
@@ -120,6 +131,7 @@ private:
     int64_t m_nQuietSinceNs = 0;
     uint64_t m_nNode = 0;
     int64_t m_nCreatedNs = 0;
+    bool m_bTimedLine = false;
     // Kept across a reopen of the same line (device node and settings): a
     // reply still on its way then arrives as it would have.
     std::array<CSlaveStep, 256> m_steps{};

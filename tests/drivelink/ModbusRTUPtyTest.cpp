@@ -228,6 +228,86 @@ TEST_F(MasterOnPty, ReplyAfterTheTimeoutDoesNotPoisonTheNextRequest)
                                                    rtu::BuildReadHoldingRegisters(kSlave, 0x0101, 1)}));
 }
 
+// ---- a frame before the request's line time -------------------------------------
+
+// A slave begins its reply once it has heard the whole request. On a line
+// with line time (a UART, a USB adapter) a frame that begins sooner is not
+// the reply but, say, a copy of the last reply that the line repeated. The
+// peer here keeps to the line time of 1200 baud 8N2, 11 bits a character: a
+// read request of 8 bytes takes 8 x 11 / 1200 s = 73.3 ms, and the peer
+// writes a reply no sooner than that after it heard the request. A copy it
+// writes at once reaches the master inside that time, unless a thread is
+// held up as long (the long line time makes that rare).
+constexpr int kReadLineTimeMs = 74;
+
+Bytes Joined(Bytes a, const Bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct LineTimeRow {
+    const char* name;
+    bool timed;     // the port is told its line has line time
+    Script second;  // the peer's answer to the second read, which gives 0x2222
+};
+
+class LineTime : public MasterOnPty, public ::testing::WithParamInterface<LineTimeRow> {};
+
+TEST_P(LineTime, EachReadGetsItsOwnValue)
+{
+    ASSERT_NE(port.Open(kPortNumber, 1200, 8, 0, 2), 0) << port.GetLastErrorCode();
+    EXPECT_FALSE(port.IsTimedLine()) << "a pseudo-terminal has no line time";
+    port.SetTimedLine(GetParam().timed);
+    peer.Enqueue({{kReadLineTimeMs, ReadReply(0x1111)}});
+    peer.Enqueue(GetParam().second);
+    uint32_t value = kUntouched;
+    ASSERT_NE(master.ReadSingleRegister(port, kSlave, 0x0300, &value), 0) << LinkErrorText(master.GetLastErrorCode());
+    EXPECT_EQ(value, 0x1111u);
+    ASSERT_NE(master.ReadSingleRegister(port, kSlave, 0x0301, &value), 0) << LinkErrorText(master.GetLastErrorCode());
+    EXPECT_EQ(value, 0x2222u);
+    EXPECT_EQ(peer.Requests().size(), 2u);
+    EXPECT_FALSE(port.IsLineDirty());
+}
+
+const Bytes kCopy = ReadReply(0x1111);
+
+INSTANTIATE_TEST_SUITE_P(
+    Pty, LineTime,
+    ::testing::Values(
+        LineTimeRow{"ACopyInsideTheLineTimeIsDropped", true,
+                    {{0, kCopy}, {kReadLineTimeMs, ReadReply(0x2222)}}},
+        // The copy began inside the line time: the rest of it is dropped too.
+        LineTimeRow{"ACopyThatEndsAfterTheLineTimeIsDropped", true,
+                    {{0, Slice(kCopy, 0, 3)}, {kReadLineTimeMs, Joined(Slice(kCopy, 3, 7), ReadReply(0x2222))}}},
+        LineTimeRow{"AReplyRightAfterTheLineTimeIsTaken", true, {{kReadLineTimeMs, ReadReply(0x2222)}}},
+        // The simulated drive and every other peer on a pseudo-terminal answer at once.
+        LineTimeRow{"APseudoTerminalTakesAReplyAtOnce", false, {{0, ReadReply(0x2222)}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A port taken for one with line time whose peer answers at once (a virtual
+// port that opening it did not recognise): the reply that came too soon is
+// not taken, and the read fails; from then on the port counts as one without
+// line time, and every read gets its value.
+TEST_F(MasterOnPty, APortThatAnswersSoonerThanItsLineTimeCostsOneRead)
+{
+    ASSERT_NE(port.Open(kPortNumber, 1200, 8, 0, 2), 0) << port.GetLastErrorCode();
+    port.SetTimedLine(true);
+    AnswerResyncs();
+    peer.Enqueue({{0, ReadReply(0x1111)}});
+    uint32_t value = kUntouched;
+    EXPECT_EQ(master.ReadSingleRegister(port, kSlave, 0x0300, &value), 0);
+    EXPECT_EQ(master.GetLastErrorCode(), kTimeout) << LinkErrorText(master.GetLastErrorCode());
+    EXPECT_EQ(value, kUntouched);
+    EXPECT_FALSE(port.IsTimedLine());
+    for (const uint16_t expected : {0x2222, 0x3333}) {
+        peer.Enqueue({{0, ReadReply(expected)}});
+        ASSERT_NE(master.ReadSingleRegister(port, kSlave, 0x0300, &value), 0)
+            << LinkErrorText(master.GetLastErrorCode());
+        EXPECT_EQ(value, expected);
+    }
+}
+
 // ---- a slave out of step ---------------------------------------------------------
 
 // After a failed exchange the slave is out of step: whatever it still sends

@@ -222,6 +222,9 @@ TEST_P(SlowDrive, EveryReadFailsOrGivesItsOwnRegisterAndReadsSucceedOnceItRecove
     // At the line's pace: what the drive works off after a long operation
     // comes one frame after the other, as on a real line, not in one burst.
     sim->SetPacing(true);
+    // A paced drive answers no sooner than a drive on a line would: the
+    // guard against frames before the request's line time holds.
+    port.SetTimedLine(true);
     for (int i = 0; i < kRegisters; ++i)
         sim->SetRegister(uint16_t(kFirst + i), uint16_t(Expected(i)));
     sim->InjectFault(GetParam().fault);
