@@ -84,12 +84,11 @@ int CModbusRTU::LongestExchangeMs(int baud, int bitsPerChar, size_t requestBytes
     const int64_t gapNs = charNs * kGapCharsTimes2 / 2;
     const int64_t interByteNs = gapNs + kUsbLatencySlackNs;
     // A slave out of step is first sent a resync request, whose reply may
-    // come behind the frames of a stream it did not stop (Resync)
+    // come behind the frames of a stream it did not stop (Resync)...
     const std::vector<uint8_t> resync = rtu::BuildResyncRequest(0, 0);
-    // (the first of a round, to a slave not known to answer late, awaited half the patience at least)...
-    const int64_t resyncSpanNs = static_cast<int64_t>(resync.size() + kStreamBacklogChars + kResyncReplyChars) * charNs
-                                 + timeoutNs + kUsbLatencySlackNs;
-    const int64_t resyncNs = gapNs + std::max(resyncSpanNs, kResyncPatienceMs * kNsPerMs / 2);
+    const int64_t resyncNs = gapNs
+                             + static_cast<int64_t>(resync.size() + kStreamBacklogChars + kResyncReplyChars) * charNs
+                             + timeoutNs + kUsbLatencySlackNs;
     // ...then the gap, stray bytes that make the request wait for a quiet
     // line (DropStrayInput), and the exchange's own deadline.
     const int64_t strayNs = static_cast<int64_t>(rtu::kMaxStandardFrame) * charNs + interByteNs + gapNs;
@@ -205,9 +204,8 @@ uint32_t CModbusRTU::Resync(CSeriesPort& port, uint8_t slave, int64_t charNs, co
                             CSeriesPort::NowNs() + requestLineNs + timeoutNs);
         // A write that failed half-way may still have reached the slave.
         const int64_t sentNs = CSeriesPort::NowNs();
-        const int64_t spanNs = step.ReplySpanNs(move.kind, replySpanNs);
-        step.NoteResyncSent(move.kind, move.request, sentNs, spanNs);
-        deadline = sentNs + spanNs;
+        step.NoteResyncSent(move.kind, move.request, sentNs, replySpanNs);
+        deadline = sentNs + replySpanNs;
         if (err != kNoError) {
             port.SetQuietSinceNs(sentNs);
             return err;

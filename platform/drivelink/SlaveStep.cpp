@@ -557,13 +557,6 @@ CSlaveStep::Move CSlaveStep::NextMove(uint8_t slave, const Bytes& next, int64_t 
     return move;
 }
 
-int64_t CSlaveStep::ReplySpanNs(int kind, int64_t spanNs) const
-{
-    if (m_nAnswerNs != 0 || RoundSent() != 0 || IsProbe(kind) || (m_nSilentKinds & KindBit(kind)))
-        return spanNs;
-    return std::max(spanNs, kResyncPatienceNs / 2);
-}
-
 void CSlaveStep::NoteResyncSent(int kind, const Bytes& request, int64_t sentNs, int64_t spanNs)
 {
     m_nRoundLastKind = static_cast<uint8_t>(kind);

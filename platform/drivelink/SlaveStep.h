@@ -109,11 +109,6 @@ public:
     // listenNs: how long a resync request sent now would be awaited. Marks
     // the kind of the round's last request unanswered when its time is up.
     Move NextMove(uint8_t slave, const Bytes& next, int64_t now, int64_t listenNs);
-    // How long the reply to a request of kind sent now is awaited, given its
-    // deadline's span: the first of a round to a slave whose lateness is not
-    // known yet is awaited half the patience at least, as a slave slow to
-    // answer it would answer a second one behind it just as late.
-    int64_t ReplySpanNs(int kind, int64_t spanNs) const;
     // The request of NextMove went out at sentNs (or failed part-way, which
     // may still have reached the slave); its reply is awaited for spanNs.
     void NoteResyncSent(int kind, const Bytes& request, int64_t sentNs, int64_t spanNs);

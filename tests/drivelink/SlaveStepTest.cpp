@@ -146,25 +146,6 @@ TEST_F(SlaveStepTest, AResyncReplyBringsTheSlaveBackAndTellsHowLateItAnswers)
     EXPECT_EQ(step.AnswerNs(), 40 * kMs);
 }
 
-// A slave slow to answer the resync range answers a second request behind
-// the first just as late: until it is known how late it answers, the first
-// request of a round is awaited half the 1 s patience, the others their span.
-TEST_F(SlaveStepTest, TheFirstResyncIsAwaitedHalfThePatienceUntilTheLatenessIsKnown)
-{
-    Failed(Read(0x0300, 1));
-    const CSlaveStep::Move first = step.NextMove(kSlave, Read(0x0300, 1), now, kSpan);
-    EXPECT_EQ(step.ReplySpanNs(first.kind, kSpan), 500 * kMs);
-    step.NoteResyncSent(first.kind, first.request, now, 500 * kMs);
-    now += 400 * kMs;
-    EXPECT_EQ(Next(Read(0x0300, 1)).what, CSlaveStep::Move::Await);
-    Heard(Reply(3));
-    EXPECT_TRUE(step.Ready(Read(0x0300, 1), now));
-
-    Failed(Read(0x0300, 1));
-    const CSlaveStep::Move again = step.NextMove(kSlave, Read(0x0300, 1), now, kSpan);
-    EXPECT_EQ(step.ReplySpanNs(again.kind, kSpan), kSpan) << "the lateness is known now";
-}
-
 // A slave that answered a resync kind before and went quiet (an outage)
 // is asked that kind again once it answers anything.
 TEST_F(SlaveStepTest, AKindLeftUnansweredInAnOutageIsAskedAgainOnceTheSlaveAnswers)
