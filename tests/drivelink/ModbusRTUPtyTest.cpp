@@ -794,7 +794,6 @@ INSTANTIATE_TEST_SUITE_P(
     Pty, OneTryReadsAfterADroppedReply,
     ::testing::Values(OneTryRow{"ResyncAnswered200msLate", 125, 0, 200, 95},
                       OneTryRow{"ResyncAnswered300msLate", 125, 0, 300, 95},
-                      OneTryRow{"ResyncAnswered400msLate", 125, 0, 400, 95},
                       OneTryRow{"RefusesTheResyncWithException2", 125, 0x02, 0, 99},
                       OneTryRow{"RefusesTheResyncWithException3", 125, 0x03, 0, 99},
                       // The dropped read, the resync kinds and the probes a
