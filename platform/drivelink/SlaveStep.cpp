@@ -123,15 +123,21 @@ void CSlaveStep::HeardFrom()
     m_nSilentKinds &= static_cast<uint8_t>(~m_nAnsweredKinds);
 }
 
-// The failed request is accounted for, and with it everything sent before it;
-// the resync requests sent since are owed now, their replies may still come.
-void CSlaveStep::ClearPending()
+// No request of the program is pending: the slave is in step.
+void CSlaveStep::ForgetPending()
 {
     m_bOutOfStep = false;
     m_nPendingFunction = 0;
     m_nPendingCount = 0;
     m_bPendingWrite = false;
     m_pendingRequest.clear();
+}
+
+// The failed request is accounted for, and with it everything sent before it;
+// the resync requests sent since are owed now, their replies may still come.
+void CSlaveStep::ClearPending()
+{
+    ForgetPending();
     std::copy(std::begin(m_kindSent), std::end(m_kindSent), std::begin(m_owedOf));
     m_nOwedByNs = RoundSent() != 0 ? m_nRoundSentNs + RoundWindowNs() : 0;
     ForgetRound();
@@ -142,11 +148,7 @@ void CSlaveStep::ClearPending()
 // without having answered anything.
 void CSlaveStep::TakeInStep()
 {
-    m_bOutOfStep = false;
-    m_nPendingFunction = 0;
-    m_nPendingCount = 0;
-    m_bPendingWrite = false;
-    m_pendingRequest.clear();
+    ForgetPending();
     ForgetOwed();
     ForgetRound();
 }

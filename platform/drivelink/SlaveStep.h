@@ -130,6 +130,7 @@ private:
     uint8_t OwedKinds() const;
     int64_t AnswerWindowNs(int64_t spanNs) const;
     int64_t RoundWindowNs() const { return AnswerWindowNs(m_nRoundSpanNs); }
+    void ForgetPending();
     void ForgetRound();
     void ForgetOwed();
     void HeardFrom();

@@ -9,7 +9,6 @@
 #include "shell/core/SysParam.h"
 
 #include <algorithm>
-#include <numeric>
 
 namespace {
 
