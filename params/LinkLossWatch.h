@@ -1,4 +1,5 @@
 #pragma once
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -44,6 +45,26 @@ public:
     // The lines held back: taken once the drive answered again (Holding()
     // false) or the run ended without a loss; empty after a loss.
     QStringList TakeHeld();
+
+    // Notes the parameter's outcome (Note) and tells the job what follows:
+    // on a loss its one message, to StatusChanged and LinkLost (true: the
+    // run ends here, what it did so far stays); else the lines the drive's
+    // answer released, to MessageAdded. progressKey as for Text.
+    template <class Job>
+    bool Report(Job* job, int index, bool ok, unsigned long error, const char* progressKey, int count)
+    {
+        if (Note(index, ok, error)) {
+            const QString text = Text(progressKey, count);
+            emit job->StatusChanged(text);
+            emit job->LinkLost(text);
+            return true;
+        }
+        if (!Holding()) {
+            for (const QString& line : TakeHeld())
+                emit job->MessageAdded(line);
+        }
+        return false;
+    }
 
     // The one message of a loss: what was lost, on which port, then how far
     // the run came in the job's words (progressKey: "%d of %d").

@@ -47,17 +47,9 @@ bool CParamReadJob::Run()
         if (read.stopped)
             return false;
 
-        if (link.Note(j, read.ok, read.error)) {
-            // The rows read so far stay; the rest would only fail the same way.
-            const QString text = link.Text("IDS_ParamLinkLoss_4", count);
-            emit StatusChanged(text);
-            emit LinkLost(text);
+        // The rows read so far stay; the rest would only fail the same way.
+        if (link.Report(this, j, read.ok, read.error, "IDS_ParamLinkLoss_4", count))
             return false;
-        }
-        if (!link.Holding()) {
-            for (const QString& line : link.TakeHeld())
-                emit MessageAdded(line);
-        }
 
         const QByteArray code = record.m_strNum.toUtf8();
         const QByteArray name = record.m_strName.toUtf8();

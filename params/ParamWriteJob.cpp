@@ -84,19 +84,10 @@ bool CParamWriteJob::Run()
             if (outcome == Outcome::Stopped)
                 return false;
             // Only a write that went out tells whether the link still carries.
-            if (outcome == Outcome::Written || outcome == Outcome::Failed) {
-                if (link.Note(j, outcome == Outcome::Written, error)) {
-                    // What was written stays written; the rest would only fail the same way.
-                    const QString text = link.Text("IDS_ParamLinkLoss_5", count);
-                    emit StatusChanged(text);
-                    emit LinkLost(text);
-                    return false;
-                }
-                if (!link.Holding()) {
-                    for (const QString& line : link.TakeHeld())
-                        emit MessageAdded(line);
-                }
-            }
+            // What was written stays written; the rest would only fail the same way.
+            if ((outcome == Outcome::Written || outcome == Outcome::Failed)
+                && link.Report(this, j, outcome == Outcome::Written, error, "IDS_ParamLinkLoss_5", count))
+                return false;
         }
         const QByteArray code = record.m_strNum.toUtf8();
         const QByteArray name = record.m_strName.toUtf8();
