@@ -46,16 +46,20 @@ std::string LostReplyName(const ::testing::TestParamInfo<LostReply>& info)
     return info.param.name;
 }
 
-class ServiceStart : public ServiceFixture, public ::testing::WithParamInterface<LostReply> {
+// At the program's own time-out: a reply 150 ms late is one it gave up on.
+class AtTheProgramsTimeOut : public ServiceFixture {
 protected:
     void SetUp() override
     {
         ServiceFixture::SetUp();
         if (HasFatalFailure())
             return;
-        // The program's own time-out: a reply 150 ms late is one it gave up on.
         Sys().m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
     }
+};
+
+class ServiceStart : public AtTheProgramsTimeOut, public ::testing::WithParamInterface<LostReply> {
+protected:
     // The next count replies to writes of address are lost as the row says.
     void LoseReplies(uint16_t address, int count = 1)
     {
@@ -221,15 +225,8 @@ INSTANTIATE_TEST_SUITE_P(Drive, OldMotorParamStart, kLostReplies, LostReplyName)
 // idle again as if it never began. Whatever the count, the drive carries the
 // start out once; where the state read back cannot tell, the procedure says
 // it is not confirmed.
-class LateStartLostReadBacks : public ServiceFixture, public ::testing::WithParamInterface<int> {
+class LateStartLostReadBacks : public AtTheProgramsTimeOut, public ::testing::WithParamInterface<int> {
 protected:
-    void SetUp() override
-    {
-        ServiceFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        Sys().m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
-    }
     // Every write of command gets its echo 150 ms late; once the drive has
     // carried it out, the next GetParam() requests touching readBack get no answer.
     void LoseAfterStart(uint16_t command, uint16_t readBack, int commands = 1)

@@ -101,6 +101,37 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->CaptureState() == CWaveView::State::Idle; }, 60000));
     }
 
+    // The preset channels' samples saved as the recording name, as its lines;
+    // *points: the line of its point count (-1: none).
+    QStringList SavedRecording(const QString& name, int* points)
+    {
+        Sys().m_bConnected = 0;
+        m_view->OnPreset({4, 5, 6});
+        m_view->ShowSamples();
+        EXPECT_TRUE(m_view->WriteWaveCsv(m_folder.File(name)));
+        const QStringList lines = m_folder.Read(name).split(QStringLiteral("\r\n"));
+        *points = int(lines.indexOf(QRegularExpression(QStringLiteral("^Points,.*"))));
+        return lines;
+    }
+
+    // Writes path: the header of a saved recording up to its column names,
+    // then rows copies of one row. False when it could not.
+    static bool WriteLargeRecording(const QString& path, const QStringList& lines, int points, int rows)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write((lines.mid(0, points + 2).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+        const QByteArray row("1.000,\t-2.000,\t3.000\r\n");
+        const QByteArray block = row.repeated(100000);
+        for (int k = 0; k < rows / 100000; ++k) {
+            if (file.write(block) != block.size())
+                return false;
+        }
+        const QByteArray rest = row.repeated(rows % 100000);
+        return file.write(rest) == rest.size();
+    }
+
     ProgramFolder m_folder;
     LanguageScope m_language{m_folder, QStringLiteral("EnglishUS")};
     ScopedPrompts m_prompts;
@@ -550,25 +581,12 @@ TEST_F(WaveViewTest, CraftedRecordingsSayWhatTheyHoldAndARefusalChangesNothing)
 TEST_F(WaveViewTest, AFileOfMillionsOfRowsIsReadOnTheWorkerWhileTheWindowGoesOn)
 {
     // A recording of 2,000,000 rows (44 MB): its header from a saved recording, then the rows.
-    Sys().m_bConnected = 0;
-    m_view->OnPreset({4, 5, 6});
-    m_view->ShowSamples();
-    ASSERT_TRUE(m_view->WriteWaveCsv(m_folder.File(QStringLiteral("base.csv"))));
-    QStringList lines = m_folder.Read(QStringLiteral("base.csv")).split(QStringLiteral("\r\n"));
-    const int points = int(lines.indexOf(QRegularExpression(QStringLiteral("^Points,.*"))));
+    int points = -1;
+    QStringList lines = SavedRecording(QStringLiteral("base.csv"), &points);
     ASSERT_GT(points, 0);
     lines[points] = QStringLiteral("Points,\t2000000");
     const QString path = m_folder.File(QStringLiteral("large.csv"));
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write((lines.mid(0, points + 2).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
-        QByteArray rows;
-        for (int i = 0; i < 100000; ++i)
-            rows += "1.000,\t-2.000,\t3.000\r\n";
-        for (int k = 0; k < 20; ++k)
-            ASSERT_EQ(file.write(rows), rows.size());
-    }
+    ASSERT_TRUE(WriteLargeRecording(path, lines, points, 2000000));
 
     // The event loop is probed every 10 ms while the file is opened, then compared.
     const struct {
@@ -611,21 +629,11 @@ TEST_F(WaveViewTest, AFileOfMillionsOfRowsIsReadOnTheWorkerWhileTheWindowGoesOn)
 
 TEST_F(WaveViewTest, ClosingWhileAFileIsReadStopsTheReadingAndShowsNothing)
 {
-    Sys().m_bConnected = 0;
-    m_view->OnPreset({4, 5, 6});
-    m_view->ShowSamples();
-    ASSERT_TRUE(m_view->WriteWaveCsv(m_folder.File(QStringLiteral("base.csv"))));
-    QStringList lines = m_folder.Read(QStringLiteral("base.csv")).split(QStringLiteral("\r\n"));
-    const int points = int(lines.indexOf(QRegularExpression(QStringLiteral("^Points,.*"))));
+    int points = -1;
+    const QStringList lines = SavedRecording(QStringLiteral("base.csv"), &points);
     ASSERT_GT(points, 0);
     const QString path = m_folder.File(QStringLiteral("large.csv"));
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write((lines.mid(0, points + 2).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
-        const QByteArray rows = QByteArray("1.000,\t-2.000,\t3.000\r\n").repeated(1000000);
-        ASSERT_EQ(file.write(rows), rows.size());
-    }
+    ASSERT_TRUE(WriteLargeRecording(path, lines, points, 1000000));
     QSignalSpy closed(m_view, &CWaveView::CloseReady);
     m_prompts.ExpectFile(path);
     m_view->RunCommand(CWaveView::ID_OPEN);
@@ -638,12 +646,8 @@ TEST_F(WaveViewTest, ClosingWhileAFileIsReadStopsTheReadingAndShowsNothing)
 
 TEST_F(WaveViewTest, ANumberThatIsNoneIsNamedByItsLine)
 {
-    Sys().m_bConnected = 0;
-    m_view->OnPreset({4, 5, 6});
-    m_view->ShowSamples();
-    ASSERT_TRUE(m_view->WriteWaveCsv(m_folder.File(QStringLiteral("whole.csv"))));
-    QStringList lines = m_folder.Read(QStringLiteral("whole.csv")).split(QStringLiteral("\r\n"));
-    const int points = int(lines.indexOf(QRegularExpression(QStringLiteral("^Points,.*"))));
+    int points = -1;
+    QStringList lines = SavedRecording(QStringLiteral("whole.csv"), &points);
     ASSERT_GT(points, 0);
     lines[points] = QStringLiteral("Points,\t1OOO");  // letters O: leading digits are no count
     ASSERT_TRUE(m_folder.Write(QStringLiteral("count.csv"), lines.join(QStringLiteral("\r\n"))));

@@ -198,6 +198,13 @@ protected:
         Do(dialog, [&] { dialog.OnSetReverseLimit(); });
         ASSERT_TRUE(dialog.Controller().m_bForwardLimitSet && dialog.Controller().m_bReverseLimitSet);
     }
+    // Limits at +500000 and -500000, the motor at 0, limits done: ready for a move.
+    void PositionAtZero(CUsabilityJog& dialog)
+    {
+        TakeLimits(dialog, 500000, -500000);
+        m_drive->SetPositionUnits(0);
+        Do(dialog, [&] { dialog.OnLimitSetDone(); });
+    }
     // Closes as the close box does and waits for the closing writes (and their box).
     static void Close(CUsabilityJog& dialog)
     {
@@ -654,9 +661,7 @@ TEST_P(TestRunPortLoss, IsToldOnceInOneBoxThatNamesThePort)
     dialog.show();
     ServoOn(dialog);
     if (GetParam().run) {
-        TakeLimits(dialog, 500000, -500000);
-        m_drive->SetPositionUnits(0);
-        Do(dialog, [&] { dialog.OnLimitSetDone(); });
+        PositionAtZero(dialog);
         Do(dialog, [&] { dialog.OnContinuousMove(); });
         Do(dialog, [&] { dialog.OnRunForward(); });
         ASSERT_EQ(dialog.Controller().GetPhase(), Phase::Run);
@@ -1090,9 +1095,7 @@ TEST_P(TestRunLostStart, TheRunCommandIsCarriedOutOnceAndTheMotorGoesOneMove)
     m_drive->SetRepeatedStart(row.repeated);
     CUsabilityJog dialog(Sys(), nullptr);
     ServoOn(dialog);
-    TakeLimits(dialog, 500000, -500000);
-    m_drive->SetPositionUnits(0);
-    Do(dialog, [&] { dialog.OnLimitSetDone(); });
+    PositionAtZero(dialog);
     ASSERT_EQ(dialog.Controller().GetPhase(), Phase::Positioning);
     Sys().m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
     Sim().ClearLog();
@@ -1137,9 +1140,7 @@ TEST_P(TestRunLateStartLostReadBacks, TheRunCommandIsCarriedOutOnceAndNotConfirm
     m_drive->SetClearsRunCommand(true);
     CUsabilityJog dialog(Sys(), nullptr);
     ServoOn(dialog);
-    TakeLimits(dialog, 500000, -500000);
-    m_drive->SetPositionUnits(0);
-    Do(dialog, [&] { dialog.OnLimitSetDone(); });
+    PositionAtZero(dialog);
     ASSERT_EQ(dialog.Controller().GetPhase(), Phase::Positioning);
     Sys().m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
     Sim().ClearLog();
@@ -1171,9 +1172,7 @@ TEST_F(TestRun, ARunRefusedAsNotReadyIsSentOnceAndNamesTheEmergencyStop)
 {
     CUsabilityJog dialog(Sys(), nullptr);
     ServoOn(dialog);
-    TakeLimits(dialog, 500000, -500000);
-    m_drive->SetPositionUnits(0);
-    Do(dialog, [&] { dialog.OnLimitSetDone(); });
+    PositionAtZero(dialog);
     Sim().ClearLog();
     Sim().SetRegister(0x0D05, 1);  // the drive refuses a start with exception 4 while it is engaged
     ScopedPrompts prompts;
