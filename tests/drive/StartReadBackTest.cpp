@@ -138,6 +138,25 @@ TEST_P(ServiceStart, TheFaultResetPulseStartsOnceAndIsReportedSent)
 
 INSTANTIATE_TEST_SUITE_P(Drive, ServiceStart, kLostReplies, LostReplyName);
 
+// A drive that measures in 300 ms, a fifth of the simulated one's time, and
+// answers each balance command 400 ms late: the echo comes inside the
+// read-back's own exchange (the link's resync before it), after the
+// measurement is over and the run state reads ready again. The echo shows
+// each command taken: measured once each, nothing unconfirmed.
+TEST_F(AtTheProgramsTimeOut, AUVCommandWhoseEchoComesInsideItsReadBackIsTaken)
+{
+    m_model->SetRunTimeScale(1, 5);
+    Sim().InjectFault({Fault::Delay, 2, 0x0D0C, 4, 400});
+    CUVBalanceProcedure procedure(Sys());
+    QSignalSpy ended(&procedure, &CUVBalanceProcedure::Ended);
+    ASSERT_TRUE(procedure.Start());
+    ASSERT_TRUE(Wait(ended));
+    EXPECT_EQ(ended.takeFirst().at(0).value<CUVBalanceProcedure::Result>(), CUVBalanceProcedure::Result::InBand);
+    EXPECT_FALSE(procedure.Unconfirmed());
+    EXPECT_EQ(ExecutedWrites(Sim(), 0x0D0C, 1), 2);
+    EXPECT_EQ(m_model->Runs(drivesim::ServiceModel::Procedure::UVMeasure), 2);
+}
+
 // The motor-parameter commands of both generations: a new drive shows the
 // command in 0x0D04 while it runs; an old drive's may be over before the
 // read-back, which then tells nothing, and the command is taken as given.
