@@ -14,8 +14,9 @@ using namespace servicereg;
 namespace {
 
 // After a start whose reply was lost: the drive reports a running procedure
-// in its run state (2) until it ends, and is ready (1) when it did not take
-// the start. A start sent again while it runs would begin the procedure afresh.
+// in its run state (2) until it ends. Ready (1) tells nothing: the drive
+// shows it when it did not take the start and again once the procedure is
+// over, however soon that is. A start sent again would begin the procedure afresh.
 StartReadBack ProcedureRuns()
 {
     return RunStateShows(DriveRunState::State2, {DriveRunState::Ready});
@@ -57,6 +58,7 @@ bool CAngleInitProcedure::Start()
         return false;
     m_result = Result::Stopped;
     m_nStartError = 0;
+    m_bStartUnconfirmed = false;
     return m_worker.Start(
         [this] {
             m_result = Run();
@@ -90,7 +92,7 @@ CAngleInitProcedure::Result CAngleInitProcedure::Run()
         return stop() ? Result::Stopped : Result::UnlockFailed;
     QMetaObject::invokeMethod(this, [this] { emit BarShown(); }, Qt::QueuedConnection);
 
-    const StartWrite start = WriteStart(io, kAngleInit, kCommandStart, kUserTries.count, ProcedureRuns(), kAngleInitShortestMs);
+    const StartWrite start = WriteStart(io, kAngleInit, kCommandStart, kUserTries.count, ProcedureRuns());
     m_nStartError = start.error;
     if (start.outcome == StartWrite::Stopped)
         return Result::Stopped;
@@ -100,6 +102,7 @@ CAngleInitProcedure::Result CAngleInitProcedure::Run()
     }
     // An unconfirmed start may run in the drive: its time is waited all the same.
     const bool unconfirmed = start.outcome == StartWrite::Unconfirmed;
+    m_bStartUnconfirmed = unconfirmed;
     if (unconfirmed)
         qCWarning(lcDrive) << "electrical-angle initialisation start not confirmed, link error" << start.error
                            << "- waiting for its time";
@@ -143,6 +146,7 @@ bool CEncoderCalibrationProcedure::Start()
         return false;
     m_result = Result::Stopped;
     m_nStartError = 0;
+    m_bStartUnconfirmed = false;
     return m_worker.Start(
         [this] {
             m_result = Run();
@@ -163,8 +167,7 @@ CEncoderCalibrationProcedure::Result CEncoderCalibrationProcedure::Run()
     io.SetStopCheck(stop);
     const auto stopped = [&stop] { return stop(); };
 
-    const StartWrite start = WriteStart(io, kEncoderCalibration, kCommandStart, kUserTries.count, ProcedureRuns(),
-                                          kEncoderCalibrationShortestMs);
+    const StartWrite start = WriteStart(io, kEncoderCalibration, kCommandStart, kUserTries.count, ProcedureRuns());
     m_nStartError = start.error;
     if (start.outcome == StartWrite::Stopped)
         return Result::Stopped;
@@ -174,6 +177,7 @@ CEncoderCalibrationProcedure::Result CEncoderCalibrationProcedure::Run()
     }
     // An unconfirmed start may run in the drive: its time is waited all the same.
     const bool unconfirmed = start.outcome == StartWrite::Unconfirmed;
+    m_bStartUnconfirmed = unconfirmed;
     if (unconfirmed)
         qCWarning(lcDrive) << "encoder calibration start not confirmed, link error" << start.error
                            << "- waiting for its time";

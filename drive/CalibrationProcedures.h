@@ -25,11 +25,12 @@ PendingFaultCheck CheckPendingFault(CDriveIo& io);
 // of 100 steps of 150 ms while the drive turns the field, then 0x0D03 read
 // back: 0 is done. Runs on a worker; every report reaches the owner's thread.
 // The program does not cancel the drive's run: Stop only ends the wait.
-// A start whose reply was lost is read back in the drive's run state and
-// sent again only when the drive did not take it (WriteStart); one whose
-// state cannot be read (StartWrite::Unconfirmed) is waited for like a
-// confirmed one, as the drive may be running it, and its read-back at the
-// end then tells what it can.
+// A start whose reply was lost is never sent again: its late echo or the
+// drive's run state shows whether it took (WriteStart); one that nothing
+// confirms (StartWrite::Unconfirmed: the state unreadable, or ready, which
+// a drive also shows once it is done) is waited for like a confirmed one,
+// as the drive may be running it, and its read-back at the end then tells
+// what it can.
 class CAngleInitProcedure : public QObject {
     Q_OBJECT
 public:
@@ -41,7 +42,7 @@ public:
         FaultPending,     // the fault check found a code (see Code())
         FaultUnreadable,  // the fault check could not read one
         UnlockFailed,     // nothing written, nothing to show
-        StartFailed,      // the drive refused 0x0D03 := 1 at every try, or did not take it (or it was not sent); the bar stays at 0
+        StartFailed,      // the drive refused 0x0D03 := 1 at every try (or it never reached the line); the bar stays at 0
         ReadFailed,       // 0x0D03 could not be read back; the bar stays
         Done,             // read 0
         NotDone,          // read something else: not finished, or failed (after any start)
@@ -62,6 +63,9 @@ public:
     unsigned Code() const { return m_nCode; }
     // The link's error of the start's last try (StartFailed and the Unconfirmed results).
     unsigned long StartError() const { return m_nStartError; }
+    // After Ended: nothing confirmed the start (StartWrite::Unconfirmed), so
+    // what the drive reports at the end may come from an earlier run.
+    bool StartUnconfirmed() const { return m_bStartUnconfirmed; }
 
 signals:
     void BarShown();          // the unlock succeeded: the bar replaces the hint, at 0
@@ -78,6 +82,7 @@ private:
     Result m_result = Result::Stopped;  // written by the job, read once it has ended
     unsigned m_nCode = 0;
     unsigned long m_nStartError = 0;
+    bool m_bStartUnconfirmed = false;
     CDriveWorker m_worker;              // last: stops before the fields its job writes go
 };
 
@@ -93,7 +98,7 @@ public:
     static constexpr int kDoneSettleMs = 100;
 
     enum class Result {
-        StartFailed,  // the drive refused 0x0D08 := 1 at every try, or did not take it (or it was not sent)
+        StartFailed,  // the drive refused 0x0D08 := 1 at every try (or it never reached the line)
         ReadFailed,   // 0x0D08 could not be read back; the bar stays
         Succeeded,    // read 0
         Failed,       // read 2 (after any start)
@@ -111,6 +116,9 @@ public:
     void Stop() { m_worker.Stop(); }
     // The link's error of the start's last try (StartFailed and the Unconfirmed results).
     unsigned long StartError() const { return m_nStartError; }
+    // After Ended: nothing confirmed the start (StartWrite::Unconfirmed), so
+    // what the drive reports at the end may come from an earlier run.
+    bool StartUnconfirmed() const { return m_bStartUnconfirmed; }
 
 signals:
     void BarShown();         // the command was written (or may have been): the bar replaces the hint, at 0
@@ -125,5 +133,6 @@ private:
     CSysParam& m_sys;
     Result m_result = Result::Stopped;
     unsigned long m_nStartError = 0;
+    bool m_bStartUnconfirmed = false;
     CDriveWorker m_worker;
 };

@@ -78,10 +78,11 @@ bool CFaultHistoryController::FaultReset()
     m_jobs.Post([this](const CDriveWorker&) {
         // No stop check: once the 1 is out, the 0 that ends the pulse must follow.
         CDriveIo io(m_sys);
-        // A reply lost to the 1 is read back: the register holds it while the pulse lasts.
+        // A reply lost to the 1 is read back: the register holds it while the
+        // pulse lasts. A 0 cannot tell: a drive may clear the command once it
+        // has reset the fault.
         const StartWrite pulse = WriteStart(io, kFaultReset, kCommandStart, kOneTry.count,
-                                            RegisterShows(kFaultReset, kCommandStart, {kCommandRelease}),
-                                            kRunsUntilStopped);
+                                            RegisterShows(kFaultReset, kCommandStart, {kCommandRelease}));
         waitclock::Sleep(kResetPulseMs);
         io.Write(kFaultReset, kCommandRelease);
         m_jobs.OnGui([this, ok = pulse.Started(), unconfirmed = pulse.MayRun() && !pulse.Started(),

@@ -79,19 +79,13 @@ bool CMotorParamController::StartFaultCheck()
 
 CMotorParamController::Result CMotorParamController::Command(CDriveIo& io, uint32_t command)
 {
-    // The register reads the command while the drive carries it out. A new
-    // drive reads 0 (done) or 3 (failed) when it has none running: such a
-    // value read back before its shortest load or store could be over says the
-    // command was not taken; later it cannot tell. An old drive's command may
-    // be over before any read-back, and its register is not known to report
-    // an end, so only the command itself tells there.
-    std::vector<uint32_t> idle;
-    if (m_bNewDrive)
-        idle = {kStatusDone, kStatusFailed};
-    const int64_t shortestMs = command == kLoadCommand ? kLoadShortestMs : kStoreShortestMs;
+    // The register reads the command while the drive carries it out. Any
+    // other value cannot tell: a new drive reads 0 (done) or 3 (failed) when
+    // it has none running, never begun or already over, however quick the
+    // load or store; an old drive's register is not known to report an end.
     // (::StartWrite: the class has a StartWrite of its own.)
     const ::StartWrite start = WriteStart(io, kMotorCommand, command, kUserTries.count,
-                                          RegisterShows(kMotorCommand, command, idle), shortestMs);
+                                          RegisterShows(kMotorCommand, command, {kStatusDone, kStatusFailed}));
     switch (start.outcome) {
     case ::StartWrite::Confirmed:
     case ::StartWrite::ReadBack: return Result::Done;

@@ -17,9 +17,9 @@ class CSysParam;
 // back (1). Old drives are given a fixed time for a command; new ones report
 // in 0x0D04 when they are done (0) or failed (3) and are unlocked before each
 // read and write. Every sequence runs on the worker with the user's tries per
-// request; a command whose reply was lost is sent again only when 0x0D04
-// shows the drive did not take it. The owner hears of each row read and of
-// the end, on its thread.
+// request; a command whose reply was lost is never sent again: its late
+// echo, or 0x0D04 still showing it, says it took; nothing else can. The
+// owner hears of each row read and of the end, on its thread.
 class CMotorParamController : public QObject {
     Q_OBJECT
 public:
@@ -36,12 +36,6 @@ public:
     static constexpr int kNewWriteSettleMs = 1500;   // new drives: after the store command, before the polls
     static constexpr int kPollMs = 100;
     static constexpr int kDoneTimeoutMs = 15000;
-    // The shortest load and store of a new drive, from the command until
-    // 0x0D04 reads done again (the run times the simulated drive models; no
-    // shorter figure is known): an idle 0x0D04 read back sooner after a
-    // command whose reply was lost says the command was not taken.
-    static constexpr int64_t kLoadShortestMs = 1200;
-    static constexpr int64_t kStoreShortestMs = 2500;
 
     enum class Operation { Unlock, Read, Write, FaultCheck };
 
@@ -106,8 +100,8 @@ private:
     bool Begin(Operation operation, std::function<Result(CDriveIo&, const CStopCheck&)> job);
     Result Read(CDriveIo& io, const CStopCheck& stop, const QList<Item>& rows);
     Result Write(CDriveIo& io, const CStopCheck& stop, const QList<Item>& rows, int motorModel);
-    // The load or store command with the user's tries, a lost reply read
-    // back before it is sent again (WriteStart): Done, CommandFailed,
+    // The load or store command with the user's tries, a lost reply judged
+    // by the drive's echo or 0x0D04 (WriteStart): Done, CommandFailed,
     // Unconfirmed or Stopped.
     Result Command(CDriveIo& io, uint32_t command);
     void OnJobEnded(bool complete);

@@ -60,6 +60,11 @@ void CMtCorrectDlg::OnEnded(CEncoderCalibrationProcedure::Result result)
     }
     if (result == R::Succeeded || result == R::Failed || result == R::Unfinished || result == R::UnconfirmedIdle)
         ShowBar(false);  // the hint again, with its text
+    // What the drive reports may be an earlier calibration's: said with it, in one box.
+    if ((result == R::Failed || result == R::Unfinished) && m_procedure.StartUnconfirmed()) {
+        const QString note = LangFormat("IDS_MtCorrectDlg_7", m_procedure.StartError());
+        message = message.isEmpty() ? note : message + QStringLiteral("\n\n") + note;
+    }
     if (!message.isEmpty())
         prompt::MessageBox(message, QString(), prompt::MB_OK, this);
     m_btnStart->setEnabled(enableStart);

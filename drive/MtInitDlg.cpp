@@ -73,6 +73,9 @@ void CMtInitDlg::OnEnded(CAngleInitProcedure::Result result)
     case R::NotDone:
         m_stcHint->setText(Text("IDS_MtInitDlg_16"));
         ShowBar(false);
+        // What the drive reports may be an earlier run's: said beside it.
+        if (m_procedure.StartUnconfirmed())
+            prompt::MessageBox(LangFormat("IDS_MtInitDlg_22", m_procedure.StartError()), QString(), prompt::MB_OK, this);
         break;
     case R::UnconfirmedUnread:  // the bar stays, as after any read that failed
         prompt::MessageBox(LangFormat("IDS_MtInitDlg_20", m_procedure.StartError()), QString(), prompt::MB_OK, this);

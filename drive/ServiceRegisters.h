@@ -26,21 +26,6 @@ constexpr unsigned kUVBalanceReady = 0x0D06;    // H0D06: 1 ready for the balanc
 constexpr unsigned kEncoderCalibration = 0x0D08;  // H0D08: 1 starts; 0 succeeded, 2 failed
 constexpr unsigned kUVBalanceCommand = 0x0D0C;  // H0D12: 1 starts one balance measurement
 
-// The shortest runs of the procedures above, from a write that started one
-// until the drive shows it idle again (the run times the simulated drive
-// models; no shorter figure is known): an idle state read back
-// sooner after a start whose reply was lost says the start was not taken,
-// one read later cannot tell (WriteStart).
-constexpr int64_t kAngleInitShortestMs = 8000;
-constexpr int64_t kEncoderCalibrationShortestMs = 5000;
-constexpr int64_t kUVMeasureShortestMs = 1500;
-// A restarted drive answers nothing for seconds and then starts up; one back
-// up quickly reads ready again, as one that never heard the reset does. No
-// drive restarts within a quarter of a second, so only the read-back that
-// follows the lost reply at once can say "not taken"; one that comes after
-// lost read-backs (paced 300 ms apart) cannot tell.
-constexpr int64_t kSoftwareResetShortestMs = 250;
-
 constexpr uint32_t kCommandStart = 1;   // the start value of every command above
 constexpr uint32_t kCommandRelease = 0; // the fault reset's end of pulse
 constexpr uint32_t kUVBalanceIsReady = 1;

@@ -45,12 +45,12 @@ CSoftResetController::Result CSoftResetController::Run()
     if (m_runState == DriveRunState::State2 || m_runState == DriveRunState::Unreadable)
         return Result::RunStateRefused;
     // A reply lost to the reset is read back in the run state: a drive that
-    // restarts answers nothing for a few seconds and then starts up (state
-    // 0); one that answers at once as it stood did not take the command.
+    // restarts answers nothing for a while and then starts up (state 0). One
+    // that reads ready or faulted cannot tell: it may never have heard the
+    // reset, or have restarted already, however quickly.
     const StartWrite reset =
         WriteStart(io, kSoftwareReset, kCommandStart, kOneTry.count,
-                   RunStateShows(DriveRunState::State0, {DriveRunState::Ready, DriveRunState::State3}),
-                   kSoftwareResetShortestMs);
+                   RunStateShows(DriveRunState::State0, {DriveRunState::Ready, DriveRunState::State3}));
     m_nError = reset.error;
     switch (reset.outcome) {
     case StartWrite::Confirmed:

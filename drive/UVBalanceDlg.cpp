@@ -110,7 +110,14 @@ void CUVBalanceDlg::OnEnded(CUVBalanceProcedure::Result result)
     case R::NotReady: ShowPair(this, 3); break;
     case R::UnlockFailed: break;  // nothing was written
     case R::FirstCommandFailed: ShowPair(this, 5); break;
-    case R::SecondCommandFailed: ShowPair(this, 7); break;
+    case R::SecondCommandFailed:
+        // Refused while the drive may still measure a first command nothing confirmed: said so.
+        if (m_procedure.Unconfirmed())
+            prompt::MessageBox(LangFormat("IDS_UVBalanceDlg_25", m_procedure.CommandError()),
+                               Text("IDS_UVBalanceDlg_26"), prompt::MB_OK, this);
+        else
+            ShowPair(this, 7);
+        break;
     case R::ResultReadFailed: ShowPair(this, 9); break;
     case R::InBand: m_stcInstruction->setText(Text("IDS_UVBalanceDlg_11")); break;
     case R::OutOfBand: m_stcInstruction->setText(Text("IDS_UVBalanceDlg_12")); break;

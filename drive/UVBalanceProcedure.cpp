@@ -4,6 +4,7 @@
 #include "drive/ServiceRegisters.h"
 #include "platform/clock/WaitClock.h"
 #include "shell/core/DriveIo.h"
+#include "shell/core/DriveRegisters.h"
 #include "shell/core/StartCommand.h"
 #include "shell/core/SysParam.h"
 
@@ -64,15 +65,23 @@ CUVBalanceProcedure::Result CUVBalanceProcedure::Run()
     if (!WriteParamUnlock(io))
         return stop() ? Result::Stopped : Result::UnlockFailed;
 
-    // Each command: a reply lost to it is read back in the run state, 2
-    // while the drive measures and 1 when it is ready again, and the command
-    // is sent again only when the drive did not take it: one sent twice
-    // measures twice. Refused at every try, it does not run; when its state
-    // cannot be read the drive may be balancing, so its time is waited all the same.
+    // Each command: after a reply lost to it, its late echo or the run
+    // state (2 while the drive measures) shows that it took; ready tells
+    // nothing, as the drive is ready again once a measurement is over. For
+    // the second command the run state cannot tell either: a drive slower
+    // than the wait may still measure the first (and then refuses the
+    // second), so only its echo confirms it; the state is read all the
+    // same, the exchange in which a late echo shows. A command is never
+    // sent again: one sent twice measures twice. Refused at every try, it
+    // does not run; when nothing confirms it the drive may be balancing, so
+    // its time is waited all the same.
+    const StartReadBack firstReadBack = RunStateShows(DriveRunState::State2, {DriveRunState::Ready});
+    const StartReadBack secondReadBack = [](CDriveIo& link) {
+        return link.Read(reg::kDriveStatus, kUserTries).stopped ? StartSeen::Stopped : StartSeen::Unknown;
+    };
     const auto command = [&](int which) {
         const StartWrite w = WriteStart(io, kUVBalanceCommand, kCommandStart, kUserTries.count,
-                                        RunStateShows(DriveRunState::State2, {DriveRunState::Ready}),
-                                        kUVMeasureShortestMs);
+                                        which == 1 ? firstReadBack : secondReadBack);
         if (w.outcome == StartWrite::Unconfirmed) {
             m_bUnconfirmed = true;
             m_nCommandError = w.error;

@@ -12,10 +12,11 @@ class CSysParam;
 // the unlock, the balance command 0x0D0C given twice with 2 s after each,
 // then the U/V ratio of 0x0120 judged against 0.9..1.1. Every request with
 // the user's tries. Runs on a worker; the end reaches the owner's thread.
-// A command whose reply was lost is read back and sent again only
-// when the drive did not take it (WriteStart, the run state); one whose state cannot be read
+// A command whose reply was lost is never sent again: its late echo or the
+// run state shows whether it took (WriteStart); one that nothing confirms
 // (StartWrite::Unconfirmed) is waited for like a confirmed one, as the drive
-// may be balancing; Unconfirmed() then says so beside the result.
+// may be balancing; Unconfirmed() then says so beside the result, or beside
+// a second command the drive refused while it still measured the first.
 class CUVBalanceProcedure : public QObject {
     Q_OBJECT
 public:

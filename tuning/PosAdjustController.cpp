@@ -221,13 +221,13 @@ void CPosAdjustController::ServoOff()
 CPosAdjustController::Command CPosAdjustController::StartTest()
 {
     // One try, as every request of this window; a reply lost to the start is
-    // read back in the command word, which holds it while the move runs (the
-    // servo on or a stop before it), so a start is never taken for failed
-    // while the drive moves, nor for running while it stands.
+    // read back in the command word, which holds it while the move runs. The
+    // servo-on or stop word there cannot tell (a drive may put it back once
+    // the move is over), so the start is never taken for failed while the
+    // drive may move, nor for running while it stands.
     CDriveIo io(m_sys);
     const StartWrite start =
-        WriteStart(io, kPosCommand, kPosStart, kOneTry.count, RegisterShows(kPosCommand, kPosStart, {kPosServoOn, kPosStop}),
-                   kRunsUntilStopped);
+        WriteStart(io, kPosCommand, kPosStart, kOneTry.count, RegisterShows(kPosCommand, kPosStart, {kPosServoOn, kPosStop}));
     m_bTestRunning = start.Started();
     if (start.Started())
         return Command::Done;

@@ -422,7 +422,7 @@ void CTestRunController::RunMove(bool forward)
     // stands. A drive may clear it at the end of a single move, so a 0 read
     // once that move could be over tells nothing.
     const uint32_t command = forward ? 1 : 2;
-    const int64_t shortestMs = m_bContinuous ? kRunsUntilStopped : ShortestMoveMs(m_rowValues);
+    const int64_t shortestMs = ShortestMoveMs(m_rowValues);
     const StartWrite start = WriteStart(m_io, kTestRunCommand, command, kUserTries.count,
                                         RegisterShows(kTestRunCommand, command, {0}), shortestMs);
     if (!start.Started()) {

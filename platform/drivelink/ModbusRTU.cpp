@@ -359,8 +359,11 @@ uint32_t CModbusRTU::Exchange(CSeriesPort& port, const std::vector<uint8_t>& req
     // The caller repeats a write whose answer was lost, and its echo has
     // come since: the slave carried it out, and it is not sent again. Only
     // a byte-identical repeat: another write may share its length and CRC.
+    // The very write going out again takes the echo; any other request
+    // leaves it known (asked on a copy), for a start whose read-back met it
+    // while other threads wrote (CDriveIo::TakeLateEcho).
     const bool isWrite = request[1] == rtu::kWriteSingleRegister || request[1] == rtu::kWriteMultipleRegisters;
-    const bool done = step.TakeCarriedOut(request);
+    const bool done = isWrite && CSlaveStep(step).TakeCarriedOut(request) && step.TakeCarriedOut(request);
     if (repeat && isWrite && done && customLength == nullptr) {
         qCDebug(lcDriveLink) << "slave" << slave << "echoed the write late: it is not sent again";
         m_bCarriedOutBefore = true;

@@ -85,6 +85,18 @@ bool CDriveIo::SlaveInStep()
     return m_pPort ? !m_pPort->IsOutOfStep(m_nSlave) : !m_sys.m_SeriesPort.IsOutOfStep(m_sys.m_nModAddr);
 }
 
+bool CDriveIo::TakeLateEcho(unsigned address, uint32_t value)
+{
+    if (address > 0xFFFF)
+        return false;
+    CRequestHold hold(m_sys.m_csComm);
+    CSeriesPort& port = m_pPort ? *m_pPort : m_sys.m_SeriesPort;
+    const uint8_t slave = m_pPort ? m_nSlave : m_sys.m_nModAddr;
+    // The very bytes the write went out as: only its own echo shows it carried out.
+    return port.Step(slave).TakeCarriedOut(drivelink::rtu::BuildWriteSingleRegister(
+        slave, static_cast<uint16_t>(address), static_cast<uint16_t>(value & 0xFFFF)));
+}
+
 template <class Request>
 CDriveIo::Exchange CDriveIo::Once(Request&& request)
 {

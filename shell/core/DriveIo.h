@@ -101,6 +101,14 @@ public:
     // the stop check ended the wait.
     bool PaceRetry();
 
+    // After a single-register write of value to address whose answer was
+    // lost: whether its echo has come since, however late, seen in whatever
+    // exchange (the resync before a read-back, another thread's request).
+    // The drive then carried the write out. The link keeps that echo until
+    // the very write goes out again, or the echo of another failed write
+    // comes; asking takes it. Asked under a hold of the comm lock; sends nothing.
+    bool TakeLateEcho(unsigned address, uint32_t value);
+
     // Whether the slave is in step with the link (CSeriesPort::IsOutOfStep):
     // a request to a slave out of step waits for the link's resync first.
     // Asked under a hold of the comm lock, after the request in progress.

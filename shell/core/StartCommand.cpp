@@ -58,7 +58,7 @@ StartReadBack RunStateShows(DriveRunState started, std::vector<DriveRunState> id
 }
 
 StartWrite WriteStart(CDriveIo& io, unsigned address, uint32_t value, int tries, const StartReadBack& readBack,
-                      int64_t shortestRunMs)
+                      int64_t cannotEndWithinMs)
 {
     StartWrite result;
     for (int i = 0; i < tries; ++i) {
@@ -66,7 +66,7 @@ StartWrite WriteStart(CDriveIo& io, unsigned address, uint32_t value, int tries,
             result.outcome = StartWrite::Stopped;
             return result;
         }
-        // The earliest the drive can have begun this try: its run cannot be over before shortestRunMs from here.
+        // The earliest the drive can have begun this try: no drive ends it within the bound from here.
         const int64_t writeBeganMs = waitclock::NowMs();
         const RegResult r = io.Write(address, value);
         if (r.stopped) {
@@ -82,23 +82,33 @@ StartWrite WriteStart(CDriveIo& io, unsigned address, uint32_t value, int tries,
         result.error = r.error;
         if (r.error == drivelink::kSlaveDeviceFailure)
             break;  // the drive cannot do it now: not tried again
-        if (!MayHaveRun(r.error))
-            continue;  // refused or never sent: a second try cannot start it twice
+        // Refused, or the link gave up before the request went out (it
+        // awaited an earlier reply): a second try cannot start it twice.
+        const bool neverSent = drivelink::IsLostAnswer(static_cast<uint32_t>(r.error)) && !r.sent;
+        if (!MayHaveRun(r.error) || neverSent)
+            continue;
         result.lostReply = true;
         StartSeen seen = readBack(io);
-        if (seen == StartSeen::Idle) {
-            // Read now or earlier: an idle state this soon cannot be a run already over.
-            const int64_t sinceMs = waitclock::NowMs() - writeBeganMs;
-            seen = shortestRunMs == kRunsUntilStopped || sinceMs < shortestRunMs ? StartSeen::NotTaken
-                                                                                : StartSeen::Unknown;
-        }
+        // The echo came after all, late, in the read-back's exchange or
+        // another's: the drive carried the write out, whatever its state shows now.
+        const bool echoed = io.TakeLateEcho(address, value);
+        if (echoed)
+            seen = StartSeen::Took;
+        // An idle state read this soon cannot be a run already over: only
+        // within a bound no drive can beat. Otherwise it cannot tell.
+        const bool notTaken = seen == StartSeen::Idle && waitclock::NowMs() - writeBeganMs < cannotEndWithinMs;
         qCDebug(lcCore).nospace() << "start 0x" << Qt::hex << address << " = " << Qt::dec << value
                                   << " lost its reply (" << drivelink::LinkErrorText(static_cast<uint32_t>(r.error))
-                                  << "), read back: " << static_cast<int>(seen);
+                                  << "), echoed late: " << echoed << ", read back: " << static_cast<int>(seen)
+                                  << (notTaken ? " (not taken)" : "");
         switch (seen) {
         case StartSeen::Took: result.outcome = StartWrite::ReadBack; return result;
-        case StartSeen::NotTaken: result.lostReply = false; continue;
         case StartSeen::Idle:
+            if (notTaken) {
+                result.lostReply = false;
+                continue;
+            }
+            [[fallthrough]];
         case StartSeen::Unknown: result.outcome = StartWrite::Unconfirmed; return result;
         case StartSeen::Stopped: result.outcome = StartWrite::Stopped; return result;
         }

@@ -10,27 +10,23 @@
 // reset, a pulse) must never be carried out twice. A write whose reply was
 // lost (nothing in time, a damaged, short or foreign frame) may have been
 // carried out all the same, and the drive would start a second time if it
-// were sent again blindly. So after such a try the drive's own state is read
-// back first (its run state, a procedure's busy flag, the command register),
-// and the command goes out again only when that shows the drive did not take
-// it. The tries of a value that can be written again without effect (a
+// were sent again blindly. So after such a try the start is judged by what
+// the drive shows: its echo, come late and seen in any exchange since, or
+// its state read back (its run state, a procedure's busy flag, the command
+// register) while the start runs. Nothing in this depends on how fast a
+// drive runs what it was told: a procedure the drive ends by itself shows
+// idle again once it is over, as it does when it never began, so an idle
+// state cannot tell, and the start is "not confirmed" and not sent again.
+// The tries of a value that can be written again without effect (a
 // parameter) stay plain CDriveIo tries.
 
 // What the drive's state, read after a start lost its reply, says of it.
 enum class StartSeen {
-    Took,      // it runs, or ran: it is not sent again
-    NotTaken,  // it surely did not take it: sending it again is safe
-    Idle,      // nothing runs: never taken, or taken and already over (WriteStart tells which it can be)
-    Unknown,   // the state could not be read, or cannot tell: it may run
-    Stopped,   // the stop check ended the read
+    Took,     // it runs, or ran: it is not sent again
+    Idle,     // nothing runs: never taken, or taken and already over
+    Unknown,  // the state could not be read, or tells neither
+    Stopped,  // the stop check ended the read
 };
-
-// How long a started procedure runs at the least before the drive shows it
-// idle again: an idle state read back sooner than that after the start's
-// write says it was never taken, one read later cannot tell. A command the
-// drive keeps until it is told otherwise (a run that goes until stopped, a
-// pulse the program ends) never shows idle by itself.
-constexpr int64_t kRunsUntilStopped = INT64_MAX;
 
 // Reads the state that shows whether the start took, with the caller's io
 // (and so its stop check). Its reads are plain reads with the user's tries.
@@ -50,9 +46,9 @@ StartReadBack RunStateShows(DriveRunState started, std::vector<DriveRunState> id
 struct StartWrite {
     enum Outcome {
         Confirmed,    // the drive echoed it
-        ReadBack,     // a reply was lost, and the drive's state shows that it took
-        NotTaken,     // the drive refused every try (or said it is not ready), none was sent, or the state read back shows it did not take: it does not run
-        Unconfirmed,  // a reply was lost and the state read back cannot tell (unreadable, or idle when the procedure may already be over): take it as started
+        ReadBack,     // a reply was lost, and the drive showed that it took: its late echo, or its state
+        NotTaken,     // the drive refused every try (or said it is not ready), none reached the line, or the state read back within the start's bound shows it did not take: it does not run
+        Unconfirmed,  // a reply was lost and the drive cannot tell (its state unreadable, idle, or neither): take it as started; it is not sent again
         Stopped,      // the stop check ended the tries (MayRun tells whether one may have reached the drive)
     };
     Outcome outcome = NotTaken;
@@ -67,15 +63,17 @@ struct StartWrite {
 };
 
 // Writes value to address (function 0x06) up to tries times. A try the drive
-// refused (an exception reply) or that was never sent is tried again at once,
-// except a refusal saying the drive cannot do it now (exception 4: not ready,
-// emergency stop engaged, locked), which ends the tries as NotTaken: a
-// release between two tries would otherwise start what the user was refused.
-// After a try whose reply was lost, readBack decides: Took ends it as
-// ReadBack, NotTaken lets the next try go out, Idle does so only while the
-// wait clock shows less than shortestRunMs since that try's write began (a
-// procedure taken then would still run) and otherwise ends it as Unconfirmed,
-// as Unknown does, without another write. The stop check of io is asked
-// before each write.
+// refused (an exception reply) or whose request never reached the line is
+// tried again at once, except a refusal saying the drive cannot do it now
+// (exception 4: not ready, emergency stop engaged, locked), which ends the
+// tries as NotTaken: a release between two tries would otherwise start what
+// the user was refused. After a try whose reply was lost, readBack reads the
+// drive's state; the write's echo seen since (however late, in whatever
+// exchange) or Took ends it as ReadBack, Unknown as Unconfirmed. Idle does
+// too, unless cannotEndWithinMs is given: a bound no drive can beat, from
+// what the command itself asks (a move's distance at its top speed), never a
+// run time a drive is assumed to take. An idle state the read-back answered
+// sooner than that after the try's write began says the start was not taken,
+// and the next try goes. The stop check of io is asked before each write.
 StartWrite WriteStart(CDriveIo& io, unsigned address, uint32_t value, int tries, const StartReadBack& readBack,
-                      int64_t shortestRunMs);
+                      int64_t cannotEndWithinMs = 0);

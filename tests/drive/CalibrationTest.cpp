@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cctype>
 
 using ::testing::ElementsAre;
@@ -169,11 +170,12 @@ std::string SilenceName(const ::testing::TestParamInfo<SilenceRow>& info)
 }
 
 // A start without an answer is read back in the run state: a drive that
-// stays ready did not hear it, and after the tries the start has failed. A
-// read-back without an answer is waited out and said.
+// stays ready may not have heard it, or may have run it already, so it is
+// not confirmed, not sent again, and its time is waited. A read-back without
+// an answer is waited out and said.
 constexpr SilenceRow kAngleSilence[] = {
-    // The unlock, then each try of the start and its read-back of the run state: ready, so not taken.
-    {"start command", 0, "IDS_MtInitDlg_3", "IDS_MtInitDlg_4", true, 0, 1 + 10 + 10},
+    // The unlock, the start, its read-back of the run state (ready: cannot tell), then the register's tries.
+    {"start command", 0, "IDS_MtInitDlg_20", nullptr, true, 100, 1 + 1 + 1 + 10},
     {"read back", 1, "IDS_MtInitDlg_17", nullptr, true, 100, 1 + 1 + 10},
 };
 
@@ -278,13 +280,39 @@ INSTANTIATE_TEST_SUITE_P(
                                drivelink::kCrcError, Then({"W0D03=1"}, Then(Tries("R3000", 10), {"R0D03"})), 100}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(AngleInit, ADriveThatAnswersOnlyTheTenthTryStillRunsIt)
+// Not confirmed, and the drive then reports the initialisation not
+// finished: that may be an earlier run's, which the box says beside the hint.
+TEST_F(AngleInit, AnUnconfirmedStartThatReadsNotFinishedSaysSo)
 {
-    AnswerOnlyTheTenthTry({0x0229, 0x0D03});
+    m_model->SetAngleInitOutcome(drivesim::ServiceModel::Outcome::Failure);
+    Sim().InjectFault({Fault::BadCrc, 1, 0x0D03});
+    SilenceFrom(0x3000, 0);
+    ScopedPrompts prompts;
+    prompts.Expect(LangFormat("IDS_MtInitDlg_22", static_cast<unsigned long>(drivelink::kCrcError)), prompt::IDOK);
     CMtInitDlg dlg;
     dlg.show();
     Run(dlg);
-    EXPECT_EQ(dlg.m_stcHint->text(), Text("IDS_MtInitDlg_15"));
+    EXPECT_EQ(prompts.Shown().size(), 1u);
+    EXPECT_EQ(dlg.m_stcHint->text(), Text("IDS_MtInitDlg_16"));
+    EXPECT_EQ(m_model->Runs(drivesim::ServiceModel::Procedure::AngleInit), 1);
+}
+
+// A drive that answers only every tenth try of the unlock and the start:
+// the start's first try goes unheard, and the drive then reads ready, which
+// cannot tell a start never heard from one already over. It is not sent
+// again, and after the initialisation's time the box says so.
+TEST_F(AngleInit, ADriveThatAnswersOnlyTheTenthTryLeavesTheStartNotConfirmed)
+{
+    AnswerOnlyTheTenthTry({0x0229, 0x0D03});
+    ScopedPrompts prompts;
+    prompts.Expect(LangFormat("IDS_MtInitDlg_21", static_cast<unsigned long>(drivelink::kTimeout)), prompt::IDOK);
+    CMtInitDlg dlg;
+    dlg.show();
+    Run(dlg);
+    EXPECT_EQ(prompts.Shown().size(), 1u);
+    const std::vector<std::string> requests = Requests();
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "W0D03=1"), 1);
+    EXPECT_EQ(m_model->Runs(drivesim::ServiceModel::Procedure::AngleInit), 0);
 }
 
 TEST_F(AngleInit, WithoutAConnectionNothingIsWritten)
@@ -454,7 +482,7 @@ TEST_P(EncoderCalibrationOutcome, MessageTellsTheOutcomeAfterTheFixedWait)
 INSTANTIATE_TEST_SUITE_P(Drive, EncoderCalibrationOutcome, ::testing::ValuesIn(kEncoderRows), RowName);
 
 constexpr SilenceRow kEncoderSilence[] = {
-    {"command", 0, "IDS_MtCorrectDlg_1", nullptr, false, 0, 10 + 10},  // each try and its read-back
+    {"command", 0, "IDS_MtCorrectDlg_5", nullptr, true, 99, 1 + 1 + 10},  // the command, its read-back, the register's tries
     {"read back", 1, "IDS_MtCorrectDlg_2", nullptr, true, 99, 1 + 10},
 };
 
@@ -517,5 +545,24 @@ INSTANTIATE_TEST_SUITE_P(
                       StartRow{"ReplyLostAndTheStateUnreadable", Fault::BadCrc, 1, false, "IDS_MtCorrectDlg_6",
                                drivelink::kCrcError, Then({"W0D08=1"}, Then(Tries("R3000", 10), {"R0D08"})), 100}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Not confirmed, and the drive then reports the calibration failed: that
+// may be an earlier calibration's, which the same box says.
+TEST_F(EncoderCalibration, AnUnconfirmedCommandThatReadsFailedSaysSo)
+{
+    m_model->SetEncoderCalibrationOutcome(drivesim::ServiceModel::Outcome::Failure);
+    Sim().InjectFault({Fault::BadCrc, 1, 0x0D08});
+    SilenceFrom(0x3000, 0);
+    ScopedPrompts prompts;
+    prompts.Expect(Text("IDS_MtCorrectDlg_4") + QStringLiteral("\n\n")
+                       + LangFormat("IDS_MtCorrectDlg_7", static_cast<unsigned long>(drivelink::kCrcError)),
+                   prompt::IDOK);
+    CMtCorrectDlg dlg;
+    dlg.show();
+    Run(dlg);
+    EXPECT_EQ(prompts.Shown().size(), 1u);
+    EXPECT_TRUE(dlg.m_btnStart->isEnabled());
+    EXPECT_EQ(m_model->Runs(drivesim::ServiceModel::Procedure::EncoderCalibration), 1);
+}
 
 }  // namespace

@@ -183,21 +183,21 @@ TEST_F(SoftReset, AFailedCommandIsLoggedAndReportedWithTheLinkError)
 }
 
 // A reset without its answer is read back in the run state. A drive that
-// restarts answers nothing for a few seconds: the restart's time is counted
-// as for a reset sent, and the end says that it was not confirmed. A drive
-// that answers at once, ready, did not hear it: the reset failed, as a
-// refused one does. Never is the reset sent a second time.
+// restarts answers nothing for a few seconds; one that answers ready may not
+// have heard it, or may be back up already, however quickly. Either way the
+// restart's time is counted as for a reset sent, the end says that it was
+// not confirmed, and it never says the reset could not be sent. Never is the
+// reset sent a second time.
 TEST_F(SoftReset, AnUnansweredCommandIsReadBackAndNeverSentAgain)
 {
     const struct {
         const char* name;
         Fault fault;
         unsigned long error;
-        int resets;     // the drive's
-        bool counted;   // the restart's time is counted, and the end says it was not confirmed
+        int resets;  // the drive's
     } rows[] = {
-        {"reply lost", Fault::BadCrc, drivelink::kCrcError, 1, true},
-        {"no reply", Fault::NoReply, drivelink::kTimeout, 0, false},
+        {"reply lost", Fault::BadCrc, drivelink::kCrcError, 1},
+        {"no reply", Fault::NoReply, drivelink::kTimeout, 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -207,19 +207,16 @@ TEST_F(SoftReset, AnUnansweredCommandIsReadBackAndNeverSentAgain)
         CDlgSoftH0D00Reset dlg;
         dlg.show();
         Requests();
-        const QString text = LangFormat(row.counted ? "IDS_DlgSoftH0D00Reset_17" : "IDS_DlgSoftH0D00Reset_4", row.error);
+        const QString text = LangFormat("IDS_DlgSoftH0D00Reset_17", row.error);
         ScopedPrompts prompts;
-        if (!row.counted)
-            prompts.Expect(text, prompt::IDOK);
         Reset(dlg, prompts);
         const std::vector<std::string> requests = Requests();
         EXPECT_EQ(std::count(requests.begin(), requests.end(), "W0D00=1"), 1) << "one try";
         EXPECT_EQ(m_model->Resets() - resetsBefore, row.resets);
         EXPECT_TRUE(EventLog().contains(text));
-        EXPECT_EQ(dlg.m_pTimer->isActive(), row.counted);
-        EXPECT_EQ(dlg.m_btnReset->isEnabled(), !row.counted);
-        if (!row.counted)
-            continue;
+        EXPECT_FALSE(EventLog().contains(LangFormat("IDS_DlgSoftH0D00Reset_4", row.error)));
+        EXPECT_TRUE(dlg.m_pTimer->isActive());
+        EXPECT_FALSE(dlg.m_btnReset->isEnabled());
         for (int tick = 1; tick <= 5; ++tick)
             dlg.OnTimer();
         EXPECT_EQ(prompts.Shown().size(), 1) << "only the question so far";

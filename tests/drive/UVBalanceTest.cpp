@@ -140,6 +140,30 @@ TEST_F(UVBalance, ADriveThatAnswersOnlyTheTenthTryStillCompletesIt)
     EXPECT_EQ(m_model->UVMeasurements(), 0) << "the drive heard neither";
 }
 
+// A drive three times slower than the simulated one measures for 4.5 s. The
+// first command's reply is damaged and the drive, busy, refuses every
+// read-back of its state, so nothing confirms it; 2 s later the drive,
+// still measuring it, refuses the second. The box says that the first went
+// unconfirmed and the drive was most likely measuring it, not only that the
+// second was refused.
+TEST_F(UVBalance, ASecondCommandRefusedWhileTheFirstMayMeasureSaysTheFirstWasNotConfirmed)
+{
+    m_model->SetRunTimeScale(3, 1);
+    Sim().InjectFault({Fault::BadCrc, 1, 0x0D0C});
+    Sim().AddWriteHook(0x0D0C, [](drivesim::DriveSimulator& sim, uint16_t, uint16_t value) {
+        if (value == 1)
+            sim.InjectFault({Fault::Exception, kUserTries.count, 0x3000, drivelink::kSlaveDeviceBusy});
+    });
+    ScopedPrompts prompts;
+    prompts.Expect(LangFormat("IDS_UVBalanceDlg_25", static_cast<unsigned long>(drivelink::kCrcError)), prompt::IDOK);
+    CUVBalanceDlg dlg;
+    dlg.show();
+    Run(dlg);
+    EXPECT_EQ(prompts.Captions(), QStringList({Text("IDS_UVBalanceDlg_26")}));
+    EXPECT_THAT(Writes(), ElementsAre(kUnlock, "W0D0C=1", "W0D0C=1"));
+    EXPECT_EQ(m_model->Runs(drivesim::ServiceModel::Procedure::UVMeasure), 1) << "the first, measured once";
+}
+
 struct SilenceRow {
     const char* name;
     uint16_t address;
@@ -155,12 +179,13 @@ void PrintTo(const SilenceRow& row, std::ostream* os)
 }
 
 // A command without an answer is read back in the run state: a drive that
-// stays ready did not hear it, so it is tried again, and after its tries the
-// procedure stops with that command's message.
+// stays ready may not have heard it, or may have measured already, so it is
+// not confirmed and not sent again; its time is waited, and the result comes
+// with the box that says so.
 constexpr SilenceRow kSilenceRows[] = {
     {"unlock", 0x0229, 0, 0, 0, 0},
-    {"first command", 0x0D0C, 0, 5, 10, 0},
-    {"second command", 0x0D0C, 1, 7, 11, 0},
+    {"first command", 0x0D0C, 0, 23, 2, 11},
+    {"second command", 0x0D0C, 1, 23, 2, 11},
     {"result", 0x0120, 0, 9, 2, 0},
 };
 
@@ -202,11 +227,11 @@ INSTANTIATE_TEST_SUITE_P(Drive, UVBalanceSilence, ::testing::ValuesIn(kSilenceRo
 // What the tries of a balance command were answered decides what is said.
 // Refused by the drive at every try: it did not take it, and nothing further
 // is written. Every reply lost (the drive balanced): the run state read back
-// shows the balance, so each command goes out once and the procedure ends as
-// a confirmed one. With the run state unreadable too, each command is taken
-// as given, never sent again: each command's 2 s are waited, the ratio is
-// read and judged, and one box says that the result may be an earlier
-// balance's; unreadable then, the drive may still be balancing.
+// shows the first balance; it cannot tell the second's from the first's,
+// which a drive slower than the wait may still measure, so the second is
+// taken as given. Each command goes out once, each command's 2 s are
+// waited, the ratio is read and judged, and one box says that the result may
+// be an earlier balance's; unreadable then, the drive may still be balancing.
 struct CommandRow {
     const char* name;
     Fault fault;            // on every try of both commands
@@ -268,8 +293,8 @@ INSTANTIATE_TEST_SUITE_P(
     // Refused as not ready (exception 4): not asked again.
     ::testing::Values(CommandRow{"Refused", Fault::Exception, true, true, "IDS_UVBalanceDlg_5", "IDS_UVBalanceDlg_6", 0,
                                  1, 0, nullptr},
-                      CommandRow{"RepliesLost", Fault::BadCrc, true, true, nullptr, nullptr, 0, 2, 2,
-                                 "IDS_UVBalanceDlg_11"},
+                      CommandRow{"RepliesLost", Fault::BadCrc, true, true, "IDS_UVBalanceDlg_23", "IDS_UVBalanceDlg_24",
+                                 drivelink::kCrcError, 2, 2, "IDS_UVBalanceDlg_11"},
                       CommandRow{"RepliesLostAndTheStateUnreadable", Fault::BadCrc, false, true, "IDS_UVBalanceDlg_23",
                                  "IDS_UVBalanceDlg_24", drivelink::kCrcError, 2, 2, "IDS_UVBalanceDlg_11"},
                       CommandRow{"RepliesLostAndNeitherStateNorResultReadable", Fault::BadCrc, false, false,

@@ -567,6 +567,53 @@ TEST_F(DriveIo, ALateEchoSparesOnlyTheRepeatOfItsOwnWrite)
     EXPECT_THAT(TakeRequests(), ElementsAre("W0503=77", "W0503=78"));
 }
 
+// Only the tries of one call repeat its request: a new call of the same
+// write after one whose echo came late is the user's own command (the UV
+// balance gives the same one twice) and goes out.
+TEST_F(DriveIo, ANewCallOfTheSameWriteAfterALostOneIsSent)
+{
+    Sys().m_ModbusRTU.SetResponseTimeoutMs(100);
+    Sim().SetRegister(0x0503, 0);
+    Sim().InjectFault({Fault::Delay, 1, 0x0503, 4, 150});
+    CDriveIo io = Io();
+    EXPECT_FALSE(io.Write(0x0503, 77).ok);
+    const RegResult again = io.Write(0x0503, 77, kUserTries);
+    ASSERT_TRUE(again.ok) << drivelink::LinkErrorText(again.error);
+    EXPECT_FALSE(again.echoedLate);
+    EXPECT_THAT(TakeRequests(), ElementsAre("W0503=77", "W0503=77"));
+}
+
+// A start whose reply was lost learns whether its echo came late from the
+// link, wherever the echo was seen: in the resync before a read (its
+// read-back), and whatever other writes went meanwhile (another thread's
+// keep-alive). Asking takes it; the echo of another value shows nothing,
+// and the very write sent again takes it.
+TEST_F(DriveIo, ALateEchoSeenInAnotherExchangeIsKnownUntilItsWriteGoesAgain)
+{
+    Sys().m_ModbusRTU.SetResponseTimeoutMs(100);
+    Sim().SetRegister(0x0503, 0);
+    Sim().SetRegister(0x0504, 0);
+    CDriveIo io = Io();
+    const auto loseLate = [&](uint32_t value) {
+        Sim().InjectFault({Fault::Delay, 1, 0x0503, 4, 150});
+        EXPECT_FALSE(io.Write(0x0503, value).ok);
+        EXPECT_TRUE(io.Read(0x0504, kUserTries).ok);  // its resync meets the late echo
+    };
+    loseLate(77);
+    EXPECT_TRUE(CDriveIo(Sys()).Write(0x0504, 1).ok) << "another write";
+    EXPECT_TRUE(io.TakeLateEcho(0x0503, 77));
+    EXPECT_FALSE(io.TakeLateEcho(0x0503, 77)) << "taken";
+
+    loseLate(78);
+    EXPECT_FALSE(io.TakeLateEcho(0x0503, 77)) << "another value's echo";
+
+    loseLate(79);
+    EXPECT_TRUE(io.Write(0x0503, 79).ok);
+    EXPECT_FALSE(io.TakeLateEcho(0x0503, 79)) << "taken by the write sent again";
+    EXPECT_THAT(TakeRequests(), ElementsAre("W0503=77", "R0504", "W0504=1", "W0503=78", "R0504", "W0503=79", "R0504",
+                                            "W0503=79"));
+}
+
 // CRC-16 is linear: writes of small values to neighbouring registers share
 // length and CRC. The late echo of one lost write spares no other write of
 // the same CRC, in the same call or the next: the run command goes out.

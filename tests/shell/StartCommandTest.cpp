@@ -1,6 +1,7 @@
 // A command that starts something, against the simulated drive: after a
-// lost reply the drive's state is read back first, and the command goes out
-// again only when that shows the drive did not take it.
+// lost reply the start is judged by what the drive shows (its echo, however
+// late, or its state read back), never by how long the program assumes the
+// drive takes; where nothing tells, it is not confirmed and not sent again.
 #include "platform/clock/WaitClock.h"
 #include "platform/drivelink/LinkError.h"
 #include "shell/core/StartCommand.h"
@@ -18,6 +19,8 @@ namespace {
 
 // A command register of the test's own: it holds what is written, 0 while idle.
 constexpr uint16_t kCommand = 0x5000;
+// A state register of the test's own, where the command cannot be read.
+constexpr uint16_t kState = 0x5001;
 
 class StartCommand : public DriveFixture {
 protected:
@@ -27,14 +30,23 @@ protected:
         if (HasFatalFailure())
             return;
         Sim().SetRegister(kCommand, 0);
+        Sim().SetRegister(kState, 0);
         TakeRequests();
     }
-    // The test's command stays 1 until told otherwise: an idle 0 read back says it was not taken.
     StartWrite Start(int tries = kUserTries.count, StartReadBack readBack = RegisterShows(kCommand, 1, {0}),
-                     int64_t shortestRunMs = kRunsUntilStopped)
+                     int64_t cannotEndWithinMs = 0)
     {
         CDriveIo io(Sys());
-        return WriteStart(io, kCommand, 1, tries, readBack, shortestRunMs);
+        return WriteStart(io, kCommand, 1, tries, readBack, cannotEndWithinMs);
+    }
+    // The drive carries the command out at once: the register reads 0
+    // again before any read-back can come, as if it never began.
+    void EndsAtOnce()
+    {
+        Sim().AddWriteHook(kCommand, [](drivesim::DriveSimulator& sim, uint16_t, uint16_t value) {
+            if (value != 0)
+                sim.SetRegister(kCommand, 0);
+        });
     }
 };
 
@@ -84,31 +96,60 @@ INSTANTIATE_TEST_SUITE_P(Drive, StartCommandLostReply,
                                            LostReply{"Late400ms", Fault::Delay, 400}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(StartCommand, AStartTheDriveDidNotHearIsSentAgainOnceTheStateShowsIt)
+// A drive that ends the command at once reads idle at the read-back, as if
+// it never began; its echo, come late and seen in the read-back's own
+// exchange (the link's resync before it), shows that it took, even where the
+// read-backs themselves are lost and even within a bound that would take the
+// idle state for "not taken".
+struct LateEchoRow {
+    const char* name;
+    int delayMs;
+    int lostReadBacks;
+};
+
+void PrintTo(const LateEchoRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class StartCommandLateEcho : public StartCommand, public ::testing::WithParamInterface<LateEchoRow> {};
+
+TEST_P(StartCommandLateEcho, ShowsTheStartTakenWhateverTheStateShows)
+{
+    const LateEchoRow& row = GetParam();
+    Sys().m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
+    EndsAtOnce();
+    Sim().InjectFault({Fault::Delay, 1, kCommand, 4, row.delayMs});
+    if (row.lostReadBacks > 0)
+        Sim().InjectFault({Fault::NoReply, row.lostReadBacks, kState});
+    const StartWrite start = Start(kUserTries.count, RegisterShows(kState, 1, {0}), 60000);
+    Sim().ClearFaults();
+    EXPECT_EQ(start.outcome, StartWrite::ReadBack);
+    EXPECT_EQ(start.sent, 1);
+    EXPECT_EQ(ExecutedWrites(Sim(), kCommand, 1), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drive, StartCommandLateEcho,
+                         ::testing::Values(LateEchoRow{"Late150ms", 150, 0}, LateEchoRow{"Late400ms", 400, 0},
+                                           LateEchoRow{"Late150msThreeReadBacksLost", 150, 3},
+                                           LateEchoRow{"Late400msTenReadBacksLost", 400, 10}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The drive did not hear the start, and shows idle: it may as well have run
+// it already. Nothing tells, so it is not confirmed and not sent again.
+TEST_F(StartCommand, AStartTheDriveDidNotHearIsNotConfirmedNorSentAgain)
 {
     Sim().InjectFault({Fault::NoReply, 1, kCommand});
     const StartWrite start = Start();
-    EXPECT_EQ(start.outcome, StartWrite::Confirmed);
-    EXPECT_EQ(start.sent, 2);
-    EXPECT_EQ(ExecutedWrites(Sim(), kCommand, 1), 1);
-    EXPECT_THAT(TakeRequests(), ElementsAre("W5000=1", "R5000", "W5000=1"));
+    EXPECT_EQ(start.outcome, StartWrite::Unconfirmed);
+    EXPECT_TRUE(start.MayRun());
+    EXPECT_EQ(start.sent, 1);
+    EXPECT_EQ(ExecutedWrites(Sim(), kCommand, 1), 0);
+    EXPECT_THAT(TakeRequests(), ElementsAre("W5000=1", "R5000"));
 }
 
-TEST_F(StartCommand, ADriveThatNeverHearsItIsTriedAsOftenAsAskedAndNotTaken)
-{
-    Sim().InjectFault({Fault::NoReply, -1, kCommand, 4, 0});
-    Sim().SetRegister(0x5001, 0);  // the drive's state, read where the command cannot be
-    const StartWrite start = Start(3, RegisterShows(0x5001, 1, {0}));
-    Sim().ClearFaults();
-    EXPECT_EQ(start.outcome, StartWrite::NotTaken);
-    EXPECT_FALSE(start.MayRun());
-    EXPECT_EQ(start.sent, 3);
-    EXPECT_EQ(start.error, static_cast<unsigned long>(drivelink::kTimeout));
-    EXPECT_THAT(TakeRequests(), ElementsAre("W5000=1", "R5001", "W5000=1", "R5001", "W5000=1", "R5001"));
-}
-
-// A state that cannot be read, or a value that tells neither: the start is
-// taken as given and never sent again.
+// A state that cannot be read, a value that tells neither, or the idle
+// state: the start is taken as given and never sent again.
 TEST_F(StartCommand, AStateThatCannotTellLeavesItUnconfirmedAndUnrepeated)
 {
     struct Case {
@@ -122,6 +163,7 @@ TEST_F(StartCommand, AStateThatCannotTellLeavesItUnconfirmedAndUnrepeated)
         {"unreadable (no such register)", RegisterShows(0x5003, 1, {0}),
          {"W5000=1", "R5003", "R5003", "R5003", "R5003", "R5003", "R5003", "R5003", "R5003", "R5003", "R5003"}},
         {"neither value", RegisterShows(0x5002, 1, {0}), {"W5000=1", "R5002"}},
+        {"idle: never begun, or over", RegisterShows(kState, 1, {0}), {"W5000=1", "R5001"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,40 +209,92 @@ TEST_F(StartCommand, ARefusalThatTheDriveIsNotReadyEndsTheTriesAtOnce)
     EXPECT_THAT(TakeRequests(), ElementsAre("W5000=1"));
 }
 
-// A procedure the drive ends by itself shows idle again once it is over, as
-// it does when it never began: an idle state read back while the procedure
-// cannot have ended yet says it was not taken, later it cannot tell. The
-// read-backs whose answers are lost are paced on the wait clock, so the
-// idle state is read later the more of them are lost.
-class StartCommandIdle : public StartCommand, public ::testing::WithParamInterface<int> {
+// A try the link gave up on before its request went out (it awaited the
+// reply to an earlier write, and the drive answered none of its resync
+// requests) cannot have reached the drive: the next try goes, without a
+// read-back, and the drive carries the start out once.
+TEST_F(StartCommand, ATryThatNeverReachedTheLineGoesAgainWithoutAReadBack)
+{
+    waitclock::InstantClock clock;
+    waitclock::ScopedClock use(clock);
+    Sim().InjectFault({Fault::NoReply, 1, kCommand});
+    EXPECT_FALSE(CDriveIo(Sys()).Write(kCommand, 1).ok) << "the same write, unheard: the slave is out of step";
+    Sim().InjectFault({Fault::NoReply, 2, 0x0100});  // both resync requests go unanswered
+    const StartWrite start = Start();
+    EXPECT_EQ(start.outcome, StartWrite::Confirmed);
+    EXPECT_EQ(start.sent, 3);
+    EXPECT_EQ(ExecutedWrites(Sim(), kCommand, 1), 1);
+    EXPECT_THAT(TakeRequests(), ElementsAre("W5000=1", "W5000=1"));
+}
+
+// A bound no drive can beat, from what the command itself asks (a move's
+// distance at its top speed): an idle state read back sooner than that after
+// the try's write began says the start was not taken, and it goes again;
+// later it cannot tell. The read-backs whose answers are lost are paced on
+// the wait clock, so the idle state is read later the more of them are lost.
+class StartCommandWithinBound : public StartCommand, public ::testing::WithParamInterface<int> {
 protected:
     waitclock::InstantClock m_clock;
     waitclock::ScopedClock m_useClock{m_clock};
 };
 
-TEST_P(StartCommandIdle, MeansNotTakenOnlyWhileTheRunCannotBeOver)
+TEST_P(StartCommandWithinBound, AnIdleStateMeansNotTakenOnlyWhileNoDriveCanHaveEndedIt)
 {
     const int lost = GetParam();
-    constexpr int64_t kShortestRunMs = 1000;
+    constexpr int64_t kBoundMs = 1000;
     // The drive does not hear the first write, then the first reads of its state get no answer.
     Sim().InjectFault({Fault::NoReply, 1 + lost, kCommand});
-    const StartWrite start = Start(kUserTries.count, RegisterShows(kCommand, 1, {0}), kShortestRunMs);
+    const StartWrite start = Start(kUserTries.count, RegisterShows(kCommand, 1, {0}), kBoundMs);
     Sim().ClearFaults();
-    // The read that answers began lost * the pace after the write.
-    const bool soonEnough = lost < kUserTries.count && lost * kLostAnswerRetryMs < kShortestRunMs;
+    // The read that answers began lost * 300 ms after the write.
+    const bool soonEnough = lost < kUserTries.count && lost * 300 < kBoundMs;
     EXPECT_EQ(ExecutedWrites(Sim(), kCommand, 1), soonEnough ? 1 : 0);
     if (soonEnough) {
         EXPECT_EQ(start.outcome, StartWrite::Confirmed);
         EXPECT_EQ(start.sent, 2);
     } else {
-        EXPECT_EQ(start.outcome, StartWrite::Unconfirmed) << "idle after the shortest run, or unreadable";
+        EXPECT_EQ(start.outcome, StartWrite::Unconfirmed) << "idle past the bound, or unreadable";
         EXPECT_TRUE(start.MayRun());
         EXPECT_EQ(start.sent, 1);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Drive, StartCommandIdle, ::testing::Range(0, 11),
+INSTANTIATE_TEST_SUITE_P(Drive, StartCommandWithinBound, ::testing::Range(0, 11),
                          [](const auto& info) { return std::to_string(info.param) + "ReadBacksLost"; });
+
+TEST_F(StartCommand, ADriveThatNeverHearsItWithinTheBoundIsTriedAsOftenAsAsked)
+{
+    Sim().InjectFault({Fault::NoReply, -1, kCommand});
+    const StartWrite start = Start(3, RegisterShows(kState, 1, {0}), 60000);
+    Sim().ClearFaults();
+    EXPECT_EQ(start.outcome, StartWrite::NotTaken);
+    EXPECT_FALSE(start.MayRun());
+    EXPECT_EQ(start.sent, 3);
+    EXPECT_EQ(start.error, static_cast<unsigned long>(drivelink::kTimeout));
+    EXPECT_THAT(TakeRequests(), ElementsAre("W5000=1", "R5001", "W5000=1", "R5001", "W5000=1", "R5001"));
+}
+
+// The bound runs from when the try's write began: a drive may have begun
+// the command at once, so the time the write's own exchange took counts.
+// Here it takes 700 ms on the program's clock and the read-back 400 ms: the
+// idle state comes 1.1 s after the write began, past a bound of 1 s.
+TEST_F(StartCommand, TheBoundRunsFromWhenTheWriteBegan)
+{
+    waitclock::InstantClock clock;
+    waitclock::ScopedClock use(clock);
+    Sim().AddRequestHook([&clock](drivesim::DriveSimulator&, const drivesim::LoggedRequest& r) {
+        if (r.function == 0x06 && r.address == kCommand)
+            clock.Advance(700);
+        else if (r.function == 0x03 && r.address == kState)
+            clock.Advance(400);
+        return true;
+    });
+    Sim().InjectFault({Fault::BadCrc, 1, kCommand});
+    const StartWrite start = Start(kUserTries.count, RegisterShows(kState, 1, {0}), 1000);
+    EXPECT_EQ(start.outcome, StartWrite::Unconfirmed);
+    EXPECT_EQ(start.sent, 1);
+    EXPECT_THAT(TakeRequests(), ElementsAre("W5000=1", "R5001"));
+}
 
 TEST_F(StartCommand, TheRunStateTellsWhetherAProcedureTook)
 {
@@ -211,18 +305,20 @@ TEST_F(StartCommand, TheRunStateTellsWhetherAProcedureTook)
     EXPECT_EQ(Start(kUserTries.count, readBack).outcome, StartWrite::ReadBack);
     EXPECT_THAT(TakeRequests(), ElementsAre("W5000=1", "R3000"));
 
-    Sim().SetRegister(0x3000, 0x3000);  // a fault: cannot tell
-    Sim().InjectFault({Fault::BadCrc, 1, kCommand});
-    EXPECT_EQ(Start(kUserTries.count, readBack).outcome, StartWrite::Unconfirmed);
-    EXPECT_THAT(TakeRequests(), ElementsAre("W5000=1", "R3000"));
+    for (const uint16_t word : {0x1000, 0x3000}) {  // ready, or a fault: cannot tell
+        SCOPED_TRACE(word);
+        Sim().SetRegister(0x3000, word);
+        Sim().InjectFault({Fault::BadCrc, 1, kCommand});
+        EXPECT_EQ(Start(kUserTries.count, readBack).outcome, StartWrite::Unconfirmed);
+        EXPECT_THAT(TakeRequests(), ElementsAre("W5000=1", "R3000"));
+    }
 }
 
 TEST_F(StartCommand, AStopBeforeTheFirstTrySendsNothing)
 {
     CDriveIo io(Sys());
     io.SetStopCheck(CStopCheck([] { return true; }));
-    const StartWrite start =
-        WriteStart(io, kCommand, 1, kUserTries.count, RegisterShows(kCommand, 1, {0}), kRunsUntilStopped);
+    const StartWrite start = WriteStart(io, kCommand, 1, kUserTries.count, RegisterShows(kCommand, 1, {0}));
     EXPECT_EQ(start.outcome, StartWrite::Stopped);
     EXPECT_EQ(start.sent, 0);
     EXPECT_FALSE(start.MayRun());

@@ -272,8 +272,9 @@ TEST_F(PosAdjust, ServoOnWritesTheMoveBothWaysAndTheTestMoveRuns)
 // The start of the test move whose reply is lost while the drive took it (a
 // damaged CRC, a short echo, an echo 150 or 400 ms late, past the program's
 // own 100 ms): read back in 0x3100, carried out once, and the button offers
-// the stop. One the drive did not hear reads back as the servo on: not
-// running, the button still offers the start, and a box says so.
+// the stop. One the drive did not hear reads back as the servo on, which a
+// drive may show again once a move is over: not confirmed, so it is stopped,
+// the button offers the start again, and a box says so.
 TEST_F(PosAdjust, AStartWhoseReplyIsLostIsReadBackAndCarriedOutOnce)
 {
     const struct {
@@ -288,7 +289,7 @@ TEST_F(PosAdjust, AStartWhoseReplyIsLostIsReadBackAndCarriedOutOnce)
         {"short echo", drivesim::Fault::ShortFrame, 0, 1, true, nullptr},
         {"150 ms late", drivesim::Fault::Delay, 150, 1, true, nullptr},
         {"400 ms late", drivesim::Fault::Delay, 400, 1, true, nullptr},
-        {"not heard", drivesim::Fault::NoReply, 0, 0, false, "IDS_PosAdjustDlg_12"},
+        {"not heard", drivesim::Fault::NoReply, 0, 0, false, "IDS_PosAdjustDlg_13"},
     };
     CPosAdjustDlg* dialog = Open();
     Do(dialog, [&] { dialog->OnServoOn(); });

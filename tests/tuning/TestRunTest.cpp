@@ -1126,17 +1126,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A drive that clears 0x2F17 once a single move has ended: a run command
-// whose echo comes 150 ms late, and whose first read-backs then get no
-// answer (each paced on the wait clock), may find 0x2F17 at 0 because the
-// move is over, not because it never began. While the move cannot be over
-// (one turn at 60 rpm takes at least a second) a 0 would say "not taken";
-// later it cannot tell, and the run is stopped with a box that says so. The
-// command is carried out once whatever the count.
-class TestRunLateStartLostReadBacks : public TestRun, public ::testing::WithParamInterface<int> {};
+// whose reply is lost (its echo 150 ms late, or damaged) and whose first
+// read-backs then get no answer, each paced on the wait clock. A late echo
+// shows the run taken, however many read-backs are lost. Without it, 0x2F17
+// read while the move goes shows it, and no move of one turn at 60 rpm is
+// over within a second: a 0 read that soon would say "not taken". Read
+// later, a 0 cannot tell, and the run is stopped with a box that says so.
+// The command is carried out once whatever the count.
+class TestRunLateStartLostReadBacks : public TestRun, public ::testing::WithParamInterface<std::tuple<bool, int>> {};
 
-TEST_P(TestRunLateStartLostReadBacks, TheRunCommandIsCarriedOutOnceAndNotConfirmedWhenTheStateCannotTell)
+TEST_P(TestRunLateStartLostReadBacks, TheRunCommandIsCarriedOutOnceAndNotConfirmedWhenNothingTells)
 {
-    const int lost = GetParam();
+    const auto [lateEcho, lost] = GetParam();
     m_drive->SetClearsRunCommand(true);
     CUsabilityJog dialog(Sys(), nullptr);
     ServoOn(dialog);
@@ -1144,26 +1145,43 @@ TEST_P(TestRunLateStartLostReadBacks, TheRunCommandIsCarriedOutOnceAndNotConfirm
     ASSERT_EQ(dialog.Controller().GetPhase(), Phase::Positioning);
     Sys().m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
     Sim().ClearLog();
-    Sim().InjectFault({drivesim::Fault::Delay, 1, 0x2F17, 4, 150});
+    Sim().InjectFault({lateEcho ? drivesim::Fault::Delay : drivesim::Fault::BadCrc, 1, 0x2F17, 4, 150});
     Sim().AddWriteHook(0x2F17, [lost](drivesim::DriveSimulator& sim, uint16_t, uint16_t value) {
         if (value != 0 && lost > 0)
             sim.InjectFault({drivesim::Fault::NoReply, lost, 0x2F17});
     });
-    const bool cannotTell = lost >= kUserTries.count || lost * kLostAnswerRetryMs >= 1000;
+    // Read back within the second: the move still shows. After all ten: nothing does.
+    const bool shown = lateEcho || (lost < kUserTries.count && lost * 300 < 1000);
+    const bool cannotTell = !lateEcho && lost >= kUserTries.count;
     ScopedPrompts prompts;
     if (cannotTell)
         prompts.Expect(KeyText("IDS_UsabilityJog_164"), prompt::IDOK);
+    else if (!shown)
+        prompts.AllowUnexpected();  // the move may be over by the read-back, or not
     Do(dialog, [&] { dialog.OnRunForward(); });
     EXPECT_EQ(ExecutedWrites(Sim(), 0x2F17, 1), 1);
-    EXPECT_EQ(dialog.Controller().GetPhase(), cannotTell ? Phase::Positioning : Phase::Run);
-    EXPECT_EQ(prompts.Shown().size(), cannotTell ? 1 : 0);
+    const bool stopped = prompts.Shown().size() == 1;
+    if (stopped) {
+        EXPECT_TRUE(prompts.Texts().front().startsWith(KeyText("IDS_UsabilityJog_164")));
+    }
+    EXPECT_LE(prompts.Shown().size(), 1);
+    if (shown) {
+        EXPECT_FALSE(stopped) << "the echo, or the state read back, showed the move";
+    }
+    if (cannotTell) {
+        EXPECT_TRUE(stopped);
+    }
+    EXPECT_EQ(dialog.Controller().GetPhase(), stopped ? Phase::Positioning : Phase::Run);
     Sim().ClearFaults();
     Close(dialog);
     EXPECT_EQ(ExecutedWrites(Sim(), 0x2F17, 1), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Drive, TestRunLateStartLostReadBacks, ::testing::Range(0, 11),
-                         [](const auto& info) { return std::to_string(info.param) + "ReadBacksLost"; });
+INSTANTIATE_TEST_SUITE_P(Drive, TestRunLateStartLostReadBacks,
+                         ::testing::Combine(::testing::Bool(), ::testing::Range(0, 11)), [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "LateEcho_" : "DamagedEcho_")
+                                    + std::to_string(std::get<1>(info.param)) + "ReadBacksLost";
+                         });
 
 // A run command the drive refuses as not ready (exception 4: its emergency
 // stop engaged) is not sent again: a release between two tries would start

@@ -198,7 +198,15 @@ void ConfigModel::OnWrite(DriveSimulator& sim, uint16_t value)
     m_nRunning = value;
     m_runOutcome = m_outcome;
     const bool newDrive = sim.CurrentOptions().generation == Generation::New;
-    m_nRunEndMs = waitclock::NowMs() + (!newDrive ? kOldDriveMs : value == kLoad ? kLoadMs : kStoreMs);
+    const int64_t runMs = !newDrive ? kOldDriveMs : value == kLoad ? kLoadMs : kStoreMs;
+    m_nRunEndMs = waitclock::NowMs() + runMs * m_nScaleNumerator / m_nScaleDenominator;
+}
+
+void ConfigModel::SetRunTimeScale(int64_t numerator, int64_t denominator)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_nScaleNumerator = numerator > 0 ? numerator : 1;
+    m_nScaleDenominator = denominator > 0 ? denominator : 1;
 }
 
 void ConfigModel::Update(DriveSimulator& sim, int64_t now)

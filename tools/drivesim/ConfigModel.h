@@ -22,7 +22,7 @@
 //   register reads the command while it runs and then 0 (done) or 3 (the
 //   encoder memory did not answer). A run takes kLoadMs or kStoreMs on a new
 //   drive and kOldDriveMs on an old one (which is never polled: the program
-//   waits a fixed time). A command while the drive is locked (0x0229 is not
+//   waits a fixed time); SetRunTimeScale makes a quicker or slower drive. A command while the drive is locked (0x0229 is not
 //   the unlock value) answers exception 4, one while a command runs exception
 //   6 (busy), a value other than 0, 1 and 2 exception 3; none changes anything.
 // - The 50-pin terminals' function and logic registers (H0302..H0321,
@@ -66,7 +66,10 @@ public:
     // The encoder's copy of a motor-parameter register (0 for another one).
     uint16_t EncoderValue(uint16_t address);
     void SetEncoderValue(uint16_t address, uint16_t value);
+    // How many load and store commands the drive began.
     int Commands();
+    // Every run time times numerator / denominator, from the next command on.
+    void SetRunTimeScale(int64_t numerator, int64_t denominator);
 
 private:
     void SetRegisters(DriveSimulator& sim);
@@ -83,6 +86,8 @@ private:
     Outcome m_runOutcome = Outcome::Done;
     int64_t m_nRunEndMs = 0;
     int m_nCommands = 0;
+    int64_t m_nScaleNumerator = 1;
+    int64_t m_nScaleDenominator = 1;
 };
 
 }  // namespace drivesim

@@ -193,6 +193,19 @@ void ServiceModel::SetUVRatio(uint16_t ratio)
     m_nUVRatio = ratio;
 }
 
+void ServiceModel::SetRunTimeScale(int64_t numerator, int64_t denominator)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_nScaleNumerator = numerator > 0 ? numerator : 1;
+    m_nScaleDenominator = denominator > 0 ? denominator : 1;
+}
+
+int ServiceModel::Runs(Procedure procedure)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_runs[static_cast<size_t>(procedure)];
+}
+
 bool ServiceModel::IsUnlocked()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -224,7 +237,7 @@ int32_t ServiceModel::PowerOnTenths(int64_t now) const
 
 int ServiceModel::RunState(int64_t now) const
 {
-    if (now < m_nStartedAtMs + m_nStartupMs && m_nResets > 0)
+    if (now < m_nStartedAtMs + m_nStartupNowMs && m_nResets > 0)
         return 0;
     if (m_nPresentFault != 0)
         return 3;
@@ -288,6 +301,7 @@ void ServiceModel::OnWrite(DriveSimulator& sim, uint16_t address, uint16_t value
         break;
     case kFaultReset:
         if (value == 1) {
+            CountRun(Procedure::FaultReset);
             m_nPresentFault = 0;
             m_nPresentTime = 0;
         }
@@ -295,8 +309,10 @@ void ServiceModel::OnWrite(DriveSimulator& sim, uint16_t address, uint16_t value
         break;
     case kSoftwareReset:
         if (value == 1) {
-            m_nResetUntilMs = now + m_nResetMs;
+            m_nResetUntilMs = now + Scaled(m_nResetMs);
+            m_nStartupNowMs = Scaled(m_nStartupMs);
             ++m_nResets;
+            CountRun(Procedure::SoftwareReset);
             m_run = Run::None;
         }
         sim.SetRegister(kSoftwareReset, 0);
@@ -306,7 +322,8 @@ void ServiceModel::OnWrite(DriveSimulator& sim, uint16_t address, uint16_t value
             m_run = Run::AngleInit;
             m_runOutcome = m_angleOutcome;
             m_nRunStartMs = now;
-            m_nRunEndMs = now + (m_runOutcome == Outcome::Slow ? kSlowRunMs : kAngleInitMs);
+            m_nRunEndMs = now + Scaled(m_runOutcome == Outcome::Slow ? kSlowRunMs : kAngleInitMs);
+            CountRun(Procedure::AngleInit);
         }
         break;
     case kEncoderCalibration:
@@ -314,7 +331,8 @@ void ServiceModel::OnWrite(DriveSimulator& sim, uint16_t address, uint16_t value
             m_run = Run::EncoderCalibration;
             m_runOutcome = m_encoderOutcome;
             m_nRunStartMs = now;
-            m_nRunEndMs = now + (m_runOutcome == Outcome::Slow ? kSlowRunMs : kEncoderCalibrationMs);
+            m_nRunEndMs = now + Scaled(m_runOutcome == Outcome::Slow ? kSlowRunMs : kEncoderCalibrationMs);
+            CountRun(Procedure::EncoderCalibration);
         }
         break;
     case kUVCommand:
@@ -322,7 +340,8 @@ void ServiceModel::OnWrite(DriveSimulator& sim, uint16_t address, uint16_t value
             m_run = Run::UVMeasure;
             m_runOutcome = Outcome::Success;
             m_nRunStartMs = now;
-            m_nRunEndMs = now + kUVMeasureMs;
+            m_nRunEndMs = now + Scaled(kUVMeasureMs);
+            CountRun(Procedure::UVMeasure);
         }
         break;
     default: break;
@@ -435,7 +454,7 @@ void ServiceModel::PublishMonitors(DriveSimulator& sim, int64_t now)
     const double seconds = static_cast<double>(now) / 1000.0;
     Publish(sim, kSpeed, static_cast<uint16_t>(Wobble(kSpeed, now, 200, 1)));
     Publish32(sim, kPosition, static_cast<uint32_t>(kPositionPulses + Wobble(kPosition, now, 500, 1)));
-    const int64_t angle = turning ? (now - m_nRunStartMs) * 3600 / kAngleInitMs % 3600
+    const int64_t angle = turning ? (now - m_nRunStartMs) * 3600 / std::max<int64_t>(Scaled(kAngleInitMs), 1) % 3600
                                   : kStandstillAngle + Wobble(kElectricalAngle, now, 300, 1);
     Publish(sim, kElectricalAngle, static_cast<uint16_t>(angle));
     Publish32(sim, kDeviation, static_cast<uint32_t>(Wobble(kDeviation, now, 100, 2)));

@@ -50,6 +50,10 @@
 // - 0x0D00 software reset: 1 is answered, then the drive answers nothing for
 //   kResetMs, then starts up afresh (locked, no present fault, record 0
 //   selected), in state 0 for kStartupMs; a quicker drive is SetRestartTimes'.
+// - Every time above (the runs, the measurement, the restart) is this one
+//   drive's: SetRunTimeScale makes a drive that takes a fraction or a
+//   multiple of it, and Runs counts what the drive carried out, however its
+//   replies fared.
 namespace drivesim {
 
 class ServiceModel {
@@ -67,6 +71,9 @@ public:
     static constexpr uint16_t kAngleInitFault = 0x0602;
     static constexpr uint16_t kEncoderFault = 0x0740;
     static constexpr uint16_t kDefaultUVRatio = 33227;  // 1.014
+
+    // What the drive carries out when told to.
+    enum class Procedure { AngleInit, EncoderCalibration, UVMeasure, SoftwareReset, FaultReset };
 
     // How the next electrical-angle initialisation or encoder calibration ends.
     enum class Outcome {
@@ -87,6 +94,14 @@ public:
     void SetUVRatio(uint16_t ratio);
     // How long a software reset keeps the drive silent, then starting up (state 0).
     void SetRestartTimes(int64_t silentMs, int64_t startupMs);
+    // Every run time (those above, SetRestartTimes' included) times
+    // numerator / denominator, from the next run on: a drive quicker or
+    // slower than this one.
+    void SetRunTimeScale(int64_t numerator, int64_t denominator);
+    // How often the drive began procedure since it was installed (a restart
+    // keeps the count): a measurement or run begun, a restart, a 1 written
+    // to 0x0D01.
+    int Runs(Procedure procedure);
     // A fault now: the present fault (record 0), the newest record of the
     // history (record 1), run state 3.
     void RaiseFault(uint16_t code);
@@ -121,6 +136,9 @@ private:
     // Refused before the drive executes it: exception code, or 0 to go on.
     uint8_t Refusal(const LoggedRequest& request, int64_t now) const;
     int32_t PowerOnTenths(int64_t now) const;
+    // A run time of this drive, scaled.
+    int64_t Scaled(int64_t ms) const { return ms * m_nScaleNumerator / m_nScaleDenominator; }
+    void CountRun(Procedure procedure) { ++m_runs[static_cast<size_t>(procedure)]; }
 
     std::mutex m_mutex;  // guards everything below (hooks run on the simulator's thread, tests call in)
     Outcome m_angleOutcome = Outcome::Success;
@@ -144,6 +162,10 @@ private:
     int m_nResets = 0;
     int64_t m_nResetMs = kResetMs;
     int64_t m_nStartupMs = kStartupMs;
+    int64_t m_nStartupNowMs = kStartupMs;  // the running restart's, scaled
+    int64_t m_nScaleNumerator = 1;
+    int64_t m_nScaleDenominator = 1;
+    std::array<int, 5> m_runs{};   // by Procedure
     int m_nPublishedState = -1;     // the run state last written into 0x3000
     // Each register the model keeps up to date: the mark of its last write,
     // and whether someone else (a test, the program) wrote it since, who then
