@@ -4,7 +4,6 @@
 #include "tuning/TestRunController.h"
 
 #include "platform/UserPrompt.h"
-#include "platform/drivelink/LinkError.h"
 #include "shell/core/SysParam.h"
 #include "tuning/TestRunLoopRunner.h"
 #include "tuning/TuningLog.h"
@@ -117,10 +116,7 @@ CTestRunController::CTestRunController(CSysParam& sys, CTestRunRows& rows, QWidg
         [this](const CDriveWorker&) {
             m_closingFailures = DoClose();
             // A loss already told (nothing answered since) is not told again at closing.
-            const bool told = m_bLossTold && !m_closingFailures.empty()
-                              && (m_nLastError == drivelink::kPortNotOpen || m_nLastError == drivelink::kNoPermission
-                                  || drivelink::IsLostAnswer(static_cast<uint32_t>(m_nLastError)));
-            m_jobs.Unconfirmed(told ? QString() : DriveWritesWords(m_closingFailures));
+            m_jobs.Unconfirmed(m_loss.ClosingWords(m_closingFailures, m_nLastError));
         },
         {"IDS_UsabilityJog_158", "IDS_UsabilityJog_159", QString(), 0});
     connect(&m_jobs, &CDriveJobQueue::Closed, this, &CTestRunController::Closed);
