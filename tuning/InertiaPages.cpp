@@ -123,7 +123,7 @@ void CParaCheckPage::ReadParams(const CDriveWorker& worker)
     io.SetStopCheck(worker.StopCheck());
     std::optional<unsigned> values[6];
     for (int i = 0; i < 6; ++i) {
-        const RegResult r = io.Read(kCheckFields[i].address);
+        const RegResult r = io.Read(kCheckFields[i].address, kUserTries);
         if (r.stopped)
             return;
         if (r)

@@ -54,11 +54,12 @@ RegResult CJogController::Open()
     if (!entered)
         return entered;
     m_bOpen = true;
-    if (const RegResult r = m_io.Read(kOldJogSaved0600)) {
+    // What closing puts back: read with the link's usual tries, so a late drive does not cost it.
+    if (const RegResult r = m_io.Read(kOldJogSaved0600, kUserTries)) {
         m_bSaved0600 = true;
         m_nSaved0600 = r.value;
     }
-    if (const RegResult r = m_io.Read(kOldJogSaved0C0D)) {
+    if (const RegResult r = m_io.Read(kOldJogSaved0C0D, kUserTries)) {
         m_bSaved0C0D = true;
         m_nSaved0C0D = r.value;
     }

@@ -192,7 +192,7 @@ void CInertiaParaSetDlg::OnReadParams()
         std::vector<std::pair<int, uint32_t>> read;  // control and value of each read that succeeded
         for (int i = 0; i < 6; ++i) {
             const SetField& f = kSetFields[i];
-            const RegResult r = io.Read(f.address);
+            const RegResult r = io.Read(f.address, kUserTries);
             if (r.stopped)
                 return;
             if (!r) {

@@ -84,7 +84,8 @@ void CPosAdjustController::SaveDriveRegisters(const CStopCheck& stop)
     CDriveIo io(m_sys);
     io.SetStopCheck(stop);
     for (Saved& saved : m_arrSaved) {
-        const RegResult r = saved.width == 32 ? io.Read32(saved.address) : io.Read(saved.address);
+        const RegResult r =
+            saved.width == 32 ? io.Read32(saved.address, kUserTries) : io.Read(saved.address, kUserTries);
         if (r.stopped)
             return;
         if (r) {
@@ -97,14 +98,14 @@ void CPosAdjustController::SaveDriveRegisters(const CStopCheck& stop)
 CPosAdjustController::Conversion CPosAdjustController::ConvertTimeUnits(unsigned* refusedValue)
 {
     CDriveIo io(m_sys);
-    const RegResult unit = io.Read(kTimeUnit);
+    const RegResult unit = io.Read(kTimeUnit, kUserTries);
     if (!unit || unit.value != 1)
         return Conversion::NotNeeded;
     // Every time must fit in milliseconds before any is changed, so the drive
     // never holds a mix of seconds and truncated milliseconds.
     uint32_t seconds[4];
     for (int i = 0; i < 4; ++i) {
-        const RegResult r = io.Read(kTimeRegisters[i]);
+        const RegResult r = io.Read(kTimeRegisters[i], kUserTries);
         if (!r)
             return Conversion::Unreadable;
         seconds[i] = r.value;
@@ -125,11 +126,11 @@ PosTestSettings CPosAdjustController::ReadTestSettings()
     CDriveIo io(m_sys);
     PosTestSettings s;
     // A failed read leaves 0.
-    s.displacement = static_cast<int32_t>(io.Read32(kDisplacement).value);
-    s.waitTime = io.Read(kWaitTime).value;
-    s.maxSpeed = io.Read(kMaxSpeed).value;
-    s.accelTime = io.Read(kAccelTime).value;
-    s.continuous = io.Read(kRunMode).value != 0;
+    s.displacement = static_cast<int32_t>(io.Read32(kDisplacement, kUserTries).value);
+    s.waitTime = io.Read(kWaitTime, kUserTries).value;
+    s.maxSpeed = io.Read(kMaxSpeed, kUserTries).value;
+    s.accelTime = io.Read(kAccelTime, kUserTries).value;
+    s.continuous = io.Read(kRunMode, kUserTries).value != 0;
     return s;
 }
 
@@ -137,12 +138,12 @@ PosGains CPosAdjustController::ReadGains()
 {
     CDriveIo io(m_sys);
     PosGains g;
-    g.speedGain = io.Read(kSpeedGain).value * 0.1;
-    g.speedIntegral = io.Read(kSpeedIntegral).value * 0.01;
-    g.positionGain = io.Read(kPositionGain).value * 0.1;
-    g.inertiaRatio = io.Read(kInertiaRatio).value * 0.01;
-    g.torqueFilter = io.Read(kTorqueFilter).value * 0.01;
-    g.rigidity = io.Read(kRigidity).value;
+    g.speedGain = io.Read(kSpeedGain, kUserTries).value * 0.1;
+    g.speedIntegral = io.Read(kSpeedIntegral, kUserTries).value * 0.01;
+    g.positionGain = io.Read(kPositionGain, kUserTries).value * 0.1;
+    g.inertiaRatio = io.Read(kInertiaRatio, kUserTries).value * 0.01;
+    g.torqueFilter = io.Read(kTorqueFilter, kUserTries).value * 0.01;
+    g.rigidity = io.Read(kRigidity, kUserTries).value;
     return g;
 }
 

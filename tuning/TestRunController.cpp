@@ -231,7 +231,8 @@ bool CTestRunController::ReadRows(const std::vector<TestRunRow>& rows, bool jogL
 {
     for (int i = 0; i < int(rows.size()); ++i) {
         const TestRunRow& row = rows[size_t(i)];
-        const RegResult r = row.pair ? m_io.Read32(row.address) : m_io.Read(row.address);
+        // Read for the user: the link's usual tries, so a drive that answers late fills the rows too.
+        const RegResult r = row.pair ? m_io.Read32(row.address, kUserTries) : m_io.Read(row.address, kUserTries);
         if (!r)
             return false;
         const int value = static_cast<int>(r.value);

@@ -90,6 +90,21 @@ TEST_F(OldJog, OpeningEntersJogAndClosingLeavesItAndPutsBackWhatItChanged)
     EXPECT_THAT(Writes(), ElementsAre("W7001=32", "W0600=7", "W0C0D=3"));
 }
 
+// What closing puts back is read at opening with the link's usual tries: a
+// reply lost to that read does not cost the putting back.
+TEST_F(OldJog, AReplyLostToTheOpeningReadStillPutsTheRegisterBack)
+{
+    Sim().SetRegister(0x0600, 7);
+    Sim().InjectFault({drivesim::Fault::NoReply, 1, 0x0600});
+    {
+        CJogDlg dialog(Sys(), nullptr);
+        Settle(dialog.Jobs());
+        Requests();
+        Close(dialog);
+    }
+    EXPECT_THAT(Writes(), ElementsAre("W7001=32", "W0600=7", "W0C0D=0"));
+}
+
 TEST_F(OldJog, PressAndReleaseWriteSpeedThenCommandAndTheMotorFollows)
 {
     CJogDlg dialog(Sys(), nullptr);
