@@ -1,4 +1,5 @@
 #pragma once
+#include "shell/core/DriveIo.h"
 #include "tuning/DriveWrites.h"
 
 #include <QString>
@@ -69,4 +70,21 @@ private:
     const char* const m_who;
     const Keys m_keys;
     bool m_bTold = false;  // a loss was told, and the drive has not answered since
+};
+
+// The tries of the reads a window makes for the user one after another (its
+// values at opening): the link's usual tries while the drive answers; after a
+// read whose every try the link lost (the port gone, no answer), one try each
+// until a read is answered again, so a dead link costs a time-out a value,
+// not ten, and a drive that answers late gets its usual tries.
+struct UserReadTries {
+    Tries tries = kUserTries;
+
+    void Note(const RegResult& read)
+    {
+        if (read)
+            tries = kUserTries;
+        else if (!read.stopped && CLinkLossTelling::IsLinkFailure(read.error))
+            tries = kOneTry;
+    }
 };

@@ -6,6 +6,7 @@
 #include "shell/core/LangText.h"
 #include "shell/core/SysParam.h"
 #include "shell/core/VelmoraApp.h"
+#include "tuning/LinkLossTelling.h"
 #include "tuning/TuningUi.h"
 
 #include <QComboBox>
@@ -171,8 +172,10 @@ void CNewInertiaParaSetDlg::OnReadParams()
         CDriveIo io(m_sys);
         io.SetStopCheck(worker.StopCheck());
         std::vector<std::pair<int, std::optional<uint32_t>>> results;  // control and value (none: the read failed)
+        UserReadTries tries;
         for (const Read& r : kReads) {
-            const RegResult result = io.Read(r.address, kUserTries);
+            const RegResult result = io.Read(r.address, tries.tries);
+            tries.Note(result);
             if (result.stopped)
                 return;
             if (!result)
