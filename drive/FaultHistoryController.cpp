@@ -55,7 +55,7 @@ bool CFaultHistoryController::ReadAtOpening()
     m_jobs.Post([this](const CDriveWorker& worker) {
         CDriveIo io(m_sys);
         io.SetStopCheck(worker.StopCheck());
-        if (const RegResult index = io.Read(kFaultIndex))
+        if (const RegResult index = io.Read(kFaultIndex, kUserTries))
             m_readIndex = static_cast<uint16_t>(index.value);
         FaultHistory history{};
         const bool complete = ReadFaultHistory(io, history, worker.StopCheck());

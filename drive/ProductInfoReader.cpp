@@ -41,7 +41,8 @@ bool CProductInfoReader::Start()
             CDriveIo io(m_sys);
             io.SetStopCheck(m_worker.StopCheck());
             for (Item& item : m_items) {
-                const RegResult r = item.pair ? io.Read32(item.address) : io.Read(item.address);
+                const RegResult r =
+                    item.pair ? io.Read32(item.address, kUserTries) : io.Read(item.address, kUserTries);
                 if (r.stopped)
                     return false;
                 item.ok = r.ok;

@@ -342,10 +342,10 @@ void CWaveView::ReadBaseRate()
 {
     if (!theApp.m_SysParam.m_bConnected)
         return;
-    // One request, on the worker; the run button waits for it.
+    // Read for the user with the link's usual tries, on the worker; the run button waits for it.
     SetState(State::Opening);
     m_bRateRead = false;
-    m_pRateJob = std::make_unique<CSampleRateJob>(theApp.m_SysParam, wave::kBaseRateRegister, kOneTry);
+    m_pRateJob = std::make_unique<CSampleRateJob>(theApp.m_SysParam, wave::kBaseRateRegister, kUserTries);
     // The rate comes from the worker's thread; the label changes on this one.
     connect(m_pRateJob.get(), &CSampleRateJob::RateRead, this, &CWaveView::OnBaseRateRead, Qt::QueuedConnection);
     CSampleRateJob* job = m_pRateJob.get();

@@ -52,7 +52,10 @@ QString CLinkLossWatch::Text(const char* progressKey, int count) const
         what = LangFormat("IDS_ParamLinkLoss_1", m_nComNum, m_nError, qUtf8Printable(LinkErrorWords(m_nError)));
     else
         what = LangFormat("IDS_ParamLinkLoss_2", m_nComNum, kSilentLimit);
-    return what + QLatin1Char(' ') + LangFormat(progressKey, m_nReached, count);
+    // The language joins the two sentences: a space in English, none after a full-width stop.
+    const QByteArray first = what.toUtf8();
+    const QByteArray second = LangFormat(progressKey, m_nReached, count).toUtf8();
+    return LangFormat("IDS_ParamLinkLoss_7", first.constData(), second.constData());
 }
 
 QString CLinkLossWatch::Caption()

@@ -39,7 +39,8 @@ CParamReadResult CParamCompare::ReadOne(const CParamRecord& record, const CStopC
     CDriveIo io(m_sys);
     io.SetStopCheck(stop);
     // A width the link cannot carry sends nothing and fails, so no value is shown as the drive's.
-    const RegResult read = io.ReadParam(record);
+    // Read for the user: the link's usual tries, as the read dialog's.
+    const RegResult read = io.ReadParam(record, kUserTries);
     if (!read)
         result.m_nErrorCode = read.error;
     else

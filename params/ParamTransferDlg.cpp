@@ -43,6 +43,8 @@ CParamTransferDlg::CParamTransferDlg(const Setup& setup, QWidget* parent)
     m_listMessages->setTextElideMode(Qt::ElideNone);
     m_listMessages->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_pStatus = new QLabel(this);
+    // A long status (a lost link's message) wraps: it never widens the dialog past the screen.
+    m_pStatus->setWordWrap(true);
     m_ctlProgress = new CPercentProgressCtrl(this);
     m_pStop = new QPushButton(setup.stopLabel, this);
     m_pStop->setAutoDefault(false);  // Enter never presses it
@@ -129,10 +131,19 @@ void CParamTransferDlg::FitWidthToLines()
     // The list's frame, its scroll bar and the layout's margins round the line.
     const int chrome = width() - m_listMessages->viewport()->width() + 2 * metrics.averageCharWidth();
     int wanted = qMax(kMinWidth, widest + chrome);
-    if (const QScreen* screen = this->screen())
+    const QScreen* screen = this->screen();
+    if (screen)
         wanted = qMin(wanted, static_cast<int>(screen->availableGeometry().width() * kMaxScreenShare));
-    if (wanted > width())
-        resize(wanted, height());
+    if (wanted <= width())
+        return;
+    resize(wanted, height());
+    // Shown already, it widened to the right: it moves left as far as it must to stay on its screen.
+    if (screen) {
+        const QRect free = screen->availableGeometry();
+        const int overhang = frameGeometry().right() - free.right();
+        if (overhang > 0)
+            move(qMax(free.left(), x() - overhang), y());
+    }
 }
 
 bool CParamTransferDlg::IsWorkerRunning() const
@@ -252,7 +263,12 @@ void CParamTransferDlg::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Enter:
     case Qt::Key_Return:
     case Qt::Key_Escape:
-        event->accept();  // only the button, the close box and the countdown end the dialog
+        event->accept();
+        // While the run goes only the button (with its question) and the
+        // close box end it; once the run has ended, Enter presses the button
+        // (Return) and Esc closes.
+        if (m_bInitDone && !IsWorkerRunning())
+            OnStop();
         return;
     default:
         QDialog::keyPressEvent(event);

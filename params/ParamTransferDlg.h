@@ -27,9 +27,12 @@ class QPushButton;
 // A lost link ends the job; the dialog then shows its one message in a box,
 // once the worker has ended, and stays open until the user closes it.
 //
-// The worker starts when the dialog is first shown. The dialog ends only
-// through the stop button, the close box or the auto-close option, never by
-// Enter or Esc, and only once its worker has ended, so exec() returns Rejected.
+// The worker starts when the dialog is first shown. While it runs the dialog
+// ends only through the stop button or the close box (each asks first),
+// never by Enter or Esc; once the run has ended, Enter (the button, Return)
+// and Esc close it too, as does the auto-close option. It ends only once its
+// worker has ended, so exec() returns Rejected. The status wraps, so the
+// dialog keeps its width whatever the status says.
 class CParamTransferDlg : public QDialog {
     Q_OBJECT
 
@@ -120,7 +123,7 @@ protected:
 
     bool OnInitDialog();
     // Wide enough for the failure line of the record with the longest name,
-    // as far as the screen allows; longer lines scroll.
+    // as far as the screen allows (longer lines scroll), and on the screen.
     void FitWidthToLines();
     void showEvent(QShowEvent* event) override;
     void timerEvent(QTimerEvent* event) override;

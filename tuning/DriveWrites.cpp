@@ -38,6 +38,8 @@ constexpr StepWords kStepWords[] = {
     {tuningreg::kOldJogSaved0600, -1, "IDS_DriveWrites_8"},  // parameters the old JOG changed, put back
     {tuningreg::kOldJogSaved0C0D, -1, "IDS_DriveWrites_8"},
     {tuningreg::kNewJogCommand, tuningreg::kNewWordServoOff, "IDS_DriveWrites_3"},
+    {tuningreg::kNewJogCommand, tuningreg::kNewWordServoOn, "IDS_DriveWrites_2"},  // the servo-on word ends a held JOG
+    {tuningreg::kNewJogSpeed, 0, "IDS_DriveWrites_7"},
 };
 
 QString Register(const DriveWrite& w)

@@ -7,6 +7,7 @@
 #include "shell/core/LangText.h"
 #include "shell/core/SysParam.h"
 #include "tuning/InertiaInputs.h"
+#include "tuning/LinkLossTelling.h"
 #include "tuning/TuningUi.h"
 
 #include <QGridLayout>
@@ -122,8 +123,10 @@ void CParaCheckPage::ReadParams(const CDriveWorker& worker)
     CDriveIo io(m_sys);
     io.SetStopCheck(worker.StopCheck());
     std::optional<unsigned> values[6];
+    UserReadTries tries;
     for (int i = 0; i < 6; ++i) {
-        const RegResult r = io.Read(kCheckFields[i].address);
+        const RegResult r = io.Read(kCheckFields[i].address, tries.tries);
+        tries.Note(r);
         if (r.stopped)
             return;
         if (r)

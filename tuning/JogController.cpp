@@ -50,32 +50,33 @@ CJogController::~CJogController() = default;
 
 RegResult CJogController::Open()
 {
-    const RegResult entered = m_io.Write(kOldJogCommand, kOldJogEnter);
+    const RegResult entered = Write(kOldJogCommand, kOldJogEnter, kOneTry);
     if (!entered)
         return entered;
     m_bOpen = true;
-    if (const RegResult r = m_io.Read(kOldJogSaved0600)) {
+    // What closing puts back: read with the link's usual tries, so a late drive does not cost it.
+    if (const RegResult r = m_io.Read(kOldJogSaved0600, kUserTries)) {
         m_bSaved0600 = true;
         m_nSaved0600 = r.value;
     }
-    if (const RegResult r = m_io.Read(kOldJogSaved0C0D)) {
+    if (const RegResult r = m_io.Read(kOldJogSaved0C0D, kUserTries)) {
         m_bSaved0C0D = true;
         m_nSaved0C0D = r.value;
     }
-    m_io.Write(kOldJogSaved0C0D, 1);
+    Write(kOldJogSaved0C0D, 1, kOneTry);
     return entered;
 }
 
 RegResult CJogController::ServoOn()
 {
-    const RegResult r = m_io.Write(kOldJogCommand, kOldJogServoOn);
+    const RegResult r = Write(kOldJogCommand, kOldJogServoOn, kOneTry);
     m_bServoOn = true;  // a lost reply may hide a command the drive took
     return r;
 }
 
 RegResult CJogController::ServoOff()
 {
-    const RegResult r = m_io.Write(kOldJogCommand, kOldJogServoOff);
+    const RegResult r = Write(kOldJogCommand, kOldJogServoOff, kOneTry);
     if (r) {
         m_bJogging = false;  // without the servo nothing turns
         m_bServoOn = false;
@@ -86,12 +87,12 @@ RegResult CJogController::ServoOff()
 bool CJogController::Press(Direction direction, int speed)
 {
     const uint32_t command = direction == Direction::Left ? kOldJogLeft : kOldJogRight;
-    if (!m_io.Write(kOldJogSpeed, static_cast<uint32_t>(speed)))
+    if (!Write(kOldJogSpeed, static_cast<uint32_t>(speed), kOneTry))
         return false;
     m_bJogging = true;
     m_nCommand = command;
     waitclock::Sleep(kSpeedSettleMs);
-    m_io.Write(kOldJogCommand, command);
+    Write(kOldJogCommand, command, kOneTry);
     return true;
 }
 
@@ -107,31 +108,42 @@ JogStopResult CJogController::StopForLostLink()
     JogStopResult result;
     if (!m_bServoOn)
         return result;
-    const RegResult r = m_io.Write(kOldJogCommand, kOldJogServoOff, kUserTries);
+    const RegResult r = Write(kOldJogCommand, kOldJogServoOff, kUserTries);
     if (r) {
         m_bServoOn = false;
         result.outcome = JogStopResult::StoppedByServoOff;
     } else {
         result.outcome = JogStopResult::NotStopped;
         result.error = r.error;
+        result.notDone.push_back({kOldJogCommand, kOldJogServoOff});
     }
     return result;
 }
 
-JogStopResult CJogController::Stop(DriveWrites* failed)
+RegResult CJogController::Write(unsigned address, uint32_t value, Tries tries)
+{
+    const RegResult r = m_io.Write(address, value, tries);
+    if (r)
+        m_bAnswered = true;
+    else
+        m_nLastError = r.error;
+    return r;
+}
+
+JogStopResult CJogController::Stop()
 {
     // The release repeats the command of the last press (a release without a
     // press stops with the left command, which with speed 0 moves nothing).
     const uint32_t command = m_nCommand != 0 ? m_nCommand : kOldJogLeft;
     JogStopResult result;
-    RegResult r = m_io.Write(kOldJogSpeed, 0, kUserTries);
+    RegResult r = Write(kOldJogSpeed, 0, kUserTries);
     if (r) {
         waitclock::Sleep(kSpeedSettleMs);
-        r = m_io.Write(kOldJogCommand, command, kUserTries);
-        if (!r && failed)
-            failed->push_back({kOldJogCommand, command});
-    } else if (failed) {
-        failed->push_back({kOldJogSpeed, 0});
+        r = Write(kOldJogCommand, command, kUserTries);
+        if (!r)
+            result.notDone.push_back({kOldJogCommand, command});
+    } else {
+        result.notDone.push_back({kOldJogSpeed, 0});
     }
     if (r) {
         m_bJogging = false;
@@ -140,7 +152,7 @@ JogStopResult CJogController::Stop(DriveWrites* failed)
     result.error = r.error;
     if (!m_bJogging)
         return result;  // nothing was turning (the press never reached the drive)
-    if (m_io.Write(kOldJogCommand, kOldJogServoOff, kUserTries)) {
+    if (Write(kOldJogCommand, kOldJogServoOff, kUserTries)) {
         m_bJogging = false;
         m_bServoOn = false;
         result.outcome = JogStopResult::StoppedByServoOff;
@@ -148,8 +160,7 @@ JogStopResult CJogController::Stop(DriveWrites* failed)
         return result;
     }
     result.outcome = JogStopResult::NotStopped;
-    if (failed)
-        failed->push_back({kOldJogCommand, kOldJogServoOff});
+    result.notDone.push_back({kOldJogCommand, kOldJogServoOff});
     qCWarning(lcTuning) << "JOG stop and servo off failed with link error" << result.error;
     return result;
 }
@@ -158,10 +169,10 @@ DriveWrites CJogController::Close()
 {
     DriveWrites failed;
     if (m_bJogging)
-        Stop(&failed);
+        failed = Stop().notDone;
     // One try each, as the dialog's rules have it; the user hears which failed.
     const auto write = [&](unsigned address, uint32_t value) {
-        if (!m_io.Write(address, value))
+        if (!Write(address, value, kOneTry))
             failed.push_back({address, value});
     };
     write(kOldJogCommand, kOldJogLeave);

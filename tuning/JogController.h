@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 class CSysParam;
 
@@ -33,6 +34,7 @@ struct JogStopResult {
     };
     Outcome outcome = Stopped;
     unsigned long error = 0;  // the last link error when not Stopped
+    DriveWrites notDone;      // the writes of the stop the drive did not confirm, in order
     bool ok() const { return outcome != NotStopped; }
 };
 
@@ -82,10 +84,15 @@ public:
     // the registers saved at opening. Returns the writes the drive did not
     // confirm, in order (the stop's among them).
     DriveWrites Close();
+    // The link error of the last write the drive did not confirm (0: none yet).
+    unsigned long LastError() const { return m_nLastError; }
+    // Whether the drive confirmed a write since the last call.
+    bool TakeAnswered() { return std::exchange(m_bAnswered, false); }
 
 private:
-    // stopWrites: where the failed writes of the stop go.
-    JogStopResult Stop(DriveWrites* failed = nullptr);
+    JogStopResult Stop();
+    // One write with its tries; a failure is noted in m_nLastError.
+    RegResult Write(unsigned address, uint32_t value, Tries tries);
 
     CSysParam& m_sys;
     CDriveIo m_io;
@@ -97,4 +104,6 @@ private:
     bool m_bSaved0C0D = false;
     uint32_t m_nSaved0600 = 0;
     uint32_t m_nSaved0C0D = 0;
+    unsigned long m_nLastError = 0;
+    bool m_bAnswered = false;
 };

@@ -4,6 +4,7 @@
 #include "platform/drivelink/LinkError.h"
 #include "shell/core/ControlId.h"
 #include "shell/core/DriveIo.h"
+#include "shell/core/DriveRegisters.h"
 #include "shell/core/DriveRunState.h"
 #include "shell/core/LangText.h"
 #include "shell/core/SysParam.h"
@@ -81,6 +82,16 @@ JogControls JogControls::Build(QDialog* dialog, const char* title)
     return c;
 }
 
+bool ReportJogLoss(CLinkLossTelling& loss, CDriveJobQueue& jobs, const CDriveWorker& worker, CSysParam& sys,
+                   const JogStopResult& stop)
+{
+    // 0x0100 answers whenever the drive does (the status poll reads it).
+    CDriveIo io(sys);
+    io.SetStopCheck(worker.StopCheck());
+    return loss.Report(io, reg::kFuncCodeVersion, stop.error, stop.notDone,
+                       [&](const CLinkLossTelling::Box& box) { jobs.Box(worker, box.text, box.caption); });
+}
+
 CJogDlg::CJogDlg(QWidget* parent)
     : CJogDlg(theApp.m_SysParam, parent)
 {
@@ -106,9 +117,16 @@ CJogDlg::CJogDlg(CSysParam& sys, QWidget* parent)
     connect(m_controls.ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_controls.cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(&m_jobs, &CDriveJobQueue::Idle, this, [this] { Lock(false); });
-    // Closing leaves JOG operation and puts back what it changed, also for a window that goes without closing.
-    m_jobs.SetClosing([this](const CDriveWorker&) { m_jobs.Unconfirmed(DriveWritesWords(m_controller.Close())); },
-                      {"IDS_JogDlg_14", nullptr, kJogCaption});
+    // Closing leaves JOG operation and puts back what it changed, also for a
+    // window that goes without closing. A loss told already (nothing answered
+    // since) is not told again at closing.
+    m_jobs.SetClosing(
+        [this](const CDriveWorker&) {
+            const DriveWrites failed = m_controller.Close();
+            NoteAnswers();
+            m_jobs.Unconfirmed(m_loss.ClosingWords(failed, m_controller.LastError()));
+        },
+        {"IDS_JogDlg_14", nullptr, kJogCaption});
     connect(&m_jobs, &CDriveJobQueue::Closed, this, [this] { QDialog::done(m_nResult); });
     OnInitDialog();
 }
@@ -238,14 +256,21 @@ void CJogDlg::OnTimer()
     RunCommand([this](const CDriveWorker& worker) {
         const bool wasOn = m_controller.IsServoOn() || m_controller.IsJogging();
         const JogStopResult stop = m_controller.StopForLostLink();
+        NoteAnswers();
         if (!wasOn) {
-            m_jobs.Box(worker, Text("IDS_JogDlg_8"), QString());
+            // Nothing failed here yet; this box tells the loss, and the
+            // closing writes it defeats are not told again.
+            if (!m_loss.Told()) {
+                m_loss.MarkTold();
+                m_jobs.Box(worker, Text("IDS_JogDlg_8"), QString());
+            }
             return;
         }
-        // One box with what is known; the old drive has no emergency stop to point to.
+        // One box with what is known; the old drive has no emergency stop of the program's to point to.
         if (stop.outcome == JogStopResult::NotStopped) {
             m_jobs.OnGui([this] { ShowServoUnknown(); });
-            m_jobs.Box(worker, ErrorText("IDS_JogDlg_13", stop.error), kJogCaption);
+            if (!ReportJogLoss(m_loss, m_jobs, worker, m_sys, stop))
+                m_jobs.Box(worker, ErrorText("IDS_JogDlg_13", stop.error), kJogCaption);
         } else {
             m_jobs.OnGui([this] { ShowServo(false); });
             m_jobs.Box(worker, Text("IDS_JogDlg_12"), kJogCaption);
@@ -253,15 +278,25 @@ void CJogDlg::OnTimer()
     });
 }
 
+void CJogDlg::NoteAnswers()
+{
+    if (m_controller.TakeAnswered())
+        m_loss.Answered();
+}
+
 void CJogDlg::ReportStop(const CDriveWorker& worker, const JogStopResult& result)
 {
+    NoteAnswers();
     switch (result.outcome) {
     case JogStopResult::Stopped: return;
     case JogStopResult::StoppedByServoOff:
         m_jobs.OnGui([this] { ShowServo(false); });
         m_jobs.Box(worker, ErrorText("IDS_JogDlg_9", result.error), kJogCaption);
         return;
-    case JogStopResult::NotStopped: m_jobs.Box(worker, ErrorText("IDS_JogDlg_10", result.error), kJogCaption); return;
+    case JogStopResult::NotStopped:
+        if (!ReportJogLoss(m_loss, m_jobs, worker, m_sys, result))
+            m_jobs.Box(worker, ErrorText("IDS_JogDlg_10", result.error), kJogCaption);
+        return;
     }
 }
 

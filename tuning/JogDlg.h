@@ -1,6 +1,7 @@
 #pragma once
 #include "shell/core/DriveJobQueue.h"
 #include "tuning/JogController.h"
+#include "tuning/LinkLossTelling.h"
 
 #include <QDialog>
 
@@ -42,13 +43,20 @@ struct JogControls {
     static JogControls Build(QDialog* dialog, const char* title);
 };
 
+// From a JOG window's job, after a stop the drive did not confirm: true when
+// the link is lost, told over the window in one box now or before (loss);
+// false leaves the failure to the window's own box.
+bool ReportJogLoss(CLinkLossTelling& loss, CDriveJobQueue& jobs, const CDriveWorker& worker, CSysParam& sys,
+                   const JogStopResult& stop);
+
 // The modal JOG dialog for old-generation drives (template 134): servo on and
 // off, and the motor turning at the set speed while a direction button is held
 // (drive sequences in CJogController, run one after the other on the
 // dialog's worker; the speed and servo controls are locked while one runs).
 // Opening enters the drive's JOG operation and closing leaves it and puts back
 // what it changed: the window closes once those writes have ended, and one box
-// names those the drive did not confirm. Enter and Esc do not close it. Built
+// names those the drive did not confirm. A lost link is told once, in one box
+// (CLinkLossTelling): the stops and the closing writes it defeats afterwards are not told again. Enter and Esc do not close it. Built
 // on the stack and run with exec() by the main frame and by the
 // motor-parameter dialog of old drives.
 class CJogDlg : public QDialog {
@@ -90,6 +98,8 @@ private:
     void Lock(bool locked);
     // From a job: tells the user that a stop did not reach the drive (nothing for a stop that did).
     void ReportStop(const CDriveWorker& worker, const JogStopResult& result);
+    // From a job: a lost link is over once the drive confirmed a write.
+    void NoteAnswers();
     // Leaves JOG operation on the worker (the queue's closing), then ends the dialog with result.
     void BeginClosing(int result);
     // The servo radios: neither checked when the drive's state is not known.
@@ -101,5 +111,6 @@ private:
     QTimer* m_pWatchdog = nullptr;
     bool m_bClosing = false;
     int m_nResult = 0;
+    CLinkLossTelling m_loss{"JOG", {"IDS_JogDlg_16", "IDS_JogDlg_17"}};  // the jobs'
     CDriveJobQueue m_jobs;  // after everything its jobs use
 };

@@ -6,6 +6,7 @@
 #include "shell/core/LangText.h"
 #include "shell/core/SysParam.h"
 #include "shell/core/VelmoraApp.h"
+#include "tuning/LinkLossTelling.h"
 #include "tuning/TuningUi.h"
 
 #include <QComboBox>
@@ -171,8 +172,10 @@ void CNewInertiaParaSetDlg::OnReadParams()
         CDriveIo io(m_sys);
         io.SetStopCheck(worker.StopCheck());
         std::vector<std::pair<int, std::optional<uint32_t>>> results;  // control and value (none: the read failed)
+        UserReadTries tries;
         for (const Read& r : kReads) {
-            const RegResult result = io.Read(r.address);
+            const RegResult result = io.Read(r.address, tries.tries);
+            tries.Note(result);
             if (result.stopped)
                 return;
             if (!result)
@@ -343,7 +346,7 @@ void CNewInertiaParaCheckDlg::OnEnter()
     RunCommand([this](const CDriveWorker& worker) {
         CDriveIo io(m_sys);
         io.SetStopCheck(worker.StopCheck());
-        const RegResult access = io.Read(reg::kParamUnlock);
+        const RegResult access = io.Read(reg::kParamUnlock, kUserTries);
         if (access.stopped)
             return;
         if (!access) {
@@ -441,8 +444,10 @@ void CNewInertiaIdentifyDlg::OnEnter()
     for (CHoldButton* b : {m_btnForward, m_btnReverse})
         b->SetColor(CImageButton::kColorBackHot, kHeldColour, true);
     // The ratio the drive holds, as the ratio to store; no value when it cannot be read.
-    RunCommand([this](const CDriveWorker&) {
-        if (const RegResult r = CDriveIo(m_sys).Read(reg::kInertiaRatio)) {
+    RunCommand([this](const CDriveWorker& worker) {
+        CDriveIo io(m_sys);
+        io.SetStopCheck(worker.StopCheck());
+        if (const RegResult r = io.Read(reg::kInertiaRatio, kUserTries)) {
             Jobs().OnGui([this, value = r.value] {
                 m_fFinalRatio = float(value * 0.01);
                 m_controls.finalRatio->setText(StrFormat("%.2f", value * 0.01));

@@ -43,13 +43,13 @@ DriveRunState CNewJogController::ServoOn()
 void CNewJogController::ServoOff()
 {
     m_nRunState = kServoOff;
-    if (m_io.Write(kNewJogCommand, kNewWordServoOff, kUserTries))
+    if (Write(kNewJogCommand, kNewWordServoOff))
         m_bStopPending = false;
 }
 
 bool CNewJogController::Press(Button button, unsigned speed)
 {
-    if (!m_io.Write(kNewJogSpeed, speed, kUserTries))
+    if (!Write(kNewJogSpeed, speed))
         return false;
     m_nRunState = button == Button::First ? kFirstHeld : kSecondHeld;
     waitclock::Sleep(kSpeedSettleMs);
@@ -62,19 +62,22 @@ JogStopResult CNewJogController::Release()
     const bool wasHeld = m_nRunState == kFirstHeld || m_nRunState == kSecondHeld;
     if (wasHeld)
         m_nRunState = kServoOn;
-    const RegResult speed = m_io.Write(kNewJogSpeed, 0, kUserTries);
+    const RegResult speed = Write(kNewJogSpeed, 0);
     if (speed)
         waitclock::Sleep(kSpeedSettleMs);
     JogStopResult result;
     if (!wasHeld && !m_bStopPending)
         return result;  // no JOG was running: the next tick sends the state as before
-    const RegResult word = m_io.Write(kNewJogCommand, kNewWordServoOn, kUserTries);
+    if (!speed)
+        result.notDone.push_back({kNewJogSpeed, 0});
+    const RegResult word = Write(kNewJogCommand, kNewWordServoOn);
     if (word) {
         m_bStopPending = false;
         return result;
     }
     result.error = word.error;
-    if (m_io.Write(kNewJogCommand, kNewWordServoOff, kUserTries)) {
+    result.notDone.push_back({kNewJogCommand, kNewWordServoOn});
+    if (Write(kNewJogCommand, kNewWordServoOff)) {
         m_nRunState = kServoOff;
         m_bStopPending = false;
         result.outcome = JogStopResult::StoppedByServoOff;
@@ -82,6 +85,7 @@ JogStopResult CNewJogController::Release()
     }
     m_bStopPending = true;
     result.outcome = JogStopResult::NotStopped;
+    result.notDone.push_back({kNewJogCommand, kNewWordServoOff});
     qCWarning(lcTuning) << "new-drive JOG release and servo off failed with link error" << result.error;
     return result;
 }
@@ -92,32 +96,45 @@ bool CNewJogController::Tick()
         return true;
     if (!m_sys.m_bConnected) {
         m_bTicking = false;
-        const bool moving = m_nRunState == kFirstHeld || m_nRunState == kSecondHeld || m_bStopPending;
+        // The servo may be on, the motor turning: servo off at once, so that
+        // the drive holds still whatever it last heard.
+        const bool mayBeOn = m_nRunState != kServoOff || m_bStopPending;
         m_nRunState = kServoOff;
         m_lostStop = JogStopResult();
-        if (moving) {
-            const RegResult r = m_io.Write(kNewJogCommand, kNewWordServoOff, kUserTries);
+        if (mayBeOn) {
+            const RegResult r = Write(kNewJogCommand, kNewWordServoOff);
             if (r) {
                 m_bStopPending = false;
                 m_lostStop.outcome = JogStopResult::StoppedByServoOff;
             } else {
                 m_lostStop.outcome = JogStopResult::NotStopped;
                 m_lostStop.error = r.error;
+                m_lostStop.notDone.push_back({kNewJogCommand, kNewWordServoOff});
             }
         }
         return false;
     }
     const uint32_t word = WordOf(m_nRunState);
-    if (word != 0 && m_io.Write(kNewJogCommand, word, kUserTries) && m_nRunState <= kServoOn)
+    if (word != 0 && Write(kNewJogCommand, word) && m_nRunState <= kServoOn)
         m_bStopPending = false;
     return true;
+}
+
+RegResult CNewJogController::Write(unsigned address, uint32_t value)
+{
+    const RegResult r = m_io.Write(address, value, kUserTries);
+    if (r)
+        m_bAnswered = true;
+    else
+        m_nLastError = r.error;
+    return r;
 }
 
 DriveWrites CNewJogController::Close()
 {
     m_bTicking = false;
     DriveWrites failed;
-    if (!m_io.Write(kNewJogCommand, kNewWordServoOff, kUserTries))
+    if (!Write(kNewJogCommand, kNewWordServoOff))
         failed.push_back({kNewJogCommand, kNewWordServoOff});
     m_nRunState = kServoOff;
     m_bStopPending = false;

@@ -3,6 +3,8 @@
 #include "shell/core/DriveRunState.h"
 #include "tuning/JogController.h"
 
+#include <utility>
+
 class CSysParam;
 
 // The drive sequences of the JOG dialog for new-generation drives. The drive
@@ -16,8 +18,8 @@ class CSysParam;
 // next tick. When that fails the servo is switched off (0x41); when that fails
 // too the release reports it, and every tick keeps sending 0x01 until the
 // drive takes it. Switching off writes 0x41 at once as well. A connection that
-// is lost ends the ticks and switches the state to servo off, so nothing moves
-// again without a new servo on. Not bound to a thread: the dialog runs it on
+// is lost ends the ticks, switches the state to servo off and a servo that may
+// be on off (0x41 at once), so nothing moves again without a new servo on. Not bound to a thread: the dialog runs it on
 // its worker, one sequence at a time.
 class CNewJogController {
 public:
@@ -45,8 +47,8 @@ public:
 
     // One tick of the command word; nothing before the first accepted servo
     // on. False when the connection was found lost (once): the ticks stop
-    // writing, the state is servo off, and a JOG that may have been running is
-    // told to stop (its result in LostLinkStop()).
+    // writing, the state is servo off, and a servo that may be on (a JOG
+    // that may be running among it) is switched off (its result in LostLinkStop()).
     bool Tick();
     const JogStopResult& LostLinkStop() const { return m_lostStop; }
 
@@ -54,16 +56,26 @@ public:
     // when the drive did not confirm it.
     DriveWrites Close();
 
+    // The link error of the last write the drive did not confirm (0: none yet).
+    unsigned long LastError() const { return m_nLastError; }
+    // Whether the drive confirmed a write since the last call.
+    bool TakeAnswered() { return std::exchange(m_bAnswered, false); }
+
     int RunState() const { return m_nRunState; }
     bool IsTicking() const { return m_bTicking; }
     bool IsStopPending() const { return m_bStopPending; }
     static uint32_t WordOf(int runState);
 
 private:
+    // One write with the user's tries; a failure is noted in m_nLastError.
+    RegResult Write(unsigned address, uint32_t value);
+
     CSysParam& m_sys;
     CDriveIo m_io;
     bool m_bTicking = false;  // from an accepted servo on until the link is lost or the dialog closes
     int m_nRunState = kServoOff;
     bool m_bStopPending = false;  // a release the drive has not confirmed yet
     JogStopResult m_lostStop;
+    unsigned long m_nLastError = 0;
+    bool m_bAnswered = false;
 };

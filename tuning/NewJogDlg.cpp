@@ -51,9 +51,16 @@ CNewJogDlg::CNewJogDlg(CSysParam& sys, QWidget* parent)
     for (CHoldButton* b : {m_btnJogLeft, m_btnJogRight})
         connect(b, &CHoldButton::HoldCommand, this, &CNewJogDlg::OnCommand);
     connect(&m_jobs, &CDriveJobQueue::Idle, this, [this] { Lock(false); });
-    // Closing writes the servo-off word, also for a window that goes without closing.
-    m_jobs.SetClosing([this](const CDriveWorker&) { m_jobs.Unconfirmed(DriveWritesWords(m_controller.Close())); },
-                      {"IDS_NewJogDlg_16", nullptr, kJogCaption});
+    // Closing writes the servo-off word, also for a window that goes without
+    // closing. A loss told already (nothing answered since) is not told again
+    // at closing.
+    m_jobs.SetClosing(
+        [this](const CDriveWorker&) {
+            const DriveWrites failed = m_controller.Close();
+            NoteAnswers();
+            m_jobs.Unconfirmed(m_loss.ClosingWords(failed, m_controller.LastError()));
+        },
+        {"IDS_NewJogDlg_16", nullptr, kJogCaption});
     connect(&m_jobs, &CDriveJobQueue::Closed, this, [this] { QDialog::done(m_nResult); });
     OnInitDialog();
 }
@@ -192,23 +199,38 @@ void CNewJogDlg::OnTimer()
     if (m_bClosing || m_jobs.IsBusy())
         return;  // the next tick writes the word of the state then
     m_jobs.Post([this](const CDriveWorker& worker) {
-        if (m_controller.Tick())
+        const bool ticking = m_controller.Tick();
+        NoteAnswers();
+        if (ticking)
             return;
-        // One box for the lost connection, with what is known of a JOG that may have been running.
+        // One box for the lost connection, with what is known of a servo that may have been on.
         const JogStopResult stop = m_controller.LostLinkStop();
         m_jobs.OnGui([this] {
             m_pTimer->stop();
             ShowOff();
         });
-        if (stop.outcome == JogStopResult::NotStopped)
-            m_jobs.Box(worker, ErrorText("IDS_NewJogDlg_15", stop.error), kJogCaption);
-        else
-            m_jobs.Box(worker, Text("IDS_NewJogDlg_6"), kJogCaption);
+        if (stop.outcome == JogStopResult::NotStopped) {
+            if (!ReportJogLoss(m_loss, m_jobs, worker, m_sys, stop))
+                m_jobs.Box(worker, ErrorText("IDS_NewJogDlg_15", stop.error), kJogCaption);
+            return;
+        }
+        if (m_loss.Told())
+            return;  // nothing to add to the loss told
+        if (stop.outcome == JogStopResult::Stopped)
+            m_loss.MarkTold();  // nothing was on: this box tells the loss
+        m_jobs.Box(worker, Text("IDS_NewJogDlg_6"), kJogCaption);
     });
+}
+
+void CNewJogDlg::NoteAnswers()
+{
+    if (m_controller.TakeAnswered())
+        m_loss.Answered();
 }
 
 void CNewJogDlg::ReportStop(const CDriveWorker& worker, const JogStopResult& result)
 {
+    NoteAnswers();
     switch (result.outcome) {
     case JogStopResult::Stopped: return;
     case JogStopResult::StoppedByServoOff:
@@ -216,7 +238,8 @@ void CNewJogDlg::ReportStop(const CDriveWorker& worker, const JogStopResult& res
         m_jobs.Box(worker, ErrorText("IDS_NewJogDlg_12", result.error), kJogCaption);
         return;
     case JogStopResult::NotStopped:
-        m_jobs.Box(worker, ErrorText("IDS_NewJogDlg_13", result.error), kJogCaption);
+        if (!ReportJogLoss(m_loss, m_jobs, worker, m_sys, result))
+            m_jobs.Box(worker, ErrorText("IDS_NewJogDlg_13", result.error), kJogCaption);
         return;
     }
 }

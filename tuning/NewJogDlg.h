@@ -1,6 +1,7 @@
 #pragma once
 #include "shell/core/DriveJobQueue.h"
 #include "tuning/JogDlg.h"
+#include "tuning/LinkLossTelling.h"
 #include "tuning/NewJogController.h"
 
 #include <QDialog>
@@ -15,7 +16,9 @@ class QTimer;
 // Servo on needs the drive's run state; a JOG button works only while ON is
 // checked. Enter and Esc do not close it, OK does nothing and its OK and
 // Cancel buttons are hidden: the close box ends it, once the servo-off word
-// has been written (one box when the drive did not confirm it). Built on the
+// has been written (one box when the drive did not confirm it). A lost link
+// is told once, in one box (CLinkLossTelling): the stops and the closing word
+// it defeats afterwards are not told again. Built on the
 // stack and run with exec() by the main frame and by the motor-parameter
 // dialog of new drives.
 class CNewJogDlg : public QDialog {
@@ -57,6 +60,8 @@ private:
     void ShowOff();
     // From a job: the box of a stop that did not reach the drive as it should.
     void ReportStop(const CDriveWorker& worker, const JogStopResult& result);
+    // From a job: a lost link is over once the drive confirmed a write.
+    void NoteAnswers();
     void BeginClosing(int result);
 
     CSysParam& m_sys;
@@ -64,5 +69,6 @@ private:
     QTimer* m_pTimer = nullptr;  // timer 1
     bool m_bClosing = false;
     int m_nResult = 0;
+    CLinkLossTelling m_loss{"new JOG", {"IDS_NewJogDlg_18", "IDS_NewJogDlg_19"}};  // the jobs'
     CDriveJobQueue m_jobs;  // after everything its jobs use
 };

@@ -6,6 +6,7 @@
 #include "shell/core/LangText.h"
 #include "shell/core/SysParam.h"
 #include "shell/core/VelmoraApp.h"
+#include "tuning/LinkLossTelling.h"
 #include "tuning/TuningUi.h"
 
 #include <QGridLayout>
@@ -190,9 +191,11 @@ void CInertiaParaSetDlg::OnReadParams()
         CDriveIo io(m_sys);
         io.SetStopCheck(worker.StopCheck());
         std::vector<std::pair<int, uint32_t>> read;  // control and value of each read that succeeded
+        UserReadTries tries;
         for (int i = 0; i < 6; ++i) {
             const SetField& f = kSetFields[i];
-            const RegResult r = io.Read(f.address);
+            const RegResult r = io.Read(f.address, tries.tries);
+            tries.Note(r);
             if (r.stopped)
                 return;
             if (!r) {

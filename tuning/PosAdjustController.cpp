@@ -84,7 +84,9 @@ void CPosAdjustController::SaveDriveRegisters(const CStopCheck& stop)
     CDriveIo io(m_sys);
     io.SetStopCheck(stop);
     for (Saved& saved : m_arrSaved) {
-        const RegResult r = saved.width == 32 ? io.Read32(saved.address) : io.Read(saved.address);
+        const RegResult r = saved.width == 32 ? io.Read32(saved.address, m_readTries.tries)
+                                              : io.Read(saved.address, m_readTries.tries);
+        m_readTries.Note(r);
         if (r.stopped)
             return;
         if (r) {
@@ -97,14 +99,16 @@ void CPosAdjustController::SaveDriveRegisters(const CStopCheck& stop)
 CPosAdjustController::Conversion CPosAdjustController::ConvertTimeUnits(unsigned* refusedValue)
 {
     CDriveIo io(m_sys);
-    const RegResult unit = io.Read(kTimeUnit);
+    const RegResult unit = io.Read(kTimeUnit, m_readTries.tries);
+    m_readTries.Note(unit);
     if (!unit || unit.value != 1)
         return Conversion::NotNeeded;
     // Every time must fit in milliseconds before any is changed, so the drive
     // never holds a mix of seconds and truncated milliseconds.
     uint32_t seconds[4];
     for (int i = 0; i < 4; ++i) {
-        const RegResult r = io.Read(kTimeRegisters[i]);
+        const RegResult r = io.Read(kTimeRegisters[i], m_readTries.tries);
+        m_readTries.Note(r);
         if (!r)
             return Conversion::Unreadable;
         seconds[i] = r.value;
@@ -125,11 +129,16 @@ PosTestSettings CPosAdjustController::ReadTestSettings()
     CDriveIo io(m_sys);
     PosTestSettings s;
     // A failed read leaves 0.
-    s.displacement = static_cast<int32_t>(io.Read32(kDisplacement).value);
-    s.waitTime = io.Read(kWaitTime).value;
-    s.maxSpeed = io.Read(kMaxSpeed).value;
-    s.accelTime = io.Read(kAccelTime).value;
-    s.continuous = io.Read(kRunMode).value != 0;
+    const auto read = [&](unsigned address, bool pair) {
+        const RegResult r = pair ? io.Read32(address, m_readTries.tries) : io.Read(address, m_readTries.tries);
+        m_readTries.Note(r);
+        return r.value;
+    };
+    s.displacement = static_cast<int32_t>(read(kDisplacement, true));
+    s.waitTime = read(kWaitTime, false);
+    s.maxSpeed = read(kMaxSpeed, false);
+    s.accelTime = read(kAccelTime, false);
+    s.continuous = read(kRunMode, false) != 0;
     return s;
 }
 
@@ -137,12 +146,17 @@ PosGains CPosAdjustController::ReadGains()
 {
     CDriveIo io(m_sys);
     PosGains g;
-    g.speedGain = io.Read(kSpeedGain).value * 0.1;
-    g.speedIntegral = io.Read(kSpeedIntegral).value * 0.01;
-    g.positionGain = io.Read(kPositionGain).value * 0.1;
-    g.inertiaRatio = io.Read(kInertiaRatio).value * 0.01;
-    g.torqueFilter = io.Read(kTorqueFilter).value * 0.01;
-    g.rigidity = io.Read(kRigidity).value;
+    const auto read = [&](unsigned address) {
+        const RegResult r = io.Read(address, m_readTries.tries);
+        m_readTries.Note(r);
+        return r.value;
+    };
+    g.speedGain = read(kSpeedGain) * 0.1;
+    g.speedIntegral = read(kSpeedIntegral) * 0.01;
+    g.positionGain = read(kPositionGain) * 0.1;
+    g.inertiaRatio = read(kInertiaRatio) * 0.01;
+    g.torqueFilter = read(kTorqueFilter) * 0.01;
+    g.rigidity = read(kRigidity);
     return g;
 }
 

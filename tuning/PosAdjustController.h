@@ -1,6 +1,7 @@
 #pragma once
 #include "shell/core/DriveIo.h"
 #include "tuning/DriveWrites.h"
+#include "tuning/LinkLossTelling.h"
 
 #include <QString>
 #include <QVector>
@@ -120,6 +121,7 @@ public:
 private:
     CSysParam& m_sys;
     QVector<Saved> m_arrSaved;
+    UserReadTries m_readTries;  // of the values read for the user, on the worker
     bool m_bTestRunning = false;
     bool m_bServoSwitchedOn = false;  // this window wrote servo on (whatever the drive answered)
     unsigned long m_nError = 0;

@@ -2,9 +2,10 @@
 
 #include "shell/core/DriveWorker.h"
 
-CRegisterStepsJob::CRegisterStepsJob(CSysParam& sys, Tries tries, bool stopAtFailure)
+CRegisterStepsJob::CRegisterStepsJob(CSysParam& sys, Tries tries, bool stopAtFailure, std::optional<Tries> readTries)
     : m_sys(sys)
     , m_tries(tries)
+    , m_readTries(readTries.value_or(tries))
     , m_bStopAtFailure(stopAtFailure)
 {
 }
@@ -29,7 +30,7 @@ bool CRegisterStepsJob::Run(const CDriveWorker& worker)
         if (step.write)
             r = step.pair ? io.Write32(step.address, step.value, m_tries) : io.Write(step.address, step.value, m_tries);
         else
-            r = step.pair ? io.Read32(step.address, m_tries) : io.Read(step.address, m_tries);
+            r = step.pair ? io.Read32(step.address, m_readTries) : io.Read(step.address, m_readTries);
         if (r.stopped)
             return false;
         result.ok = r.ok;

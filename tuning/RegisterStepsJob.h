@@ -29,9 +29,10 @@ public:
         std::optional<uint32_t> readBack;
     };
 
-    // tries: of each step. stopAtFailure: a failed step ends the job (the
-    // steps after it are not sent); otherwise every step is tried.
-    CRegisterStepsJob(CSysParam& sys, Tries tries, bool stopAtFailure);
+    // tries: of each step; readTries, when given, of each read instead.
+    // stopAtFailure: a failed step ends the job (the steps after it are not
+    // sent); otherwise every step is tried.
+    CRegisterStepsJob(CSysParam& sys, Tries tries, bool stopAtFailure, std::optional<Tries> readTries = std::nullopt);
 
     // Set on the owner's thread while the worker is idle.
     void SetSteps(std::vector<Step> steps);
@@ -44,6 +45,7 @@ public:
 private:
     CSysParam& m_sys;
     const Tries m_tries;
+    const Tries m_readTries;
     const bool m_bStopAtFailure;
     std::vector<Step> m_steps;
     std::vector<Result> m_results;

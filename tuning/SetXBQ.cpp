@@ -37,7 +37,9 @@ constexpr int kSingleRegister = 1;
 
 CSetXBQ::CSetXBQ(QWidget* parent)
     : QDialog(parent)
-    , m_job(theApp.m_SysParam, kOneTry, true)
+    // Each write once, as the dialog's rules have it; the values it shows are
+    // read for the user with the link's usual tries, at opening as by Read.
+    , m_job(theApp.m_SysParam, kOneTry, true, kUserTries)
 {
     setWindowTitle(QStringLiteral("Notch filters"));
     m_listNotch = new CUsabilityListCtrl(this);

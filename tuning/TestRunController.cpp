@@ -4,7 +4,6 @@
 #include "tuning/TestRunController.h"
 
 #include "platform/UserPrompt.h"
-#include "platform/drivelink/LinkError.h"
 #include "shell/core/SysParam.h"
 #include "tuning/TestRunLoopRunner.h"
 #include "tuning/TuningLog.h"
@@ -117,10 +116,7 @@ CTestRunController::CTestRunController(CSysParam& sys, CTestRunRows& rows, QWidg
         [this](const CDriveWorker&) {
             m_closingFailures = DoClose();
             // A loss already told (nothing answered since) is not told again at closing.
-            const bool told = m_bLossTold && !m_closingFailures.empty()
-                              && (m_nLastError == drivelink::kPortNotOpen || m_nLastError == drivelink::kNoPermission
-                                  || drivelink::IsLostAnswer(static_cast<uint32_t>(m_nLastError)));
-            m_jobs.Unconfirmed(told ? QString() : DriveWritesWords(m_closingFailures));
+            m_jobs.Unconfirmed(m_loss.ClosingWords(m_closingFailures, m_nLastError));
         },
         {"IDS_UsabilityJog_158", "IDS_UsabilityJog_159", QString(), 0});
     connect(&m_jobs, &CDriveJobQueue::Closed, this, &CTestRunController::Closed);
@@ -235,7 +231,8 @@ bool CTestRunController::ReadRows(const std::vector<TestRunRow>& rows, bool jogL
 {
     for (int i = 0; i < int(rows.size()); ++i) {
         const TestRunRow& row = rows[size_t(i)];
-        const RegResult r = row.pair ? m_io.Read32(row.address) : m_io.Read(row.address);
+        // Read for the user: the link's usual tries, so a drive that answers late fills the rows too.
+        const RegResult r = row.pair ? m_io.Read32(row.address, kUserTries) : m_io.Read(row.address, kUserTries);
         if (!r)
             return false;
         const int value = static_cast<int>(r.value);

@@ -5,6 +5,7 @@
 #include "shell/core/DriveJobQueue.h"
 #include "tuning/DriveWrites.h"
 #include "tuning/JogDataJob.h"
+#include "tuning/LinkLossTelling.h"
 
 #include <QMetaType>
 #include <QObject>
@@ -333,7 +334,7 @@ private:
     int m_nServoOffs = 0;          // counts servo offs, so a question can tell one happened while it was open
     DriveWrites m_closingFailures;
     unsigned long m_nLastError = 0;  // the link error of the last stop, servo off or closing write that failed
-    bool m_bLossTold = false;        // a lost link was told, and the drive has not answered since
+    CLinkLossTelling m_loss{"test run", {"IDS_UsabilityJog_169", "IDS_UsabilityJog_170"}};
     std::atomic<int> m_bSendJogData{0};  // a JOG command is active: its poll runs while it is set
     // A JOG command was sent without a confirmed stop after it: the drive may
     // have taken it though no reply said so, so the release sends the stop.

@@ -2,12 +2,11 @@
 // run's stop, and a lost link told once per loss.
 #include "tuning/TestRunController.h"
 
-#include "platform/drivelink/LinkError.h"
 #include "shell/core/LangText.h"
-#include "shell/core/LinkErrorWords.h"
-#include "tuning/TuningLog.h"
 #include "tuning/TuningRegisters.h"
 #include "tuning/TuningUi.h"
+
+#include <optional>
 
 using namespace tuningreg;
 
@@ -57,29 +56,13 @@ void CTestRunController::ReportRunStop(RunStop stop, const DriveWrites& unconfir
 
 bool CTestRunController::LinkIsLost(unsigned long error)
 {
-    if (error == drivelink::kPortNotOpen || error == drivelink::kNoPermission)
-        return true;
-    if (!drivelink::IsLostAnswer(static_cast<uint32_t>(error)))
-        return false;  // the drive answered (a refusal): the link holds
-    // Answers lost to these writes: lost to everything, or only to them (a noisy register)?
-    const RegResult probe = m_io.Read(kTestStatus);
-    if (probe)
-        return false;
-    m_nLastError = probe.error;
-    return !probe.stopped;
+    // The status word answers whenever the drive does.
+    m_nLastError = error;
+    return CLinkLossTelling::IsLost(m_io, kTestStatus, &m_nLastError);
 }
 
 void CTestRunController::ReportLoss(unsigned long error, const DriveWrites& notDone)
 {
-    qCWarning(lcTuning) << "test run: link lost, error" << error << "- not confirmed:" << DriveWritesText(notDone);
-    if (m_bLossTold)
-        return;  // told once: the same loss goes on
-    m_bLossTold = true;
-    const bool port = error == drivelink::kPortNotOpen || error == drivelink::kNoPermission;
-    const QByteArray words = LinkErrorWords(error).toUtf8();
-    const QByteArray lost =
-        LangFormat(port ? "IDS_UsabilityJog_171" : "IDS_UsabilityJog_172", error, words.constData()).toUtf8();
-    const QByteArray steps = DriveWritesWords(notDone).toUtf8();
-    BoxText(LangFormat("IDS_UsabilityJog_169", lost.constData(), steps.constData()),
-            tuningui::Text("IDS_UsabilityJog_170"));
+    if (const std::optional<CLinkLossTelling::Box> box = m_loss.Tell(error, notDone))
+        BoxText(box->text, box->caption);
 }

@@ -160,7 +160,7 @@ void CTestRunController::DoServoOn()
     }
     on = true;
     m_bServoOn = true;
-    m_bLossTold = false;
+    m_loss.Answered();
     StartStatusTimer();
     StartKeepAlive();
     qCInfo(lcTuning) << "test run: servo on";
@@ -307,7 +307,7 @@ void CTestRunController::StatusTick()
     if (status.stopped)
         return;
     if (status)
-        m_bLossTold = false;  // the drive answers again: a later loss is a new one
+        m_loss.Answered();  // the drive answers again: a later loss is a new one
     else
         m_nLastError = status.error;
     const uint32_t value = status ? status.value : 0;  // a word that cannot be read counts as 0

@@ -3,6 +3,7 @@
 #include "shell/core/DriveWorker.h"
 #include "shell/core/SysParam.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QMainWindow>
 #include <QMap>
@@ -201,8 +202,12 @@ public:
     void TranslateToolTips();
     // Selects the language ("ChineseS", "ChineseT", "EnglishUS"), moves to its
     // database and re-labels the frame and every open window. Ends the program
-    // when the new language's database neither exists nor can be chosen.
+    // (m_pfnEndProgram) when the new language's database neither exists nor can be chosen.
     void SwitchLanguage(const QString& name);
+    // How the frame ends the program, with its exit code: the application's
+    // event loop ends. A test puts a recorder in its place, so the tests after
+    // it still have their event loop.
+    std::function<void(int exitCode)> m_pfnEndProgram = [](int exitCode) { QCoreApplication::exit(exitCode); };
 
 signals:
     // A poll ended and the frame shows its results (also a poll stopped by the frame's end).

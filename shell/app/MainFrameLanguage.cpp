@@ -10,7 +10,6 @@
 #include "shell/app/WindowRegistry.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -114,7 +113,7 @@ void CMainFrame::SwitchLanguageNow(const QString& name)
     if (!sys.EnsureDatabaseFile()) {
         prompt::MessageBox(GetLangString(QStringLiteral("IDS_SysParam_1")), GetLangString(QStringLiteral("IDS_SysParam_2")),
                            prompt::MB_OK, this);
-        QCoreApplication::exit(0);
+        m_pfnEndProgram(0);
         return;
     }
     SetDatabase(sys.m_strDSN);

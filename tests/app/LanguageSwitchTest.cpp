@@ -76,6 +76,7 @@ TEST_F(MainFrameTest, SwitchToALanguageWithoutItsDatabaseEndsTheProgram)
     m_prompts.ExpectFile(QString());
     m_prompts.Expect(QStringLiteral("找不到參數資料庫檔案"), prompt::IDOK);
     frame.ExecuteCommand(ID_CHINESE_TW);
+    EXPECT_EQ(m_endedWith, 0) << "the program ends with exit code 0";
     // Nothing was switched: the English database stays open and the menu untouched.
     EXPECT_TRUE(Sys().m_Database.IsOpen());
     EXPECT_EQ(frame.CommandAction(ID_COM_CONNECT)->text(), QStringLiteral("&Connect"));

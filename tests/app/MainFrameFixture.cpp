@@ -44,8 +44,11 @@ void MainFrameTest::TearDown()
 
 CMainFrame& MainFrameTest::Frame()
 {
-    if (!m_frame)
+    if (!m_frame) {
         m_frame = std::make_unique<CMainFrame>();
+        // The program's end is recorded, so the tests after this one keep their event loop.
+        m_frame->m_pfnEndProgram = [this](int exitCode) { m_endedWith = exitCode; };
+    }
     return *m_frame;
 }
 

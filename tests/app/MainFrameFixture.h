@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 class QMdiSubWindow;
 
@@ -43,6 +44,8 @@ protected:
     std::unique_ptr<LanguageScope> m_language;
     ScopedPrompts m_prompts;
     std::unique_ptr<CMainFrame> m_frame;
+    // The exit code the frame ended the program with (its m_pfnEndProgram), if it did.
+    std::optional<int> m_endedWith;
 
     // What the stand-ins saw: windows created and run per command, and the
     // re-labelling calls in order ("view 32773 <title>", "frame 32773 <title>", "realdata").

@@ -10,6 +10,7 @@
 #include "shell/core/ControlId.h"
 #include "controls/EditUsability.h"
 #include "controls/UsabilityListCtrl.h"
+#include "shell/core/DriveIo.h"
 #include "shell/core/DriveJobQueue.h"
 
 #include <QAbstractButton>
@@ -65,6 +66,10 @@ bool Idle(QWidget* window)
 // Lets the window's jobs of a command end: its requests take at most their
 // bound each. A window whose timers keep posting requests (the identification's
 // polls, the test run's status) may never be idle for long: then the bound ends it.
+// The tries a wizard page's reads for the user take on a drive that does not
+// answer: the usual tries of the first value, then one try each.
+constexpr int kReadTries = kUserTries.count;
+
 void Settle(ResponsiveRun& run, QWidget* window, int requests)
 {
     run.Spin(20);
@@ -175,23 +180,23 @@ const ResponsiveCase kTuningCases[] = {
      [](ResponsiveRun& run) {
          run.Step("open");
          run.RunModal(ID_INERTIAL_INDENTIFY, [&run](QWidget* wizard) {
-             Settle(run, wizard, 6);
+             Settle(run, wizard, 6 + kReadTries);
              run.Step("check page: read");
              run.Press(wizard, 1060);
-             Settle(run, wizard, 6);
+             Settle(run, wizard, 6 + kReadTries);
              run.Step("check page: write");
              run.Press(wizard, 1061);
              Settle(run, wizard, 4);
              run.Step("next");
              run.Press(wizard, 1);
              ASSERT_TRUE(run.SpinUntil([wizard] { return Shows(wizard, 1068); }, 6 * run.RequestBoundMs()));
-             Settle(run, wizard, 6);
+             Settle(run, wizard, 6 + kReadTries);
              for (const auto& [id, text] : {std::pair{1075, "400"}, {1074, "2000"}, {1073, "1.00"}, {1070, "1000"},
                                             {1071, "200"}, {1072, "500"}})
                  SetText(wizard, id, QString::fromLatin1(text));
              run.Step("settings page: read");
              run.Press(wizard, 1068);
-             Settle(run, wizard, 6);
+             Settle(run, wizard, 6 + kReadTries);
              for (const auto& [id, text] : {std::pair{1075, "400"}, {1074, "2000"}, {1073, "1.00"}, {1070, "1000"},
                                             {1071, "200"}, {1072, "500"}})
                  SetText(wizard, id, QString::fromLatin1(text));
@@ -230,34 +235,34 @@ const ResponsiveCase kTuningCases[] = {
      [](ResponsiveRun& run) {
          run.Step("open");
          run.RunModal(ID_NEWIDENTIFY, [&run](QWidget* wizard) {
-             Settle(run, wizard, 9);
+             Settle(run, wizard, 9 + kReadTries);
              run.Step("settings page: read");
              run.Press(wizard, 1068);
-             Settle(run, wizard, 9);
+             Settle(run, wizard, 9 + kReadTries);
              run.Step("settings page: write");
              run.Press(wizard, 1069);
              Settle(run, wizard, 9);
              run.Step("to the check page");
              run.Press(wizard, 1079);
              ASSERT_TRUE(run.SpinUntil([wizard] { return Shows(wizard, 1060); }, 9 * run.RequestBoundMs()));
-             Settle(run, wizard, 8);
+             Settle(run, wizard, 8 + kReadTries);
              run.Step("check page: read");
              run.Press(wizard, 1060);
-             Settle(run, wizard, 6);
+             Settle(run, wizard, 6 + kReadTries);
              run.Step("check page: write");
              run.Press(wizard, 1061);
              Settle(run, wizard, 4);
              run.Step("check page: next");
              run.Press(wizard, 1);
              ASSERT_TRUE(run.SpinUntil([wizard] { return Shows(wizard, 1068); }, 9 * run.RequestBoundMs()));
-             Settle(run, wizard, 9);
+             Settle(run, wizard, 9 + kReadTries);
              for (const auto& [id, text] : {std::pair{1075, "400"}, {1074, "2000"}, {1073, "1.00"}, {1703, "1000"},
                                             {1702, "400"}, {1701, "500"}})
                  SetText(wizard, id, QString::fromLatin1(text));
              run.Step("next");
              run.Press(wizard, 1);
              ASSERT_TRUE(run.SpinUntil([wizard] { return Shows(wizard, 1080); }, 9 * run.RequestBoundMs()));
-             Settle(run, wizard, 1);
+             Settle(run, wizard, kReadTries);
              run.Step("servo on");
              run.Press(wizard, 1080);
              Settle(run, wizard, 11);

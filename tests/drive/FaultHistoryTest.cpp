@@ -137,8 +137,8 @@ TEST_F(FaultHistory, ASilentDriveGivesTenEmptyRowsAndNothingToPutBack)
     ASSERT_EQ(dlg.m_listFaults->rowCount(), kFaultRecords);
     for (int i = 0; i < kFaultRecords; ++i)
         EXPECT_EQ(Row(dlg, i), QStringList({StrFormat("%2d", i), "Er.000", "0.0"}));
-    // One try for the index, then five for each request of each record.
-    EXPECT_EQ(TakeTries(), 1u + 10 * 3 * 5);
+    // Ten tries for the index, then five for each request of each record.
+    EXPECT_EQ(TakeTries(), 10u + 10 * 3 * 5);
 
     ASSERT_TRUE(Close(dlg, false));
     EXPECT_TRUE(Requests().empty()) << "an index never read is not written back";
@@ -146,7 +146,7 @@ TEST_F(FaultHistory, ASilentDriveGivesTenEmptyRowsAndNothingToPutBack)
 
 TEST_F(FaultHistory, AnIndexThatCouldNotBeReadIsNotWrittenBack)
 {
-    Sim().InjectFault({Fault::NoReply, 1, 0x0B21});  // the opening read only
+    Sim().InjectFault({Fault::NoReply, 10, 0x0B21});  // every try of the opening read, nothing after it
     CDlgSoftWarning dlg;
     Open(dlg);
     EXPECT_EQ(Row(dlg, 1), QStringList({" 1", "Er.234", "1234.5"}));

@@ -264,7 +264,7 @@ TEST_F(ProductInfo, ASilentDriveShowsThePlaceholderAndLogsEachValue)
     ASSERT_TRUE(Wait(read));
     for (QLineEdit* edit : dlg.m_editInfo)
         EXPECT_EQ(edit->text(), Text("IDS_DlgManufactureInfo_1"));
-    EXPECT_EQ(TakeTries(), 4u);  // one try each
+    EXPECT_EQ(TakeTries(), 4u * 10);  // ten tries each
     const QString log = EventLog();
     const unsigned long timeout = drivelink::kTimeout;
     EXPECT_TRUE(log.contains(LangFormat("IDS_DlgManufactureInfo_4", 0x0102u, timeout))) << qPrintable(log);

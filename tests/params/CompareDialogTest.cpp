@@ -2,6 +2,7 @@
 // defaults, in the defaults' units, the failure text for a parameter that
 // does not answer, and reads that run with the dialog open and end with it.
 #include "params/DlgParamCompare.h"
+#include "shell/core/DriveIo.h"
 #include "tests/support/DriveFixture.h"
 #include "tests/support/LanguageScope.h"
 #include "platform/drivelink/LinkError.h"
@@ -48,11 +49,13 @@ protected:
     // The longest one read may take, a wait for silence on a dirty line included.
     int ReadBoundMs() { return Sys().m_ModbusRTU.LongestExchangeMs(m_options.baud, 11, 8, 9); }
 
-    // Waits until the dialog has read every row, bounded by the reads' own time.
+    // Waits until the dialog has read every row, bounded by the reads' own
+    // time: every try of every row, each try after a lost answer paced.
     void WaitForRows(const CDlgParamCompare& dlg)
     {
         constexpr int kMarginMs = 2000;  // a loaded machine's scheduler
-        const int boundMs = int(Sys().m_arrSelParams.size()) * ReadBoundMs() + kMarginMs;
+        const int boundMs = int(Sys().m_arrSelParams.size()) * kUserTries.count * (ReadBoundMs() + kLostAnswerRetryMs)
+                            + kMarginMs;
         ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.IsReading(); }, boundMs)) << "the reads did not end";
     }
 
@@ -121,8 +124,12 @@ TEST_F(CompareDialog, ParameterThatFailsShowsItsErrorAndTheNextStillReads)
     CDlgParamCompare dlg;
     WaitForRows(dlg);
 
-    // One try per parameter, and nothing is asked for a width the link cannot carry.
-    EXPECT_THAT(TakeRequests(), ElementsAre("R0300", "R0301", "R0303"));
+    // Ten tries for a parameter that fails them, as the read dialog makes, and
+    // nothing is asked for a width the link cannot carry.
+    std::vector<std::string> expected(10, "R0300");
+    expected.insert(expected.end(), 10, "R0301");
+    expected.push_back("R0303");
+    EXPECT_EQ(TakeRequests(), expected);
     ASSERT_EQ(dlg.m_listCompare->rowCount(), 4);
     EXPECT_THAT(Row(dlg, 0), ElementsAre("H0300", "Name of H0300", "1", "Read failed"));
     EXPECT_THAT(Row(dlg, 1), ElementsAre("H0301", "Name of H0301", "2", "Read failed"));
@@ -211,11 +218,14 @@ TEST_P(CompareDialogLinkLoss, EndsTheReadsWithOneBox)
         records << Record(qPrintable(QStringLiteral("H03%1").arg(i, 2, 10, QLatin1Char('0'))), 16, 0, i);
     }
     Sys().m_arrSelParams = records;
-    if (c.portLost)
+    if (c.portLost) {
         Sim().InjectFault({drivesim::Fault::LinkLost, 1, 0x0300 + c.from});
-    else
+    } else {
         for (int i = c.from; i < 10; ++i)
             Sim().InjectFault({drivesim::Fault::NoReply, -1, 0x0300 + i});
+        // Unanswered requests: the program's own time-out, not the loaded machine's margin.
+        Sys().m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
+    }
     m_prompts.Expect(c.Text(), prompt::IDOK);
 
     CDlgParamCompare dlg;
@@ -228,7 +238,7 @@ TEST_P(CompareDialogLinkLoss, EndsTheReadsWithOneBox)
     EXPECT_THAT(Row(dlg, c.from + 3), ElementsAre(testing::_, testing::_, testing::_, "")) << "never asked";
     if (!c.portLost) {
         const std::vector<std::string> requests = TakeRequests();
-        EXPECT_EQ(requests.size(), size_t(c.from + 3)) << "one try a row, none after the third silent one";
+        EXPECT_EQ(requests.size(), size_t(c.from + 3 * 10)) << "ten tries a silent row, none after the third";
     }
 }
 

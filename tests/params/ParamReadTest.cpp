@@ -3,6 +3,7 @@
 // dialog's worker, stop, hand-over to the editor and auto-close.
 #include "shell/core/ControlId.h"
 #include "params/DlgParamDownload.h"
+#include "params/DlgParamUpload.h"
 #include "shell/core/LangText.h"
 #include "platform/drivelink/LinkError.h"
 #include "params/ParamEditorLink.h"
@@ -17,7 +18,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -340,11 +343,7 @@ TEST_F(ParamRead, DialogHandsACompleteReadToTheEditorAndThenClosesWithoutAQuesti
     EXPECT_EQ(dlg.StatusText(), LangFormat("IDS_DlgParamDownload_8", int(dlg.m_arrRecords.size())));
     EXPECT_EQ(dlg.m_ctlProgress->value(), dlg.m_arrRecords.size());
 
-    // Enter and Esc never close it; the button does, now without asking.
-    QTest::keyClick(&dlg, Qt::Key_Escape);
-    QTest::keyClick(&dlg, Qt::Key_Return);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(dlg.isVisible());
+    // The button closes it, now without asking.
     dlg.StopButton()->click();
     QTRY_VERIFY(!dlg.isVisible());
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
@@ -373,6 +372,102 @@ TEST_F(ParamRead, DialogShowsALostPortInOneBoxAndHandsTheRowsReadToTheEditor)
     EXPECT_EQ(dlg.StatusText(), text);
     EXPECT_EQ(dlg.m_bDone, 0) << "not every parameter was read: no auto-close under the box";
     dlg.StopButton()->click();
+    QTRY_VERIFY(!dlg.isVisible());
+}
+
+// The port lost in the middle of a read or a write, in each language: the
+// dialog keeps its width and wraps the loss text in its status, stays on the
+// screen with its Return button inside it, joins the loss's two sentences as
+// the language does, and Esc closes it once the run has ended.
+struct TransferLossCase {
+    const char* name;
+    bool write;
+    const char* language;
+    const char* joint;  // where the two sentences of the loss text meet
+};
+
+void PrintTo(const TransferLossCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TransferDialogLoss : public ParamRead, public ::testing::WithParamInterface<TransferLossCase> {};
+
+TEST_P(TransferDialogLoss, KeepsItsSizeWrapsTheStatusAndClosesByEsc)
+{
+    const TransferLossCase c = GetParam();
+    LanguageScope language(m_folder, QString::fromLatin1(c.language));
+    FakeEditor editor;
+    Sys().m_bClose1s = 0;
+    std::unique_ptr<CParamTransferDlg> dlg;
+    QList<CParamRecord> records = Group(QStringLiteral("H05")).mid(0, 6);
+    ASSERT_EQ(records.size(), 6);
+    if (c.write) {
+        auto upload = std::make_unique<CDlgParamUpload>();
+        for (int i = 0; i < records.size(); ++i)
+            records[i].m_nCurValue = Sample(records[i], i);
+        upload->m_arrRecords = records;
+        dlg = std::move(upload);
+    } else {
+        auto download = std::make_unique<CDlgParamDownload>();
+        download->m_arrRecords = records;
+        dlg = std::move(download);
+    }
+    Sim().InjectFault({drivesim::Fault::LinkLost, 1, records[4].m_nAddress});
+    ScopedPrompts prompts;
+    prompts.Expect(QString::fromUtf8(c.joint), prompt::IDOK);
+    dlg->show();
+    QCoreApplication::processEvents();
+    const QSize size = dlg->size();
+
+    QTRY_VERIFY_WITH_TIMEOUT(prompts.Texts().size() == 1, ReadBoundMs());
+    QCoreApplication::processEvents();
+    const QString text = prompts.Texts().front();
+    EXPECT_TRUE(text.contains(QString::fromUtf8(c.joint))) << qPrintable(text);
+    EXPECT_EQ(dlg->StatusText(), text);
+    EXPECT_EQ(dlg->size().width(), size.width()) << "the status wraps instead of widening the dialog";
+    const auto* status = qobject_cast<const QLabel*>(GetDlgItem(dlg.get(), c.write ? 1098 : 1097));
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->wordWrap());
+    EXPECT_GT(status->height(), status->fontMetrics().height()) << "the loss text takes more than one line";
+    const QRect screen = dlg->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(dlg->frameGeometry())) << "dialog at " << dlg->frameGeometry().x() << ", width "
+                                                        << dlg->frameGeometry().width();
+    const QRect button(dlg->StopButton()->mapTo(dlg.get(), QPoint(0, 0)), dlg->StopButton()->size());
+    EXPECT_TRUE(dlg->rect().contains(button)) << "Return within the dialog";
+
+    QTest::keyClick(dlg.get(), Qt::Key_Escape);
+    QTRY_VERIFY(!dlg->isVisible());
+    EXPECT_EQ(prompts.Shown().size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Link, TransferDialogLoss,
+    ::testing::Values(TransferLossCase{"ReadEnglish", false, "EnglishUS", "then connect again. The read ended after 4 of 6"},
+                      TransferLossCase{"WriteEnglish", true, "EnglishUS",
+                                       "then connect again. The write ended after 4 of 6"},
+                      TransferLossCase{"ReadChineseS", false, "ChineseS", "然后重新连接。读取在 4 个参数"},
+                      TransferLossCase{"WriteChineseT", true, "ChineseT", "然後重新連線。寫入在 4 個參數"}),
+    [](const ::testing::TestParamInfo<TransferLossCase>& info) { return std::string(info.param.name); });
+
+// While the run goes, Enter and Esc end nothing: only the button and the close
+// box do, after their question.
+TEST_F(ParamRead, EnterAndEscEndNothingWhileTheReadGoes)
+{
+    Sim().InjectFault({drivesim::Fault::Delay, -1, -1, 4, 20});
+    ScopedPrompts prompts;  // no box is expected
+    CDlgParamDownload dlg;
+    dlg.m_arrRecords = Group(QStringLiteral("H05"));
+    dlg.show();
+    QTRY_VERIFY(dlg.m_ctlProgress->value() > 0);
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    QTest::keyClick(&dlg, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_FALSE(dlg.m_bStop);
+    Sim().ClearFaults();
+    QTRY_VERIFY_WITH_TIMEOUT(dlg.m_bDone, ReadBoundMs());
+    QTest::keyClick(&dlg, Qt::Key_Return);
     QTRY_VERIFY(!dlg.isVisible());
 }
 

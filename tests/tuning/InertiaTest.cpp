@@ -469,14 +469,14 @@ TEST_F(NewWizard, ADriveAlreadyUnlockedIsLeftAsItIs)
 TEST_F(NewWizard, AProtectionThatCannotBeReadIsNotUnlocked)
 {
     Sim().SetRegister(0x0229, 3);
-    Sim().InjectFault({drivesim::Fault::Exception, 1, 0x0229, 4});
+    Sim().InjectFault({drivesim::Fault::Exception, 10, 0x0229, 4});  // every try of the page's read
     ScopedPrompts prompts;
     prompts.Expect(KeyText("IDS_NewInertiaParaCheckDlg_33"), prompt::IDOK);
     Current<CNewInertiaParaSetDlg>();
     Requests();
     auto* check = CheckPage();
     ASSERT_TRUE(check);
-    EXPECT_THAT(Requests(), ElementsAre("R0229")) << "no unlock, no read";
+    EXPECT_EQ(Requests(), std::vector<std::string>(10, "R0229")) << "ten tries, then no unlock and no read";
     EXPECT_EQ(Reg(0x0229), 3);
     check->DefaultAction();
     EXPECT_TRUE(Current<CNewInertiaParaSetDlg>());

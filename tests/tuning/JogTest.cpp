@@ -6,6 +6,7 @@
 #include "shell/core/DriveIo.h"
 #include "shell/core/LangText.h"
 #include "shell/core/SysParam.h"
+#include "tests/support/LanguageScope.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/TestParams.h"
 #include "tuning/JogDlg.h"
@@ -30,6 +31,33 @@ using ::testing::Not;
 
 constexpr int kLeft = JogControls::IDC_LEFT;
 constexpr int kRight = JogControls::IDC_RIGHT;
+
+// The link lost while a direction is held, in either order of what meets it
+// first (the release's stop, or the watchdog once the status poll saw the
+// drive go): one loss, told in one box in the interface language, with what
+// was lost, what the program could not do in words and the machine's own
+// stop; the stops, ticks and closing writes the same loss defeats afterwards
+// add no box.
+struct JogLossCase {
+    const char* name;
+    const char* language;
+    bool portLost;     // the port hangs up; else the drive falls silent
+    bool pollFirst;    // the watchdog meets the loss before the release does
+    const char* lost;  // the box's words for what was lost
+    const char* notDone;
+    const char* machineStop;
+    const char* caption;
+};
+
+void PrintTo(const JogLossCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::string JogLossCaseName(const ::testing::TestParamInfo<JogLossCase>& info)
+{
+    return info.param.name;
+}
 
 // --- old drives -------------------------------------------------------------------------
 
@@ -60,6 +88,21 @@ TEST_F(OldJog, OpeningEntersJogAndClosingLeavesItAndPutsBackWhatItChanged)
         Close(dialog);
     }
     EXPECT_THAT(Writes(), ElementsAre("W7001=32", "W0600=7", "W0C0D=3"));
+}
+
+// What closing puts back is read at opening with the link's usual tries: a
+// reply lost to that read does not cost the putting back.
+TEST_F(OldJog, AReplyLostToTheOpeningReadStillPutsTheRegisterBack)
+{
+    Sim().SetRegister(0x0600, 7);
+    Sim().InjectFault({drivesim::Fault::NoReply, 1, 0x0600});
+    {
+        CJogDlg dialog(Sys(), nullptr);
+        Settle(dialog.Jobs());
+        Requests();
+        Close(dialog);
+    }
+    EXPECT_THAT(Writes(), ElementsAre("W7001=32", "W0600=7", "W0C0D=0"));
 }
 
 TEST_F(OldJog, PressAndReleaseWriteSpeedThenCommandAndTheMotorFollows)
@@ -198,7 +241,9 @@ TEST_F(OldJog, AStopThatCannotReachTheDriveIsReportedAndTriedAgainAtClosing)
     CJogDlg dialog(Sys(), nullptr);
     ServoOn(dialog);
     Press(dialog, kRight);
-    Silence();
+    // The drive refuses the stop and the servo off; it still answers, so the link holds.
+    Sim().InjectFault({drivesim::Fault::Exception, -1, 0x0604, 4});
+    Sim().InjectFault({drivesim::Fault::Exception, -1, 0x7001, 4});
     ScopedPrompts prompts;
     prompts.Expect(KeyText("IDS_JogDlg_10"), prompt::IDOK);
     Release(dialog, kRight);
@@ -275,7 +320,9 @@ TEST_P(OldJogLost, ALostConnectionStopsWhatRunsAndSaysWhatIsKnownInOneBox)
     prompts.Expect(KeyText(c.box), prompt::IDOK);
     Do(dialog, [&] { dialog.OnTimer(); });
     EXPECT_EQ(prompts.Shown().size(), 1);
-    EXPECT_FALSE(prompts.Texts().front().contains(QStringLiteral("emergency")));
+    // The machine's own switch at most: the program's emergency stop does not reach old drives.
+    EXPECT_FALSE(prompts.Texts().front().contains(QStringLiteral("F4")));
+    EXPECT_EQ(prompts.Texts().front().contains(QStringLiteral("emergency")), !c.driveAnswers);
     if (c.driveAnswers) {
         EXPECT_EQ(Writes(), c.writes);
     }
@@ -291,8 +338,55 @@ INSTANTIATE_TEST_SUITE_P(
     Events, OldJogLost,
     ::testing::Values(LostCase{"JogStopped", true, true, {"W0604=0", "W7001=4"}, "IDS_JogDlg_12", true},
                       LostCase{"ServoSwitchedOff", false, true, {"W7001=2"}, "IDS_JogDlg_12", true},
-                      LostCase{"NothingConfirmed", true, false, {}, "IDS_JogDlg_13", false}),
+                      LostCase{"NothingConfirmed", true, false, {}, "IDS_JogDlg_16", false}),
     [](const ::testing::TestParamInfo<LostCase>& info) { return std::string(info.param.name); });
+
+class OldJogLoss : public OldJog, public ::testing::WithParamInterface<JogLossCase> {};
+
+TEST_P(OldJogLoss, IsToldOnceInOneBoxThatSaysWhatWasNotDone)
+{
+    const JogLossCase c = GetParam();
+    CJogDlg dialog(Sys(), nullptr);
+    ServoOn(dialog);
+    Press(dialog, kLeft);
+    LanguageScope language(m_folder, QString::fromLatin1(c.language));
+    ScopedPrompts prompts;
+    prompts.Expect(KeyText("IDS_JogDlg_16"), prompt::IDOK);
+    if (c.portLost)
+        Sim().InjectFault({drivesim::Fault::LinkLost, 1});
+    else
+        Silence();
+    const auto watchdog = [&] {
+        Sys().m_bConnected = 0;  // the status poll saw the drive go
+        Do(dialog, [&] { dialog.OnTimer(); });
+    };
+    if (c.pollFirst)
+        watchdog();
+    Release(dialog, kLeft);
+    if (!c.pollFirst)
+        watchdog();
+    Close(dialog);
+    ASSERT_EQ(prompts.Shown().size(), 1) << qPrintable(prompts.Texts().join(QStringLiteral("\n---\n")));
+    const QString text = prompts.Texts().front();
+    EXPECT_TRUE(text.contains(QString::fromUtf8(c.lost))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QString::fromUtf8(c.notDone))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QString::fromUtf8(c.machineStop))) << qPrintable(text);
+    EXPECT_EQ(prompts.Captions().front(), QString::fromUtf8(c.caption));
+    EXPECT_EQ(dialog.result(), QDialog::Rejected) << "the window went";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Link, OldJogLoss,
+    ::testing::Values(
+        JogLossCase{"PortEnglish", "EnglishUS", true, false, "the serial port is gone (error 1006",
+                    "- set the JOG speed to 0 (0x0604 = 0)\n- switch the servo off (0x7001 = 2)",
+                    "stop the machine with its own emergency-stop switch", "JOG: link lost"},
+        JogLossCase{"PortChinese", "ChineseS", true, false, "串口已断开（错误 1006",
+                    "- 将 JOG 速度设为 0 (0x0604 = 0)\n- 关闭伺服 (0x7001 = 2)", "机器自身的急停开关", "JOG：连接中断"},
+        JogLossCase{"SilentPollFirst", "EnglishUS", false, true, "the drive no longer answers (error 1002",
+                    "- set the JOG speed to 0 (0x0604 = 0)\n- switch the servo off (0x7001 = 2)",
+                    "stop the machine with its own emergency-stop switch", "JOG: link lost"}),
+    JogLossCaseName);
 
 TEST_F(OldJog, AHoldButtonThatLosesTheMouseSendsItsRelease)
 {
@@ -600,17 +694,69 @@ TEST_F(NewJog, ALostConnectionWhoseStopTheDriveMissesAdvisesWhatTheUserCanDo)
     Sys().m_bConnected = 0;
     Silence();
     ScopedPrompts prompts;
-    prompts.Expect(KeyText("IDS_NewJogDlg_15"), prompt::IDOK);
+    prompts.Expect(KeyText("IDS_NewJogDlg_18"), prompt::IDOK);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.IsTimerRunning(); }, 4 * 500));
     Settle(dialog.Jobs());
     ASSERT_EQ(prompts.Shown().size(), 1);
     EXPECT_THAT(prompts.Texts().first().toStdString(),
-                HasSubstr("Switch the drive off or press the machine's emergency-stop switch"));
+                HasSubstr("switch the drive off or stop the machine with its own emergency-stop switch"));
     EXPECT_THAT(prompts.Texts().first().toStdString(), Not(HasSubstr("emergency stop or")));
     AnswerAgain();
     Sys().m_bConnected = 1;
     Close(dialog);
 }
+
+class NewJogLoss : public NewJog, public ::testing::WithParamInterface<JogLossCase> {};
+
+TEST_P(NewJogLoss, IsToldOnceInOneBoxThatSaysWhatWasNotDone)
+{
+    const JogLossCase c = GetParam();
+    CNewJogDlg dialog(Sys(), nullptr);
+    ServoOn(dialog);
+    TickByHand(&dialog);  // the test gives the ticks
+    Press(dialog, kRight);
+    Tick(dialog);
+    LanguageScope language(m_folder, QString::fromLatin1(c.language));
+    ScopedPrompts prompts;
+    prompts.Expect(KeyText("IDS_NewJogDlg_18"), prompt::IDOK);
+    if (c.portLost)
+        Sim().InjectFault({drivesim::Fault::LinkLost, 1});
+    else
+        Silence();
+    const auto watchdog = [&] {
+        Sys().m_bConnected = 0;  // the status poll saw the drive go
+        Tick(dialog);
+    };
+    if (c.pollFirst)
+        watchdog();
+    Release(dialog, kRight);
+    if (!c.pollFirst)
+        watchdog();
+    Tick(dialog);
+    Close(dialog);
+    ASSERT_EQ(prompts.Shown().size(), 1) << qPrintable(prompts.Texts().join(QStringLiteral("\n---\n")));
+    const QString text = prompts.Texts().front();
+    EXPECT_TRUE(text.contains(QString::fromUtf8(c.lost))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QString::fromUtf8(c.notDone))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QString::fromUtf8(c.machineStop))) << qPrintable(text);
+    EXPECT_EQ(prompts.Captions().front(), QString::fromUtf8(c.caption));
+    EXPECT_TRUE(dialog.m_controls.off->isChecked());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Link, NewJogLoss,
+    ::testing::Values(
+        JogLossCase{"PortEnglish", "EnglishUS", true, false, "the serial port is gone (error 1006",
+                    "- set the JOG speed to 0 (0x4604 = 0)\n- stop the JOG (0x0D0B = 1)\n"
+                    "- switch the servo off (0x0D0B = 65)",
+                    "stop the machine with its own emergency-stop switch", "JOG: link lost"},
+        JogLossCase{"PortChinese", "ChineseT", true, false, "串列埠已斷開（錯誤 1006",
+                    "- 將 JOG 速度設為 0 (0x4604 = 0)\n- 停止 JOG (0x0D0B = 1)\n- 關閉伺服 (0x0D0B = 65)",
+                    "機器本身的緊急停止開關", "JOG：連接中斷"},
+        JogLossCase{"SilentPollFirst", "EnglishUS", false, true, "the drive no longer answers (error 1002",
+                    "- switch the servo off (0x0D0B = 65)", "stop the machine with its own emergency-stop switch",
+                    "JOG: link lost"}),
+    JogLossCaseName);
 
 TEST_F(NewJog, AWindowClosedDuringAJogSendsServoOffAndTheMotorStops)
 {

@@ -154,7 +154,7 @@ TEST_F(PosAdjust, TimesThatWouldOverflowInMillisecondsRefuseTheConversion)
 
 TEST_F(PosAdjust, OnlyTheRegistersThatWereReadArePutBack)
 {
-    Sim().InjectFault({drivesim::Fault::Exception, 1, 0x0200, 2});
+    Sim().InjectFault({drivesim::Fault::Exception, 10, 0x0200, 2});  // every try of the opening read
     CPosAdjustDlg* dialog = Open();
     Sim().SetRegister(0x0200, 1);  // as the preparation left it
     Requests();
@@ -169,7 +169,7 @@ TEST_F(PosAdjust, OnlyTheRegistersThatWereReadArePutBack)
 // switched on still goes off when it closes, in the command word's place.
 TEST_F(PosAdjust, AServoSwitchedOnHereGoesOffAtClosingAlsoWhenItsReadFailed)
 {
-    Sim().InjectFault({drivesim::Fault::Exception, 1, 0x3100, 2});
+    Sim().InjectFault({drivesim::Fault::Exception, 10, 0x3100, 2});  // every try of the opening read
     CPosAdjustDlg* dialog = Open();
     Do(dialog, [&] { dialog->OnServoOn(); });
     Advance(100);

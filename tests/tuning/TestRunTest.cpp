@@ -285,6 +285,20 @@ TEST_F(TestRun, OpeningWithADriveThatDoesNotAnswerKeepsTheFirstValues)
     AnswerAgain();
 }
 
+// A drive that answers 80 ms late and leaves one read unanswered: the rows read
+// at opening take the link's usual tries, and the window opens without a box.
+TEST_F(TestRun, OpeningOnALateDriveThatMissesAReadShowsEveryRowWithoutABox)
+{
+    Sim().SetRegister(0x2F18, 700);
+    Sim().InjectFault({drivesim::Fault::Delay, -1, -1, 4, 80});
+    Sim().InjectFault({drivesim::Fault::NoReply, 1, 0x2F18});
+    ScopedPrompts prompts;  // no box is expected
+    CUsabilityJog dialog(Sys(), nullptr);
+    Settle(dialog.Controller().Jobs());
+    EXPECT_TRUE(prompts.Texts().isEmpty()) << qPrintable(prompts.Texts().join(QLatin1Char('\n')));
+    EXPECT_EQ(dialog.m_listPosition->GetItemText(3, 1), QStringLiteral("700")) << "0x2F18, read on its second try";
+}
+
 TEST_F(TestRun, ServoOnEntersTheTestFunctionInOrderAndHoldsTheDriveExclusively)
 {
     CUsabilityJog dialog(Sys(), nullptr);
