@@ -24,6 +24,7 @@
 #include <sqlite3.h>
 #include <algorithm>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <gmock/gmock.h>
 
@@ -423,6 +424,19 @@ QByteArray IndexPage(qsizetype size, bool leaf, const QList<QByteArray>& entries
     return page;
 }
 
+// The bytes this process has read from files so far (/proc/self/io), or -1
+// where the system does not say.
+qint64 BytesReadByThisProcess()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
 QByteArray BigEndian(quint32 value, int bytes)
 {
     QByteArray out;
@@ -554,26 +568,78 @@ TEST_F(AccessFiles, DamagedCopiesAreRefusedOrImportedWhole)
         }
         EXPECT_EQ(refused, refusedBefore + flips) << "another letter, or no letter, in a name";
     }
-    // A name with a character the sort codes here do not know ("Umsätze"):
-    // a known letter changed into a sign ("Umsät{e", which SQLite would
-    // take for another table) is refused; the intact name imports (above).
+    // A name with a character the sort codes here do not know ("Umsätze",
+    // one byte a letter in this Jet 3 file): every letter changed into each
+    // ASCII sign, and every bit of the name flipped. Nothing imports under
+    // another name, except where the index of names cannot tell: the case of
+    // a letter (its keys make none; an ASCII one SQLite does not tell
+    // either), and the mark of the letter that has one ("ä" as "à" or "å":
+    // the key keeps a mark after the letters, but which mark its bytes
+    // stand for no sample shows). The intact name imports (above).
     {
         const CatalogRow umsaetze = CatalogRowOf(nwindBytes, QStringLiteral("Umsätze"));
         ASSERT_EQ(umsaetze.nameEnd - umsaetze.nameBegin, 7) << "the table's name, a byte a letter";
-        const qsizetype z = umsaetze.nameBegin + 5;
-        ASSERT_EQ(nwindBytes[z], 'z');
-        const int refusedBefore = refused;
-        for (const char sign : {'{', '~', '-'}) {
-            QByteArray bytes = nwindBytes;
-            bytes[z] = sign;
-            check(bytes, nwind, std::string("Umsätze as Umsät") + sign + "e");
+        ASSERT_EQ(nwindBytes.mid(umsaetze.nameBegin, 7), QByteArray("Ums\xE4tze"));
+        ASSERT_TRUE(QFile::remove(copy) || !QFileInfo::exists(copy));
+        ASSERT_TRUE(QFile::copy(AccessFixture("nwind.mdb"), copy));
+        ASSERT_TRUE(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner));
+        const QString umsaetzeName = QStringLiteral("Umsätze");
+        QStringList renamed;  // what imported under another name
+        int changes = 0;
+        int refusedHere = 0;
+        const auto withByte = [&](qsizetype at, char value, const std::string& what) {
+            QFile file(copy);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.seek(at));
+            ASSERT_TRUE(file.putChar(value));
+            file.close();
+            ++changes;
+            const ImportPrint print = ImportPrintOf(copy, target);
+            if (print.status != Status::Imported) {
+                ++refusedHere;
+                EXPECT_TRUE(print.status == Status::Damaged || print.status == Status::TableUnreadable)
+                    << what << ": " << qPrintable(print.detail);
+            } else {
+                EXPECT_EQ(print.rows, nwind.rows) << what;
+                EXPECT_EQ(print.content, nwind.content) << what << " imports other values";
+                ASSERT_EQ(print.tables.size(), nwind.tables.size()) << what;
+                for (qsizetype t = 0; t < print.tables.size(); ++t)
+                    if (print.tables[t] != nwind.tables[t])
+                        renamed << print.tables[t];
+            }
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.seek(at));
+            ASSERT_TRUE(file.putChar(nwindBytes[at]));
+        };
+        const QByteArray signs = " !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~";
+        ASSERT_EQ(signs.size(), 33);
+        for (qsizetype at = umsaetze.nameBegin; at < umsaetze.nameEnd; ++at) {
+            for (const char sign : signs)
+                withByte(at, sign, "Umsätze letter " + std::to_string(at - umsaetze.nameBegin) + " as '" + sign + "'");
+            for (int bit = 0; bit < 8; ++bit)
+                withByte(at, char(nwindBytes[at] ^ (1 << bit)),
+                         "Umsätze letter " + std::to_string(at - umsaetze.nameBegin) + " bit " + std::to_string(bit));
         }
-        EXPECT_EQ(refused, refusedBefore + 3) << "a letter changed into a sign in a name of other characters";
+        EXPECT_EQ(changes, 7 * (33 + 8));
+        // A letter's case and mark are all the index cannot tell: each name
+        // imported has the intact one's letters ("UmsÄtze", "Umsåtze", "umsätze").
+        const auto letters = [](const QString& name) {
+            QString base;
+            for (const QChar c : name)
+                base += (c.decompositionTag() == QChar::Canonical ? c.decomposition().at(0) : c).toUpper();
+            return base;
+        };
+        for (const QString& name : std::as_const(renamed))
+            EXPECT_EQ(letters(name).toStdString(), letters(umsaetzeName).toStdString())
+                << qPrintable(name) << " imported under another name";
+        EXPECT_EQ(refusedHere + renamed.size(), changes) << "every change refused, or its case or mark only";
+        refused += refusedHere;
+        RecordProperty("umsaetzeRenamedByCase", int(renamed.size()));
     }
-    // The list's definition naming more indexes than the engine gives a
-    // table (its index of names cannot be found then), alone and with a
-    // letter of a name changed ("Shippers" as "Rhippers"): refused, never
-    // imported with its names unchecked.
+    // The list's definition naming another number of indexes (past the 32
+    // the engine gives a table, its index of names cannot be found), alone
+    // and with a letter of a name changed ("Shippers" as "Rhippers"): refused
+    // or imported whole, never imported with its names unchecked.
     {
         const ImportPrint& intact = nwind;
         MdbHandle* mdb = mdb_open(QFile::encodeName(AccessFixture("nwind.mdb")).constData(), MDB_NOFLAGS);
@@ -584,17 +650,28 @@ TEST_F(AccessFiles, DamagedCopiesAreRefusedOrImportedWhole)
         const qsizetype letter = nwindBytes[shippers.nameBegin] == 'S' ? shippers.nameBegin : shippers.nameBegin + 2;
         ASSERT_EQ(nwindBytes[letter], 'S');
         const int refusedBefore = refused;
-        for (const quint32 count : {300u, 0x7FFFFFFFu}) {
+        std::vector<quint32> counts;
+        for (quint32 count = 0; count <= 40; ++count)
+            counts.push_back(count);
+        for (quint32 count = 170; count <= 260; ++count)
+            counts.push_back(count);
+        counts.insert(counts.end(), {300u, 0x7FFFFFFFu});
+        int renamedRefused = 0;
+        for (const quint32 count : counts) {
             for (const bool renamed : {false, true}) {
                 QByteArray bytes = nwindBytes;
                 for (int b = 0; b < 4; ++b)
                     bytes[countAt + b] = char(count >> (8 * b));
                 if (renamed)
                     bytes[letter] = 'R';
+                const int before = refused;
                 check(bytes, intact, "catalog naming " + std::to_string(count) + " indexes" + (renamed ? ", Rhippers" : ""));
+                renamedRefused += renamed && refused == before + 1;
             }
         }
-        EXPECT_EQ(refused, refusedBefore + 4) << "a definition with an implausible index count";
+        EXPECT_EQ(renamedRefused, int(counts.size())) << "\"Rhippers\" refused under every index count";
+        const auto past32 = std::count_if(counts.begin(), counts.end(), [](quint32 count) { return count > 32; });
+        EXPECT_GE(refused - refusedBefore, int(2 * past32)) << "every count past 32 refused";
     }
     // A hostile index of names: its root made a node of 52 nodes of 197
     // leaves each, appended to the file (20 MB of 2 KB pages), each leaf 359
@@ -641,6 +718,47 @@ TEST_F(AccessFiles, DamagedCopiesAreRefusedOrImportedWhole)
         EXPECT_TRUE(print.detail.contains(QStringLiteral("index of names"))) << qPrintable(print.detail);
         // The peak the process reached grows by no more than a few pages' worth (kB).
         EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 32 * 1024) << "the walk kept what it read";
+    }
+    // The same tree of 52 nodes of 197 leaves, its leaves empty: no entry is
+    // wrong, but the index is far longer than a list of tables of its
+    // entries needs. The walk ends where the catalog's size says, without
+    // reading the 20 MB of pages the tree names.
+    {
+        const qsizetype kPage = PageSize(nwindBytes);
+        const unsigned long root = NamesIndexFirstPage(AccessFixture("nwind.mdb"));
+        ASSERT_GT(root, 0u);
+        const quint32 firstNew = quint32(nwindBytes.size() / kPage);
+        const int kNodes = 52, kLeavesPerNode = 197;
+        const quint32 firstLeaf = firstNew + kNodes;
+        QByteArray bytes = nwindBytes;
+        QList<QByteArray> rootEntries;
+        for (int n = 0; n < kNodes; ++n)
+            rootEntries << QByteArray(5, '\x7F') + BigEndian(firstNew + n, 4);
+        bytes.replace(qsizetype(root) * kPage, kPage, IndexPage(kPage, false, rootEntries));
+        for (int n = 0; n < kNodes; ++n) {
+            QList<QByteArray> children;
+            for (int l = 0; l < kLeavesPerNode; ++l)
+                children << QByteArray(5, '\x7F') + BigEndian(firstLeaf + n * kLeavesPerNode + l, 4);
+            bytes += IndexPage(kPage, false, children);
+        }
+        const QByteArray emptyLeaf = IndexPage(kPage, true, {});
+        for (int leaf = 0; leaf < kNodes * kLeavesPerNode; ++leaf)
+            bytes += emptyLeaf;
+        ASSERT_GT(bytes.size() - nwindBytes.size(), 20 << 20);
+        {
+            QFile file(copy);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(bytes), bytes.size());
+        }
+        const qint64 readBefore = BytesReadByThisProcess();
+        const ImportPrint print = ImportPrintOf(copy, target);
+        const qint64 readAfter = BytesReadByThisProcess();
+        EXPECT_EQ(print.status, Status::Damaged) << qPrintable(print.detail);
+        EXPECT_TRUE(print.detail.contains(QStringLiteral("index of names is longer than its list of tables")))
+            << qPrintable(print.detail);
+        if (readBefore >= 0 && readAfter >= 0)
+            EXPECT_LT(readAfter - readBefore, qint64(bytes.size() - nwindBytes.size()) / 4)
+                << "the walk read the index's pages past what the catalog needs";
     }
     // A long-value page zeroed: of a picture (OLE), of a note (memo), and one
     // page of long values that no table's row uses (the objects' properties).
@@ -860,6 +978,49 @@ TEST_F(AccessChoice, RestoreFromAnAccessBackupThatIsNoParameterDatabaseKeepsTheD
     EXPECT_TRUE(sys.m_Database.IsOpen());
     EXPECT_EQ(FileHash(DataFile(QStringLiteral("Test.mdb"))), database);
     EXPECT_EQ(DataFiles(), before);
+}
+
+// A named pipe where a database is looked for (named in config.ini, chosen at
+// start-up, or as the backup to restore) is refused by what it is before it
+// is opened: reading its header would wait for a writer that never comes.
+TEST_F(AccessChoice, APipeWhereADatabaseIsLookedForIsRefusedUnopened)
+{
+    const QString pipe = DataFile(QStringLiteral("Pipe.mdb"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString refusal = QStringLiteral("The parameter database %1 cannot be used: it is a named pipe (FIFO), not a "
+                                           "file.\nChoose another parameter database.")
+                                .arg(pipe);
+    NameInConfig(QStringLiteral("Pipe.mdb"));
+    {
+        CSysParam sys;
+        ScopedPrompts prompts;
+        prompts.Expect(refusal, prompt::IDOK);
+        prompts.ExpectFile(pipe);  // chosen again: said again, and the choice again
+        prompts.Expect(refusal, prompt::IDOK);
+        prompts.ExpectFile(DataFile(QStringLiteral("Servo_E.mdb")));
+        prompts.AllowUnexpected();  // the database in use
+        ASSERT_EQ(sys.Init(), 1);
+        EXPECT_EQ(sys.m_strDSN, QStringLiteral("Servo_E.mdb"));
+        EXPECT_EQ(prompts.FileRequests().size(), 2);
+    }
+
+    ASSERT_TRUE(QFile::copy(DataFile(QStringLiteral("Servo_E.mdb")), DataFile(QStringLiteral("Test.mdb"))));
+    ASSERT_TRUE(QFile::rename(pipe, DataFile(QStringLiteral("Test.mdb.bak"))));
+    CSysParam sys;
+    sys.m_strDataDir = DataFile(QString());
+    sys.m_strDSN = QStringLiteral("Test.mdb");
+    ASSERT_EQ(sys.OpenAndLoadDatabase(), 1);
+    const qsizetype params = sys.m_arrParams.size();
+    const QByteArray database = FileHash(DataFile(QStringLiteral("Test.mdb")));
+    ScopedPrompts prompts;
+    prompts.Expect(QStringLiteral("The backup %1 cannot be used: it is a named pipe (FIFO), not a file.\nNothing was "
+                                  "restored")
+                       .arg(DataFile(QStringLiteral("Test.mdb.bak"))),
+                   prompt::IDOK);
+    EXPECT_EQ(sys.RestoreDatabase(), 1);
+    EXPECT_EQ(sys.m_arrParams.size(), params);
+    EXPECT_TRUE(sys.m_Database.IsOpen());
+    EXPECT_EQ(FileHash(DataFile(QStringLiteral("Test.mdb"))), database);
 }
 
 }  // namespace
