@@ -502,6 +502,9 @@ bool CWaveView::ShowCompare(const wavefile::FileRead& file)
         compare.AppendVector(samples, int(samples.size()));
         compare.SetName(ViewText(54 + channel) + names[size_t(channel)]);
         compare.SetColour(scopedisplay::kCompareColours[channel]);
+        // A channel the file has no sample of leaves the live channel's scale as it is.
+        if (samples.empty())
+            continue;
         compare.AutoScale();
         CChannelBuffer& live = chart.m_chan[channel];
         const wavescale::Range common = wavescale::CombineRanges({live.m_dRangeLow, live.m_dRangeHigh},

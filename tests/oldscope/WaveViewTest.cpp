@@ -725,6 +725,29 @@ TEST_F(WaveViewTest, ChannelsOfUnequalLengthKeepTheirSamplesThroughSaveOpenAndCo
         EXPECT_EQ(values, expected);
     }
     EXPECT_EQ(m_prompts.Texts().size(), int(std::size(cases)));  // each text file's notes, nothing else
+
+    // A compare file without one sample of a channel: that compare curve is
+    // empty, and its channel keeps its scale.
+    wavefile::CsvContent content;
+    content.captureTime = QDateTime(QDate(2026, 3, 7), QTime(9, 5, 59));
+    content.basePeriodMs = m_view->m_dBasePeriod;
+    content.msPerPoint = chart.m_dTimePerPoint;
+    content.points = 300;
+    for (int channel = 0; channel < 3; ++channel)
+        content.names[size_t(channel)] = chart.m_chan[channel].m_strName;
+    content.samples[0].assign(300, 1.0);
+    content.samples[2].assign(300, -1.0);
+    QFile file(m_folder.File(QStringLiteral("gap.csv")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && wavefile::WriteCsv(file, content));
+    file.close();
+    chart.m_chan[1].SetRange(100.0, 200.0);  // a scale that holds no zero
+    const std::pair<double, double> range = chart.m_chan[1].GetRange();
+    m_prompts.ExpectFile(file.fileName());
+    RunFileCommand(CWaveView::ID_COMPARE);
+    ASSERT_EQ(chart.m_bCompare, 1);
+    EXPECT_EQ(chart.m_cmp[0].GetCount(), 300);
+    EXPECT_EQ(chart.m_cmp[1].GetCount(), 0);
+    EXPECT_EQ(chart.m_chan[1].GetRange(), range);
 }
 
 // A pipe, a device, a socket or a folder offered to Open (as a CSV or a text
