@@ -634,7 +634,7 @@ TEST_F(AccessFiles, DamagedCopiesAreRefusedOrImportedWhole)
                 << qPrintable(name) << " imported under another name";
         EXPECT_EQ(refusedHere + renamed.size(), changes) << "every change refused, or its case or mark only";
         refused += refusedHere;
-        RecordProperty("umsaetzeRenamedByCase", int(renamed.size()));
+        RecordProperty("umsaetzeByCaseOrMark", int(renamed.size()));
     }
     // The list's definition naming another number of indexes (past the 32
     // the engine gives a table, its index of names cannot be found), alone
