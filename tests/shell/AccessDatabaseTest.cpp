@@ -51,6 +51,22 @@ constexpr bool kThreadChecked = false;
 constexpr bool kThreadChecked = false;
 #endif
 
+// Built for the address checker (tools/asan.sh): a whole import of the
+// Northwind sample takes some fifty times as long there (15 s), so the sweeps
+// of changed names and counts take the cases the faults were found in; the
+// plain run takes every case.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressChecked = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressChecked = true;
+#else
+constexpr bool kAddressChecked = false;
+#endif
+#else
+constexpr bool kAddressChecked = false;
+#endif
+
 QByteArray FileHash(const QString& path)
 {
     QFile file(path);
@@ -738,14 +754,21 @@ TEST_F(AccessFiles, ANameChangedBesideACharacterOfNoKnownCodeImportsUnderNoOther
     };
     const QByteArray signs = " !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~";
     ASSERT_EQ(signs.size(), 33);
+    // Instrumented: the signs beside "ä" and the bits of "ä" itself.
+    const auto swept = [&](qsizetype letter, bool sign) {
+        return !kAddressChecked || (sign ? letter == 2 || letter == 4 : letter == 3);
+    };
     for (qsizetype at = umsaetze.nameBegin; at < umsaetze.nameEnd; ++at) {
-        const std::string letter = "Umsätze letter " + std::to_string(at - umsaetze.nameBegin);
+        const qsizetype n = at - umsaetze.nameBegin;
+        const std::string letter = "Umsätze letter " + std::to_string(n);
         for (const char sign : signs)
-            change(at, sign, letter + " as '" + sign + "'");
+            if (swept(n, true))
+                change(at, sign, letter + " as '" + sign + "'");
         for (int bit = 0; bit < 8; ++bit)
-            change(at, char(copy.Bytes()[at] ^ (1 << bit)), letter + " bit " + std::to_string(bit));
+            if (swept(n, false))
+                change(at, char(copy.Bytes()[at] ^ (1 << bit)), letter + " bit " + std::to_string(bit));
     }
-    EXPECT_EQ(changes, 7 * (33 + 8));
+    EXPECT_EQ(changes, kAddressChecked ? 2 * 33 + 8 : 7 * (33 + 8));
     // A letter's case and mark are all the index cannot tell: each name
     // imported has the intact one's letters ("UmsÄtze", "Umsåtze", "umsätze").
     const auto letters = [](const QString& name) {
@@ -782,14 +805,21 @@ TEST_F(AccessFiles, ACatalogWhoseIndexOfNamesCannotBeFoundIsRefused)
     const qsizetype letter = copy.Bytes()[shippers.nameBegin] == 'S' ? shippers.nameBegin : shippers.nameBegin + 2;
     ASSERT_EQ(copy.Bytes()[letter], 'S');
     std::vector<quint32> counts;
-    for (quint32 count = 0; count <= 40; ++count)
-        counts.push_back(count);
-    for (quint32 count = 170; count <= 260; ++count)
-        counts.push_back(count);
-    counts.insert(counts.end(), {300u, 0x7FFFFFFFu});
+    if (kAddressChecked) {
+        counts = {0, 2, 3, 32, 33, 176, 216, 256, 300, 0x7FFFFFFFu};
+    } else {
+        for (quint32 count = 0; count <= 40; ++count)
+            counts.push_back(count);
+        for (quint32 count = 170; count <= 260; ++count)
+            counts.push_back(count);
+        counts.insert(counts.end(), {300u, 0x7FFFFFFFu});
+    }
     int refusedPast32 = 0;
     for (const quint32 count : counts) {
         for (const bool renamed : {false, true}) {
+            // Instrumented: a count an intact catalog could have is tried renamed only (else it imports whole).
+            if (kAddressChecked && !renamed && count <= 32)
+                continue;
             const std::string what =
                 "catalog naming " + std::to_string(count) + " indexes" + (renamed ? ", Rhippers" : "");
             std::vector<std::pair<qsizetype, char>> changes;
