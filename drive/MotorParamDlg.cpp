@@ -9,6 +9,7 @@
 #include "shell/core/JogDialogs.h"
 #include "shell/core/LangText.h"
 #include "shell/core/SysParam.h"
+#include "shell/core/UserFile.h"
 #include "shell/core/VelmoraApp.h"
 
 #include <QAction>
@@ -386,6 +387,9 @@ bool CMotorParamDlg::LoadTextFile(const QString& path)
     const auto fileMessage = [this, &path](int n) {
         prompt::MessageBox(LangFormat(Key(n).constData(), qUtf8Printable(path)), Text(n + 1), prompt::MB_OK, this);
     };
+    // A pipe, a device or a folder is refused before it is opened: opening a pipe waits for its writer.
+    if (!userfile::MayOpen(path, Text(m_keys.openTitle), this))
+        return false;
     QFile file(path);
     motorfile::Content content;
     if (file.open(QIODevice::ReadOnly))

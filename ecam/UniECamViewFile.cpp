@@ -8,6 +8,7 @@
 #include "platform/VersionInfo.h"
 #include "shell/core/LangText.h"
 #include "shell/core/TextNumber.h"
+#include "shell/core/UserFile.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -161,11 +162,15 @@ void CUniECamView::OnOpenEcam()
 
 bool CUniECamView::LoadEcamFile(const QString& path)
 {
-    // Every refusal comes before anything is taken: the view keeps its cam and edits.
+    // Every refusal comes before anything is taken: the view keeps its cam and
+    // edits. Each says it under the title of the command it answers.
     const auto refuse = [this](const QString& text) {
-        prompt::MessageBox(text, QString(), prompt::MB_OK, this);
+        prompt::MessageBox(text, ViewText(16), prompt::MB_OK, this);
         return false;
     };
+    // A pipe, a device or a folder is refused before it is opened: opening a pipe waits for its writer.
+    if (!userfile::MayOpen(path, ViewText(16), this))
+        return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return refuse(ViewText(17) + QStringLiteral("\n") + file.errorString());

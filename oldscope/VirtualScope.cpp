@@ -439,29 +439,19 @@ void CVirtualScope::DrawBalloon(QPainter& painter, const QRect& client)
     }
     const double x0 = m_bZoomMode ? m_dZoomFirst : m_nFirst;
     const double x1 = m_bZoomMode ? m_dZoomLast : m_nLast;
-    QStringList labels = {GetLangString(m_bZoomMode ? QStringLiteral("IDS_VirtualScope_2")
-                                                    : QStringLiteral("IDS_VirtualScope_1"))};
-    QStringList values = {QString::asprintf("%.3f\r\n", t * m_dTimePerPoint)};
-    QList<QPoint> markers;
+    QStringList labels;
+    QStringList values;
+    BalloonLines(t, &labels, &values);
+    // A marker on each curve that has a sample there.
     for (int channel = 0; channel < 4; ++channel) {
         if (!IsDrawn(channel))
             continue;
-        const CChannelBuffer& live = m_chan[channel];
         const auto [low, high] = DrawRange(channel);
-        labels.append(live.m_strName + QStringLiteral(":\r\n"));
-        values.append(QString::asprintf("%.3f\r\n", live[t]));
-        markers.append({vscope::DataToPixelX(plot, x0, x1, t), vscope::DataToPixelY(plot, low, high, live[t])});
-        if (m_bCompare) {
-            const CChannelBuffer& compare = m_cmp[channel];
-            labels.append(compare.m_strName + QStringLiteral(":\r\n"));
-            values.append(QString::asprintf("%.3f", compare[t]) + QString::asprintf(" \u25B3=%.3f", compare[t] - live[t])
-                          + QStringLiteral("\r\n"));
-            markers.append(
-                {vscope::DataToPixelX(plot, x0, x1, t), vscope::DataToPixelY(plot, low, high, compare[t])});
-        }
+        for (const CChannelBuffer* curve : {&m_chan[channel], m_bCompare ? &m_cmp[channel] : nullptr})
+            if (const std::optional<double> value = curve ? curve->Sample(t) : std::nullopt)
+                DrawMarker(painter, vscope::DataToPixelX(plot, x0, x1, t),
+                           vscope::DataToPixelY(plot, low, high, *value));
     }
-    for (const QPoint& point : markers)
-        DrawMarker(painter, point.x(), point.y());
 
     // Six pixels a character, as the balloon is laid out, or the text's own
     // width where that is wider (Chinese names).
@@ -489,6 +479,27 @@ void CVirtualScope::DrawBalloon(QPainter& painter, const QRect& client)
         const int top = box.top + 5 + i * lineHeight;
         DrawLabel(painter, {box.left, top, box.left + labelWidth, top + lineHeight}, Qt::AlignRight, labels[i]);
         DrawLabel(painter, {box.left + labelWidth + 2, top, box.right, top + lineHeight}, Qt::AlignLeft, values[i]);
+    }
+}
+
+void CVirtualScope::BalloonLines(int t, QStringList* labels, QStringList* values) const
+{
+    *labels = {GetLangString(m_bZoomMode ? QStringLiteral("IDS_VirtualScope_2")
+                                         : QStringLiteral("IDS_VirtualScope_1"))};
+    *values = {QString::asprintf("%.3f\r\n", t * m_dTimePerPoint)};
+    for (int channel = 0; channel < 4; ++channel) {
+        if (!IsDrawn(channel))
+            continue;
+        // Past a channel's end (a shorter channel, a shorter compare
+        // recording) there is no value: "--", and no difference.
+        const std::optional<double> live = m_chan[channel].Sample(t);
+        labels->append(m_chan[channel].m_strName + QStringLiteral(":\r\n"));
+        values->append(vscope::ReadoutValue(live) + QStringLiteral("\r\n"));
+        if (m_bCompare) {
+            const std::optional<double> compare = m_cmp[channel].Sample(t);
+            labels->append(m_cmp[channel].m_strName + QStringLiteral(":\r\n"));
+            values->append(vscope::CompareReadout(compare, live) + QStringLiteral("\r\n"));
+        }
     }
 }
 

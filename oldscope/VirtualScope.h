@@ -101,6 +101,11 @@ public:
     // vscope::kMinZoomSpan samples; false without one outside zoom mode.
     bool ZoomToRect(const QRect& band);
 
+    // The balloon's two columns at sample t: the time and each shown
+    // channel's name and value, each compare channel's after its live one
+    // while compare curves show ("--" where a channel has no sample).
+    void BalloonLines(int t, QStringList* labels, QStringList* values) const;
+
     // Writes the chart's picture as a .bmp file (the bitmap writers report
     // their failures); the window shows the picture written.
     void SaveAsBitmap(const QString& path) { ExportBitmap(path); }

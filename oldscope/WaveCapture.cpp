@@ -191,6 +191,10 @@ bool CWaveCaptureJob::Run(const CDriveWorker& worker)
     const RegResult ended = end.Write(wave::kEndRegister, 1, worker.StopRequested() ? kOneTry : tries);
     if (!ended)
         emit EndWriteFailed(int(ended.error));
+    // A stopped capture holds the samples that came, and no others: the
+    // blocks never fetched are no zeros.
+    for (std::vector<double>& channel : samples.channel)
+        channel.resize(size_t(index));
     emit SamplingDone(0, samples);
     return true;
 }

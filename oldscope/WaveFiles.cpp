@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -110,37 +111,72 @@ struct RowCount {
     int taken = 0;        // rows kept
     int held = 0;         // rows the file holds: taken and those counted past them
     int damagedLine = 0;  // the row the samples ended at, 0 when none did
+    bool stopped = false; // the progress stopped the reading
 };
 
+// Lines between two calls of a LineProgress: a few milliseconds of reading.
+constexpr int kProgressLines = 4096;
+
+// Calls progress every kProgressLines lines; false when it stops the reading.
+bool GoesOn(const LineProgress& progress, int lines)
+{
+    return !progress || lines % kProgressLines != 0 || progress(lines);
+}
+
 // The sample rows, at most `rows` of them, into the columns of the named
-// channels. The first kMaxSamples rows are kept; they end at the first row
-// the file lacks or whose three items are not all finite numbers (its line,
-// counted from firstLine for the first row, is *damagedLine). Past them the
-// rows are only counted, so that the file's size can be said.
-Columns ReadRows(QTextStream& in, int rows, const Names& names, int firstLine, RowCount* count)
+// channels. The first kMaxSamples rows are kept, each named channel's
+// samples until its first empty field (a channel shorter than the others);
+// they end at the first row the file lacks or that is no row of samples
+// (its line, counted from firstLine for the first row, is *damagedLine): a
+// row of other than three items (a fourth, empty one is an editor's
+// trailing comma), an item that is not a finite number, a number in the
+// field of a named channel that has ended, or not one sample of a named
+// channel. Past them the rows are only counted, so that the file's size can
+// be said.
+Columns ReadRows(QTextStream& in, int rows, const Names& names, int firstLine, RowCount* count,
+                 const LineProgress& progress)
 {
     Columns samples;
     *count = {};
     const QLocale c = QLocale::c();
+    const bool anyNamed = std::any_of(names.begin(), names.end(), [](const QString& name) { return !name.isEmpty(); });
+    std::array<bool, kChannels> ended = {};
     int i = 0;
     for (; i < rows && i < kMaxSamples && !in.atEnd(); ++i) {
-        const QStringList items = Items(in.readLine());
-        std::array<double, kChannels> values = {};
-        // A fourth item says the row is not what was written (an empty one is an editor's trailing comma).
-        const bool extra = items.size() > kChannels + 1 || (items.size() == kChannels + 1 && !items.last().isEmpty());
-        for (int channel = 0; channel < kChannels; ++channel) {
-            bool ok = !extra;
-            if (ok)
-                values[size_t(channel)] = c.toDouble(Item(items, channel), &ok);
-            if (!ok || !std::isfinite(values[size_t(channel)])) {
-                // A row left out would move every later sample one period early: the samples end here.
-                count->damagedLine = firstLine + i;
-                return samples;
-            }
+        if (!GoesOn(progress, firstLine + i)) {
+            count->stopped = true;
+            return samples;
         }
-        for (int channel = 0; channel < kChannels; ++channel)
-            if (!names[size_t(channel)].isEmpty())
-                samples[size_t(channel)].push_back(values[size_t(channel)]);
+        const QStringList items = Items(in.readLine());
+        std::array<std::optional<double>, kChannels> values;
+        // A fourth item says the row is not what was written (an empty one is an editor's trailing comma).
+        bool whole = items.size() == kChannels || (items.size() == kChannels + 1 && items.last().isEmpty());
+        bool anySample = false;
+        for (int channel = 0; whole && channel < kChannels; ++channel) {
+            const QString& item = items[channel];
+            const bool named = !names[size_t(channel)].isEmpty();
+            if (item.isEmpty())
+                continue;  // the channel has ended (or records nothing)
+            bool ok = false;
+            const double value = c.toDouble(item, &ok);
+            // A number after the channel's end would be drawn one period or more too early.
+            whole = ok && std::isfinite(value) && !(named && ended[size_t(channel)]);
+            values[size_t(channel)] = value;
+            anySample = anySample || named;
+        }
+        if (!whole || (anyNamed && !anySample)) {
+            // A row left out would move every later sample one period early: the samples end here.
+            count->damagedLine = firstLine + i;
+            return samples;
+        }
+        for (int channel = 0; channel < kChannels; ++channel) {
+            if (names[size_t(channel)].isEmpty())
+                continue;
+            if (values[size_t(channel)])
+                samples[size_t(channel)].push_back(*values[size_t(channel)]);
+            else
+                ended[size_t(channel)] = true;
+        }
         ++count->taken;
     }
     count->held = count->taken;
@@ -149,6 +185,10 @@ Columns ReadRows(QTextStream& in, int rows, const Names& names, int firstLine, R
     if (const QString* text = in.string(); text && i < rows) {
         const QStringView rest = QStringView(*text).mid(std::min<qsizetype>(in.pos(), text->size()));
         for (qsizetype at = 0; i < rows && at < rest.size(); ++i) {
+            if (!GoesOn(progress, firstLine + i)) {
+                count->stopped = true;
+                return samples;
+            }
             qsizetype end = rest.indexOf(QLatin1Char('\n'), at);
             if (end < 0)
                 end = rest.size();
@@ -158,9 +198,14 @@ Columns ReadRows(QTextStream& in, int rows, const Names& names, int firstLine, R
         }
         return samples;
     }
-    for (; i < rows && !in.atEnd(); ++i)
+    for (; i < rows && !in.atEnd(); ++i) {
+        if (!GoesOn(progress, firstLine + i)) {
+            count->stopped = true;
+            return samples;
+        }
         if (!in.readLine().trimmed().isEmpty())
             ++count->held;
+    }
     return samples;
 }
 
@@ -218,14 +263,15 @@ bool WriteCsv(QIODevice& out, const CsvContent& content)
     text += QStringLiteral("%1,\t%2,\t%3,\r\n").arg(content.names[0], content.names[1], content.names[2]);
     if (out.write(text.toUtf8()) < 0)
         return false;
-    const auto sample = [&](int channel, int i) {
+    // A channel's field past its end stays empty: no sample is made up for it.
+    const auto field = [&](int channel, int i) {
         const std::vector<double>& column = content.samples[size_t(channel)];
-        return i < int(column.size()) ? column[size_t(i)] : 0.0;
+        return i < int(column.size()) ? QString::asprintf("%.3f", column[size_t(i)]).toLatin1() : QByteArray();
     };
     // Rows go out in batches: one write per row would cost a call each.
     QByteArray rows;
     for (int i = 0; i < content.points; ++i) {
-        rows += QString::asprintf("%.3f,\t%.3f,\t%.3f\r\n", sample(0, i), sample(1, i), sample(2, i)).toLatin1();
+        rows += field(0, i) + ",\t" + field(1, i) + ",\t" + field(2, i) + "\r\n";
         if (rows.size() > 60000 || i + 1 == content.points) {
             if (out.write(rows) != rows.size())
                 return false;
@@ -235,7 +281,7 @@ bool WriteCsv(QIODevice& out, const CsvContent& content)
     return true;
 }
 
-CsvRead ReadCsv(QTextStream& in)
+CsvRead ReadCsv(QTextStream& in, const LineProgress& progress)
 {
     CsvRead read;
     read.captureTime = DateOf(NextLine(in));
@@ -284,7 +330,7 @@ CsvRead ReadCsv(QTextStream& in)
     }
     read.names = NamesOf(namesLine);
     RowCount count;
-    read.samples = ReadRows(in, read.points, read.names, line + 5, &count);
+    read.samples = ReadRows(in, read.points, read.names, line + 5, &count, progress);
     read.rows = count.taken;
     read.held = count.held;
     read.damagedLine = count.damagedLine;
@@ -292,7 +338,8 @@ CsvRead ReadCsv(QTextStream& in)
     return read;
 }
 
-CompareRead ReadCompareCsv(QTextStream& in, double basePeriodMs, double msPerPoint, const Names& names)
+CompareRead ReadCompareCsv(QTextStream& in, double basePeriodMs, double msPerPoint, const Names& names,
+                           const LineProgress& progress)
 {
     CompareRead read;
     if (!DateOf(NextLine(in)).isValid()) {
@@ -324,14 +371,14 @@ CompareRead ReadCompareCsv(QTextStream& in, double basePeriodMs, double msPerPoi
         return read;
     }
     RowCount count;
-    read.samples = ReadRows(in, kMaxSamples, names, line + 5, &count);
+    read.samples = ReadRows(in, kMaxSamples, names, line + 5, &count, progress);
     read.rows = count.taken;
     read.damagedLine = count.damagedLine;
     read.result = CompareResult::Loaded;
     return read;
 }
 
-TxtRead ReadTxt(QTextStream& in)
+TxtRead ReadTxt(QTextStream& in, const LineProgress& progress)
 {
     TxtRead read;
     for (int line = 1; line <= 3; ++line)
@@ -345,20 +392,33 @@ TxtRead ReadTxt(QTextStream& in)
         return read;
     read.ok = true;
     int line = 4;
-    // The line read ahead: the one a block's samples ended at.
-    std::optional<QString> ahead;
+    // Lines read ahead: the one a block's samples ended at, and those looked
+    // at to tell whether the next block begins there.
+    std::deque<QString> ahead;
+    const auto fill = [&](size_t n) {
+        while (ahead.size() < n && !in.atEnd())
+            ahead.push_back(in.readLine());
+        return ahead.size() >= n;
+    };
     const auto next = [&] {
         ++line;
-        return ahead ? *std::exchange(ahead, std::nullopt) : in.readLine();
+        if (!fill(1))
+            return QString();
+        QString text = std::move(ahead.front());
+        ahead.pop_front();
+        return text;
     };
-    const auto atEnd = [&] { return !ahead && in.atEnd(); };
+    const auto atEnd = [&] { return ahead.empty() && in.atEnd(); };
+    const auto nameLabel = [](int channel) {
+        return GetLangString(QStringLiteral("IDS_WaveView_%1").arg(97 + channel));
+    };
     for (int channel = 0; channel < kChannels && !atEnd(); ++channel) {
         next();
         next();
         if (atEnd())
             break;
         const QString nameLine = next();
-        const qsizetype at = nameLine.indexOf(GetLangString(QStringLiteral("IDS_WaveView_%1").arg(97 + channel)));
+        const qsizetype at = nameLine.indexOf(nameLabel(channel));
         if (at < 0) {
             // No block of this channel begins here: what follows is no recording's.
             read.damagedLine = line;
@@ -368,17 +428,23 @@ TxtRead ReadTxt(QTextStream& in)
         std::vector<double>& samples = read.samples[size_t(channel)];
         int& held = read.held[size_t(channel)];
         while (!atEnd()) {
+            if (!GoesOn(progress, line))
+                return read;
             const QString text = next();
             double sample = 0.0;
             if (!textnum::ParseDouble(text, &sample)) {
-                // Before the block's last sample a line that is no number is
-                // damage; after it, the first line between two blocks.
-                if (held < kMaxSamples && !(atEnd() && text.trimmed().isEmpty()))
-                    read.damagedLine = line;
-                else
-                    ahead = text;
-                if (ahead)
+                // After the block's last sample the first line that is no
+                // number lies between two blocks. Before it, one whose next
+                // block's name line follows two lines on (this line and the
+                // next lie between the blocks) ends a short block; the file's
+                // end too. Any other is damage.
+                const bool nextBlock = channel + 1 < kChannels && fill(2) && ahead[1].contains(nameLabel(channel + 1));
+                if (held >= kMaxSamples || nextBlock) {
+                    ahead.push_front(text);
                     --line;
+                } else if (!(atEnd() && text.trimmed().isEmpty())) {
+                    read.damagedLine = line;
+                }
                 break;
             }
             if (held < kMaxSamples)
@@ -391,7 +457,7 @@ TxtRead ReadTxt(QTextStream& in)
             break;
         read.names[size_t(channel)] = TrimItem(nameLine.mid(at + 2));
         ++read.blocks;
-        if (read.damagedLine > 0 || held < kMaxSamples)
+        if (read.damagedLine > 0)
             break;
     }
     return read;
@@ -401,9 +467,11 @@ std::optional<FileRead> ReadFile(const QString& path, FileRead::Kind kind, const
                                  const std::function<void(int percent)>& progress,
                                  const std::function<bool()>& stop)
 {
-    // Reading the bytes is nearly all of the work: they make the progress up to 90 %.
+    // Reading the bytes is most of the work: they make the progress up to 90 %,
+    // the file's lines the rest.
+    constexpr int kBytesShare = 90;
     scopefiles::CReadProgress reading(progress, stop);
-    const scopefiles::ReadPieces pieces = reading.Bytes(90);
+    const scopefiles::ReadPieces pieces = reading.Bytes(kBytesShare);
     FileRead read;
     read.kind = kind;
     QString text;
@@ -415,14 +483,25 @@ std::optional<FileRead> ReadFile(const QString& path, FileRead::Kind kind, const
     read.opened = true;
     if (reading.Stopped())
         return std::nullopt;
+    // The share of the file a line stands for (the text is in memory: counting is quick).
+    const double lines = std::max<double>(1.0, double(text.count(QLatin1Char('\n'))));
+    const LineProgress lineProgress = [&](int done) {
+        if (reading.Stopped())
+            return false;
+        reading.Report(kBytesShare + int(std::min(100.0 - kBytesShare, (100.0 - kBytesShare) * done / lines)));
+        return true;
+    };
     QTextStream in(&text);
     switch (kind) {
-    case FileRead::Kind::Csv: read.csv = ReadCsv(in); break;
-    case FileRead::Kind::Txt: read.txt = ReadTxt(in); break;
+    case FileRead::Kind::Csv: read.csv = ReadCsv(in, lineProgress); break;
+    case FileRead::Kind::Txt: read.txt = ReadTxt(in, lineProgress); break;
     case FileRead::Kind::Compare:
-        read.compare = ReadCompareCsv(in, setUp.basePeriodMs, setUp.msPerPoint, setUp.names);
+        read.compare = ReadCompareCsv(in, setUp.basePeriodMs, setUp.msPerPoint, setUp.names, lineProgress);
         break;
     }
+    // Stopped while the lines were read: what was read counts for nothing.
+    if (reading.Stopped())
+        return std::nullopt;
     reading.Report(100);
     return read;
 }

@@ -41,9 +41,12 @@ struct CsvContent {
     QList<SnapshotRow> snapshot;
     double basePeriodMs = 0.125;
     double msPerPoint = 0.125;
-    int points = 0;      // sample rows
+    int points = 0;      // sample rows: the longest channel's samples
     Names names;         // empty: an unused channel
-    Columns samples;     // a missing sample writes 0.000
+    // Each channel's samples, as many as it has: past a channel's end its
+    // field of a row stays empty (a channel without samples is empty in
+    // every row), so a shorter channel reads back as long as it was.
+    Columns samples;
 };
 
 // The date as IDS_WaveView_43 formats it (a date format: yyyy, MM, dd, HH, mm, ss).
@@ -53,8 +56,13 @@ QStringList Items(const QString& line);
 
 // Writes the CSV recording (CR LF line ends; the five header lines are the
 // language texts IDS_WaveView_42 to _47 as they stand, so they end their own
-// lines). False when the device refused a write.
+// lines). A row holds "%.3f" of each channel's sample, or nothing where the
+// channel has ended ("1.000,\t,\t3.000"). False when the device refused a write.
 bool WriteCsv(QIODevice& out, const CsvContent& content);
+
+// Called every few thousand lines of a file's text with the lines gone
+// through; false stops the reading (what was read then counts for nothing).
+using LineProgress = std::function<bool(int linesDone)>;
 
 // How far a CSV reader got.
 enum class CsvResult {
@@ -75,8 +83,8 @@ struct CsvRead {
     double msPerPoint = 0.0;
     int points = 0;
     Names names;
-    Columns samples;  // rows read, at most kMaxSamples, for the named channels
-    int rows = 0;     // sample rows taken
+    Columns samples;  // of the named channels, each as far as it goes (at most kMaxSamples)
+    int rows = 0;     // sample rows taken: the longest channel's samples
     int held = 0;     // the rows the file holds (up to the count it announces): rows and those past kMaxSamples
     // Damaged, BadPeriod, BadTime, NoPoints, NamesMissing: the line (from 1)
     // of the header at fault. Loaded: the line of the sample row the samples
@@ -85,12 +93,14 @@ struct CsvRead {
     QString badItem;  // BadPeriod, BadTime, NoPoints: the item as the file writes it (cut to kItemShown)
 };
 // Reads a CSV recording as far as it goes. The sample rows fill the named
-// channels only, kMaxSamples at most; they end where the file ends, at the
-// count it announces, or at the first row whose three items are not all
-// finite numbers or that holds a fourth item (what follows it is not read:
-// leaving a row out would draw every later sample one period early). Rows
-// past kMaxSamples are counted.
-CsvRead ReadCsv(QTextStream& in);
+// channels only, kMaxSamples at most; a channel ends at its first empty
+// field (a shorter channel), and the rows end where the file ends, at the
+// count it announces, or at the first row that is not one of samples: fewer
+// than three items or a fourth one, an item that is not a finite number, a
+// number in the field of a channel that has ended, or no sample of a named
+// channel at all. What follows such a row is not read: leaving it out would
+// draw every later sample one period early. Rows past kMaxSamples are counted.
+CsvRead ReadCsv(QTextStream& in, const LineProgress& progress = {});
 // The interval (base periods) of a recording's time per point, rounded, kept
 // within the capture's 1 .. 255 (wave::kMinInterval .. kMaxInterval); *outside tells when it had to be.
 int RecordingInterval(double msPerPoint, double basePeriodMs, bool* outside);
@@ -115,24 +125,29 @@ struct CompareRead {
     // Damaged: the line whose number is not wholly one. Loaded: the line of
     // the sample row the samples ended at, 0 when they did not.
     int damagedLine = 0;
-    Columns samples;  // kMaxSamples rows at most, for the named channels
+    Columns samples;  // of the named channels, each as far as it goes (at most kMaxSamples)
     int points = 0;   // the rows the file announces
     int rows = 0;     // sample rows taken (they end as ReadCsv's do)
 };
 // Reads a CSV file to compare with a recording of basePeriodMs, msPerPoint
 // and names: both periods must agree within 0.001 ms and the names exactly.
-CompareRead ReadCompareCsv(QTextStream& in, double basePeriodMs, double msPerPoint, const Names& names);
+CompareRead ReadCompareCsv(QTextStream& in, double basePeriodMs, double msPerPoint, const Names& names,
+                           const LineProgress& progress = {});
 
 // The older text recording: lines 1 to 3 skipped, line 4 the base period
 // after its label (IDS_WaveView_96), then per channel two skipped lines (lines
 // 5 and 6 before the first), a name line after its label (IDS_WaveView_97 to
 // _99) and 1000 samples, one a line. The file may end after any block.
 //
-// A block's samples are the number lines after its name line. A block that
-// ends before its 1000th sample at a line that is no number (and not at the
-// file's end) is damaged there: nothing after it is read, since the lines no
-// longer stand where the format says. A block of more than 1000 numbers keeps
-// the first 1000 and the next block is looked for after the rest.
+// A block's samples are the number lines after its name line. A block ends
+// before its 1000th sample where the next block begins (a line that is no
+// number, two lines above the next channel's name line: the two lines
+// between blocks and the name) or where the file ends; such a block is
+// short (held says how short), and the next blocks are read as they stand.
+// A line that is no number anywhere else inside a block is damage: nothing
+// after it is read, since the lines no longer stand where the format says.
+// A block of more than 1000 numbers keeps the first 1000 and the next block
+// is looked for after the rest.
 struct TxtRead {
     bool ok = false;        // false: line 4 gives no usable base period (UsablePeriod)
     QString periodItem;     // line 4's number as written, when it is one (cut to kItemShown)
@@ -148,7 +163,7 @@ struct TxtRead {
     int damagedLine = 0;
     bool nameMissing = false;
 };
-TxtRead ReadTxt(QTextStream& in);
+TxtRead ReadTxt(QTextStream& in, const LineProgress& progress = {});
 
 // A recording file read away from the window that shows it.
 struct FileRead {
@@ -167,8 +182,9 @@ struct CompareSetUp {
     Names names;
 };
 // Reads the file at path as `kind` (a compare file against setUp), on any
-// thread: progress(percent) now and then, and stop() true ends the reading
-// with nothing (std::nullopt).
+// thread: progress(percent: the file's bytes up to 90, its lines the rest)
+// now and then, and stop() true, heard while the bytes come in and while the
+// lines are read, ends the reading with nothing (std::nullopt).
 std::optional<FileRead> ReadFile(const QString& path, FileRead::Kind kind, const CompareSetUp& setUp = {},
                                  const std::function<void(int percent)>& progress = {},
                                  const std::function<bool()>& stop = {});

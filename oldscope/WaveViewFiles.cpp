@@ -15,6 +15,7 @@
 #include "scope/ScopeChannelDef.h"
 #include "shell/core/IniFile.h"
 #include "shell/core/LangText.h"
+#include "shell/core/UserFile.h"
 #include "shell/core/VelmoraApp.h"
 
 #include <QComboBox>
@@ -95,6 +96,10 @@ void CWaveView::OnFileOpen()
 void CWaveView::StartFileRead(wavefile::FileRead::Kind kind, const QString& path)
 {
     if (m_nState != State::Idle || m_bClosing || m_captureWorker.IsRunning())
+        return;
+    // A pipe, a device or a folder is refused before it is opened: the worker
+    // would wait for a pipe's writer, and the window's closing with it.
+    if (!userfile::MayOpen(path, ViewText(kind == wavefile::FileRead::Kind::Compare ? 57 : 3), this))
         return;
     // A file of millions of rows takes seconds: it is read on the worker while
     // the progress shows, and the chart changes once it has been read.
@@ -260,14 +265,12 @@ bool CWaveView::ShowCsv(const wavefile::CsvRead& read)
     m_editInterval->setText(QString::number(m_nSampleInterval));
     for (int channel = 0; channel < 3; ++channel)
         ChannelList(channel)->setCurrentIndex(RowForRecordedName(read.names[size_t(channel)]));
-    // The chart shows the rows the file has, no zeros after them.
+    // The chart shows the samples the file has, each channel as far as it
+    // goes: no zeros after them.
     m_arrLoadNotes.append(RowNotes(read.rows, read.held, read.points, read.damagedLine));
     for (int channel = 0; channel < 3; ++channel) {
         m_wndChart->m_chan[channel].Reset();
-        std::vector<double>& buffer = m_WaveSamples.channel[size_t(channel)];
-        buffer.assign(size_t(read.rows), 0.0);
-        const std::vector<double>& column = read.samples[size_t(channel)];
-        std::copy_n(column.begin(), std::min(column.size(), buffer.size()), buffer.begin());
+        m_WaveSamples.channel[size_t(channel)] = read.samples[size_t(channel)];
         if (!read.names[size_t(channel)].isEmpty())
             m_wndChart->m_chan[channel].m_nKind = KindOfChannel(ChannelList(channel)->currentText());
     }
@@ -499,6 +502,9 @@ bool CWaveView::ShowCompare(const wavefile::FileRead& file)
         compare.AppendVector(samples, int(samples.size()));
         compare.SetName(ViewText(54 + channel) + names[size_t(channel)]);
         compare.SetColour(scopedisplay::kCompareColours[channel]);
+        // A channel the file has no sample of leaves the live channel's scale as it is.
+        if (samples.empty())
+            continue;
         compare.AutoScale();
         CChannelBuffer& live = chart.m_chan[channel];
         const wavescale::Range common = wavescale::CombineRanges({live.m_dRangeLow, live.m_dRangeHigh},

@@ -7,6 +7,7 @@
 #include "params/ParaViewPages.h"
 #include "params/RecipeFile.h"
 #include "platform/UserPrompt.h"
+#include "shell/core/UserFile.h"
 #include "shell/core/VelmoraApp.h"
 
 #include <QDateTime>
@@ -39,7 +40,8 @@ void CParaView::OnOpenRecipe()
     request.initialDir = sys.m_strRecipePath;
     request.overwritePrompt = true;
     const QString path = prompt::FileDialog(request, this);
-    if (path.isEmpty())
+    // A pipe, a device or a folder is refused before anything changes: opening a pipe waits for its writer.
+    if (path.isEmpty() || !userfile::MayOpen(path, QString(), this))
         return;
 
     sys.m_arrRecipeParams.clear();

@@ -21,11 +21,6 @@ quint64 NextVersion()
     return ++counter;
 }
 
-int ClampSlot(int i)
-{
-    return std::clamp(i, 0, CChannelBuffer::kCapacity - 1);
-}
-
 }  // namespace
 
 // --- CChannelBuffer ---------------------------------------------------------------
@@ -119,53 +114,59 @@ double CChannelBuffer::GetMin() const
 
 namespace {
 
-// The extremes of the slots first .. last (both included, inside the slots):
-// the samples in use from the summary, and 0 for any slot beyond them.
-void SlotExtremes(const CChannelBuffer& buffer, int first, int last, double* min, double* max)
+// The extremes of the samples first .. last (both included) that exist;
+// false when the channel ends before first.
+bool RangeExtremes(const CChannelBuffer& buffer, int first, int last, double* min, double* max)
 {
+    first = std::max(first, 0);
+    const int end = std::min(last + 1, buffer.m_nCount);
+    if (first >= end)
+        return false;
     *min = std::numeric_limits<double>::infinity();
     *max = -std::numeric_limits<double>::infinity();
-    buffer.m_arrSamples.MinMax(size_t(first), size_t(std::min(last + 1, buffer.m_nCount)), min, max);
-    if (last >= buffer.m_nCount) {
-        *min = std::min(*min, 0.0);
-        *max = std::max(*max, 0.0);
-    }
+    buffer.m_arrSamples.MinMax(size_t(first), size_t(end), min, max);
+    return true;
 }
 
 }  // namespace
 
-double CChannelBuffer::GetMaxInRange(int first, int last) const
+std::optional<double> CChannelBuffer::GetMaxInRange(int first, int last) const
 {
-    first = ClampSlot(first);
+    first = std::max(first, 0);
     if (last < first)
-        return (*this)[first];
+        return Sample(first);
     double min = 0.0;
     double max = 0.0;
-    SlotExtremes(*this, first, ClampSlot(last), &min, &max);
+    if (!RangeExtremes(*this, first, last, &min, &max))
+        return std::nullopt;
     return max;
 }
 
-double CChannelBuffer::GetMinInRange(int first, int last) const
+std::optional<double> CChannelBuffer::GetMinInRange(int first, int last) const
 {
-    first = ClampSlot(first);
+    first = std::max(first, 0);
     if (last < first)
-        return (*this)[first];
+        return Sample(first);
     double min = 0.0;
     double max = 0.0;
-    SlotExtremes(*this, first, ClampSlot(last), &min, &max);
+    if (!RangeExtremes(*this, first, last, &min, &max))
+        return std::nullopt;
     return min;
 }
 
-double CChannelBuffer::GetRmsInRange(int first, int last) const
+std::optional<double> CChannelBuffer::GetRmsInRange(int first, int last) const
 {
-    first = std::clamp(first, 0, kCapacity);
-    last = std::clamp(last, 0, kCapacity);
+    first = std::max(first, 0);
     if (first >= last)
-        return 0.0;
-    const double n = last - first;
+        return HasSample(first) ? std::optional<double>(0.0) : std::nullopt;
+    // Only the samples that exist count: a channel that ends inside the range
+    // is not taken to be 0 after its end.
+    const int end = std::min(last, m_nCount);
+    if (first >= end)
+        return std::nullopt;
+    const double n = end - first;
     double sum = 0.0;
-    // Slots beyond the count hold 0 and add nothing.
-    for (int i = first; i < std::min(last, m_nCount); ++i) {
+    for (int i = first; i < end; ++i) {
         const double x = m_arrSamples.At(size_t(i));
         sum += x * x / n;
     }

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -15,11 +16,14 @@
 // directly; samples change only through the append operations and Reset.
 //
 // Both buffers stand for kCapacity sample slots; the count says how many are
-// in use, and a slot beyond it reads 0. The samples in use live in chart
-// series (CSampleSeries) with their min/max summary, so a chart draws any
-// stretch of them, and the range statistics answer, in time that does not
-// grow with the count. An append that would pass the capacity stops at it:
-// the excess is dropped.
+// in use. Past the count a channel has no value: Sample says so, and the
+// range figures are taken over the samples that exist, so a channel shorter
+// than its neighbours is never read as zeros (a slot beyond the count still
+// reads 0 through operator[], for the callers that stay within the count).
+// The samples in use live in chart series (CSampleSeries) with their min/max
+// summary, so a chart draws any stretch of them, and the range statistics
+// answer, in time that does not grow with the count. An append that would
+// pass the capacity stops at it: the excess is dropped.
 
 // One analog channel in physical units (raw value x scale).
 class CChannelBuffer {
@@ -48,12 +52,15 @@ public:
     // Largest or smallest of the samples in use; sample 0 when there are none.
     double GetMax() const;
     double GetMin() const;
-    // Over the slots first to last, both included; the sample at first when
-    // last < first. Indexes are kept inside the slots.
-    double GetMaxInRange(int first, int last) const;
-    double GetMinInRange(int first, int last) const;
-    // Root mean square over the slots first to last - 1; 0 when first >= last.
-    double GetRmsInRange(int first, int last) const;
+    // Over the samples first to last, both included, that exist; the sample
+    // at first when last < first. Nothing when no sample of the range exists
+    // (the channel ends before first). first is kept from going below 0.
+    std::optional<double> GetMaxInRange(int first, int last) const;
+    std::optional<double> GetMinInRange(int first, int last) const;
+    // Root mean square over the samples first to last - 1 that exist, divided
+    // by their number; 0 when first >= last and the sample at first exists,
+    // nothing when no sample of the range exists.
+    std::optional<double> GetRmsInRange(int first, int last) const;
 
     void SetRange(double low, double high);
     void SetInitialRange(double low, double high) { SetRange(low, high); }
@@ -81,6 +88,12 @@ public:
     // Slot i: the sample, or 0 beyond the count.
     double operator[](int i) const { return i >= 0 && i < m_nCount ? m_arrSamples.At(size_t(i)) : 0.0; }
     double GetSample(int i) const { return (*this)[i]; }
+    bool HasSample(int i) const { return i >= 0 && i < m_nCount; }
+    // Sample i, or nothing where the channel has none (before 0, past its count).
+    std::optional<double> Sample(int i) const
+    {
+        return HasSample(i) ? std::optional<double>(m_arrSamples.At(size_t(i))) : std::nullopt;
+    }
     const double* Data() const { return m_arrSamples.Samples().data(); }
 
     CSampleSeries m_arrSamples;        // the samples in use, physical units

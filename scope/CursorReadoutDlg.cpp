@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -24,6 +25,15 @@ constexpr int kHorizontalWidths[] = {160, 120, 120, 120};
 QString Number(double value)
 {
     return QString::asprintf("%.3f", value);
+}
+
+// What has no value (a channel that ends before a cursor) shows as "--", as
+// the time row's figures do.
+const QString kNoValue = QStringLiteral("--");
+
+QString Number(const std::optional<double>& value)
+{
+    return value ? Number(*value) : kNoValue;
 }
 
 }  // namespace
@@ -155,18 +165,22 @@ void CCursorReadoutDlg::RefreshVertical()
     if (a < 0 || b < 0)
         return;
     const double t = ChartMsPerPoint();
-    const QString none = QStringLiteral("--");
     AddRow({TimeRowLabel(), Number(t * a), Number(t * b),
-            Number(t * (b - a)), none, none, none});
+            Number(t * (b - a)), kNoValue, kNoValue, kNoValue});
     const int lo = std::min(a, b);
     const int hi = std::max(a, b);
     for (int i = 0; i < ChartChannelCount(); ++i) {
         const CChannelBuffer& channel = ChartChannel(i);
         if (channel.GetCount() <= 0)
             continue;
-        const double valueA = channel[a];
-        const double valueB = channel[b];
-        AddRow({channel.m_strName, Number(valueA), Number(valueB), Number(valueB - valueA),
+        // A channel shorter than the recording has no value past its end: the
+        // cursors may stand there (they reach the longest channel's end), and
+        // its figures are those of the samples it has.
+        const std::optional<double> valueA = channel.Sample(a);
+        const std::optional<double> valueB = channel.Sample(b);
+        const std::optional<double> difference =
+            valueA && valueB ? std::optional<double>(*valueB - *valueA) : std::nullopt;
+        AddRow({channel.m_strName, Number(valueA), Number(valueB), Number(difference),
                 Number(channel.GetRmsInRange(lo, hi)), Number(channel.GetMinInRange(lo, hi)),
                 Number(channel.GetMaxInRange(lo, hi))});
     }

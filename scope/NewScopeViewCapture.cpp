@@ -686,7 +686,12 @@ void CNewScopeView::BeginClose()
     for (QWidget* control : findChildren<QWidget*>())
         if (GetDlgCtrlID(control) >= IDC_SCROLL && GetDlgCtrlID(control) <= IDC_CONTINUOUS)
             control->setEnabled(false);
-    ShowProgress(136, 0);
+    // Says what the window waits for: a file being read ends first; the
+    // drive's capture is stopped only where a drive is connected.
+    if (m_nCapture == Capture::Reading)
+        ShowProgress(155, 0);
+    else if (theApp.m_SysParam.m_bConnected)
+        ShowProgress(136, 0);
     emit CommandStateChanged();
     if (m_worker.IsRunning()) {
         // The job ends first (a stream sends its stop; a capture leaves it to
@@ -703,7 +708,8 @@ void CNewScopeView::BeginClose()
 void CNewScopeView::StartCloseStop()
 {
     m_nCapture = Capture::Closing;
-    ShowProgress(136, 0);
+    if (theApp.m_SysParam.m_bConnected)
+        ShowProgress(136, 0);
     m_pStopJob = std::make_unique<CCaptureStopJob>(theApp.m_SysParam);
     CCaptureStopJob* job = m_pStopJob.get();
     m_worker.Start([this, job] { return job->Run(m_worker); }, QStringLiteral("SCOPE_CLOSE"));

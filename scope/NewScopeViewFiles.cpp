@@ -14,6 +14,7 @@
 #include "scope/VScope.h"
 #include "shell/core/IniFile.h"
 #include "shell/core/LangText.h"
+#include "shell/core/UserFile.h"
 #include "shell/core/VelmoraApp.h"
 
 #include <QDir>
@@ -101,6 +102,9 @@ int CNewScopeView::WriteRecordingFile(const QString& path, int readDrive)
     for (int channel = 0; channel < 4; ++channel)
         header.names.append(RecordedName(channel));
 
+    // Writing into a pipe would wait for its reader: a path that names no file is refused unopened.
+    if (!userfile::MayOpen(path, ViewText(90), this))
+        return 0;
     QFile file(path);
     bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     if (written) {
@@ -201,9 +205,16 @@ int CNewScopeView::ShowRecording(const ScopeRecordingRead& read)
         m_bLoadReported = true;
         return 0;
     }
-    // A date that is none, or no rows: no recording (the open command says so).
-    if (!header.captureTime.isValid() || header.rows <= 0)
+    // A date that is none: no recording (the open command says so).
+    if (!header.captureTime.isValid())
         return 0;
+    // A recording of no samples: its count's line says so.
+    if (header.rows <= 0) {
+        prompt::MessageBox(LangFormat("IDS_NewScopeView_153", header.lines, header.rows), ViewText(154),
+                           prompt::MB_OK | prompt::MB_ICONWARNING, this);
+        m_bLoadReported = true;
+        return 0;
+    }
     // The rows before anything changes: a file without one usable row leaves the window as it was.
     const ScopeRecordingRows& rows = read.rows;
     if (rows.read == 0) {
@@ -320,8 +331,11 @@ int CNewScopeView::ShowCompare(const ScopeRecordingRead& read)
         return refuse(102);
     if (std::fabs(header.basePeriod - m_dBasePeriod) > kTimeTolerance)
         return refuse(103);
-    if (header.rows <= 0)
+    if (header.rows <= 0) {
+        prompt::MessageBox(LangFormat("IDS_NewScopeView_153", header.lines, header.rows), QString(),
+                           prompt::MB_OK | prompt::MB_ICONWARNING, this);
         return 0;
+    }
     const ScopeRecordingRows& rows = read.rows;
     if (rows.read == 0) {
         if (rows.damagedLine > 0) {
@@ -385,6 +399,10 @@ void CNewScopeView::OnOpenWave()
 void CNewScopeView::StartRecordingRead(const QString& path, bool compare)
 {
     if (m_nCapture != Capture::Idle || m_bClosing)
+        return;
+    // A pipe, a device or a folder is refused before it is opened: the worker
+    // would wait for a pipe's writer, and the window's closing with it.
+    if (!userfile::MayOpen(path, ViewText(compare ? 108 : 36), this))
         return;
     // The file is read on the worker (a large one takes seconds); the
     // controls wait, and the file is shown once it has been read.

@@ -5,6 +5,7 @@
 #include "scope/ScopeLog.h"
 #include "shell/core/LangText.h"
 #include "shell/core/TextNumber.h"
+#include "shell/core/UserFile.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -240,6 +241,12 @@ bool ReadTextFile(const QString& path, QString* text, QString* error, const Read
 {
     // A piece is read in a few milliseconds: progress moves and a stop is heard while a large file comes in.
     constexpr qint64 kPiece = 4 << 20;
+    // A pipe or a device is not opened: a pipe would hold the reader until something writes into it.
+    if (const QString problem = userfile::Problem(path); !problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)

@@ -125,14 +125,26 @@ bool WriteRecording(QIODevice& out, const ScopeRecordingHeader& header, int rows
     if (!WriteAll(out, text.toUtf8()))
         return false;
 
-    // The rows in chunks, formatted in the C locale whatever the user's.
+    // The rows in chunks, formatted in the C locale whatever the user's. A
+    // channel's field past its end stays empty: no sample is made up for it.
     QByteArray chunk;
     chunk.reserve(1 << 16);
     char line[160];
     for (int i = 0; i < rows; ++i) {
-        const int n = std::snprintf(line, sizeof line, "%.3f,\t%.3f,\t%.3f,\t%.3f,\t%d,\t%d\r\n", analog[0][i],
-                                    analog[1][i], analog[2][i], analog[3][i], int(bits[0][i]), int(bits[1][i]));
-        chunk.append(line, std::min<int>(n, int(sizeof line) - 1));
+        int n = 0;
+        // Each field's text, cut where the line's room ends.
+        const auto put = [&](int written) { n += std::clamp(written, 0, int(sizeof line) - 1 - n); };
+        for (int k = 0; k < 4; ++k) {
+            if (analog[k].HasSample(i))
+                put(std::snprintf(line + n, sizeof line - size_t(n), "%.3f", analog[k][i]));
+            put(std::snprintf(line + n, sizeof line - size_t(n), ",\t"));
+        }
+        for (int k = 0; k < 2; ++k) {
+            if (i < bits[k].GetCount())
+                put(std::snprintf(line + n, sizeof line - size_t(n), "%d", int(bits[k][i])));
+            put(std::snprintf(line + n, sizeof line - size_t(n), k == 0 ? ",\t" : "\r\n"));
+        }
+        chunk.append(line, n);
         if (chunk.size() > (1 << 16) - int(sizeof line)) {
             if (!WriteAll(out, chunk))
                 return false;
@@ -210,6 +222,8 @@ ScopeRecordingRows ReadRows(QTextStream& in, int rows, int linesBefore, const Ro
         out.damagedLine = linesBefore + 1;
         return out;
     }
+    // A column whose field was empty has ended: a channel shorter than the others.
+    std::array<bool, 6> ended = {};
     int i = 0;
     for (; i < kept && !in.atEnd(); ++i) {
         if (progress && i % kProgressRows == 0 && i > 0 && !progress(i))
@@ -217,20 +231,33 @@ ScopeRecordingRows ReadRows(QTextStream& in, int rows, int linesBefore, const Ro
         const QStringList items = Items(in.readLine());
         std::array<double, 4> values;
         std::array<int, 2> words;
+        std::array<bool, 6> present = {};
         bool whole = items.size() == 6 || (items.size() == 7 && items.last().isEmpty());
-        for (size_t k = 0; whole && k < values.size(); ++k)
-            whole = textnum::ParseDouble(items[qsizetype(k)], &values[k]);
-        for (size_t k = 0; whole && k < words.size(); ++k)
-            whole = textnum::ParseInt(items[qsizetype(4 + k)], &words[k]);
+        for (size_t k = 0; whole && k < present.size(); ++k) {
+            const QString& item = items[qsizetype(k)];
+            present[k] = !item.isEmpty();
+            if (!present[k])
+                continue;
+            // A number after the column's end would be drawn one period or more too early.
+            whole = !ended[k]
+                    && (k < 4 ? textnum::ParseDouble(item, &values[k]) : textnum::ParseInt(item, &words[k - 4]));
+        }
+        // A row without one sample is no row of samples.
+        whole = whole && std::find(present.begin(), present.end(), true) != present.end();
         if (!whole) {
             out.damagedLine = linesBefore + 2 + i;  // after the names line
             out.held = out.read;
             return out;
         }
-        for (size_t k = 0; k < values.size(); ++k)
-            out.analog[k].push_back(values[k]);
-        for (size_t k = 0; k < words.size(); ++k)
-            out.bits[k].push_back(words[k]);
+        for (size_t k = 0; k < present.size(); ++k) {
+            ended[k] = ended[k] || !present[k];
+            if (!present[k])
+                continue;
+            if (k < 4)
+                out.analog[k].push_back(values[k]);
+            else
+                out.bits[k - 4].push_back(words[k - 4]);
+        }
         ++out.read;
     }
     // Past the chart's room the rows are only counted, so that the file's size

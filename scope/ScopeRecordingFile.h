@@ -50,10 +50,12 @@ struct ScopeRecordingHeader {
 };
 
 // The columns of the sample rows: analog channels 1 to 4, bit words A and B.
+// Each column holds its channel's samples as far as they go: a channel ends
+// at its first empty field, so one shorter than the others keeps its length.
 struct ScopeRecordingRows {
     std::array<std::vector<double>, 4> analog;
     std::array<std::vector<int32_t>, 2> bits;
-    int read = 0;  // rows taken (each column holds this many)
+    int read = 0;  // rows taken (the longest column holds this many)
     // The rows the file holds, up to the count it announces: the rows taken
     // and those counted past kMaxRows (which the chart has no room for).
     int held = 0;
@@ -102,7 +104,9 @@ QDateTime ParseCaptureTime(const QString& item);
 
 // Writes the header (from header: readDrive, words, msPerPoint, basePeriod,
 // captureTime, params, names), the names line and `rows` sample rows from the
-// chart's buffers (0.000 and 0 beyond a buffer's samples). False when the
+// chart's buffers: "%.3f" of each analog sample and "%d" of each bit word,
+// and an empty field beyond a buffer's samples ("1.500,\t,\t0.123,\t,\t,\t5"),
+// so that a shorter channel reads back as long as it was. False when the
 // device refused a write.
 bool WriteRecording(QIODevice& out, const ScopeRecordingHeader& header, int rows, const CChannelBuffer (&analog)[4],
                     const CBitChannelBuffer (&bits)[2]);
@@ -121,13 +125,15 @@ bool UsableTiming(double msPerPoint, double basePeriod);
 // Called every few thousand rows with the rows gone through; false stops the reading.
 using RowProgress = std::function<bool(int rowsDone)>;
 // Reads the names line (one that holds samples ends the reading with
-// namesMissing) and up to min(rows, kMaxRows) sample rows. The rows end at
-// the first one the file does not have, whose six items are not all wholly
-// numbers (the bit words whole numbers) or that holds a seventh item (an
-// empty one, an editor's trailing comma, is let through): what follows a damaged
-// row is not read (leaving it out would draw every later sample one period
-// early), and damagedLine names it, counted after linesBefore lines (the
-// header's). Rows past kMaxRows, up to `rows`, are counted into held.
+// namesMissing) and up to min(rows, kMaxRows) sample rows. A column ends at
+// its first empty field. The rows end at the first one the file does not
+// have, that holds other than six items (a seventh, empty one, an editor's
+// trailing comma, is let through), an item that is not wholly a number (the
+// bit words whole numbers), a number in a column that has ended, or no
+// sample at all: what follows a damaged row is not read (leaving it out
+// would draw every later sample one period early), and damagedLine names
+// it, counted after linesBefore lines (the header's). Rows past kMaxRows, up
+// to `rows`, are counted into held.
 ScopeRecordingRows ReadRows(QTextStream& in, int rows, int linesBefore = 0, const RowProgress& progress = {});
 // Reads the recording at path (its text by scopefiles::ReadTextFile): the
 // header, then the rows when the header is whole, dated (unless dated is

@@ -483,22 +483,9 @@ void CVScope::DrawReadout(QPainter& painter, const QRect& client)
         if (idx < 0 || idx >= std::min(m_nLast, count))
             return;
     }
-    // Two columns: names and values, one line per entry.
-    QStringList names = {GetLangString(m_bZoom ? QStringLiteral("IDS_VScope_2") : QStringLiteral("IDS_VScope_1"))};
-    QStringList values = {QString::asprintf("%.3f\r\n", idx * m_dMsPerPoint)};
-    for (int channel = 0; channel < 4; ++channel) {
-        if (!IsDrawn(channel))
-            continue;
-        const double live = m_Channel[channel][idx];
-        names.append(m_Channel[channel].m_strName + QStringLiteral(":\r\n"));
-        values.append(QString::asprintf("%.3f\r\n", live));
-        if (m_bCompare) {
-            const double compare = m_CompareChannel[channel][idx];
-            names.append(m_CompareChannel[channel].m_strName + QStringLiteral(":\r\n"));
-            values.append(QString::asprintf("%.3f", compare) + QString::asprintf(" \u25B3=%.3f", compare - live)
-                          + QStringLiteral("\r\n"));
-        }
-    }
+    QStringList names;
+    QStringList values;
+    ReadoutLines(idx, &names, &values);
     // Six pixels a character as the box was laid out, or the text's own width
     // where it is wider (Chinese names).
     const QFontMetrics metrics(painter.font());
@@ -535,6 +522,27 @@ void CVScope::DrawReadout(QPainter& painter, const QRect& client)
         DrawLabel(painter, {box.left, top, box.left + w1, top + lineHeight}, Qt::AlignRight, names[i]);
         DrawLabel(painter, {box.left + w1 + 2, top, box.left + w1 + 2 + w2, top + lineHeight}, Qt::AlignLeft,
                  values.value(i));
+    }
+}
+
+void CVScope::ReadoutLines(int idx, QStringList* names, QStringList* values) const
+{
+    // Two columns: names and values, one line per entry.
+    *names = {GetLangString(m_bZoom ? QStringLiteral("IDS_VScope_2") : QStringLiteral("IDS_VScope_1"))};
+    *values = {QString::asprintf("%.3f\r\n", idx * m_dMsPerPoint)};
+    for (int channel = 0; channel < 4; ++channel) {
+        if (!IsDrawn(channel))
+            continue;
+        // Past a channel's end (a shorter channel, a shorter compare
+        // recording) there is no value: "--", and no difference.
+        const std::optional<double> live = m_Channel[channel].Sample(idx);
+        names->append(m_Channel[channel].m_strName + QStringLiteral(":\r\n"));
+        values->append(vscope::ReadoutValue(live) + QStringLiteral("\r\n"));
+        if (m_bCompare) {
+            const std::optional<double> compare = m_CompareChannel[channel].Sample(idx);
+            names->append(m_CompareChannel[channel].m_strName + QStringLiteral(":\r\n"));
+            values->append(vscope::CompareReadout(compare, live) + QStringLiteral("\r\n"));
+        }
     }
 }
 

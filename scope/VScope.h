@@ -102,6 +102,11 @@ public:
     // their failures); the window shows the picture written.
     void SaveAsBitmap(const QString& path) { ExportBitmap(path); }
 
+    // The coordinate read-out's two columns at sample idx: the time and each
+    // shown channel's name and value, each compare channel's after its live
+    // one while compare curves show ("--" where a channel has no sample).
+    void ReadoutLines(int idx, QStringList* names, QStringList* values) const;
+
     // The layout for the present size and bit lanes.
     vscope::Layout CurrentLayout() const;
     // Lanes of the shown bit channels (A's first).

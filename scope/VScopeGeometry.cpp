@@ -238,6 +238,19 @@ int ReadoutBoxHeight(int entries)
     }
 }
 
+QString ReadoutValue(const std::optional<double>& value)
+{
+    return value ? QString::asprintf("%.3f", *value) : QStringLiteral("--");
+}
+
+QString CompareReadout(const std::optional<double>& compare, const std::optional<double>& live)
+{
+    QString text = ReadoutValue(compare);
+    if (compare && live)
+        text += QString::asprintf(" \u25B3=%.3f", *compare - *live);
+    return text;
+}
+
 ChartRect ReadoutBox(int x, int y, int w1, int w2, int clientRight, int entries)
 {
     ChartRect box;

@@ -2,6 +2,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // The geometry of the new oscilloscope's chart as plain functions: layout,
 // data-to-pixel mapping, grid positions, window arithmetic, cursors, the
 // coordinate read-out box and the zoom grid. The chart widget paints from
@@ -116,6 +118,13 @@ int ReadoutBoxHeight(int entries);
 // The box under the pointer at (x, y): w1 + w2 wide from x + 5, moved left
 // to end at clientRight when it would pass it; from y + 20, height by entries.
 ChartRect ReadoutBox(int x, int y, int w1, int w2, int clientRight, int entries);
+// A channel's value in the read-outs of both charts: "%.3f", or "--" where the
+// channel has no sample (it ends before the pointer).
+QString ReadoutValue(const std::optional<double>& value);
+// A compare channel's line: its value and " \u25B3=" its difference from the
+// live channel's; without one of the two values there is no difference, and
+// a value it lacks shows as "--".
+QString CompareReadout(const std::optional<double>& compare, const std::optional<double>& live);
 
 // --- zoom ----------------------------------------------------------------------------
 // The horizontal zoom grid of a channel: q one division of its display

@@ -3,6 +3,7 @@
 
 #include "platform/UserPrompt.h"
 #include "shell/core/LangText.h"
+#include "shell/core/UserFile.h"
 #include "tuning/CurveChart.h"
 #include "tuning/MsfFile.h"
 
@@ -62,7 +63,8 @@ bool CMechanismAnalysisDlg::LoadMsfFile(CBodeMeasurement& m)
     request.filter = QStringLiteral("Velmora MA Scope Files(*.msf)|*.msf|All Files(*.*)|*.*||");
     request.title = Text(115);
     const QString path = prompt::FileDialog(request, this);
-    if (path.isEmpty())
+    // A pipe, a device or a folder is refused before it is opened: opening a pipe waits for its writer.
+    if (path.isEmpty() || !userfile::MayOpen(path, Text(115), this))
         return false;
     QFile file(path);
     msf::ReadResult read;

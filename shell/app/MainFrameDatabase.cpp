@@ -6,6 +6,7 @@
 #include "shell/core/DatabaseCheck.h"
 #include "shell/core/LangText.h"
 #include "platform/UserPrompt.h"
+#include "shell/core/UserFile.h"
 #include "shell/core/VelmoraApp.h"
 #include "shell/app/WindowRegistry.h"
 
@@ -89,7 +90,8 @@ void CMainFrame::OnOpenDatabase()
     request.initialDir = sys.m_strDataDir;
     request.overwritePrompt = true;
     const QString chosen = prompt::FileDialog(request, this);
-    if (chosen.isEmpty())
+    // A pipe, a device or a folder is refused by what it is before anything closes.
+    if (chosen.isEmpty() || !userfile::MayOpen(chosen, QString(), this))
         return;
     // The database is known by its name in the data folder: a file elsewhere
     // would not be the one opened, so it is refused before anything closes.

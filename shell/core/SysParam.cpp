@@ -6,6 +6,7 @@
 #include "shell/core/DriveRegisters.h"
 #include "shell/core/LangText.h"
 #include "shell/core/PasswordHash.h"
+#include "shell/core/UserFile.h"
 #include "platform/ProgramDir.h"
 #include "platform/UserPrompt.h"
 
@@ -225,6 +226,8 @@ int CSysParam::EnsureDatabaseFile()
     if (path.isEmpty()) {
         prompt::MessageBox(LangFormat("IDS_SysParam_25", qUtf8Printable(m_strDSN)), QString(),
                            prompt::MB_OK | prompt::MB_ICONWARNING);
+    } else if (const QString problem = userfile::Problem(path); !problem.isEmpty()) {
+        ReportUnusableDatabase(path, problem);  // a pipe or a device is not opened: a pipe would wait for its writer
     } else if (QFileInfo(path).isFile()) {
         const dbcheck::Choice choice = PrepareDatabase(path, QString(), ImportQuestion(path));
         if (!choice.declined && choice.problem.isEmpty()) {
@@ -252,6 +255,10 @@ int CSysParam::EnsureDatabaseFile()
         // Only the name counts: the database must live in the data folder.
         const QString name = QFileInfo(chosen).fileName();
         const QString inData = m_strDataDir + name;
+        if (const QString problem = userfile::Problem(inData); !name.isEmpty() && !problem.isEmpty()) {
+            ReportUnusableDatabase(inData, problem);  // and the choice again
+            continue;
+        }
         if (name.isEmpty() || !QFileInfo(inData).isFile()) {
             AppendLog(GetLangString(QStringLiteral("IDS_SysParam_21")));
             return 0;
@@ -277,6 +284,10 @@ dbcheck::Choice CSysParam::PrepareDatabase(const QString& path, const QString& t
 {
     dbcheck::Choice choice;
     choice.path = path;
+    // A pipe, a device or a folder is judged by what it is: reading its header would wait for a pipe's writer.
+    choice.problem = userfile::Problem(path);
+    if (!choice.problem.isEmpty())
+        return choice;
     if (!accessdb::IsAccessFile(path)) {
         choice.problem = dbcheck::Problem(path);
         return choice;

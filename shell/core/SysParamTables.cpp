@@ -4,6 +4,7 @@
 
 #include "shell/core/DatabaseCheck.h"
 #include "shell/core/LangText.h"
+#include "shell/core/UserFile.h"
 #include "platform/UserPrompt.h"
 
 #include <QFile>
@@ -312,7 +313,8 @@ int CSysParam::RestoreDatabase()
 {
     const QString path = DatabasePath();
     const QString backup = path + QStringLiteral(".bak");
-    if (path.isEmpty() || !QFileInfo(backup).isFile()) {
+    // A backup that is a pipe, a device or a folder is there, but no file: the check below names it.
+    if (path.isEmpty() || (!QFileInfo(backup).isFile() && userfile::Problem(backup).isEmpty())) {
         prompt::MessageBox(GetLangString(QStringLiteral("IDS_SysParam_12")));
         AppendLog(GetLangString(QStringLiteral("IDS_SysParam_13")));
         return 1;

@@ -198,6 +198,10 @@ public:
         // cannot say where the index of names is: its names would go unchecked.
         if (problem.isEmpty() && !indexesPlausible)
             problem = QStringLiteral("its definition names %1 indexes").arg(indexes);
+        // Every catalog the engine writes has its index of names: one that
+        // cannot be found is damaged, and its names cannot be checked.
+        if (problem.isEmpty() && namesIndex == 0)
+            problem = QStringLiteral("its index of names cannot be found");
         if (problem.isEmpty())
             problem = NameProblem(entries, namesIndex);
         if (!problem.isEmpty()) {
@@ -314,9 +318,9 @@ private:
     static unsigned long NamesIndexPage(MdbTableDef* table, bool* plausible)
     {
         // The engine gives a table at most 32 indexes (and the catalog 2):
-        // counts far past that are a damaged definition libmdb would spend
-        // itself on.
-        constexpr unsigned kMaxIndexes = 256;
+        // a count past that is a damaged definition, whose index entries
+        // libmdb would read from bytes that hold none.
+        constexpr unsigned kMaxIndexes = 32;
         *plausible = table->num_idxs <= kMaxIndexes && table->num_real_idxs <= table->num_idxs;
         if (!*plausible)
             return 0;
@@ -516,12 +520,38 @@ private:
         return true;
     }
 
+    // The code of the known letter that a letter with a mark sorts as ("ä"
+    // as A, "Õ" as O): the first character of its canonical decomposition,
+    // when that is a letter known here. Empty for any other character. The
+    // mark itself goes after the letters, where it is not read.
+    QByteArray MarkedLetterCode(QChar c) const
+    {
+        if (c.unicode() < 0x80 || c.decompositionTag() != QChar::Canonical)
+            return QByteArray();
+        const QString parts = c.decomposition();
+        if (parts.isEmpty() || parts[0].unicode() >= 0x80 || !parts[0].isLetter())
+            return QByteArray();
+        return SortCode(parts[0]);
+    }
+
+    // True for a character not known here that sorts apart from the letters,
+    // digits and signs known here: a sign or symbol of any kind, and a Latin
+    // letter that is no known letter with a mark (æ, ø, ß). Such a character
+    // never stands for bytes that are only known characters' codes: taking
+    // them, it would stand for its neighbours' letters. A letter of another
+    // script may stand for any bytes (its codes are not known here).
+    static bool SortsApart(QChar c)
+    {
+        return c.unicode() < 0x80 || !c.isLetter() || c.script() == QChar::Script_Latin;
+    }
+
     // Whether the name's characters can stand for the letters of a key in
-    // order: a known character by its code exactly, an unknown one by any
-    // bytes (none included: a sign the sort order leaves out), except that
-    // an ASCII sign never stands for bytes that are known characters' codes
-    // (it sorts apart from the letters, digits and signs known here). A
-    // known letter changed into such a sign ("Umsätze" as "Umsät{e") fails.
+    // order: a known character (or a known letter with a mark) by its code
+    // exactly, an unknown one by bytes of its own: none (a sign the sort
+    // order leaves out) or, for one that sorts apart, bytes that are not
+    // only known codes. So an unknown character matches only what its
+    // neighbours leave for it: a known letter changed into a sign beside
+    // "ä" ("Umsä{ze") leaves its code to nobody, and fails.
     bool Aligns(const QString& name, const QList<QByteArray>& codes, const QByteArray& letters) const
     {
         const qsizetype m = letters.size();
@@ -530,7 +560,7 @@ private:
         for (qsizetype i = 0; i < name.size(); ++i) {
             std::vector<char> next(size_t(m + 1), 0);
             const QByteArray& code = codes[i];
-            const bool ascii = name[i].unicode() < 0x80;
+            const bool apart = SortsApart(name[i]);
             for (qsizetype j = 0; j <= m; ++j) {
                 if (!reach[size_t(j)])
                     continue;
@@ -540,7 +570,7 @@ private:
                     continue;
                 }
                 for (qsizetype k = 0; j + k <= m; ++k)
-                    if (k == 0 || !ascii || !AllKnownCodes(letters.mid(j, k)))
+                    if (k == 0 || !apart || !AllKnownCodes(letters.mid(j, k)))
                         next[size_t(j + k)] = 1;
             }
             reach.swap(next);
@@ -551,14 +581,15 @@ private:
     enum class NameKey { Matches, Differs, Unknown };
 
     // Whether key is the index's key of an entry with this parent and name.
-    // A name of known characters only must give the key exactly. A name
-    // with others is compared as far as its known characters go: those
-    // before the first unknown one start its letters, those after the last
-    // one end them. And a key made of known characters' codes only, with
-    // nothing after them, is no key of a name with an unknown character:
-    // a character that sorts as a known letter (an accented one) leaves a
-    // mark after the letters, and one that sorts apart from them (another
-    // script, a sign) has a code of its own.
+    // A name of known characters only must give the key exactly; a known
+    // letter with a mark ("ä") counts as its letter, and leaves a mark after
+    // the letters. A name with others is compared as far as its known
+    // characters go: those before the first unknown one start its letters,
+    // those after the last one end them, and each unknown one stands only
+    // for what they leave (Aligns). And a key made of known characters'
+    // codes only, with nothing after them, is no key of a name with an
+    // unknown character: one that sorts apart from the known letters
+    // (another script, a sign) has a code of its own.
     NameKey CompareKey(quint32 parentId, const QString& name, const QByteArray& key) const
     {
         QByteArray head("\x7F", 1);
@@ -579,16 +610,22 @@ private:
         const QByteArray plainEnd = IsJet3() ? QByteArray(1, '\0') : QByteArray("\x01\x00", 2);
         QList<QByteArray> codes;
         qsizetype firstUnknown = -1, lastUnknown = -1;
+        bool marked = false;  // a known letter with a mark: it leaves the mark after the letters
         for (qsizetype i = 0; i < name.size(); ++i) {
-            codes << SortCode(name[i]);
+            QByteArray code = SortCode(name[i]);
+            if (code.isEmpty() && !(code = MarkedLetterCode(name[i])).isEmpty())
+                marked = true;
+            codes << code;
             if (codes.last().isEmpty()) {
                 if (firstUnknown < 0)
                     firstUnknown = i;
                 lastUnknown = i;
             }
         }
+        if (marked && rest == plainEnd)
+            return NameKey::Differs;
         if (firstUnknown < 0)
-            return letters == codes.join() && rest == plainEnd ? NameKey::Matches : NameKey::Differs;
+            return letters == codes.join() && (marked || rest == plainEnd) ? NameKey::Matches : NameKey::Differs;
         const QByteArray before = codes.mid(0, firstUnknown).join();
         const QByteArray after = codes.mid(lastUnknown + 1).join();
         if (before.size() + after.size() > letters.size() || !letters.startsWith(before) || !letters.endsWith(after))
@@ -610,8 +647,6 @@ private:
     // index whatever its order.
     QString NameProblem(const std::vector<CatalogRow>& catalog, unsigned long indexPage)
     {
-        if (indexPage == 0)
-            return QString();
         IndexWalk walk;
         for (const CatalogRow& row : catalog)
             walk.rows.insert(quint64(row.page) << 8 | row.row);

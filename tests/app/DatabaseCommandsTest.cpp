@@ -4,6 +4,7 @@
 #include "tests/app/MainFrameFixture.h"
 #include "tests/support/AccessTables.h"
 #include "tests/support/DamagedDatabases.h"
+#include "tests/support/SpecialFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -172,6 +173,28 @@ TEST_F(DatabaseCommands, OpenDatabaseRefusesAnAccessFileThatIsNoParameterDatabas
     EXPECT_TRUE(Sys().m_Database.IsOpen());
     EXPECT_EQ(Sys().m_arrParams.size(), params);
     EXPECT_EQ(QDir(DataFile(QString())).entryList(QDir::Files), before);
+}
+// A pipe, a device, a socket or a folder chosen as the database is refused
+// by what it is, before anything closes: reading a pipe's header would wait
+// for its writer.
+TEST_F(DatabaseCommands, OpenDatabaseRefusesWhatIsNoFileBeforeAnythingCloses)
+{
+    const SpecialFiles special(QStringLiteral("mdb"));
+    EXPECT_TRUE(special.Missing().isEmpty()) << special.Missing().join(", ").toStdString();
+    Sys().m_arrSelParams.append(Sys().m_arrParams.first());
+    for (const SpecialFiles::Entry& entry : special.All()) {
+        SCOPED_TRACE(entry.kind);
+        const qsizetype seen = m_prompts.Texts().size();
+        m_prompts.ExpectFile(entry.path);
+        m_prompts.Expect(entry.Refusal(), prompt::IDOK);
+        Frame().ExecuteCommand(ID_PARA_DISCONN_VIEW);
+        EXPECT_EQ(m_prompts.Texts().size(), seen + 1);
+        EXPECT_EQ(Sys().m_strDSN, QStringLiteral("Servo_E.mdb"));
+        EXPECT_TRUE(Sys().m_Database.IsOpen());
+        EXPECT_EQ(Sys().m_arrSelParams.size(), 1);
+        EXPECT_TRUE(Sys().m_SeriesPort.IsOpen());
+    }
+    EXPECT_FALSE(special.FifoOpened());
 }
 
 class DamagedDatabaseToOpen : public DatabaseCommands, public ::testing::WithParamInterface<DamagedDatabase> {};

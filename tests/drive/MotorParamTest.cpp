@@ -16,6 +16,7 @@
 #include "shell/core/SysParam.h"
 #include "tests/drive/ServiceFixture.h"
 #include "tests/support/RequestTimes.h"
+#include "tests/support/SpecialFiles.h"
 #include "tools/drivesim/ConfigModel.h"
 
 #include <QAction>
@@ -452,6 +453,26 @@ TEST_F(OldMotorDialog, AFileThatCannotBeOpenedChangesNothing)
     dlg.OnOpenFile();
     EXPECT_EQ(dlg.m_nMotorModel, 14005);
     EXPECT_EQ(Cell(dlg, "Mt_08"), QStringLiteral("75"));
+}
+
+// A pipe, a device, a socket or a folder chosen as a motor-parameter file is
+// refused by what it is, before it is opened; the table keeps its values.
+TEST_F(OldMotorDialog, WhatIsNoFileIsRefusedBeforeItIsOpened)
+{
+    const SpecialFiles special(QStringLiteral("txt"));
+    EXPECT_TRUE(special.Missing().isEmpty()) << special.Missing().join(", ").toStdString();
+    CMtDlg dlg;
+    Open(dlg);
+    for (const SpecialFiles::Entry& entry : special.All()) {
+        SCOPED_TRACE(entry.kind);
+        ScopedPrompts prompts;
+        prompts.ExpectFile(entry.path).Expect(entry.Refusal(), prompt::IDOK);
+        dlg.OnOpenFile();
+        EXPECT_EQ(prompts.Shown().size(), 1);
+        EXPECT_EQ(dlg.m_nMotorModel, 14005);
+        EXPECT_EQ(Cell(dlg, "Mt_08"), QStringLiteral("75"));
+    }
+    EXPECT_FALSE(special.FifoOpened());
 }
 
 TEST_F(OldMotorDialog, SelectAllTicksAndClearsEveryRow)

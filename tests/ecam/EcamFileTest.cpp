@@ -7,9 +7,13 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QIODevice>
 #include <QTemporaryDir>
 #include <QStringEncoder>
 #include <gmock/gmock.h>
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -246,6 +250,29 @@ protected:
     }
 };
 
+// A device that gives its bytes only as they come, as a pipe does: it has no
+// size to ask before they are read.
+class StreamDevice : public QIODevice {
+public:
+    explicit StreamDevice(QByteArray bytes) : m_bytes(std::move(bytes)) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_bytes.size() - m_at + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* data, qint64 size) override
+    {
+        const qint64 n = std::min<qint64>(size, m_bytes.size() - m_at);
+        std::memcpy(data, m_bytes.constData() + m_at, size_t(n));
+        m_at += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_at = 0;
+};
+
 // A cam is 272 rows at most: a file far longer is refused by its size before
 // a byte of it is read, and the longest cam the writer makes is still read.
 TEST(EcamFile, AFileLongerThanAnyCamIsRefusedUnread)
@@ -300,6 +327,19 @@ TEST(EcamFile, AFileLongerThanAnyCamIsRefusedUnread)
     stream.setData(big);
     stream.open(QIODevice::ReadOnly);
     EXPECT_EQ(ecamfile::Read(stream).status, ecamfile::ReadResult::Status::TooLarge);
+
+    // A device without a size is read up to the longest file a cam makes:
+    // the cam padded with blanks to that length is read, one byte more
+    // refused (a cam followed by blank lines is a whole cam, so only its
+    // length can tell).
+    const qint64 limit = ecamfile::MaxFileBytes();
+    StreamDevice whole(bytes + QByteArray(limit - bytes.size(), '\n'));
+    EXPECT_EQ(ecamfile::Read(whole).status, ecamfile::ReadResult::Status::Ok);
+    StreamDevice past(bytes + QByteArray(limit - bytes.size() + 1, '\n'));
+    const ecamfile::ReadResult read = ecamfile::Read(past);
+    EXPECT_EQ(read.status, ecamfile::ReadResult::Status::TooLarge);
+    EXPECT_EQ(read.fileBytes, limit + 1) << "the bytes read: the limit and the one past it";
+    EXPECT_TRUE(read.document.points.empty());
 }
 
 // Numbers are written as the C library's printf writes them, whatever the user's locale: -0.0 keeps its sign.

@@ -7,6 +7,7 @@
 #include "ecam/EnterNotifyEdit.h"
 #include "tests/support/EnglishProgramSuite.h"
 #include "tests/support/ScriptedPrompts.h"
+#include "tests/support/SpecialFiles.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -566,11 +567,33 @@ TEST_F(UniECamFileTest, AFileThatCannotBeTakenShowsOneMessageAndKeepsTheDesign)
         prompts.ExpectFile(path).Expect(QString::fromUtf8(row.message), prompt::IDOK);
         m_view->OnOpenEcam();
         EXPECT_EQ(prompts.Texts().size(), 1);
+        // Under the title of the command it answers, as every box of the designer's files.
+        EXPECT_EQ(prompts.Captions().value(0), QStringLiteral("Open a cam file"));
         EXPECT_EQ(m_view->m_cam.Points(), before);
         EXPECT_EQ(m_view->m_editMasterLength->text(), QStringLiteral("1000"));
         EXPECT_TRUE(m_view->m_editUnit->text().isEmpty());
         EXPECT_EQ(m_view->m_wndPointGrid->rowCount(), 2);
     }
+}
+
+// A pipe, a device, a socket or a folder named as a cam file is refused by
+// what it is, before it is opened: opening a pipe would hold the window
+// until something wrote into it.
+TEST_F(UniECamFileTest, WhatIsNoFileIsRefusedBeforeItIsOpened)
+{
+    const SpecialFiles special(QStringLiteral("ecam"));
+    EXPECT_TRUE(special.Missing().isEmpty()) << special.Missing().join(", ").toStdString();
+    const std::vector<CamKeyPoint> before = m_view->m_cam.Points();
+    for (const SpecialFiles::Entry& entry : special.All()) {
+        SCOPED_TRACE(entry.kind);
+        ScopedPrompts prompts;
+        prompts.ExpectFile(entry.path).Expect(entry.Refusal(), prompt::IDOK);
+        m_view->OnOpenEcam();
+        ASSERT_EQ(prompts.Texts().size(), 1);
+        EXPECT_EQ(prompts.Captions().value(0), QStringLiteral("Open a cam file"));
+        EXPECT_EQ(m_view->m_cam.Points(), before);
+    }
+    EXPECT_FALSE(special.FifoOpened());
 }
 
 }  // namespace

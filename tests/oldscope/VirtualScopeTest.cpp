@@ -168,4 +168,65 @@ TEST(ScopeCursorDlg, ListsTheTimeRowAndEachChannelWithSamplesInItsDesignTexts)
     EXPECT_EQ(chart.m_nCursorMode, 0);
 }
 
+// A channel shorter than the others (a short block of a text recording, a
+// shorter compare file): the cursors reach the longest channel's end, and
+// past a channel's end the read-out shows no value, its range figures are
+// those of the samples it has, and the balloon shows no value and no difference.
+TEST(ScopeCursorDlg, AShorterChannelHasNoValuePastItsEnd)
+{
+    ProgramFolder folder;
+    LanguageScope scope(folder, QStringLiteral("EnglishUS"));
+    // Cursor A on sample 4, B on sample 15; the short channel's sample i is -(i + 1) / 2.
+    const struct {
+        int length;
+        QStringList row;  // name, A, B, B-A, RMS, MIN, MAX
+    } cases[] = {
+        {10, {"Torque", "-2.500", "--", "--", "3.846", "-5.000", "-2.500"}},
+        {7, {"Torque", "-2.500", "--", "--", "3.028", "-3.500", "-2.500"}},
+        {300, {"Torque", "-2.500", "-8.000", "-5.500", "5.244", "-8.000", "-2.500"}},
+        {1, {"Torque", "--", "--", "--", "--", "--", "--"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        CVirtualScope chart;
+        chart.resize(900, 500);
+        Fill(chart.m_chan[0], 1000, "Speed");
+        std::vector<double> samples;
+        for (int i = 0; i < c.length; ++i)
+            samples.push_back(-(i + 1) / 2.0);
+        chart.m_chan[1].m_strName = QStringLiteral("Torque");
+        chart.m_chan[1].AppendVector(samples, c.length);
+        chart.m_nFirst = 0;
+        chart.m_nLast = 20;
+        CScopeCursorDlg dialog(&chart, nullptr);
+        dialog.show();
+        const vscope::ChartRect plot = chart.PlotRect();
+        chart.m_nCursorX1 = vscope::DataToPixelX(plot, 0, 20, 4);
+        chart.m_nCursorX2 = vscope::DataToPixelX(plot, 0, 20, 15);
+        int a = 0, b = 0;
+        chart.GetCursorIndices(a, b);
+        ASSERT_EQ(a, 4);
+        ASSERT_EQ(b, 15);
+        dialog.OnCursorRefresh();
+        ASSERT_EQ(dialog.m_listValues->rowCount(), 3);
+        QStringList row;
+        for (int column = 0; column < 7; ++column)
+            row << dialog.m_listValues->item(2, column)->text();
+        EXPECT_EQ(row, c.row);
+        EXPECT_EQ(dialog.m_listValues->item(1, 2)->text(), QStringLiteral("15.000")) << "the long channel reads on";
+
+        // The balloon, with a compare curve of three samples on the long channel.
+        chart.m_cmp[0].m_strName = QStringLiteral("Ref-Speed");
+        chart.m_cmp[0].AppendVector({0.5, 1.5, 2.5}, 3);
+        chart.m_bCompare = 1;
+        QStringList labels, values;
+        chart.BalloonLines(2, &labels, &values);
+        EXPECT_EQ(values.mid(1, 2), QStringList({"2.000\r\n", "2.500 \u25B3=0.500\r\n"}));
+        chart.BalloonLines(15, &labels, &values);
+        EXPECT_EQ(labels.mid(1), QStringList({"Speed:\r\n", "Ref-Speed:\r\n", "Torque:\r\n", ":\r\n"}));
+        EXPECT_EQ(values.mid(1), QStringList({"15.000\r\n", "--\r\n",
+                                              c.length > 15 ? "-8.000\r\n" : "--\r\n", "--\r\n"}));
+    }
+}
+
 }  // namespace

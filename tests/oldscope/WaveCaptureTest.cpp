@@ -211,8 +211,9 @@ TEST_F(WaveCaptureOnDrive, AStopSkipsTheRemainingBlocksAndKeepsWhatCame)
     EXPECT_EQ(outcome.code, 0);
     EXPECT_EQ(outcome.progress.size(), wave::kBlocks);
     EXPECT_EQ(outcome.samples.channel[0][199], double(int16_t(drivesim::WaveSignal(5, 199, 0.125))));
-    for (int i = 200; i < wave::kSamples; ++i)
-        ASSERT_EQ(outcome.samples.channel[0][size_t(i)], 0.0) << i;
+    // Ten blocks of 20 samples came; the blocks skipped add no samples (no zeros after them).
+    for (const std::vector<double>& channel : outcome.samples.channel)
+        EXPECT_EQ(channel.size(), 200u);
 }
 
 TEST_F(WaveCaptureOnDrive, TheEndWriteFollowsACompleteOrStoppedCaptureAndNoFailedOne)

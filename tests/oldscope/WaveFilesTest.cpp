@@ -7,8 +7,11 @@
 #include "tests/support/ProgramFolder.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QTextStream>
 
+#include <algorithm>
+#include <array>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -50,7 +53,8 @@ TEST(WaveCsv, RoundTripsInEveryLanguage)
         EXPECT_EQ(bytes.count("\r\n"), 1 + 1 + 2 + 3 + 1 + 1000) << language;
         EXPECT_TRUE(bytes.contains("H0506,\tSpeed loop gain,\t400\r\n")) << language;
         EXPECT_TRUE(bytes.contains("Speed_command(rpm),\t,\tTorque_feedback(%),\r\n")) << language;
-        EXPECT_TRUE(bytes.contains("-100.000,\t0.000,\t0.000\r\n")) << language;
+        // The unused channel has no sample: its field stays empty.
+        EXPECT_TRUE(bytes.contains("-100.000,\t,\t0.000\r\n")) << language;
 
         QTextStream in(&bytes);
         const wavefile::CsvRead read = wavefile::ReadCsv(in);
@@ -143,9 +147,10 @@ TEST(WaveCsv, ReadersStopWhereTheFileGoesWrong)
     const struct {
         const char* row;
         const char* damage;
-    } damaged[] = {{"-99.500,\t0.000,\t-0.001\r\n", "-99.500,\tx\r\n"},
-                   {"-99.500,\t0.000,\t-0.001\r\n", "nan,\t0.000,\t-0.001\r\n"},
-                   {"-99.500,\t0.000,\t-0.001\r\n", "-99.500,\t0.000,\tinf\r\n"}};
+    } damaged[] = {{"-99.500,\t,\t-0.001\r\n", "-99.500,\tx\r\n"},
+                   {"-99.500,\t,\t-0.001\r\n", "nan,\t,\t-0.001\r\n"},
+                   {"-99.500,\t,\t-0.001\r\n", "-99.500,\t,\tinf\r\n"},
+                   {"-99.500,\t,\t-0.001\r\n", "-99.500,\t,\t-0.001,\t5\r\n"}};
     for (const auto& d : damaged) {
         bytes = Write(Recording(300));
         ASSERT_TRUE(bytes.contains(d.row));
@@ -159,6 +164,89 @@ TEST(WaveCsv, ReadersStopWhereTheFileGoesWrong)
     bytes = Write(Recording(5));
     bytes.replace("0.062500ms", "1e-12ms");
     EXPECT_EQ(read(bytes).result, wavefile::CsvResult::BadPeriod);
+}
+
+// Channels of unequal length (a text recording's short block, a shorter
+// compare file): past a channel's end its field of a row stays empty, and
+// both readers give each channel back as many samples as it had.
+TEST(WaveCsv, AShorterChannelIsWrittenWithEmptyFieldsAndReadBackAsLongAsItWas)
+{
+    ProgramFolder folder;
+    LanguageScope scope(folder, QStringLiteral("EnglishUS"));
+    const struct {
+        std::array<int, 3> lengths;
+        const char* row10;  // the row of sample 10, as written
+    } cases[] = {
+        {{1000, 10, 1000}, "10.000,\t,\t-20.000\r\n"},
+        {{1000, 7, 300}, "10.000,\t,\t-20.000\r\n"},
+        {{1, 1000, 1000}, ",\t-10.000,\t-20.000\r\n"},
+        {{300, 1000, 1}, "10.000,\t-10.000,\t\r\n"},
+        {{11, 11, 11}, "10.000,\t-10.000,\t-20.000\r\n"},
+    };
+    for (const auto& c : cases) {
+        wavefile::CsvContent content = Recording(0);
+        content.names = {"Speed_feedback(rpm)", "Torque_command(%)", "Speed_command(rpm)"};
+        content.points = *std::max_element(c.lengths.begin(), c.lengths.end());
+        // Sample i of the channels: i, -i and -2i.
+        const double factor[] = {1, -1, -2};
+        for (int channel = 0; channel < 3; ++channel) {
+            content.samples[size_t(channel)].clear();
+            for (int i = 0; i < c.lengths[size_t(channel)]; ++i)
+                content.samples[size_t(channel)].push_back(i * factor[channel]);
+        }
+        QByteArray bytes = Write(content);
+        EXPECT_TRUE(bytes.contains(QByteArray("\r\n") + c.row10)) << c.row10;
+        QTextStream in(&bytes);
+        const wavefile::CsvRead read = wavefile::ReadCsv(in);
+        ASSERT_EQ(read.result, wavefile::CsvResult::Loaded);
+        EXPECT_EQ(read.damagedLine, 0) << c.row10;
+        EXPECT_EQ(read.rows, content.points);
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_EQ(read.samples[size_t(channel)], content.samples[size_t(channel)]) << c.row10 << " channel " << channel + 1;
+        QByteArray again = Write(content);
+        QTextStream compare(&again);
+        const wavefile::CompareRead compared =
+            wavefile::ReadCompareCsv(compare, content.basePeriodMs, content.msPerPoint, content.names);
+        ASSERT_EQ(compared.result, wavefile::CompareResult::Loaded);
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_EQ(compared.samples[size_t(channel)], content.samples[size_t(channel)]) << c.row10 << " channel " << channel + 1;
+    }
+}
+
+// A channel ends once: a number in its field after an empty one, or a row
+// without a sample of any named channel, is no row of samples. The fields
+// of an unused channel may hold numbers, as files of earlier versions do.
+TEST(WaveCsv, AChannelThatEndedTakesNoMoreSamples)
+{
+    ProgramFolder folder;
+    LanguageScope scope(folder, QStringLiteral("EnglishUS"));
+    QByteArray file = Write(Recording(4));
+    const qsizetype rows = file.indexOf("-100.000");
+    const QByteArray header = file.left(rows);
+    const int firstRow = int(header.count("\r\n")) + 1;
+    const struct {
+        const char* rows;  // channel 2 unused (no name)
+        int read;
+        std::array<size_t, 3> lengths;
+        int damagedLine;   // from the first row, 0: none
+    } cases[] = {
+        {"1,\t,\t2\r\n3,\t,\t\r\n5,\t,\t\r\n7,\t,\t\r\n", 4, {4, 0, 1}, 0},
+        {"1,\t,\t2\r\n3,\t,\t\r\n5,\t,\t6\r\n7,\t,\t\r\n", 2, {2, 0, 1}, 3},  // channel 3 again after its end
+        {"1,\t,\t2\r\n,\t,\t\r\n5,\t,\t6\r\n", 1, {1, 0, 1}, 2},                // a row of no sample
+        {"1,\t9,\t2\r\n3,\t0.000,\t4\r\n", 2, {2, 0, 2}, 0},                       // numbers of an unused channel
+        {"1,\t,\t2\r\n3,\t,\t4,\r\n", 2, {2, 0, 2}, 0},                             // an editor's trailing comma
+        {"1,\t,\t2\r\n3,\t4\r\n", 1, {1, 0, 1}, 2},                                 // two items: a cut line
+    };
+    for (const auto& c : cases) {
+        QByteArray bytes = header + c.rows;
+        QTextStream in(&bytes);
+        const wavefile::CsvRead read = wavefile::ReadCsv(in);
+        ASSERT_EQ(read.result, wavefile::CsvResult::Loaded) << c.rows;
+        EXPECT_EQ(read.rows, c.read) << c.rows;
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_EQ(read.samples[size_t(channel)].size(), c.lengths[size_t(channel)]) << c.rows << " channel " << channel + 1;
+        EXPECT_EQ(read.damagedLine, c.damagedLine ? firstRow + c.damagedLine - 1 : 0) << c.rows;
+    }
 }
 
 TEST(WaveCsv, AHeaderNumberThatIsNoneNamesItsLineAndNothingIsTaken)
@@ -280,6 +368,104 @@ TEST(WaveTxt, ReadsTheBlocksTheFileHas)
         QTextStream bad(&noPeriod);
         EXPECT_FALSE(wavefile::ReadTxt(bad).ok) << line;
     }
+}
+
+// A text recording of blocks of the given lengths: three lines, the base
+// period, then per block two lines, its name line and its samples (block b's
+// sample i is 1000 b + i).
+QString TextRecording(const std::vector<int>& blocks)
+{
+    QString text = QStringLiteral("head\nhead\nhead\nT: 0.125\n");
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        text += QStringLiteral("x\nx\n%1: Channel %1\n").arg(b + 1);
+        for (int i = 0; i < blocks[b]; ++i)
+            text += QString::number(1000 * int(b) + i) + QLatin1Char('\n');
+    }
+    return text;
+}
+
+// A block that ends early ends where the next block's lines begin: every
+// channel keeps its own block, and the reader says how long each is.
+TEST(WaveTxt, AShortBlockEndsWhereTheNextBlockBegins)
+{
+    ProgramFolder folder;
+    LanguageScope scope(folder, QStringLiteral("EnglishUS"));
+    const struct {
+        std::vector<int> blocks;
+        int damagedLine;  // 0: none
+    } cases[] = {
+        {{1000, 600, 250}, 0},
+        {{10, 1000, 1000}, 0},
+        {{7, 300, 1}, 0},
+        {{1000, 1, 1000}, 0},
+        {{300, 1000}, 0},
+    };
+    for (const auto& c : cases) {
+        QString text = TextRecording(c.blocks);
+        QTextStream in(&text);
+        const wavefile::TxtRead read = wavefile::ReadTxt(in);
+        const std::string what = std::to_string(c.blocks[0]) + "/" + std::to_string(c.blocks[1]);
+        ASSERT_TRUE(read.ok) << what;
+        EXPECT_EQ(read.damagedLine, c.damagedLine) << what;
+        EXPECT_EQ(read.blocks, int(c.blocks.size())) << what;
+        for (size_t b = 0; b < c.blocks.size(); ++b) {
+            EXPECT_EQ(read.names[b], QStringLiteral("Channel %1").arg(b + 1)) << what;
+            EXPECT_EQ(read.held[b], c.blocks[b]) << what << " block " << b + 1;
+            ASSERT_EQ(read.samples[b].size(), size_t(c.blocks[b])) << what << " block " << b + 1;
+            EXPECT_EQ(read.samples[b].back(), 1000.0 * double(b) + c.blocks[b] - 1) << what << " block " << b + 1;
+        }
+    }
+    // A line that is no number with no next block after it is still damage.
+    QString text = TextRecording({1000, 600, 250});
+    text.replace(QStringLiteral("\n1300\n"), QStringLiteral("\n13OO\n"));  // block 2, sample 300: line 1311
+    QTextStream in(&text);
+    const wavefile::TxtRead damaged = wavefile::ReadTxt(in);
+    EXPECT_EQ(damaged.damagedLine, 1311);
+    EXPECT_EQ(damaged.blocks, 2);
+    EXPECT_EQ(damaged.samples[1].size(), 300u);
+    EXPECT_TRUE(damaged.samples[2].empty());
+}
+
+// The old oscilloscope reads a file on a worker: a stop is heard while the
+// bytes come in and while the lines are read, and a stopped reading gives
+// nothing. The progress never goes back (the bytes take their share, the
+// lines the rest).
+TEST(WaveFiles, AReadingHearsItsStopWhileItsLinesAreRead)
+{
+    ProgramFolder folder;
+    LanguageScope scope(folder, QStringLiteral("EnglishUS"));
+    const QString path = folder.File(QStringLiteral("long.txt"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.write(TextRecording({2000000}).toLatin1()) > 0);  // about 16 MB
+    }
+    std::vector<int> seen;
+    const auto progress = [&](int percent) { seen.push_back(percent); };
+    const std::optional<wavefile::FileRead> whole = wavefile::ReadFile(path, wavefile::FileRead::Kind::Txt, {}, progress);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->txt.held[0], 2000000);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << "the progress went back";
+    EXPECT_EQ(seen.back(), 100);
+    const auto firstOfLines = std::find_if(seen.begin(), seen.end(), [](int p) { return p > 90; });
+    EXPECT_NE(firstOfLines, seen.end()) << "the lines move the progress too";
+    EXPECT_GT(std::count_if(seen.begin(), seen.end(), [](int p) { return p > 0 && p < 90; }), 0)
+        << "the bytes move it while they come in";
+
+    // Stopped once the lines are being read: the reading ends there.
+    seen.clear();
+    int askedAfter = 0;
+    bool stopped = false;
+    const std::optional<wavefile::FileRead> read =
+        wavefile::ReadFile(path, wavefile::FileRead::Kind::Txt, {}, progress, [&] {
+            askedAfter += stopped;
+            stopped = stopped || (!seen.empty() && seen.back() > 90);
+            return stopped;
+        });
+    EXPECT_FALSE(read) << "a stopped reading gives nothing";
+    EXPECT_LE(askedAfter, 2) << "the lines went on being read after the stop";
+    EXPECT_LT(seen.back(), 100);
 }
 
 }  // namespace

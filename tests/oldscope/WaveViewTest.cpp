@@ -16,6 +16,7 @@
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/ShippedParameters.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/Utf16Bytes.h"
 #include "tools/drivesim/OldScopeModel.h"
 
@@ -504,6 +505,10 @@ TEST_F(WaveViewTest, CraftedRecordingsSayWhatTheyHoldAndARefusalChangesNothing)
          0.125, "1", 1000, {10, 0, 0}},
         {"a second text block cut short", "shorttwo.txt", txt({1000, 400}),
          {LangFormat("IDS_WaveView_158", 2, 400, 1000)}, false, 1000, 0.125, "1", 1000, {1000, 400, 0}},
+        // The third block's name line ends the second, short block: each channel keeps its block.
+        {"a short middle text block", "shortmiddle.txt", txt({1000, 600, 250}),
+         {LangFormat("IDS_WaveView_158", 2, 600, 1000), LangFormat("IDS_WaveView_158", 3, 250, 1000)}, false, 1000,
+         0.125, "1", 1000, {1000, 600, 250}},
         {"a text block damaged in its middle", "middle.txt", txt({1000, 1000}, {{308, QStringLiteral("3OO")}}),
          {LangFormat("IDS_WaveView_142", 308)}, false, 300, 0.125, "1", 1000, {300, 0, 0}},
         {"three text blocks of 1200 samples", "oversized.txt", txt({1200, 1200, 1200}),
@@ -642,6 +647,140 @@ TEST_F(WaveViewTest, ClosingWhileAFileIsReadStopsTheReadingAndShowsNothing)
     ASSERT_TRUE(QTest::qWaitFor([&] { return closed.count() == 1; }, 60000));
     EXPECT_TRUE(m_prompts.Texts().isEmpty()) << m_prompts.Texts().join('\n').toStdString();
     EXPECT_EQ(m_view->m_wndChart->GetMaxPointCount(), 1000) << "the chart keeps what it showed";
+}
+
+// A text recording whose blocks differ in length, through the window: each
+// channel keeps the samples it has when it is read out, saved, opened again
+// and compared; past a channel's end nothing shows and nothing is written.
+TEST_F(WaveViewTest, ChannelsOfUnequalLengthKeepTheirSamplesThroughSaveOpenAndCompare)
+{
+    Sys().m_bConnected = 0;  // the save writes the parameters held
+    const char* const names[] = {"Speed_feedback(rpm)", "Torque_command(%)", "Speed_command(rpm)"};
+    const struct {
+        std::array<int, 3> lengths;
+        const char* row500;  // the saved row of sample 500
+    } cases[] = {
+        {{1000, 10, 1000}, "500.000,\t,\t-500.000"},
+        {{1000, 7, 300}, "500.000,\t,\t"},
+        {{300, 1000, 1}, ",\t250.000,\t"},
+    };
+    CVirtualScope& chart = *m_view->m_wndChart;
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(c.lengths[0]) + "/" + std::to_string(c.lengths[1]) + "/" +
+                                 std::to_string(c.lengths[2]);
+        SCOPED_TRACE(what);
+        // Sample i of the channels: i, i / 2 and -i.
+        const double factor[] = {1.0, 0.5, -1.0};
+        QString text = QStringLiteral("head\nhead\nhead\nT: 0.125\n");
+        QStringList notes;
+        for (int b = 0; b < 3; ++b) {
+            text += QStringLiteral("x\nx\n%1: %2\n").arg(b + 1).arg(QLatin1String(names[b]));
+            for (int i = 0; i < c.lengths[size_t(b)]; ++i)
+                text += QString::number(i * factor[b]) + QLatin1Char('\n');
+            if (c.lengths[size_t(b)] < 1000)
+                notes << LangFormat("IDS_WaveView_158", b + 1, c.lengths[size_t(b)], 1000);
+        }
+        ASSERT_TRUE(m_folder.Write(QStringLiteral("blocks.txt"), text));
+        m_prompts.ExpectFile(m_folder.File(QStringLiteral("blocks.txt")));
+        m_prompts.Expect(notes.join(QStringLiteral("\n\n")), prompt::IDOK);
+        RunFileCommand(CWaveView::ID_OPEN);
+        const auto counts = [&](const CChannelBuffer* channels) {
+            return std::array<int, 3>{channels[0].GetCount(), channels[1].GetCount(), channels[2].GetCount()};
+        };
+        ASSERT_EQ(counts(chart.m_chan), c.lengths);
+
+        // Saved: each channel's samples, an empty field past its end.
+        const QString path = m_folder.File(QStringLiteral("blocks.csv"));
+        ASSERT_TRUE(m_view->WriteWaveCsv(path));
+        const QString saved = m_folder.Read(QStringLiteral("blocks.csv"));
+        EXPECT_TRUE(saved.contains(QStringLiteral("Points,\t1000\r\n"))) << "the longest channel's samples";
+        EXPECT_TRUE(saved.contains(QStringLiteral("\r\n") + QLatin1String(c.row500) + QStringLiteral("\r\n")));
+
+        // Opened again: the same lengths, and no zeros after a channel's end.
+        m_prompts.ExpectFile(path);
+        RunFileCommand(CWaveView::ID_OPEN);
+        EXPECT_EQ(counts(chart.m_chan), c.lengths);
+        for (int channel = 0; channel < 3; ++channel) {
+            const CChannelBuffer& buffer = chart.m_chan[channel];
+            EXPECT_DOUBLE_EQ(*buffer.Sample(buffer.GetCount() - 1), (buffer.GetCount() - 1) * factor[channel]);
+            EXPECT_EQ(buffer.Sample(buffer.GetCount()), std::nullopt);
+        }
+
+        // Compared with itself: each compare curve as long as its channel.
+        m_prompts.ExpectFile(path);
+        RunFileCommand(CWaveView::ID_COMPARE);
+        ASSERT_EQ(chart.m_bCompare, 1);
+        EXPECT_EQ(counts(chart.m_cmp), c.lengths);
+
+        // The balloon at sample 500: a value only where a channel has one.
+        QStringList labels, values;
+        chart.BalloonLines(500, &labels, &values);
+        QStringList expected = {QStringLiteral("62.500\r\n")};
+        for (int channel = 0; channel < 3; ++channel) {
+            const bool has = 500 < c.lengths[size_t(channel)];
+            const QString value = has ? QString::asprintf("%.3f", 500 * factor[channel]) : QStringLiteral("--");
+            expected << value + QStringLiteral("\r\n")
+                     << value + (has ? QStringLiteral(" \u25B3=0.000") : QString()) + QStringLiteral("\r\n");
+        }
+        EXPECT_EQ(values, expected);
+    }
+    EXPECT_EQ(m_prompts.Texts().size(), int(std::size(cases)));  // each text file's notes, nothing else
+
+    // A compare file without one sample of a channel: that compare curve is
+    // empty, and its channel keeps its scale.
+    wavefile::CsvContent content;
+    content.captureTime = QDateTime(QDate(2026, 3, 7), QTime(9, 5, 59));
+    content.basePeriodMs = m_view->m_dBasePeriod;
+    content.msPerPoint = chart.m_dTimePerPoint;
+    content.points = 300;
+    for (int channel = 0; channel < 3; ++channel)
+        content.names[size_t(channel)] = chart.m_chan[channel].m_strName;
+    content.samples[0].assign(300, 1.0);
+    content.samples[2].assign(300, -1.0);
+    QFile file(m_folder.File(QStringLiteral("gap.csv")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && wavefile::WriteCsv(file, content));
+    file.close();
+    chart.m_chan[1].SetRange(100.0, 200.0);  // a scale that holds no zero
+    const std::pair<double, double> range = chart.m_chan[1].GetRange();
+    m_prompts.ExpectFile(file.fileName());
+    RunFileCommand(CWaveView::ID_COMPARE);
+    ASSERT_EQ(chart.m_bCompare, 1);
+    EXPECT_EQ(chart.m_cmp[0].GetCount(), 300);
+    EXPECT_EQ(chart.m_cmp[1].GetCount(), 0);
+    EXPECT_EQ(chart.m_chan[1].GetRange(), range);
+}
+
+// A pipe, a device, a socket or a folder offered to Open (as a CSV or a text
+// recording) or to Compare is refused by what it is, before it is opened:
+// no worker starts, and the window keeps what it shows.
+TEST_F(WaveViewTest, WhatIsNoFileIsRefusedBeforeItIsOpened)
+{
+    int points = -1;
+    SavedRecording(QStringLiteral("base.csv"), &points);
+    m_prompts.ExpectFile(m_folder.File(QStringLiteral("base.csv")));
+    RunFileCommand(CWaveView::ID_OPEN);
+    for (const char* extension : {"csv", "txt"}) {
+        const SpecialFiles special(QString::fromLatin1(extension));
+        EXPECT_TRUE(special.Missing().isEmpty()) << special.Missing().join(", ").toStdString();
+        for (const SpecialFiles::Entry& entry : special.All()) {
+            for (const int command : {int(CWaveView::ID_OPEN), int(CWaveView::ID_COMPARE)}) {
+                if (command == CWaveView::ID_COMPARE && qstrcmp(extension, "txt") == 0)
+                    continue;  // only a CSV recording is compared
+                SCOPED_TRACE(std::string(entry.kind) + "." + extension +
+                             (command == CWaveView::ID_COMPARE ? ", compare" : ", open"));
+                const qsizetype seen = m_prompts.Texts().size();
+                m_prompts.ExpectFile(entry.path);
+                m_prompts.Expect(entry.Refusal(), prompt::IDOK);
+                m_view->RunCommand(command);
+                EXPECT_EQ(m_view->CaptureState(), CWaveView::State::Idle) << "nothing is read";
+                ASSERT_EQ(m_prompts.Texts().size(), seen + 1);
+                EXPECT_EQ(m_prompts.Captions().last(), Text(command == CWaveView::ID_COMPARE ? 57 : 3));
+                EXPECT_EQ(m_view->m_wndChart->GetMaxPointCount(), 1000);
+                EXPECT_EQ(m_view->m_wndChart->m_bCompare, 0);
+            }
+        }
+        EXPECT_FALSE(special.FifoOpened());
+    }
 }
 
 TEST_F(WaveViewTest, ANumberThatIsNoneIsNamedByItsLine)

@@ -7,6 +7,7 @@
 #include "tests/support/ProgramFolder.h"
 #include "params/RecipeFile.h"
 #include "tests/support/ScriptedPrompts.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TestParams.h"
 #include "shell/core/VelmoraApp.h"
 
@@ -313,6 +314,28 @@ TEST_F(RecipeCommands, AMissingFileLeavesAnEmptyRecipeUnderItsName)
     EXPECT_THAT(Sys().m_arrRecipeParams, IsEmpty());
     ASSERT_EQ(title.count(), 1);
     EXPECT_THAT(title.first().first().toString().toStdString(), HasSubstr("gone.txt"));
+}
+
+// A pipe, a device, a socket or a folder chosen as a recipe is refused by
+// what it is, before it is opened and before the selection changes.
+TEST_F(RecipeCommands, WhatIsNoFileIsRefusedBeforeAnythingChanges)
+{
+    const SpecialFiles special(QStringLiteral("txt"));
+    EXPECT_TRUE(special.Missing().isEmpty()) << special.Missing().join(", ").toStdString();
+    Sys().m_arrSelParams = {TestParam("H0C26", 0, 1, 0)};
+    Sys().m_arrRecipeParams = {TestParam("H0C27", 0, 10, 3)};
+    QSignalSpy title(m_view.get(), &CParaView::FrameTitleChanged);
+    for (const SpecialFiles::Entry& entry : special.All()) {
+        SCOPED_TRACE(entry.kind);
+        ScopedPrompts prompts;
+        prompts.ExpectFile(entry.path).Expect(entry.Refusal(), prompt::IDOK);
+        m_view->RunCommand(CParaView::ID_OPEN_RECIPE);
+        EXPECT_EQ(prompts.Shown().size(), 1);
+        EXPECT_THAT(Values(Sys().m_arrSelParams), ElementsAre("H0C26=0"));
+        EXPECT_THAT(Values(Sys().m_arrRecipeParams), ElementsAre("H0C27=3"));
+    }
+    EXPECT_EQ(title.count(), 0);
+    EXPECT_FALSE(special.FifoOpened());
 }
 
 TEST_F(RecipeCommands, CancelledDialogsAndAnEmptySelectionChangeNothing)

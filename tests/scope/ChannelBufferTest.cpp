@@ -69,19 +69,42 @@ TEST(ChannelBufferTest, MaximumMinimumAndRmsOverRanges)
     EXPECT_EQ(buffer.GetMinInRange(0, 3), 0);
     EXPECT_EQ(buffer.GetMaxInRange(5, 5), 2);    // one sample
     EXPECT_EQ(buffer.GetMinInRange(4, 1), -7);   // last before first: the sample at first
-    EXPECT_DOUBLE_EQ(buffer.GetRmsInRange(0, 4), 2.5);  // sqrt(25 / 4), last excluded
+    EXPECT_DOUBLE_EQ(*buffer.GetRmsInRange(0, 4), 2.5);  // sqrt(25 / 4), last excluded
     EXPECT_EQ(buffer.GetRmsInRange(5, 5), 0.0);
     EXPECT_EQ(buffer.GetRmsInRange(4, 2), 0.0);
-    EXPECT_DOUBLE_EQ(buffer.GetRmsInRange(4, 5), 7.0);
+    EXPECT_DOUBLE_EQ(*buffer.GetRmsInRange(4, 5), 7.0);
 }
 
-TEST(ChannelBufferTest, RangeStatisticsStayInsideTheSlots)
+// Past its count a channel has no value: the figures of a range are those of
+// the samples in it that exist, and a range past the end has none.
+TEST(ChannelBufferTest, PastTheCountThereIsNoValueAndTheFiguresAreTheSamplesThatExist)
 {
-    const CChannelBuffer buffer = WithSamples({5, -5});
-    EXPECT_EQ(buffer.GetMaxInRange(-10, 1), 5);
-    EXPECT_EQ(buffer.GetMinInRange(0, 1000000), -5);   // slots beyond the count hold zeros
-    EXPECT_DOUBLE_EQ(buffer.GetRmsInRange(-3, 2), 5.0);
-    EXPECT_EQ(buffer.GetRmsInRange(0, 999999), buffer.GetRmsInRange(0, CChannelBuffer::kCapacity));
+    // Ten samples, all below zero: a zero after them would be the maximum.
+    const CChannelBuffer buffer = WithSamples({-3, -4, -1, -2, -5, -6, -2, -8, -1, -9});
+    EXPECT_EQ(buffer.Sample(9), -9.0);
+    EXPECT_EQ(buffer.Sample(10), std::nullopt);
+    EXPECT_EQ(buffer.Sample(-1), std::nullopt);
+    struct Case {
+        int first, last;
+        std::optional<double> max, min, rms;
+    } const cases[] = {
+        {0, 999, -1.0, -9.0, std::sqrt(241.0 / 10)},  // over the ten samples, not 1000 slots
+        {8, 500, -1.0, -9.0, std::sqrt(82.0 / 2)},     // samples 8 and 9
+        {9, 9, -9.0, -9.0, 0.0},                       // cursors on the last sample
+        {10, 20, std::nullopt, std::nullopt, std::nullopt},
+        {500, 500, std::nullopt, std::nullopt, std::nullopt},
+        {-10, 1, -3.0, -4.0, 3.0},                     // first kept from going below 0: sample 0 alone
+        {0, 1000000, -1.0, -9.0, std::sqrt(241.0 / 10)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(buffer.GetMaxInRange(c.first, c.last), c.max) << c.first << ".." << c.last;
+        EXPECT_EQ(buffer.GetMinInRange(c.first, c.last), c.min) << c.first << ".." << c.last;
+        const std::optional<double> rms = buffer.GetRmsInRange(c.first, c.last);
+        ASSERT_EQ(rms.has_value(), c.rms.has_value()) << c.first << ".." << c.last;
+        if (rms)
+            EXPECT_NEAR(*rms, *c.rms, 1e-12) << c.first << ".." << c.last;
+    }
+    EXPECT_EQ(CChannelBuffer().GetMaxInRange(0, 10), std::nullopt);
 }
 
 TEST(ChannelBufferTest, RangeStatisticsAgreeWithAScanOfTheSlots)
@@ -89,27 +112,35 @@ TEST(ChannelBufferTest, RangeStatisticsAgreeWithAScanOfTheSlots)
     const std::uint32_t seed = TestSeed(60000);
     SCOPED_TRACE(testing::Message() << "seed " << seed << " (VELMORA_TEST_SEED replays it)");
     std::mt19937 random(seed);
-    std::uniform_real_distribution<double> value(-50, 10);  // mostly negative: the zeros beyond the count show
+    std::uniform_real_distribution<double> value(-50, 10);  // mostly negative: a zero past the count would show
     std::vector<double> samples(static_cast<size_t>(std::uniform_int_distribution<int>(1, 5000)(random)));
     for (double& x : samples)
         x = value(random);
     const CChannelBuffer buffer = WithSamples(samples);
-    const auto slot = [&](int i) { return i < int(samples.size()) ? samples[size_t(i)] : 0.0; };
-    std::uniform_int_distribution<int> index(0, int(samples.size()) + 200);
+    const int count = int(samples.size());
+    std::uniform_int_distribution<int> index(0, count + 200);
     for (int round = 0; round < 200; ++round) {
         const int first = index(random);
         const int last = std::max(first, index(random));
-        double min = slot(first), max = slot(first), squares = 0;
-        for (int i = first; i <= last; ++i) {
-            min = std::min(min, slot(i));
-            max = std::max(max, slot(i));
-            if (i < last)
-                squares += slot(i) * slot(i);
+        if (first >= count) {
+            ASSERT_EQ(buffer.GetMinInRange(first, last), std::nullopt) << first << ".." << last;
+            ASSERT_EQ(buffer.GetRmsInRange(first, last), std::nullopt) << first << ".." << last;
+            continue;
+        }
+        double min = samples[size_t(first)], max = min, squares = 0;
+        int n = 0;
+        for (int i = first; i <= last && i < count; ++i) {
+            min = std::min(min, samples[size_t(i)]);
+            max = std::max(max, samples[size_t(i)]);
+            if (i < last) {
+                squares += samples[size_t(i)] * samples[size_t(i)];
+                ++n;
+            }
         }
         ASSERT_EQ(buffer.GetMinInRange(first, last), min) << first << ".." << last;
         ASSERT_EQ(buffer.GetMaxInRange(first, last), max) << first << ".." << last;
-        const double rms = last > first ? std::sqrt(squares / (last - first)) : 0.0;
-        ASSERT_NEAR(buffer.GetRmsInRange(first, last), rms, 1e-9 * (1 + rms)) << first << ".." << last;
+        const double rms = n > 0 ? std::sqrt(squares / n) : 0.0;
+        ASSERT_NEAR(*buffer.GetRmsInRange(first, last), rms, 1e-9 * (1 + rms)) << first << ".." << last;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "tests/scope/SyntheticRecording.h"
 #include "shell/core/LangText.h"
 #include "tests/support/ScriptedPrompts.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/Utf16Bytes.h"
 
 #include "controls/TipComboBox.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <set>
@@ -180,6 +182,54 @@ TEST_F(NewScopeRecordingViewTest, NoToTheOverwriteQuestionAsksForAnotherName)
     EXPECT_EQ(m_prompts.FileRequests().size(), 2);
 }
 
+// Channels of unequal length through the window: saved, opened again and
+// compared, each keeps the samples it has, and past a channel's end the
+// read-out shows no value.
+TEST_F(NewScopeRecordingViewTest, ChannelsOfUnequalLengthKeepTheirSamplesThroughSaveOpenAndCompare)
+{
+    const std::array<int, 4> cases[] = {{1500, 10, 1500, 1500}, {1500, 7, 300, 1}, {1, 1500, 600, 1500}};
+    const SyntheticRecording recording = SyntheticRecording::Make(1500);
+    for (const std::array<int, 4>& lengths : cases) {
+        const std::string what = std::to_string(lengths[1]) + "/" + std::to_string(lengths[2]);
+        SCOPED_TRACE(what);
+        Record(1500, {131, 132, 134, 135});
+        CVScope& chart = *View().m_Scope;
+        for (int k = 0; k < 4; ++k) {
+            chart.m_Channel[k].Reset();
+            chart.m_Channel[k].AppendVector(recording.analog[size_t(k)], lengths[size_t(k)]);
+        }
+        ASSERT_TRUE(View().SaveScopeCsv(Path("unequal.csv"), 0));
+        EXPECT_THAT(m_folder.Read(QStringLiteral("unequal.csv")).toStdString(), HasSubstr("Samples,1500\r\n"));
+
+        ShowInView(View(), SyntheticRecording::Make(100));
+        m_prompts.ExpectFile(Path("unequal.csv"));
+        View().RunCommand(CNewScopeView::ID_OPEN_WAVE);
+        ASSERT_TRUE(WaitUntilIdle());
+        for (int k = 0; k < 4; ++k) {
+            const std::vector<double> expected(recording.analog[size_t(k)].begin(),
+                                               recording.analog[size_t(k)].begin() + lengths[size_t(k)]);
+            EXPECT_EQ(Samples(chart.m_Channel[k]), ToThreeDecimals(expected)) << "channel " << k + 1;
+        }
+        ASSERT_TRUE(View().LoadCompareCsv(Path("unequal.csv")));
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(chart.m_CompareChannel[k].GetCount(), lengths[size_t(k)]) << "compare channel " << k + 1;
+
+        // The read-out at sample 500: a value and a difference only where both curves have one.
+        QStringList names, values;
+        chart.ReadoutLines(500, &names, &values);
+        ASSERT_EQ(values.size(), 1 + 2 * 4);
+        for (int k = 0; k < 4; ++k) {
+            const bool has = 500 < lengths[size_t(k)];
+            const QString value =
+                has ? QString::asprintf("%.3f", ToThreeDecimals({recording.analog[size_t(k)][500]})[0]) : QStringLiteral("--");
+            EXPECT_EQ(values[1 + 2 * k], value + QStringLiteral("\r\n")) << "channel " << k + 1;
+            EXPECT_EQ(values[2 + 2 * k], value + (has ? QStringLiteral(" \u25B3=0.000") : QString()) + QStringLiteral("\r\n"))
+                << "compare channel " << k + 1;
+        }
+    }
+    EXPECT_TRUE(m_prompts.Texts().isEmpty()) << m_prompts.Texts().join('\n').toStdString();
+}
+
 TEST_F(NewScopeRecordingViewTest, TheIntervalOfAReloadedRecordingIsRoundedAndItsRateShown)
 {
     Record(100, {131, 0, 0, 0});
@@ -225,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "could not be opened as a recording"},
         BadFile{"NoSamples", "VelmoraScopeFile,1\r\nx,0\r\nc,0,2,0,0,0,0,0,0,0,0\r\nt,0.250000ms\r\nb,0.125000ms\r\n"
                              "Capture time,2024. 05. 06. 12:34:56\r\nParameters,0\r\nSamples,0\r\nnames\r\n",
-                "could not be opened as a recording"},
+                "Line 8 of the file announces 0 samples; a recording holds at least one. Nothing was loaded."},
         BadFile{"ZeroPeriod", "VelmoraScopeFile,1\r\nx,0\r\nc,0,2,0,0,0,0,0,0,0,0\r\nt,0.250000ms\r\nb,0.000000ms\r\n"
                               "Capture time,2024. 05. 06. 12:34:56\r\nParameters,0\r\nSamples,1\r\nnames\r\n1,2,3,4,0,0\r\n",
                 "Line 5 of the file is damaged"},
@@ -544,6 +594,70 @@ TEST_F(NewScopeRecordingViewTest, CompareCurvesNeedTheSameSetUpAndTiming)
     ASSERT_TRUE(WaitUntilIdle());
     EXPECT_EQ(View().m_Scope->m_bCompare, 1);
     EXPECT_EQ(View().m_Scope->m_CompareChannel[0].GetCount(), 500);
+}
+
+// A pipe, a device, a socket or a folder offered to Open or Compare is
+// refused by what it is, before it is opened: no worker starts, and the
+// window keeps what it shows.
+TEST_F(NewScopeRecordingViewTest, WhatIsNoFileIsRefusedBeforeItIsOpened)
+{
+    Record(200, {131, 132, 134, 135});
+    const SpecialFiles special(QStringLiteral("csv"));
+    EXPECT_TRUE(special.Missing().isEmpty()) << special.Missing().join(", ").toStdString();
+    for (const SpecialFiles::Entry& entry : special.All()) {
+        for (const int command : {int(CNewScopeView::ID_OPEN_WAVE), int(CNewScopeView::ID_COMPARE)}) {
+            SCOPED_TRACE(std::string(entry.kind) + (command == CNewScopeView::ID_COMPARE ? ", compare" : ", open"));
+            const qsizetype seen = m_prompts.Texts().size();
+            m_prompts.ExpectFile(entry.path);
+            m_prompts.Expect(entry.Refusal(), prompt::IDOK);
+            View().RunCommand(command);
+            EXPECT_EQ(View().CaptureState(), CNewScopeView::Capture::Idle) << "nothing is read";
+            ASSERT_EQ(m_prompts.Texts().size(), seen + 1);
+            EXPECT_EQ(m_prompts.Captions().last(), ViewText(command == CNewScopeView::ID_COMPARE ? 108 : 36));
+            EXPECT_EQ(View().m_Scope->GetMaxPointCount(), 200);
+            EXPECT_EQ(View().m_Scope->m_bCompare, 0);
+        }
+    }
+    // Nor is a recording saved into a pipe: writing would wait for its reader.
+    m_prompts.ExpectFile(special.Fifo());
+    m_prompts.Expect(QStringLiteral("already exists"), prompt::IDYES);
+    m_prompts.Expect(QStringLiteral("is a named pipe (FIFO), not a file."), prompt::IDOK);
+    View().RunCommand(CNewScopeView::ID_SAVE_WAVE);
+    EXPECT_FALSE(special.FifoOpened());
+}
+
+// Closing while a file is read says that the reading ends, not that the
+// drive's capture is stopped; without a drive nothing says so at all.
+TEST_F(NewScopeRecordingViewTest, ClosingWhileAFileIsReadSaysTheReadingEnds)
+{
+    Record(200, {131, 132, 134, 135});
+    ASSERT_TRUE(View().SaveScopeCsv(Path("base.csv"), 0));
+    QStringList lines = m_folder.Read(QStringLiteral("base.csv")).split(QStringLiteral("\r\n"));
+    const int count = int(lines.indexOf(QStringLiteral("Samples,200")));
+    ASSERT_GT(count, 0);
+    lines[count] = QStringLiteral("Samples,400000");
+    QString text = lines.mid(0, count + 2).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    text += (lines[count + 2] + QStringLiteral("\r\n")).repeated(400000);
+    ASSERT_TRUE(m_folder.Write(QStringLiteral("large.csv"), text));
+    const QString reading = QStringLiteral("Ending the reading of the recording before the window closes...");
+    for (const bool connected : {true, false}) {
+        SCOPED_TRACE(connected ? "a drive connected" : "no drive");
+        m_frame = std::make_unique<CNewScopeFrame>();
+        ASSERT_TRUE(WaitUntilOpened(View()));
+        Sys().m_bConnected = connected ? 1 : 0;
+        QSignalSpy ready(&View(), &CNewScopeView::CloseReady);
+        m_prompts.ExpectFile(Path("large.csv"));
+        View().RunCommand(CNewScopeView::ID_OPEN_WAVE);
+        ASSERT_EQ(View().CaptureState(), CNewScopeView::Capture::Reading);
+        EXPECT_FALSE(View().RequestClose());
+        EXPECT_EQ(View().m_progressTitle->text(), reading);
+        ASSERT_TRUE(ready.wait(60000));
+        if (!connected)
+            EXPECT_EQ(View().m_progressTitle->text(), reading) << "no drive's capture was stopped";
+        m_frame.reset();
+        Sys().m_bConnected = 1;
+    }
+    EXPECT_EQ(m_prompts.Texts().size(), 0) << m_prompts.Texts().join('\n').toStdString();
 }
 
 TEST_F(NewScopeRecordingViewTest, CompareWithoutARecordingSaysSo)

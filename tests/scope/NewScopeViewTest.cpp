@@ -326,8 +326,8 @@ TEST_F(NewScopeViewTest, CursorDialogListsTimeAndEveryChannelAndTakesTheCursorsA
     EXPECT_EQ(list.item(2, 0)->text(), QStringLiteral("Speed_feedback(rpm)"));
     EXPECT_EQ(list.item(2, 2)->text(), QString::asprintf("%.3f", recording.analog[1][size_t(b)]));
     const CChannelBuffer& feedback = view.m_Scope->m_Channel[1];
-    EXPECT_EQ(list.item(2, 4)->text(), QString::asprintf("%.3f", feedback.GetRmsInRange(a, b)));
-    EXPECT_EQ(list.item(2, 6)->text(), QString::asprintf("%.3f", feedback.GetMaxInRange(a, b)));
+    EXPECT_EQ(list.item(2, 4)->text(), QString::asprintf("%.3f", *feedback.GetRmsInRange(a, b)));
+    EXPECT_EQ(list.item(2, 6)->text(), QString::asprintf("%.3f", *feedback.GetMaxInRange(a, b)));
 
     view.m_pCursorDlg->m_radioHorizontal->click();
     EXPECT_EQ(view.m_Scope->m_nCursorMode, vscope::kCursorHorizontal);

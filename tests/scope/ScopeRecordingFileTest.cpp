@@ -2,6 +2,7 @@
 // readers take from it, the capture time's fixed positions, and files that
 // are cut, damaged or written under another language.
 #include "scope/ChannelBuffer.h"
+#include "scope/ScopeChannelDef.h"
 #include "scope/ScopeRecordingFile.h"
 #include "shell/core/LangText.h"
 #include "tests/support/LanguageScope.h"
@@ -12,6 +13,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 #include <gmock/gmock.h>
@@ -72,10 +74,10 @@ TEST_F(RecordingFileTest, WritesTheHeaderTheNamesAndOneRowPerSample)
     EXPECT_EQ(lines[8], QStringLiteral("H0815,\tInertia,\t65535"));
     EXPECT_EQ(lines[9], QStringLiteral("Samples,3"));
     EXPECT_EQ(lines[10], QStringLiteral("Channels,Speed_command(rpm),,Torque(%),"));
-    // A channel without samples writes 0.000; a bit channel without them 0.
-    EXPECT_EQ(lines[11], QStringLiteral("1.500,\t0.000,\t0.123,\t0.000,\t0,\t5"));
-    EXPECT_EQ(lines[12], QStringLiteral("-2.250,\t0.000,\t0.000,\t0.000,\t0,\t6"));
-    EXPECT_EQ(lines[13], QStringLiteral("3.000,\t0.000,\t0.000,\t0.000,\t0,\t0"));
+    // Past a channel's samples (or without any) its field stays empty: no sample is made up.
+    EXPECT_EQ(lines[11], QStringLiteral("1.500,\t,\t0.123,\t,\t,\t5"));
+    EXPECT_EQ(lines[12], QStringLiteral("-2.250,\t,\t,\t,\t,\t6"));
+    EXPECT_EQ(lines[13], QStringLiteral("3.000,\t,\t,\t,\t,\t"));
 }
 
 TEST_F(RecordingFileTest, ReadsBackWhatItWrote)
@@ -102,8 +104,61 @@ TEST_F(RecordingFileTest, ReadsBackWhatItWrote)
     EXPECT_EQ(header.rows, 1000);
     const ScopeRecordingRows rows = scopecsv::ReadRows(in, header.rows);
     EXPECT_EQ(rows.analog[1], ramp);
-    EXPECT_EQ(rows.analog[0], std::vector<double>(1000, 0.0));
+    EXPECT_TRUE(rows.analog[0].empty()) << "a channel without samples reads back without any";
     EXPECT_EQ(rows.bits[0], std::vector<int32_t>(1000, 0x0301));
+}
+
+// Channels of unequal length (a shorter compare recording, a short block of
+// the old oscilloscope's text files): each reads back as long as it was.
+TEST_F(RecordingFileTest, ChannelsOfUnequalLengthReadBackAsLongAsTheyWere)
+{
+    const struct {
+        std::array<int, 4> analog;
+        std::array<int, 2> bits;
+    } cases[] = {
+        {{1000, 10, 1000, 0}, {0, 0}},
+        {{1000, 7, 300, 1}, {0, 0}},
+        {{1, 1000, 0, 0}, {1000, 20}},
+        {{300, 300, 300, 300}, {300, 300}},
+    };
+    for (const auto& c : cases) {
+        for (CChannelBuffer& channel : m_analog)
+            channel.Reset();
+        for (CBitChannelBuffer& channel : m_bits)
+            channel.Reset();
+        int rows = 0;
+        // Sample i of analog channel k is (k + 1) i / 4; bit word i of lane k is i + k.
+        for (int k = 0; k < 4; ++k) {
+            std::vector<double> samples;
+            for (int i = 0; i < c.analog[size_t(k)]; ++i)
+                samples.push_back((k + 1) * i / 4.0);
+            m_analog[k].AppendVector(samples, int(samples.size()));
+            rows = std::max(rows, c.analog[size_t(k)]);
+        }
+        for (int k = 0; k < 2; ++k) {
+            std::vector<int32_t> words;
+            for (int i = 0; i < c.bits[size_t(k)]; ++i)
+                words.push_back(i + k);
+            m_bits[k].AppendVector(words, int(words.size()));
+            rows = std::max(rows, c.bits[size_t(k)]);
+        }
+        QString text = QString::fromUtf8(Write(Header(), rows));
+        QTextStream in(&text);
+        const ScopeRecordingHeader header = scopecsv::ReadHeader(in);
+        ASSERT_EQ(header.rows, rows);
+        const ScopeRecordingRows read = scopecsv::ReadRows(in, header.rows, header.lines);
+        EXPECT_EQ(read.read, rows);
+        EXPECT_EQ(read.damagedLine, 0);
+        for (int k = 0; k < 4; ++k) {
+            ASSERT_EQ(int(read.analog[size_t(k)].size()), c.analog[size_t(k)]) << "channel " << k + 1;
+            if (c.analog[size_t(k)] > 0) {
+                const double last = (k + 1) * (c.analog[size_t(k)] - 1) / 4.0;
+                EXPECT_DOUBLE_EQ(read.analog[size_t(k)].back(), QString::asprintf("%.3f", last).toDouble());
+            }
+        }
+        for (int k = 0; k < 2; ++k)
+            EXPECT_EQ(int(read.bits[size_t(k)].size()), c.bits[size_t(k)]) << "bit lane " << k + 1;
+    }
 }
 
 TEST_F(RecordingFileTest, AHeaderLineThatIsNotWhatARecordingHoldsIsNamed)
@@ -148,9 +203,14 @@ TEST_F(RecordingFileTest, ALargeFileMovesItsProgressAndStopsWhileItIsRead)
 {
     const QString path = m_folder.File(QStringLiteral("large.csv"));
     {
+        // The header of 400,000 rows, then the rows: about 15 MB.
+        QByteArray header = Write(Header(), 0);
+        header.replace("Samples,0\r\n", "Samples,400000\r\n");
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(scopecsv::WriteRecording(file, Header(), 400000, m_analog, m_bits));  // about 15 MB
+        ASSERT_EQ(file.write(header), header.size());
+        const QByteArray rows = QByteArray("1.000,\t2.000,\t,\t,\t5,\t\r\n").repeated(400000);
+        ASSERT_EQ(file.write(rows), rows.size());
     }
     std::vector<int> seen;
     const auto progress = [&](int percent) { seen.push_back(percent); };
@@ -174,6 +234,47 @@ TEST_F(RecordingFileTest, ALargeFileMovesItsProgressAndStopsWhileItIsRead)
     EXPECT_EQ(stopped.header.rows, 0) << "not even the header was read";
     EXPECT_EQ(stopped.rows.read, 0);
     EXPECT_GT(asked, 1);
+}
+
+// A file read in pieces on a worker: after each piece the reader says how far
+// it is, and a stop asked then ends the reading at that piece, as no failure.
+TEST(RecordingTextFile, APiecewiseReadEndsAtThePieceItIsStoppedAt)
+{
+    ProgramFolder folder;
+    const QString path = folder.File(QStringLiteral("pieces.csv"));
+    const QByteArray line = "1.000,\t2.000,\t3.000,\t4.000,\t0,\t0\r\n";
+    const qint64 size = 13 * 1024 * 1024 / line.size() * line.size();  // about 13 MB: several pieces
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QByteArray block = line.repeated(int(1024 * 1024 / line.size()));
+        for (qint64 written = 0; written < size; written += block.size())
+            ASSERT_EQ(file.write(block.left(int(std::min<qint64>(block.size(), size - written)))),
+                      std::min<qint64>(block.size(), size - written));
+    }
+    std::vector<qint64> done;
+    QString text;
+    QString error;
+    ASSERT_TRUE(scopefiles::ReadTextFile(path, &text, &error, [&](qint64 bytes, qint64 total) {
+        done.push_back(bytes);
+        EXPECT_EQ(total, size);
+        return true;
+    }));
+    ASSERT_GT(done.size(), 2u) << "the file comes in pieces";
+    EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
+    EXPECT_EQ(done.back(), size);
+    EXPECT_EQ(text.size(), size - size / line.size()) << "every byte, each CR LF made a LF";
+
+    done.clear();
+    text.clear();
+    error = QStringLiteral("unset");
+    EXPECT_FALSE(scopefiles::ReadTextFile(path, &text, &error, [&](qint64 bytes, qint64) {
+        done.push_back(bytes);
+        return false;
+    }));
+    EXPECT_EQ(done.size(), 1u) << "the file went on being read after the stop";
+    EXPECT_TRUE(error.isEmpty()) << "a stop is no failure";
+    EXPECT_TRUE(text.isEmpty());
 }
 
 TEST(RecordingRows, EndWhereTheFileEndsOrGoesWrong)
@@ -229,6 +330,38 @@ TEST(RecordingRows, EndWhereTheFileEndsOrGoesWrong)
     const ScopeRecordingRows rows = scopecsv::ReadRows(in, 2);
     EXPECT_THAT(rows.analog[1], ElementsAre(2.0, 8.0));
     EXPECT_THAT(rows.bits[1], ElementsAre(6, 12));
+}
+
+// A column ends at its first empty field and takes no sample after it; a row
+// that holds none is no row of samples.
+TEST(RecordingRows, AColumnEndsAtItsFirstEmptyField)
+{
+    const struct {
+        const char* rows;  // the file announces 4 rows
+        int read;
+        std::array<size_t, 6> lengths;
+        int damagedLine;   // after 10 header lines and the names line; 0: none
+    } cases[] = {
+        {"1,\t2,\t3,\t4,\t5,\t6\n1,\t,\t3,\t4,\t5,\t\n1,\t,\t,\t4,\t5,\t\n1,\t,\t,\t,\t5,\t\n", 4,
+         {4, 1, 2, 3, 4, 1}, 0},
+        {"1,\t2,\t3,\t4,\t5,\t6\n1,\t,\t3,\t4,\t5,\t6\n1,\t2,\t3,\t4,\t5,\t6\n", 2, {2, 1, 2, 2, 2, 2},
+         14},  // channel 2 again after its end
+        {"1,\t2,\t3,\t4,\t5,\t6\n,\t,\t,\t,\t,\t\n1,\t2,\t3,\t4,\t5,\t6\n", 1, {1, 1, 1, 1, 1, 1},
+         13},  // a row of no sample
+        {",\t2,\t3,\t,\t,\t6\n,\t2,\t3,\t,\t,\t6,\n", 2, {0, 2, 2, 0, 0, 2}, 0},  // a trailing comma too
+        {"1,\t2,\t3,\t4,\t5\n", 0, {0, 0, 0, 0, 0, 0}, 12},  // five items: a cut line
+    };
+    for (const auto& c : cases) {
+        QString text = QStringLiteral("names\n") + QString::fromLatin1(c.rows);
+        QTextStream in(&text);
+        const ScopeRecordingRows rows = scopecsv::ReadRows(in, 4, 10);
+        EXPECT_EQ(rows.read, c.read) << c.rows;
+        EXPECT_EQ(rows.damagedLine, c.damagedLine) << c.rows;
+        for (size_t k = 0; k < 4; ++k)
+            EXPECT_EQ(rows.analog[k].size(), c.lengths[k]) << c.rows << " column " << k + 1;
+        for (size_t k = 0; k < 2; ++k)
+            EXPECT_EQ(rows.bits[k].size(), c.lengths[4 + k]) << c.rows << " column " << k + 5;
+    }
 }
 
 TEST(RecordingRows, AtMost60000AreKept)

@@ -24,6 +24,7 @@
 #include <sqlite3.h>
 #include <algorithm>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <gmock/gmock.h>
 
@@ -48,6 +49,22 @@ constexpr bool kThreadChecked = false;
 #endif
 #else
 constexpr bool kThreadChecked = false;
+#endif
+
+// Built for the address checker (tools/asan.sh): a whole import of the
+// Northwind sample takes some fifty times as long there (15 s), so the sweeps
+// of changed names and counts take the cases the faults were found in; the
+// plain run takes every case.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressChecked = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressChecked = true;
+#else
+constexpr bool kAddressChecked = false;
+#endif
+#else
+constexpr bool kAddressChecked = false;
 #endif
 
 QByteArray FileHash(const QString& path)
@@ -423,6 +440,19 @@ QByteArray IndexPage(qsizetype size, bool leaf, const QList<QByteArray>& entries
     return page;
 }
 
+// The bytes this process has read from files so far (/proc/self/io), or -1
+// where the system does not say.
+qint64 BytesReadByThisProcess()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
 QByteArray BigEndian(quint32 value, int bytes)
 {
     QByteArray out;
@@ -554,48 +584,6 @@ TEST_F(AccessFiles, DamagedCopiesAreRefusedOrImportedWhole)
         }
         EXPECT_EQ(refused, refusedBefore + flips) << "another letter, or no letter, in a name";
     }
-    // A name with a character the sort codes here do not know ("Umsätze"):
-    // a known letter changed into a sign ("Umsät{e", which SQLite would
-    // take for another table) is refused; the intact name imports (above).
-    {
-        const CatalogRow umsaetze = CatalogRowOf(nwindBytes, QStringLiteral("Umsätze"));
-        ASSERT_EQ(umsaetze.nameEnd - umsaetze.nameBegin, 7) << "the table's name, a byte a letter";
-        const qsizetype z = umsaetze.nameBegin + 5;
-        ASSERT_EQ(nwindBytes[z], 'z');
-        const int refusedBefore = refused;
-        for (const char sign : {'{', '~', '-'}) {
-            QByteArray bytes = nwindBytes;
-            bytes[z] = sign;
-            check(bytes, nwind, std::string("Umsätze as Umsät") + sign + "e");
-        }
-        EXPECT_EQ(refused, refusedBefore + 3) << "a letter changed into a sign in a name of other characters";
-    }
-    // The list's definition naming more indexes than the engine gives a
-    // table (its index of names cannot be found then), alone and with a
-    // letter of a name changed ("Shippers" as "Rhippers"): refused, never
-    // imported with its names unchecked.
-    {
-        const ImportPrint& intact = nwind;
-        MdbHandle* mdb = mdb_open(QFile::encodeName(AccessFixture("nwind.mdb")).constData(), MDB_NOFLAGS);
-        ASSERT_NE(mdb, nullptr);
-        const qsizetype countAt = 2 * PageSize(nwindBytes) + mdb->fmt->tab_num_idxs_offset;
-        mdb_close(mdb);
-        const CatalogRow shippers = CatalogRowOf(nwindBytes, QStringLiteral("Shippers"));
-        const qsizetype letter = nwindBytes[shippers.nameBegin] == 'S' ? shippers.nameBegin : shippers.nameBegin + 2;
-        ASSERT_EQ(nwindBytes[letter], 'S');
-        const int refusedBefore = refused;
-        for (const quint32 count : {300u, 0x7FFFFFFFu}) {
-            for (const bool renamed : {false, true}) {
-                QByteArray bytes = nwindBytes;
-                for (int b = 0; b < 4; ++b)
-                    bytes[countAt + b] = char(count >> (8 * b));
-                if (renamed)
-                    bytes[letter] = 'R';
-                check(bytes, intact, "catalog naming " + std::to_string(count) + " indexes" + (renamed ? ", Rhippers" : ""));
-            }
-        }
-        EXPECT_EQ(refused, refusedBefore + 4) << "a definition with an implausible index count";
-    }
     // A hostile index of names: its root made a node of 52 nodes of 197
     // leaves each, appended to the file (20 MB of 2 KB pages), each leaf 359
     // entries that point at pages the file does not have. Refused at the
@@ -685,6 +673,226 @@ TEST_F(AccessFiles, DamagedCopiesAreRefusedOrImportedWhole)
     EXPECT_GT(whole, 0);
     EXPECT_GT(recased, 0);
     RecordProperty("recased", recased);
+}
+
+// A copy of the Northwind sample to damage in place: each change is made,
+// the copy imported, and the change undone, so the 3 MB file is not written
+// anew for each.
+class NwindCopy {
+public:
+    NwindCopy() : m_bytes(FileBytes(AccessFixture("nwind.mdb")))
+    {
+        EXPECT_TRUE(QFile::copy(AccessFixture("nwind.mdb"), Path()));
+        EXPECT_TRUE(QFile::setPermissions(Path(), QFile::ReadOwner | QFile::WriteOwner));
+    }
+    const QByteArray& Bytes() const { return m_bytes; }
+    QString Path() const { return m_dir.filePath(QStringLiteral("copy.mdb")); }
+    QString Target() const { return m_dir.filePath(QStringLiteral("copy-imported.mdb")); }
+    // The import of the copy with the bytes at these offsets changed.
+    ImportPrint ImportChanged(const std::vector<std::pair<qsizetype, char>>& changes)
+    {
+        Write(changes);
+        const ImportPrint print = ImportPrintOf(Path(), Target());
+        std::vector<std::pair<qsizetype, char>> undo;
+        for (const auto& [at, value] : changes)
+            undo.push_back({at, m_bytes[at]});
+        Write(undo);
+        return print;
+    }
+
+private:
+    void Write(const std::vector<std::pair<qsizetype, char>>& changes)
+    {
+        QFile file(Path());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        for (const auto& [at, value] : changes) {
+            ASSERT_TRUE(file.seek(at));
+            ASSERT_TRUE(file.putChar(value));
+        }
+    }
+
+    QTemporaryDir m_dir;
+    QByteArray m_bytes;
+};
+
+// A name with a character the sort codes here do not know ("Umsätze", one
+// byte a letter in this Jet 3 file): every letter changed into each ASCII
+// sign, and every bit of the name flipped. Nothing imports under another
+// name, except where the index of names cannot tell: the case of a letter
+// (its keys make none; an ASCII one SQLite does not tell either), and the
+// mark of the letter that has one ("ä" as "à" or "å": the key keeps a mark
+// after the letters, but which mark its bytes stand for no sample shows).
+TEST_F(AccessFiles, ANameChangedBesideACharacterOfNoKnownCodeImportsUnderNoOtherName)
+{
+    if (kThreadChecked)
+        GTEST_SKIP() << "one thread only, and some three hundred imports";
+    using Status = accessdb::ImportResult::Status;
+    NwindCopy copy;
+    const ImportPrint nwind = ImportPrintOf(AccessFixture("nwind.mdb"), copy.Target());
+    ASSERT_EQ(nwind.status, Status::Imported);
+    const CatalogRow umsaetze = CatalogRowOf(copy.Bytes(), QStringLiteral("Umsätze"));
+    ASSERT_EQ(umsaetze.nameEnd - umsaetze.nameBegin, 7) << "the table's name, a byte a letter";
+    ASSERT_EQ(copy.Bytes().mid(umsaetze.nameBegin, 7), QByteArray("Ums\xE4tze"));
+    QStringList renamed;  // what imported under another name
+    int changes = 0;
+    int refused = 0;
+    const auto change = [&](qsizetype at, char value, const std::string& what) {
+        ++changes;
+        const ImportPrint print = copy.ImportChanged({{at, value}});
+        if (print.status != Status::Imported) {
+            ++refused;
+            EXPECT_TRUE(print.status == Status::Damaged || print.status == Status::TableUnreadable)
+                << what << ": " << qPrintable(print.detail);
+            return;
+        }
+        EXPECT_EQ(print.rows, nwind.rows) << what;
+        EXPECT_EQ(print.content, nwind.content) << what << " imports other values";
+        ASSERT_EQ(print.tables.size(), nwind.tables.size()) << what;
+        for (qsizetype t = 0; t < print.tables.size(); ++t)
+            if (print.tables[t] != nwind.tables[t])
+                renamed << print.tables[t];
+    };
+    const QByteArray signs = " !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~";
+    ASSERT_EQ(signs.size(), 33);
+    // Instrumented: the signs beside "ä" and the bits of "ä" itself.
+    const auto swept = [&](qsizetype letter, bool sign) {
+        return !kAddressChecked || (sign ? letter == 2 || letter == 4 : letter == 3);
+    };
+    for (qsizetype at = umsaetze.nameBegin; at < umsaetze.nameEnd; ++at) {
+        const qsizetype n = at - umsaetze.nameBegin;
+        const std::string letter = "Umsätze letter " + std::to_string(n);
+        for (const char sign : signs)
+            if (swept(n, true))
+                change(at, sign, letter + " as '" + sign + "'");
+        for (int bit = 0; bit < 8; ++bit)
+            if (swept(n, false))
+                change(at, char(copy.Bytes()[at] ^ (1 << bit)), letter + " bit " + std::to_string(bit));
+    }
+    EXPECT_EQ(changes, kAddressChecked ? 2 * 33 + 8 : 7 * (33 + 8));
+    // A letter's case and mark are all the index cannot tell: each name
+    // imported has the intact one's letters ("UmsÄtze", "Umsåtze", "umsätze").
+    const auto letters = [](const QString& name) {
+        QString base;
+        for (const QChar c : name)
+            base += (c.decompositionTag() == QChar::Canonical ? c.decomposition().at(0) : c).toUpper();
+        return base.toStdString();
+    };
+    for (const QString& name : std::as_const(renamed))
+        EXPECT_EQ(letters(name), letters(QStringLiteral("Umsätze")))
+            << qPrintable(name) << " imported under another name";
+    EXPECT_EQ(refused + renamed.size(), changes) << "every change refused, or its case or mark only";
+    RecordProperty("refused", refused);
+    RecordProperty("byCaseOrMark", int(renamed.size()));
+}
+
+// The list's definition naming another number of indexes (past the 32 the
+// engine gives a table, or with its index of names not found), alone and
+// with a letter of a name changed ("Shippers" as "Rhippers"): refused, or
+// imported whole, never imported with its names unchecked.
+TEST_F(AccessFiles, ACatalogWhoseIndexOfNamesCannotBeFoundIsRefused)
+{
+    if (kThreadChecked)
+        GTEST_SKIP() << "one thread only, and some three hundred imports";
+    using Status = accessdb::ImportResult::Status;
+    NwindCopy copy;
+    const ImportPrint nwind = ImportPrintOf(AccessFixture("nwind.mdb"), copy.Target());
+    ASSERT_EQ(nwind.status, Status::Imported);
+    MdbHandle* mdb = mdb_open(QFile::encodeName(AccessFixture("nwind.mdb")).constData(), MDB_NOFLAGS);
+    ASSERT_NE(mdb, nullptr);
+    const qsizetype countAt = 2 * PageSize(copy.Bytes()) + mdb->fmt->tab_num_idxs_offset;
+    mdb_close(mdb);
+    const CatalogRow shippers = CatalogRowOf(copy.Bytes(), QStringLiteral("Shippers"));
+    const qsizetype letter = copy.Bytes()[shippers.nameBegin] == 'S' ? shippers.nameBegin : shippers.nameBegin + 2;
+    ASSERT_EQ(copy.Bytes()[letter], 'S');
+    std::vector<quint32> counts;
+    if (kAddressChecked) {
+        counts = {0, 2, 3, 32, 33, 176, 216, 256, 300, 0x7FFFFFFFu};
+    } else {
+        for (quint32 count = 0; count <= 40; ++count)
+            counts.push_back(count);
+        for (quint32 count = 170; count <= 260; ++count)
+            counts.push_back(count);
+        counts.insert(counts.end(), {300u, 0x7FFFFFFFu});
+    }
+    int refusedPast32 = 0;
+    for (const quint32 count : counts) {
+        for (const bool renamed : {false, true}) {
+            // Instrumented: a count an intact catalog could have is tried renamed only (else it imports whole).
+            if (kAddressChecked && !renamed && count <= 32)
+                continue;
+            const std::string what =
+                "catalog naming " + std::to_string(count) + " indexes" + (renamed ? ", Rhippers" : "");
+            std::vector<std::pair<qsizetype, char>> changes;
+            for (int b = 0; b < 4; ++b)
+                changes.push_back({countAt + b, char(count >> (8 * b))});
+            if (renamed)
+                changes.push_back({letter, 'R'});
+            const ImportPrint print = copy.ImportChanged(changes);
+            if (print.status == Status::Imported) {
+                EXPECT_FALSE(renamed) << what << " imports \"Rhippers\"";
+                EXPECT_LE(count, 32u) << what;
+                EXPECT_EQ(print.tables, nwind.tables) << what;
+                EXPECT_EQ(print.rows, nwind.rows) << what;
+                EXPECT_EQ(print.content, nwind.content) << what << " imports other values";
+            } else {
+                EXPECT_EQ(print.status, Status::Damaged) << what << ": " << qPrintable(print.detail);
+                refusedPast32 += count > 32;
+            }
+        }
+    }
+    const auto past32 = std::count_if(counts.begin(), counts.end(), [](quint32 count) { return count > 32; });
+    EXPECT_EQ(refusedPast32, int(2 * past32)) << "every count past 32 refused";
+}
+
+// An index of names whose root is a node of 52 nodes of 197 leaves each,
+// appended to the file (20 MB of 2 KB pages), its leaves empty: no entry is
+// wrong, but the index is far longer than a list of tables of its entries
+// needs. The walk ends where the catalog's size says, without reading the
+// pages the tree names.
+TEST_F(AccessFiles, AnIndexOfNamesFarLongerThanItsCatalogIsRefusedUnread)
+{
+    using Status = accessdb::ImportResult::Status;
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("copy.mdb"));
+    const QString target = dir.filePath(QStringLiteral("copy-imported.mdb"));
+    const QByteArray nwindBytes = FileBytes(AccessFixture("nwind.mdb"));
+    const qsizetype kPage = PageSize(nwindBytes);
+    const unsigned long root = NamesIndexFirstPage(AccessFixture("nwind.mdb"));
+    ASSERT_GT(root, 0u);
+    const quint32 firstNew = quint32(nwindBytes.size() / kPage);
+    const int kNodes = 52, kLeavesPerNode = 197;
+    const quint32 firstLeaf = firstNew + kNodes;
+    QByteArray bytes = nwindBytes;
+    QList<QByteArray> rootEntries;
+    for (int n = 0; n < kNodes; ++n)
+        rootEntries << QByteArray(5, '\x7F') + BigEndian(firstNew + n, 4);
+    bytes.replace(qsizetype(root) * kPage, kPage, IndexPage(kPage, false, rootEntries));
+    for (int n = 0; n < kNodes; ++n) {
+        QList<QByteArray> children;
+        for (int l = 0; l < kLeavesPerNode; ++l)
+            children << QByteArray(5, '\x7F') + BigEndian(firstLeaf + n * kLeavesPerNode + l, 4);
+        bytes += IndexPage(kPage, false, children);
+    }
+    const QByteArray emptyLeaf = IndexPage(kPage, true, {});
+    for (int leaf = 0; leaf < kNodes * kLeavesPerNode; ++leaf)
+        bytes += emptyLeaf;
+    const qint64 appended = bytes.size() - nwindBytes.size();
+    ASSERT_GT(appended, 20 << 20);
+    {
+        QFile file(copy);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    const qint64 readBefore = BytesReadByThisProcess();
+    const ImportPrint print = ImportPrintOf(copy, target);
+    const qint64 readAfter = BytesReadByThisProcess();
+    EXPECT_EQ(print.status, Status::Damaged) << qPrintable(print.detail);
+    EXPECT_TRUE(print.detail.contains(QStringLiteral("index of names is longer than its list of tables")))
+        << qPrintable(print.detail);
+    if (readBefore >= 0 && readAfter >= 0) {
+        EXPECT_LT(readAfter - readBefore, appended / 4)
+            << "the walk read the index's pages past what the catalog needs";
+    }
 }
 
 // --- where a database is chosen --------------------------------------------------------------
@@ -860,6 +1068,49 @@ TEST_F(AccessChoice, RestoreFromAnAccessBackupThatIsNoParameterDatabaseKeepsTheD
     EXPECT_TRUE(sys.m_Database.IsOpen());
     EXPECT_EQ(FileHash(DataFile(QStringLiteral("Test.mdb"))), database);
     EXPECT_EQ(DataFiles(), before);
+}
+
+// A named pipe where a database is looked for (named in config.ini, chosen at
+// start-up, or as the backup to restore) is refused by what it is before it
+// is opened: reading its header would wait for a writer that never comes.
+TEST_F(AccessChoice, APipeWhereADatabaseIsLookedForIsRefusedUnopened)
+{
+    const QString pipe = DataFile(QStringLiteral("Pipe.mdb"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString refusal = QStringLiteral("The parameter database %1 cannot be used: it is a named pipe (FIFO), not a "
+                                           "file.\nChoose another parameter database.")
+                                .arg(pipe);
+    NameInConfig(QStringLiteral("Pipe.mdb"));
+    {
+        CSysParam sys;
+        ScopedPrompts prompts;
+        prompts.Expect(refusal, prompt::IDOK);
+        prompts.ExpectFile(pipe);  // chosen again: said again, and the choice again
+        prompts.Expect(refusal, prompt::IDOK);
+        prompts.ExpectFile(DataFile(QStringLiteral("Servo_E.mdb")));
+        prompts.AllowUnexpected();  // the database in use
+        ASSERT_EQ(sys.Init(), 1);
+        EXPECT_EQ(sys.m_strDSN, QStringLiteral("Servo_E.mdb"));
+        EXPECT_EQ(prompts.FileRequests().size(), 2);
+    }
+
+    ASSERT_TRUE(QFile::copy(DataFile(QStringLiteral("Servo_E.mdb")), DataFile(QStringLiteral("Test.mdb"))));
+    ASSERT_TRUE(QFile::rename(pipe, DataFile(QStringLiteral("Test.mdb.bak"))));
+    CSysParam sys;
+    sys.m_strDataDir = DataFile(QString());
+    sys.m_strDSN = QStringLiteral("Test.mdb");
+    ASSERT_EQ(sys.OpenAndLoadDatabase(), 1);
+    const qsizetype params = sys.m_arrParams.size();
+    const QByteArray database = FileHash(DataFile(QStringLiteral("Test.mdb")));
+    ScopedPrompts prompts;
+    prompts.Expect(QStringLiteral("The backup %1 cannot be used: it is a named pipe (FIFO), not a file.\nNothing was "
+                                  "restored")
+                       .arg(DataFile(QStringLiteral("Test.mdb.bak"))),
+                   prompt::IDOK);
+    EXPECT_EQ(sys.RestoreDatabase(), 1);
+    EXPECT_EQ(sys.m_arrParams.size(), params);
+    EXPECT_TRUE(sys.m_Database.IsOpen());
+    EXPECT_EQ(FileHash(DataFile(QStringLiteral("Test.mdb"))), database);
 }
 
 }  // namespace

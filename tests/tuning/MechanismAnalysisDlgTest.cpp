@@ -3,6 +3,7 @@
 // docs/mechanism-analysis-zh.png and -zht.png (Simplified and Traditional Chinese).
 #include "tests/tuning/AnalysisFixture.h"
 #include "tests/support/DocsPictureLanguages.h"
+#include "tests/support/SpecialFiles.h"
 
 #include "controls/ColorRef.h"
 #include "controls/ColourPicker.h"
@@ -341,6 +342,27 @@ TEST_F(AnalysisDialog, ADamagedFileOpensAsFarAsItGoesAndSaysSoOnce)
     EXPECT_EQ(m_prompts.Texts().mid(before + 1),
               QStringList{GetLangString(QStringLiteral("IDS_MechanismAnalysisDlg_116"))});
     EXPECT_EQ(dlg.m_chart->FindSeries(Dlg::kGainSeries)->m_points.size(), 3u);
+}
+
+// A pipe, a device, a socket or a folder chosen as a frequency-response file
+// is refused by what it is, before it is opened; the curves stay.
+TEST_F(AnalysisDialog, WhatIsNoFileIsRefusedBeforeItIsOpened)
+{
+    m_prompts.AllowUnexpected();  // the settings file at opening
+    Dlg dlg;
+    dlg.show();
+    const SpecialFiles special(QStringLiteral("msf"));
+    EXPECT_TRUE(special.Missing().isEmpty()) << special.Missing().join(", ").toStdString();
+    for (const SpecialFiles::Entry& entry : special.All()) {
+        SCOPED_TRACE(entry.kind);
+        const int before = int(m_prompts.Texts().size());
+        m_prompts.ExpectFile(entry.path);
+        dlg.OnLoad();
+        ASSERT_EQ(m_prompts.Texts().size(), before + 1);
+        EXPECT_TRUE(m_prompts.Texts().last().startsWith(entry.Refusal())) << m_prompts.Texts().last().toStdString();
+        EXPECT_EQ(dlg.m_chart->FindSeries(Dlg::kGainSeries), nullptr);
+    }
+    EXPECT_FALSE(special.FifoOpened());
 }
 
 TEST_F(AnalysisDialog, DriveFaultEndsTheTestWithItsMessage)
