@@ -599,8 +599,16 @@ void CTestRunController::ReportServoOff(OffCause cause, const ServoOffResult& re
     }
     switch (cause) {
     case OffCause::Command: return;
-    case OffCause::StatusUnreadable:
-    case OffCause::LeftTestRun: Box("IDS_UsabilityJog_57", "IDS_UsabilityJog_58"); return;
+    case OffCause::StatusUnreadable: Box("IDS_UsabilityJog_57", "IDS_UsabilityJog_58"); return;
+    case OffCause::LeftTestRun:
+        // The emergency stop ends the test run: named, with the way to release it.
+        if (EmergencyStopEngaged(m_io)) {
+            BoxText(LangFormat("IDS_UsabilityJog_173", qUtf8Printable(EmergencyStopReleaseWay(m_io))),
+                    tuningui::Text("IDS_UsabilityJog_174"));
+            return;
+        }
+        Box("IDS_UsabilityJog_57", "IDS_UsabilityJog_58");
+        return;
     case OffCause::Alarm: Box("IDS_UsabilityJog_59", "IDS_UsabilityJog_60"); return;
     case OffCause::OutOfRange: Box("IDS_UsabilityJog_21"); return;
     }
@@ -1088,7 +1096,7 @@ QString CTestRunController::NotReadyText(const char* textKey)
 {
     // The drive refuses while its emergency stop is engaged: say so when it reads so.
     if (EmergencyStopEngaged(m_io))
-        return tuningui::Text("IDS_UsabilityJog_168");
+        return LangFormat("IDS_UsabilityJog_168", qUtf8Printable(EmergencyStopReleaseWay(m_io)));
     return tuningui::Text(textKey);
 }
 
