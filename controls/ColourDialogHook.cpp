@@ -15,8 +15,11 @@ Handler& Installed()
 
 std::optional<int> ShowQtDialog(QWidget* owner, int initialColour)
 {
-    // QColorDialog always shows its custom-colour part, so every colour can be chosen.
-    const QColor chosen = QColorDialog::getColor(ColorRefToQColor(initialColour), owner);
+    // QColorDialog always shows its custom-colour part, so every colour can be
+    // chosen. Qt's own dialog, not the desktop's: F4 (the emergency stop)
+    // reaches the program from inside it, where a native dialog keeps its keys.
+    const QColor chosen = QColorDialog::getColor(ColorRefToQColor(initialColour), owner, QString(),
+                                                 QColorDialog::DontUseNativeDialog);
     if (!chosen.isValid())
         return std::nullopt;
     return QColorToColorRef(chosen);

@@ -32,11 +32,12 @@ QString Text(const char* key)
     return GetLangString(QString::fromLatin1(key));
 }
 
-// True for the keys that open a combo box's list.
+// True for the keys that open a combo box's list. F4, which would too, is
+// the emergency stop in every window of the program and never reaches it.
 bool IsDropDownKey(const QKeyEvent* key)
 {
     const bool alt = key->modifiers() & Qt::AltModifier;
-    return key->key() == Qt::Key_F4 || (alt && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up));
+    return alt && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up);
 }
 
 }  // namespace

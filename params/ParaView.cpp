@@ -8,6 +8,7 @@
 #include "params/ParaViewPages.h"
 #include "controls/SplitterBar.h"
 #include "params/TableEdits.h"
+#include "platform/UserPrompt.h"
 #include "shell/core/VelmoraApp.h"
 
 #include <QEvent>
@@ -273,8 +274,13 @@ bool CParaView::IsCommandEnabled(int id) const
 
 void CParaView::RunCommand(int id)
 {
-    if (!IsCommandEnabled(id))
+    if (!IsCommandEnabled(id)) {
+        // Only the drive commands are ever refused, and only without a drive: said, not dropped.
+        prompt::MessageBox(GetLangString(QStringLiteral("IDS_ParaView_94")),
+                           GetLangString(QStringLiteral("IDS_ParaView_95")), prompt::MB_OK | prompt::MB_ICONINFORMATION,
+                           this);
         return;
+    }
     switch (id) {
     case ID_WRITE_PARAMS:
     case IDC_WRITE: OnWriteParams(); break;

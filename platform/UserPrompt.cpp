@@ -55,7 +55,7 @@ int ShowQtMessage(QWidget* owner, const MessageRequest& request)
     default: box.setIcon(QMessageBox::NoIcon); break;
     }
 
-    // Buttons in the system's order; the first is the default one.
+    // Buttons in the system's order; the first is the default one, or the second (MB_DEFBUTTON2).
     struct Button {
         QMessageBox::StandardButton qt;
         int id;
@@ -72,7 +72,7 @@ int ShowQtMessage(QWidget* owner, const MessageRequest& request)
     }
     for (const Button& b : buttons)
         box.addButton(b.qt);
-    box.setDefaultButton(buttons.front().qt);
+    box.setDefaultButton((request.type & MB_DEFBUTTON2) && buttons.size() > 1 ? buttons[1].qt : buttons.front().qt);
     // A box sizes itself to its text: a short one ("请输入整数。") would be
     // narrower than its title bar, which then cuts the caption. A spacer as
     // wide as the caption and the title bar's icon and buttons keeps it whole.
@@ -93,6 +93,9 @@ int ShowQtMessage(QWidget* owner, const MessageRequest& request)
 QString ShowQtFileDialog(QWidget* owner, const FileRequest& request)
 {
     QFileDialog dialog(owner, request.title);
+    // The program's own dialog, not the desktop's: F4 (the emergency stop)
+    // reaches the program from inside it, where a native dialog keeps its keys.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(request.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);

@@ -5,6 +5,7 @@
 #include "platform/clock/WaitClock.h"
 #include "platform/tessal/Tessal.h"
 #include "shell/core/DriveIo.h"
+#include "shell/core/DriveRunState.h"
 #include "shell/core/DriveWorker.h"
 #include "shell/core/LangText.h"
 #include "shell/core/SysParam.h"
@@ -82,6 +83,15 @@ bool CMechanismAnalysis::CheckTestReady()
     const int bit14 = (value >> 14) & 1;
     if (bit15 == 0 && bit14 == 1)
         return true;
+    if (bit15 == 0 && bit14 == 0) {
+        // Not ready: the emergency stop is named when it is the cause.
+        CDriveIo io = Io();
+        if (EmergencyStopEngaged(io)) {
+            MessageBox(LangFormat("IDS_MechanismAnalysisDlg_197", qUtf8Printable(EmergencyStopReleaseWay(io))),
+                       GetLangString(Key(198)), prompt::MB_OK);
+            return false;
+        }
+    }
     Box(bit15 == 0 ? 178 : bit14 == 0 ? 180 : 182);
     return false;
 }
@@ -219,10 +229,16 @@ bool CMechanismAnalysis::RunTest(const CDriveWorker& worker, const QString& ampl
     m_pWorker = &worker;
     bool handedOver = false;
     if (aborted == analysiscapture::kStatusUnreadable || aborted == analysiscapture::kDriveFault) {
-        // The drive ended the test or cannot be heard: end it, then say why.
+        // The drive ended the test or cannot be heard: end it, then say why
+        // (the emergency stop by name: it ends the test with the fault bit).
         EndTest();
-        MessageBox(GetLangString(Key(aborted == analysiscapture::kStatusUnreadable ? 34 : 35)),
-                   GetLangString(Key(169)), prompt::MB_OK);
+        CDriveIo io = Io();
+        if (aborted == analysiscapture::kDriveFault && EmergencyStopEngaged(io))
+            MessageBox(LangFormat("IDS_MechanismAnalysisDlg_195", qUtf8Printable(EmergencyStopReleaseWay(io))),
+                       GetLangString(Key(196)), prompt::MB_OK);
+        else
+            MessageBox(GetLangString(Key(aborted == analysiscapture::kStatusUnreadable ? 34 : 35)),
+                       GetLangString(Key(169)), prompt::MB_OK);
     } else if (captured && !Stopped()) {
         if (!RestoreNormalMode()) {
             Box(36);

@@ -2,6 +2,7 @@
 // run's stop, and a lost link told once per loss.
 #include "tuning/TestRunController.h"
 
+#include "shell/core/DriveRunState.h"
 #include "shell/core/LangText.h"
 #include "tuning/TuningRegisters.h"
 #include "tuning/TuningUi.h"
@@ -28,8 +29,16 @@ void CTestRunController::ReportServoOff(OffCause cause, const ServoOffResult& re
     }
     switch (cause) {
     case OffCause::Command: return;
-    case OffCause::StatusUnreadable:
-    case OffCause::LeftTestRun: Box("IDS_UsabilityJog_57", "IDS_UsabilityJog_58"); return;
+    case OffCause::StatusUnreadable: Box("IDS_UsabilityJog_57", "IDS_UsabilityJog_58"); return;
+    case OffCause::LeftTestRun:
+        // The emergency stop ends the test run: named, with the way to release it.
+        if (EmergencyStopEngaged(m_io)) {
+            BoxText(LangFormat("IDS_UsabilityJog_173", qUtf8Printable(EmergencyStopReleaseWay(m_io))),
+                    tuningui::Text("IDS_UsabilityJog_174"));
+            return;
+        }
+        Box("IDS_UsabilityJog_57", "IDS_UsabilityJog_58");
+        return;
     case OffCause::Alarm: Box("IDS_UsabilityJog_59", "IDS_UsabilityJog_60"); return;
     case OffCause::OutOfRange: Box("IDS_UsabilityJog_21"); return;
     }

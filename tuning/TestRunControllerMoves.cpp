@@ -454,7 +454,7 @@ QString CTestRunController::NotReadyText(const char* textKey)
 {
     // The drive refuses while its emergency stop is engaged: say so when it reads so.
     if (EmergencyStopEngaged(m_io))
-        return tuningui::Text("IDS_UsabilityJog_168");
+        return LangFormat("IDS_UsabilityJog_168", qUtf8Printable(EmergencyStopReleaseWay(m_io)));
     return tuningui::Text(textKey);
 }
 

@@ -34,7 +34,7 @@ constexpr CommandInfo kCommands[] = {
     {ID_NEWJOG, "ID_NEWJOG", "Ctrl+N", R::NewDrive, K::Modal, 2},
     {ID_NEWIDENTIFY, "ID_NEWIDENTIFY", "Ctrl+Y", R::NewDrive, K::Modal, 2},
     {IDM_NEWMTSET, "IDM_NEWMTSET", "Ctrl+Shift+M", R::Connected, K::Modal, 2},
-    {ID_MAINRDY, "ID_MAINRDY", "F4", R::NewDrive, K::Shell, 2},
+    {ID_MAINRDY, "ID_MAINRDY", "F4", R::PortToNewDrive, K::Shell, 2},
 
     {ID_SCOPE, "ID_SCOPE", "F2", R::Always, K::Child, 3},
     {IDM_NEWSCOPE, "IDM_NEWSCOPE", "F3", R::Always, K::Child, 3},
@@ -150,7 +150,7 @@ int ToolTipKeyNumber(int id)
 
 DriveState DriveState::From(const CSysParam& sys)
 {
-    return {sys.m_bConnected != 0, sys.m_bNewDrive != 0, sys.m_nFuncCodeVersion};
+    return {sys.m_bConnected != 0, sys.m_bNewDrive != 0, sys.m_nFuncCodeVersion, sys.m_bPortOpen != 0};
 }
 
 bool IsPosAdjustVersion(int version)
@@ -170,6 +170,7 @@ bool IsRuleEnabled(EnableRule rule, const DriveState& drive)
     case EnableRule::OldDrive: return drive.connected && !drive.newDrive;
     case EnableRule::PosAdjust: return drive.connected && !drive.newDrive && IsPosAdjustVersion(drive.funcCodeVersion);
     case EnableRule::NewDrive: return drive.connected && drive.newDrive;
+    case EnableRule::PortToNewDrive: return drive.portOpen && drive.newDrive;
     }
     return false;
 }

@@ -61,6 +61,10 @@ enum class EnableRule {
     OldDrive,      // connected to an old-generation drive
     PosAdjust,     // connected, old generation, function-code version with thousands digit 6
     NewDrive,      // connected to a new-generation drive
+    // A port open to a new-generation drive, answered or not lately: the
+    // emergency stop goes out through silences the poll counts as missed
+    // and says what became of it.
+    PortToNewDrive,
 };
 
 // What the command opens; a window command stays disabled until its window is
@@ -107,6 +111,7 @@ struct DriveState {
     bool connected = false;
     bool newDrive = false;
     int funcCodeVersion = 0;
+    bool portOpen = false;  // CSysParam::m_bPortOpen
     static DriveState From(const CSysParam& sys);
 };
 

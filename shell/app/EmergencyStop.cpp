@@ -1,5 +1,7 @@
 #include "shell/app/EmergencyStop.h"
 
+#include "platform/clock/WaitClock.h"
+#include "platform/drivelink/LinkError.h"
 #include "shell/core/DriveIo.h"
 #include "shell/core/DriveRegisters.h"
 #include "shell/core/SysParam.h"
@@ -12,14 +14,27 @@ EStopState ReadEmergencyStopState(CSysParam& sys)
     return state.value != 0 ? EStopState::Engaged : EStopState::Released;
 }
 
-uint16_t EmergencyStopCommandValue(EStopState before)
+RegResult WriteEmergencyStop(CSysParam& sys, uint16_t value, const std::function<void(int tries)>& stillTrying)
 {
-    return before == EStopState::Engaged ? 0 : 1;
-}
-
-RegResult WriteEmergencyStop(CSysParam& sys, uint16_t value)
-{
-    return CDriveIo(sys).Write(reg::kEmergencyStop, value, {kEmergencyStopTries});
+    CDriveIo io(sys);
+    const int64_t firstMs = waitclock::NowMs();
+    // The usual tries as one call (a late echo of one spares the next), then
+    // as many more as the span allows while the drive's answer is lost.
+    RegResult result = io.Write(reg::kEmergencyStop, value, {kEmergencyStopTries});
+    int tries = kEmergencyStopTries;
+    while (!result && value != 0 && drivelink::IsLostAnswer(static_cast<uint32_t>(result.error))
+           && waitclock::NowMs() - firstMs < kEmergencyStopSpanMs && tries < kEmergencyStopMostTries) {
+        if (stillTrying)
+            stillTrying(tries);
+        const RegResult more = io.Write(reg::kEmergencyStop, value, {kEmergencyStopTries});
+        tries += kEmergencyStopTries;
+        const bool sent = result.sent || more.sent;
+        const bool lost = result.answerLost || more.answerLost;
+        result = more;
+        result.sent = sent;
+        result.answerLost = lost;
+    }
+    return result;
 }
 
 bool EmergencyStopMeetsStream(CSysParam& sys)

@@ -3,6 +3,7 @@
 #include "platform/UserPrompt.h"
 #include "platform/drivelink/LinkError.h"
 #include "shell/core/DriveIo.h"
+#include "shell/core/DriveRegisters.h"
 #include "shell/core/LangText.h"
 #include "shell/core/SysParam.h"
 
@@ -38,45 +39,78 @@ RegResult Together(const RegResult& earlier, RegResult later)
 
 bool CEmergencyStopJob::Run()
 {
-    std::optional<CDriveIoFirst> first(std::in_place, m_sys);
-    if (EmergencyStopMeetsStream(m_sys)) {
-        StopAmidStream(EStopState::Unknown, first);
-        return true;
+    switch (m_task) {
+    case EStopTask::Engage: Engage(); break;
+    case EStopTask::ReadForRelease: ReadForRelease(); break;
+    case EStopTask::Release: Release(); break;
     }
-    // A release is decided from the drive, not from the button: only a stop
-    // known to be engaged is released. Engaging does not wait for that read,
-    // nor does a slave out of step, whose read would wait for the link's resync.
-    EStopState before = m_shown == EStopState::Engaged ? EStopState::Unknown : m_shown;
-    if (m_shown == EStopState::Engaged && CDriveIo(m_sys).SlaveInStep())
-        before = ReadEmergencyStopState(m_sys);
-    const uint16_t value = EmergencyStopCommandValue(before);
-    const RegResult written = WriteEmergencyStop(m_sys, value);
-    if (written || written.error != drivelink::kStreamRunning) {
-        first.reset();
-        emit Done(before, value, EmergencyStopWriteOutcome(written), quint32(written.error));
-        return true;
-    }
-    // A stream began after the read: the link sent none of the tries.
-    StopAmidStream(before, first);
     return true;
 }
 
-void CEmergencyStopJob::StopAmidStream(EStopState before, std::optional<CDriveIoFirst>& first)
+void CEmergencyStopJob::Engage()
+{
+    m_bEngaging = true;
+    std::optional<CDriveIoFirst> first(std::in_place, m_sys);
+    if (EmergencyStopMeetsStream(m_sys)) {
+        StopAmidStream(first);
+        return;
+    }
+    // Engaging never waits for a read: the stop goes at once, whatever the button showed.
+    const RegResult written = WriteEmergencyStop(m_sys, 1, [this](int tries) { emit StillTrying(tries); });
+    if (written || written.error != drivelink::kStreamRunning) {
+        first.reset();
+        emit Done(m_shown, 1, EmergencyStopWriteOutcome(written), quint32(written.error));
+        return;
+    }
+    // A stream began since: the link sent none of the tries.
+    StopAmidStream(first);
+}
+
+void CEmergencyStopJob::ReadForRelease()
+{
+    CDriveIo io(m_sys);
+    io.SetStopCheck(CStopCheck([this] { return m_bEngageRequested.load(); }));
+    const RegResult state = io.Read(reg::kEmergencyStop, kUserTries);
+    if (m_bEngageRequested) {
+        Engage();
+        return;
+    }
+    if (!state) {
+        emit StateRead(EStopState::Unknown, quint32(state.error));
+        return;
+    }
+    emit StateRead(state.value != 0 ? EStopState::Engaged : EStopState::Released, 0);
+}
+
+void CEmergencyStopJob::Release()
+{
+    CDriveIo io(m_sys);
+    io.SetStopCheck(CStopCheck([this] { return m_bEngageRequested.load(); }));
+    const RegResult written = io.Write(reg::kEmergencyStop, 0, {kEmergencyStopTries});
+    if (m_bEngageRequested) {
+        // The release's try on the line, if any, went first: the stop follows it.
+        Engage();
+        return;
+    }
+    emit Done(EStopState::Engaged, 0, EmergencyStopWriteOutcome(written), quint32(written.error));
+}
+
+void CEmergencyStopJob::StopAmidStream(std::optional<CDriveIoFirst>& first)
 {
     // The stream's stop may go unheard for all its tries: the emergency stop
     // does not wait for it, it goes first, among the stream's bytes.
-    const uint16_t value = EmergencyStopCommandValue(before);
-    const RegResult amid = WriteEmergencyStopAmidStream(m_sys, value);
+    const RegResult amid = WriteEmergencyStopAmidStream(m_sys, 1);
     if (amid) {
         first.reset();
-        emit Done(before, value, EStopWrite::Written, 0);  // the button shows it while the stream ends
+        emit Done(m_shown, 1, EStopWrite::Written, 0);  // the button shows it while the stream ends
     }
     const CStreamStop stream = m_sys.StopRunningStream();
     if (!amid) {
         // Not heard among the stream's bytes: once more on the line the stream's stop has left.
-        const RegResult written = Together(amid, WriteEmergencyStop(m_sys, value));
+        const RegResult written =
+            Together(amid, WriteEmergencyStop(m_sys, 1, [this](int tries) { emit StillTrying(tries); }));
         first.reset();
-        emit Done(before, value, EmergencyStopWriteOutcome(written), quint32(written.error));
+        emit Done(m_shown, 1, EmergencyStopWriteOutcome(written), quint32(written.error));
     }
     if (stream.needed && !stream.confirmed)
         TellStreamNotEnded(stream.error);

@@ -115,13 +115,12 @@ CMainFrame::CMainFrame(QWidget* parent)
             m_pConnectJob.reset();
         if (!m_camModeWorker.IsRunning())
             m_pCamModeJob.reset();
-        if (!m_estopWorker.IsRunning())
-            m_pEStopJob.reset();
         UpdateCommandUI();
         emit DriveCommandEnded();
     };
-    for (CDriveWorker* worker : {&m_connectWorker, &m_camModeWorker, &m_estopWorker})
+    for (CDriveWorker* worker : {&m_connectWorker, &m_camModeWorker})
         connect(worker, &CDriveWorker::Finished, this, commandEnded);
+    connect(&m_estopWorker, &CDriveWorker::Finished, this, &CMainFrame::OnEmergencyStopJobEnded);
     connect(&m_streamWorker, &CDriveWorker::Finished, this, &CMainFrame::OnStreamStopped);
 
     m_pTimer = new QTimer(this);
@@ -170,8 +169,14 @@ void CMainFrame::CreateActions()
         case ID_ENGLISH_US:
         case ID_VIEW_TOOLBAR:
         case ID_VIEW_STATUS_BAR:
+            action->setCheckable(true);
+            break;
         case ID_MAINRDY:
             action->setCheckable(true);
+            // F4 from every window of the program, a modeless dialog's too;
+            // a held key stops once, it does not ask to release.
+            action->setShortcutContext(Qt::ApplicationShortcut);
+            action->setAutoRepeat(false);
             break;
         default:
             break;
@@ -322,6 +327,8 @@ void CMainFrame::OnPolled(const CStatusPollResult& result)
 
     if (result.estop)
         SetEmergencyStopLook(*result.estop);
+    else if (!sys.m_bConnected && m_nEStopLook != EStopState::Unknown)
+        SetEmergencyStopLook(EStopState::Unknown);  // no drive is no state
 
     UpdateCommandUI();
 }
@@ -416,17 +423,6 @@ bool CMainFrame::event(QEvent* e)
     return QMainWindow::event(e);
 }
 
-bool CMainFrame::IsEmergencyStopKey(const QKeyEvent* key, const QObject* receiver) const
-{
-    if (key->keyCombination() != QKeyCombination(Qt::NoModifier, Qt::Key_F4) || key->isAutoRepeat())
-        return false;
-    // In the frame's own window the action has the key (a key it left is disabled).
-    const auto* widget = qobject_cast<const QWidget*>(receiver);
-    if (!widget || widget->window() == this)
-        return false;
-    return IsCommandEnabled(ID_MAINRDY);
-}
-
 int CMainFrame::CommandOfKey(const QKeyEvent* key, const QObject* receiver) const
 {
     const auto* widget = qobject_cast<const QWidget*>(receiver);
@@ -445,6 +441,27 @@ int CMainFrame::CommandOfKey(const QKeyEvent* key, const QObject* receiver) cons
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* e)
 {
+    if (e->type() == QEvent::ShortcutOverride && IsStopKey(static_cast<QKeyEvent*>(e))) {
+        // F4 is the emergency stop in every window: no widget claims it (a
+        // combo box would open its list), its shortcut fires.
+        e->ignore();
+        return true;
+    }
+    if (e->type() == QEvent::KeyPress && IsStopKey(static_cast<QKeyEvent*>(e))) {
+        // No shortcut took it: the command is disabled. The press is the
+        // command's all the same, and ExecuteCommand says why nothing was
+        // sent. A held key counts once.
+        if (!static_cast<QKeyEvent*>(e)->isAutoRepeat())
+            ExecuteCommand(ID_MAINRDY);
+        e->accept();
+        return true;
+    }
+    if (e->type() == QEvent::WindowBlocked || e->type() == QEvent::WindowUnblocked) {
+        // A modal dialog opened or closed: the one on top holds F4 now.
+        if (watched == this)
+            m_bBlocked = e->type() == QEvent::WindowBlocked;
+        UpdateStopShortcuts();
+    }
     if (e->type() == QEvent::ShortcutOverride) {
         const auto* key = static_cast<QKeyEvent*>(e);
         if (CommandOfKey(key, watched) != 0) {
@@ -460,12 +477,6 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* e)
         }
     } else if (e->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(e);
-        if (IsEmergencyStopKey(key, watched)) {
-            // A modal window (a JOG, a wizard) shadows the frame's own shortcut; the
-            // stop must reach the drive from there too. Its job runs on a worker.
-            ExecuteCommand(ID_MAINRDY);
-            return true;
-        }
         if (const int id = CommandOfKey(key, watched)) {
             // Its shortcut did not fire (the command is disabled now): the key
             // still belongs to the command, never to the field under it.

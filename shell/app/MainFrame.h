@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QPointer>
+#include <QShortcut>
 
 #include <cstdint>
 #include <functional>
@@ -39,9 +40,10 @@ enum class DriveRunState;
 //
 // Its implementation is split by area: MainFrame.cpp (window, status bar,
 // poll, children's bookkeeping), MainFrameCommands.cpp (commands, enabling,
-// launching), MainFrameDatabase.cpp (database commands), MainFrameLanguage.cpp
-// (translation and the language switch), MainFrameClosing.cpp (Exit, and
-// what ends before the port closes). The windows it opens come from
+// launching), MainFrameEmergencyStop.cpp (the emergency stop and its key in
+// every window), MainFrameDatabase.cpp (database commands),
+// MainFrameLanguage.cpp (translation and the language switch),
+// MainFrameClosing.cpp (Exit, and what ends before the port closes). The windows it opens come from
 // CWindowRegistry.
 class CMainFrame : public QMainWindow {
     Q_OBJECT
@@ -99,7 +101,9 @@ public:
     // --- commands and enabling (MainFrameCommands.cpp) ----------------------------
     // Runs a command as the menu, toolbar or accelerator would; refused when the
     // command is disabled right now (by its rule, because its window is not
-    // built yet, or because its drive requests are still under way).
+    // built yet, or because its drive requests are still under way). A
+    // command refused for the drive (not connected, another generation) says
+    // so in a box; so does F4 that cannot be sent (SayEmergencyStopRefused).
     void ExecuteCommand(int id);
     bool IsCommandEnabled(int id) const;
     // Enables and checks every action from the current state.
@@ -123,10 +127,24 @@ public:
     void OnEcamF();
     void OnEcamP();
     void OnUniECam();
-    // The emergency stop: its read and write run on a worker, and
-    // OnEmergencyStopDone shows the result. A stop that did not reach the
+    // --- the emergency stop (MainFrameEmergencyStop.cpp) -----------------------
+    // F4 and the toolbar button. What the button does not show engaged is
+    // engaged at once, without a question and without a read first; its tries
+    // go on while the drive does not answer, said in the status bar. One the
+    // button shows engaged is read from the drive first, and released only
+    // once the user has confirmed it (a question whose default is No); an
+    // unreadable state is said and nothing is sent. A press while a read or
+    // a release is under way, or while the question is open, engages the
+    // stop (the question goes, unanswered). The requests run on a worker,
+    // and OnEmergencyStopDone shows the result: a stop that did not reach the
     // drive, or that the drive did not confirm, is always told, as it is.
+    // F4 reaches it from every window of the program and from behind every
+    // modal dialog: the action's key is an application shortcut, and while
+    // a modal dialog blocks the frame, the dialog on top carries the key too
+    // (UpdateStopShortcuts).
     void OnMainRdy();
+    // True while the question whether to release the stop is open.
+    bool IsReleaseQuestionOpen() const { return m_bReleaseAsked; }
     // F1: opens the user manual of the interface language (HelpIndexPath) in
     // the desktop's browser, or where the desktop's opener says it cannot, in
     // the program's own help window; a missing manual is logged and shown, and
@@ -254,7 +272,22 @@ private:
     void OpenCamDesigner(int commandId, uint16_t camMode);
     void OnCamModeChecked(int commandId, DriveRunState state);
     void OnConnectChecked(const CConnectOutcome& outcome);
+    void StartEmergencyStopJob(EStopTask task);
     void OnEmergencyStopDone(EStopState before, quint16 value, EStopWrite outcome, quint32 error);
+    void OnEmergencyStopTrying(int tries);
+    void OnEmergencyStopJobEnded();
+    // The drive's state read for a release: ask, engage, or say it is unknown.
+    void AfterReleaseRead(EStopState state, quint32 error);
+    // F4 or the button while the command is disabled: why nothing was sent.
+    void SayEmergencyStopRefused();
+    // Any other command refused for the drive (its rule): why, in a box.
+    void SayCommandRefused(int id);
+    // Gives the modal dialog on top, while one blocks the frame, the stop's
+    // key as an application shortcut of its own, and leaves every other such
+    // key off: exactly one holder of F4 at a time, or Qt fires none.
+    void UpdateStopShortcuts();
+    // F4 without modifiers.
+    static bool IsStopKey(const QKeyEvent* key);
     // False while the worker that a command's requests run on is busy.
     bool IsCommandIdle(int id) const;
     void RunModal(int commandId);
@@ -270,8 +303,6 @@ private:
     // The command whose key this is, pressed in a widget of the frame's own
     // window; 0 for any other key, and for copy and paste in a text field.
     int CommandOfKey(const QKeyEvent* key, const QObject* receiver) const;
-    // F4 pressed in another window of the program while the emergency stop is enabled.
-    bool IsEmergencyStopKey(const QKeyEvent* key, const QObject* receiver) const;
 
     // Child frames, cleared when they end.
     QPointer<QWidget> m_pParaFrame;
@@ -308,6 +339,13 @@ private:
     CDriveWorker m_camModeWorker;
     std::unique_ptr<CEmergencyStopJob> m_pEStopJob;
     CDriveWorker m_estopWorker;
+    // The state a read for a release found (written by the job's StateRead, used after its end).
+    EStopState m_nReadState = EStopState::Unknown;
+    quint32 m_nReadError = 0;
+    bool m_bReleaseAsked = false;      // the release question is open
+    bool m_bReleaseWithdrawn = false;  // F4 came while it was open: its answer releases nothing
+    bool m_bBlocked = false;           // a modal dialog blocks the frame
+    QList<QPointer<QShortcut>> m_stopShortcuts;  // the stop's key on modal dialogs
 
     // Exit and the port's closing: the windows being closed, what follows
     // them, the stream's stop on its worker and what follows it.

@@ -8,7 +8,6 @@
 #include "shell/app/CamModeJob.h"
 #include "shell/app/CommandTable.h"
 #include "shell/app/ConnectJob.h"
-#include "shell/app/EmergencyStopJob.h"
 #include "shell/app/HelpWindow.h"
 #include "shell/core/DriveIo.h"
 #include "shell/core/DriveRegisters.h"
@@ -29,6 +28,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QToolBar>
@@ -75,7 +75,6 @@ bool CMainFrame::IsCommandIdle(int id) const
     case ID_CHINESE_TW:
     case ID_ENGLISH_US: return !IsPortStepRunning();
     case ID_COM_CONNECT: return !m_connectWorker.IsRunning();
-    case ID_MAINRDY: return !m_estopWorker.IsRunning();
     case ID_ECAM_F:
     case ID_ECAM_P:
     case ID_UNIECAM: return !m_camModeWorker.IsRunning() && !m_pClosingChild;
@@ -103,6 +102,38 @@ void CMainFrame::UpdateCommandUI()
     m_actions.value(ID_MAINRDY)->setChecked(m_nEStopLook == EStopState::Engaged);
 }
 
+void CMainFrame::SayCommandRefused(int id)
+{
+    const CommandInfo* info = FindCommand(id);
+    if (!info || !IsCommandIdle(id) || (info->kind != CommandKind::Shell && !CWindowRegistry::Instance().HasWindow(id)))
+        return;  // not the drive's doing: the command is busy, or has no window yet
+    const DriveState drive = DriveState::From(theApp.m_SysParam);
+    if (IsRuleEnabled(info->rule, drive))
+        return;
+    // The command as the user knows it: its tooltip, else its menu text without the mnemonic.
+    QString name = GetLangString(QString::fromLatin1(info->key)).section(QLatin1Char('\n'), 1);
+    if (name.isEmpty()) {
+        name = GetLangMenuString(QString::fromLatin1(info->key));
+        name.remove(QRegularExpression(QStringLiteral("\\(&.\\)|&")));
+    }
+    const QByteArray command = name.toUtf8();
+    int n = 0;
+    switch (info->rule) {
+    case EnableRule::Connected: n = 91; break;
+    case EnableRule::OldDrive:
+    case EnableRule::PosAdjust: n = !drive.connected ? 91 : drive.newDrive ? 93 : 97; break;
+    case EnableRule::NewDrive: n = drive.connected ? 95 : 91; break;
+    case EnableRule::Always:
+    case EnableRule::Never:
+    case EnableRule::NotConnected:   // Connect while connected: nothing to name
+    case EnableRule::PortToNewDrive: return;  // F4 says its own (SayEmergencyStopRefused)
+    }
+    const QString text = n == 97 ? LangFormat("IDS_MainFrm_97", command.constData(), drive.funcCodeVersion)
+                                 : LangFormat(QStringLiteral("IDS_MainFrm_%1").arg(n).toLatin1().constData(),
+                                              command.constData());
+    prompt::MessageBox(text, MainFrmText(n + 1), prompt::MB_OK | prompt::MB_ICONINFORMATION, this);
+}
+
 QAction* CMainFrame::CommandAction(int id) const
 {
     if (id == ID_CONNECTION_INFO)
@@ -125,9 +156,14 @@ bool CMainFrame::IsTextFieldFocused() const
 void CMainFrame::ExecuteCommand(int id)
 {
     // The state may have changed since the last poll: a disabled command is
-    // refused however it arrives (menu, toolbar or accelerator).
+    // refused however it arrives (menu, toolbar or accelerator), and said
+    // when the drive is the reason.
     if (!IsCommandEnabled(id)) {
         UpdateCommandUI();
+        if (id == ID_MAINRDY)
+            SayEmergencyStopRefused();
+        else
+            SayCommandRefused(id);
         return;
     }
     switch (id) {
@@ -257,47 +293,6 @@ void CMainFrame::PortStepThen(std::function<bool()> step, std::function<void(boo
         Qt::SingleShotConnection);
     m_portWorker.Start(std::move(step), QStringLiteral("port"));
     UpdateCommandUI();
-}
-
-// --- emergency stop ----------------------------------------------------------------
-
-void CMainFrame::OnMainRdy()
-{
-    // Decided from the button as the user pressed it: what it does not show engaged is engaged at once.
-    m_pEStopJob = std::make_unique<CEmergencyStopJob>(theApp.m_SysParam, m_nEStopLook);
-    // The job reports from the worker's thread; the button changes on this one.
-    connect(m_pEStopJob.get(), &CEmergencyStopJob::Done, this, &CMainFrame::OnEmergencyStopDone,
-            Qt::QueuedConnection);
-    m_estopWorker.Start([this] { return m_pEStopJob->Run(); }, QStringLiteral("emergency stop"));
-}
-
-void CMainFrame::OnEmergencyStopDone(EStopState before, quint16 value, EStopWrite outcome, quint32 error)
-{
-    if (outcome == EStopWrite::Written) {
-        SetEmergencyStopLook(value ? EStopState::Engaged : EStopState::Released);
-        return;
-    }
-    // A write that may have been carried out leaves the state unknown until the poll reads it.
-    SetEmergencyStopLook(outcome == EStopWrite::Unconfirmed ? EStopState::Unknown : before);
-    if (value == 0)
-        return;  // a release that failed leaves the drive stopped
-    // A stop the drive may not have heard leaves the machine running: never silent, and said as it is.
-    switch (outcome) {
-    case EStopWrite::NotSent:
-        prompt::MessageBox(MainFrmText(83), MainFrmText(84), prompt::MB_OK | prompt::MB_ICONERROR, this);
-        break;
-    case EStopWrite::Refused:
-        prompt::MessageBox(LangFormat("IDS_EmergencyStopJob_4", int(error)), MainFrmText(84),
-                           prompt::MB_OK | prompt::MB_ICONERROR, this);
-        break;
-    case EStopWrite::Unconfirmed:
-        prompt::MessageBox(GetLangString(QStringLiteral("IDS_EmergencyStopJob_3")),
-                           GetLangString(QStringLiteral("IDS_EmergencyStopJob_5")),
-                           prompt::MB_OK | prompt::MB_ICONERROR, this);
-        break;
-    case EStopWrite::Written:
-        break;
-    }
 }
 
 // --- help ---------------------------------------------------------------------------

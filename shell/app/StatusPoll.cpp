@@ -18,10 +18,12 @@ bool CStatusPollJob::Run(const CDriveWorker& worker)
     }
     if (worker.StopRequested())
         return false;
-    const bool connected = result.refreshed ? result.info.connected != 0 : m_bConnectedBefore != 0;
-    // The button shows only what the drive said: no answer (or no drive) is no state.
-    if (!m_sys.m_bBusy)
-        result.estop = connected ? ReadEmergencyStopState(m_sys) : EStopState::Unknown;
+    // The button shows only what the drive said. A poll the drive left
+    // unanswered reads nothing more: the button keeps its look until the
+    // link counts as not connected (CSysParam::ApplyDriveInfo).
+    const bool answering = result.refreshed ? result.info.connected != 0 : m_bConnectedBefore != 0;
+    if (!m_sys.m_bBusy && answering)
+        result.estop = ReadEmergencyStopState(m_sys);
     if (worker.StopRequested())
         return false;
     emit Polled(result);

@@ -13,12 +13,13 @@ class CDriveWorker;
 struct CStatusPollResult {
     bool refreshed = false;             // the refresh ran; info holds what it learned
     CDriveInfo info;
-    std::optional<EStopState> estop;    // the mirror's new look (Unknown without a drive); empty while busy
+    std::optional<EStopState> estop;    // the mirror's new look; empty while busy or unanswered
 };
 
 // The requests of one status poll, off the GUI thread: the status refresh
 // (CSysParam::ReadDriveInfo) unless a long exchange holds m_bBusy, then, when
-// the drive is connected and still not busy, the read of the emergency stop.
+// the drive answered it (or, busy, counted as connected) and the link is
+// still not busy, the read of the emergency stop.
 // Its result goes back by value (Polled) for the main frame to apply on the
 // GUI thread; a poll stopped by its worker reports nothing.
 class CStatusPollJob : public QObject {

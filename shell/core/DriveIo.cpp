@@ -124,6 +124,9 @@ CDriveIo::Exchange CDriveIo::OnceHeld(Request&& request)
         // A failed request without a code still failed.
         const unsigned long code = m_sys.m_ModbusRTU.GetLastErrorCode();
         exchange.error = code != 0 ? code : static_cast<unsigned long>(drivelink::kTimeout);
+        // The program's port closed or lost (an adapter unplugged): it stays so until it opens again.
+        if (!m_pPort && exchange.error == drivelink::kPortNotOpen)
+            m_sys.m_bPortOpen = 0;
     }
     exchange.sent = IsAnswered(exchange.error);
     exchange.lineUsed = exchange.sent;

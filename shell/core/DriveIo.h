@@ -72,7 +72,8 @@ constexpr int kLostAnswerRetryMs = 300;
 // retry, a pause or anything else. Tries follow each other without a pause
 // unless Tries says otherwise or a try lost its answer (kLostAnswerRetryMs),
 // and other threads' requests can run in between, except while the emergency
-// stop goes first (CDriveIoFirst).
+// stop goes first (CDriveIoFirst). A request that finds the program's port
+// closed or lost (drivelink::kPortNotOpen) clears CSysParam::m_bPortOpen.
 //
 // Cheap to build: make one where it is needed, on any thread. Not shared
 // between threads (its stop check is its own).

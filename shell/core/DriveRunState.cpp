@@ -43,6 +43,15 @@ bool EmergencyStopEngaged(CDriveIo& io)
     return r && r.value != 0;
 }
 
+QString EmergencyStopReleaseWay(CDriveIo& io)
+{
+    const RegResult rate = io.Read(reg::kSampleRate);
+    const char* key = !rate                                     ? "IDS_DriveRunState_3"
+                      : rate.value >= reg::kNewDriveMinSampleRate ? "IDS_DriveRunState_1"
+                                                                  : "IDS_DriveRunState_2";
+    return GetLangString(QString::fromLatin1(key));
+}
+
 RunStateRefusal RunStateRefusalOf(DriveRunState state, const RunStateMessages& messages)
 {
     const int key = messages.first + KeyOffset(state);

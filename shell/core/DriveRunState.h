@@ -23,6 +23,14 @@ DriveRunState RunStateOf(uint32_t statusWord);
 // when it is. False when the read fails.
 bool EmergencyStopEngaged(CDriveIo& io);
 
+// How the user releases an engaged emergency stop, as words for the message
+// that names it (a text of the window's own with one %s): the toolbar button
+// or F4 on a new-generation drive, which the program's emergency-stop command
+// is for, else H0D05 written from the parameter editor. The generation is
+// the drive's own: register 0x3209 of at least 1000, as the status poll
+// tells it, read with io, one try; where that read fails, both ways are named.
+QString EmergencyStopReleaseWay(CDriveIo& io);
+
 // The message keys of one window for the refusals: "IDS_<owner>_<n>" for a
 // status word that cannot be read, n + 2 for state 0, n + 4 for state 2 and
 // n + 6 for state 3, each with its caption at the key after it.

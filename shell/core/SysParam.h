@@ -73,6 +73,9 @@ struct CSysRuntimeState {
     uint8_t m_bNewDrive = 0;                  // register 0x3209 >= 1000
     int m_nFpgaVersion = kUnknownValue;       // register 0x0101
     QString m_strNonStdNo;                    // parameter H0002 as text; empty until read
+    // The status polls in a row whose read of 0x0100 went unanswered
+    // (ApplyDriveInfo); m_bConnected falls only at kPollsUnansweredBeforeNotConnected.
+    int m_nUnansweredPolls = 0;
 
     int m_bLoggedIn = 0;
 };
@@ -82,6 +85,11 @@ struct CSysRuntimeState {
 // reminds whoever forgets).
 struct CSysSharedFlags {
     std::atomic<int> m_bConnected{0};  // 1 while the drive answers register 0x0100
+    // 1 while the program's port is open and no request has found it lost:
+    // set by the link operations that open it, cleared by those that close
+    // it and by a request of CDriveIo that fails with drivelink::kPortNotOpen
+    // (a USB adapter unplugged). Whether the emergency stop can be sent.
+    std::atomic<int> m_bPortOpen{0};
 
     // Coordination flags; each has one owner at a time, which sets it and
     // clears it on stop, on failure and when its window goes.
@@ -136,6 +144,7 @@ struct CSysSharedFlags {
     void ResetFlags()
     {
         m_bConnected = 0;
+        m_bPortOpen = 0;
         m_bBusy = 0;
         m_nExclusiveMode = 0;
         m_bScopeSampling = 0;
@@ -143,7 +152,7 @@ struct CSysSharedFlags {
         m_nWordOrder = 0;
     }
 };
-static_assert(sizeof(CSysSharedFlags) == 6 * sizeof(std::atomic<int>), "a new shared flag joins ResetFlags");
+static_assert(sizeof(CSysSharedFlags) == 7 * sizeof(std::atomic<int>), "a new shared flag joins ResetFlags");
 
 // The one system object (theApp.m_SysParam): configuration, drive link,
 // identity of the connected drive, coordination flags, parameter database and
@@ -284,7 +293,8 @@ public:
     // next request, and its result is then not to be applied.
     CConnectCheck ReadConnectCheck(const CStopCheck& stop = CStopCheck());
     // Stores what the check learned (GUI thread): m_bConnected, and the
-    // version when the drive answered.
+    // version when the drive answered. The user's check is taken as it is:
+    // not connected at once when the drive did not answer it.
     void ApplyConnectCheck(const CConnectCheck& check);
     // The status refresh in one call, on the GUI thread: ReadDriveInfo with
     // the width of H0002 from the table, then ApplyDriveInfo. 1 when the
@@ -297,9 +307,20 @@ public:
     // (stop check) ends it before the next request; its result is then not
     // to be applied.
     CDriveInfo ReadDriveInfo(int nonStdWidth, const CStopCheck& stop = CStopCheck());
-    // Stores what a refresh learned (GUI thread): m_bConnected, and the
-    // identity fields that were read; the others keep their values.
+    // Stores what a refresh learned (GUI thread): the identity fields that
+    // were read (the others keep their values), and m_bConnected. One
+    // unanswered poll changes nothing the user sees (a reply lost or late, a
+    // drive busy for a moment): m_bConnected falls only once
+    // kPollsUnansweredBeforeNotConnected polls in a row went unanswered, or
+    // at once when the port is closed or lost (m_bPortOpen).
     void ApplyDriveInfo(const CDriveInfo& info);
+    // Three polls in a row: about two seconds of silence with the poll's own
+    // time-outs, which no lost or late reply makes and a drive busy for a
+    // moment seldom does; a dead drive shows as not connected within about
+    // three seconds. Everything that follows the connected flag (the status
+    // bar, the commands' enabling, the editor's drive buttons, the windows
+    // that refuse without a drive) follows it together.
+    static constexpr int kPollsUnansweredBeforeNotConnected = 3;
     // The width of H0002 in the parameter table; 16 when it has none (GUI thread).
     int NonStdNoWidth() const;
     // The message that names the drive's word order: low word first for 0,

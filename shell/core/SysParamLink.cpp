@@ -27,7 +27,9 @@ int CSysParam::OpenSerialPort()
     int stopBits = 2;
     CCommHold hold(m_csComm);
     ParseProtocol(m_strProtocol, parity, stopBits);
-    return m_SeriesPort.Open(m_nComNum, m_nComBaud, kDataBits, parity, stopBits);
+    const int opened = m_SeriesPort.Open(m_nComNum, m_nComBaud, kDataBits, parity, stopBits);
+    m_bPortOpen = opened ? 1 : 0;  // a failed open leaves the port closed
+    return opened;
 }
 
 int CSysParam::ClosePort(int* baud)
@@ -36,6 +38,7 @@ int CSysParam::ClosePort(int* baud)
     // The drive streams on without the port: its stop goes first once the port is open again.
     if (m_ModbusRTU.IsStreaming())
         m_ModbusRTU.EndStreamUnheard(reg::kCaptureControl, reg::kCaptureStop);
+    m_bPortOpen = 0;
     if (!m_SeriesPort.IsOpen())
         return 0;
     if (baud)
@@ -133,6 +136,7 @@ CConnectCheck CSysParam::ReadConnectCheck(const CStopCheck& stop)
 void CSysParam::ApplyConnectCheck(const CConnectCheck& check)
 {
     m_bConnected = check.connected;
+    m_nUnansweredPolls = 0;
     if (check.connected)
         m_nFuncCodeVersion = check.funcCodeVersion;
 }
@@ -179,9 +183,14 @@ CDriveInfo CSysParam::ReadDriveInfo(int nonStdWidth, const CStopCheck& stop)
 
 void CSysParam::ApplyDriveInfo(const CDriveInfo& info)
 {
-    m_bConnected = info.connected;
-    if (!info.connected)
+    if (!info.connected) {
+        ++m_nUnansweredPolls;
+        if (!m_bPortOpen || m_nUnansweredPolls >= kPollsUnansweredBeforeNotConnected)
+            m_bConnected = 0;
         return;
+    }
+    m_nUnansweredPolls = 0;
+    m_bConnected = 1;
     m_nFuncCodeVersion = info.funcCodeVersion;
     if (info.newDrive)
         m_bNewDrive = *info.newDrive;

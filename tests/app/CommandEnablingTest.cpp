@@ -5,6 +5,7 @@
 #include "shell/app/WindowRegistry.h"
 
 #include <QAction>
+#include <QRegularExpression>
 
 #include <gmock/gmock.h>
 #include <set>
@@ -23,6 +24,17 @@ TEST(PosAdjustVersion, ThousandsDigitOfTheVersionMustBeSix)
         EXPECT_EQ(IsPosAdjustVersion(row.version), row.enabled) << row.version;
 }
 
+// The longest part of a message text between its conversions: what every box of it shows.
+QString LongestLiteral(const QString& text)
+{
+    QString longest;
+    for (const QString& part : text.split(QRegularExpression(QStringLiteral("%[sd]")))) {
+        if (part.size() > longest.size())
+            longest = part;
+    }
+    return longest;
+}
+
 // connected, new-generation drive, function-code version
 using DriveCase = std::tuple<bool, bool, int>;
 
@@ -36,6 +48,10 @@ protected:
                             USABILITY_JOG, USABILITY_ADJUST, UASBILITY_MECHANICAL, ID_VIEW_TOOLBAR,
                             ID_VIEW_STATUS_BAR, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE,
                             ID_APP_ABOUT, ID_SERVOONLINEHELP, ID_CHINESE_RPC, ID_CHINESE_TW, ID_ENGLISH_US};
+        // The emergency stop: while a port is open (the fixture's is) to a
+        // new-generation drive, whether or not it answered the last polls.
+        if (newDrive)
+            on.insert(ID_MAINRDY);
         if (!connected) {
             on.insert(ID_COM_CONNECT);
             return on;
@@ -43,7 +59,7 @@ protected:
         on.insert({ID_COM_DISCONN, ID_50PINDIDO, ID_SERVO_H0D00_RESET, ID_SERVO_SOFT_WARNING, ID_UVBALANCE, ID_MTSET,
                    IDM_NEWMTSET});
         if (newDrive) {
-            on.insert({ID_NEWJOG, ID_NEWIDENTIFY, ID_MAINRDY});
+            on.insert({ID_NEWJOG, ID_NEWIDENTIFY});
         } else {
             on.insert({ID_JOG, ID_INERTIAL_INDENTIFY});
             if (version % 10000 / 1000 == 6)
@@ -66,13 +82,35 @@ TEST_P(CommandEnabling, FollowsConnectionGenerationAndVersion)
     for (const CommandInfo& info : CommandTable())
         EXPECT_EQ(frame.CommandAction(info.id)->isEnabled(), expected.count(info.id) == 1) << info.key;
 
-    // A disabled command does nothing however it arrives: its window does not
-    // open and nothing is asked (an unexpected box would fail the test).
+    // A disabled command runs nothing however it arrives: its window does
+    // not open, nothing is sent. When the drive is why, one box says so: not
+    // connected, or a drive of the other generation or version; a command
+    // that never runs, or Connect while connected, says nothing.
     for (const CommandInfo& info : CommandTable()) {
         if (expected.count(info.id))
             continue;
+        SCOPED_TRACE(info.key);
+        const char* why = nullptr;
+        const std::set<int> oldDriveOnly = {ID_JOG, ID_INERTIAL_INDENTIFY, ID_POS_ADJUST};
+        const std::set<int> newDriveOnly = {ID_NEWJOG, ID_NEWIDENTIFY};
+        if (info.id == ID_MAINRDY)
+            why = "IDS_EmergencyStopJob_18";  // a port is open, to no new-generation drive
+        else if (info.id == ID_COM_CONNECT || info.rule == EnableRule::Never)
+            why = nullptr;
+        else if (!connected)
+            why = "IDS_MainFrm_91";
+        else if (oldDriveOnly.count(info.id) && newDrive)
+            why = "IDS_MainFrm_93";
+        else if (newDriveOnly.count(info.id))
+            why = "IDS_MainFrm_95";
+        else if (info.id == ID_POS_ADJUST)
+            why = "IDS_MainFrm_97";
+        ScopedPrompts prompts;
+        if (why)
+            prompts.Expect(LongestLiteral(Text(why)), prompt::IDOK);
         frame.ExecuteCommand(info.id);
-        EXPECT_EQ(m_created[info.id], info.id == ID_PARA_EDIT ? 1 : 0) << info.key;
+        EXPECT_EQ(m_created[info.id], info.id == ID_PARA_EDIT ? 1 : 0);
+        EXPECT_EQ(prompts.Shown().size(), why ? 1 : 0);
     }
     EXPECT_TRUE(TakeRequests().empty());
 }

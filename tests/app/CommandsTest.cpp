@@ -9,6 +9,7 @@
 #include "shell/app/HelpWindow.h"
 #include "tests/support/FakeOpener.h"
 #include "tests/support/UnprivilegedFiles.h"
+#include "platform/clock/WaitClock.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,86 +39,125 @@ namespace {
 // --- emergency stop ----------------------------------------------------------------
 
 // F4 engages at once what the button does not show engaged, without a read
-// first; a stop the button shows engaged is released only once the drive
-// says it is engaged, and engaged where the drive cannot say (its state
-// unreadable, or the slave out of step with the link, which would make the
-// read wait).
-TEST_F(MainFrameTest, EmergencyStopEngagesAtOnceAndReleasesOnlyWhatTheDriveSaysIsEngaged)
+// first and without a question. A stop the button shows engaged is read from
+// the drive first (after the link's resync when the slave is out of step) and
+// released only once the user confirms it, No being the default; a drive
+// whose stop reads released is stopped; where the state cannot be read, the
+// box says so and nothing is written.
+TEST_F(MainFrameTest, EmergencyStopEngagesAtOnceAndReleasesOnlyOnceTheUserConfirms)
 {
     enum class Drive { Released, Engaged, Unreadable, OutOfStep };
     const struct {
         const char* name;
         EStopState shown;  // what the button showed before
         Drive drive;       // 0x0D05 before the command, and how the link finds it
+        int answer;        // to the question whether to release, 0: not asked
         std::vector<std::string> requests;
         EStopState look;
+        const char* told;  // a box besides the question, or none
     } rows[] = {
-        {"released drive is stopped at once", EStopState::Released, Drive::Released, {"W0D05=1"}, EStopState::Engaged},
-        {"a stale button never releases", EStopState::Released, Drive::Engaged, {"W0D05=1"}, EStopState::Engaged},
-        {"engaged drive is released", EStopState::Engaged, Drive::Engaged, {"R0D05", "W0D05=0"}, EStopState::Released},
-        {"released drive under a stale button is stopped", EStopState::Engaged, Drive::Released, {"R0D05", "W0D05=1"},
-         EStopState::Engaged},
-        {"unreadable drive is stopped, never released", EStopState::Engaged, Drive::Unreadable, {"R0D05", "W0D05=1"},
-         EStopState::Engaged},
-        {"a slave out of step is stopped without the read", EStopState::Engaged, Drive::OutOfStep, {"W0D05=1"},
-         EStopState::Engaged},
+        {"released drive is stopped at once", EStopState::Released, Drive::Released, 0, {"W0D05=1"},
+         EStopState::Engaged, nullptr},
+        {"a stale button never releases", EStopState::Released, Drive::Engaged, 0, {"W0D05=1"}, EStopState::Engaged,
+         nullptr},
+        {"engaged drive is released once confirmed", EStopState::Engaged, Drive::Engaged, prompt::IDYES,
+         {"R0D05", "W0D05=0"}, EStopState::Released, nullptr},
+        {"engaged drive stays so when the user says no", EStopState::Engaged, Drive::Engaged, prompt::IDNO,
+         {"R0D05"}, EStopState::Engaged, nullptr},
+        {"released drive under a stale button is stopped", EStopState::Engaged, Drive::Released, 0,
+         {"R0D05", "W0D05=1"}, EStopState::Engaged, nullptr},
+        {"unreadable state is said, nothing written", EStopState::Engaged, Drive::Unreadable, 0,
+         std::vector<std::string>(10, "R0D05"), EStopState::Unknown, "IDS_EmergencyStopJob_8"},
+        {"a slave out of step is read after the resync, then asked", EStopState::Engaged, Drive::OutOfStep,
+         prompt::IDYES, {"R0D05", "W0D05=0"}, EStopState::Released, nullptr},
     };
     CMainFrame& frame = Frame();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
+        ScopedPrompts prompts;
+        Sim().ClearFaults();
         Sim().SetRegister(0x0D05, row.shown == EStopState::Engaged ? 1 : 0);
         Poll();
         ASSERT_EQ(frame.EmergencyStopLook(), row.shown);
         Sim().SetRegister(0x0D05, row.drive == Drive::Released ? 0 : 1);
         if (row.drive == Drive::Unreadable)
-            Sim().InjectFault({Fault::Exception, 1, 0x0D05, 4, 0});
+            Sim().InjectFault({Fault::Exception, 10, 0x0D05, 4, 0});  // every try of the read
         if (row.drive == Drive::OutOfStep) {
             Sim().InjectFault({Fault::NoReply, 1});
             ASSERT_FALSE(CDriveIo(Sys()).Read(0x0100).ok);
         }
+        if (row.answer != 0)
+            prompts.Expect(Text("IDS_EmergencyStopJob_6"), row.answer);
+        if (row.told)
+            prompts.Expect(Text(row.told).section(QLatin1Char('%'), 0, 0), prompt::IDOK);
         TakeRequests();
 
         RunCommandToItsEnd(ID_MAINRDY);
         EXPECT_EQ(TakeRequests(), row.requests);
         EXPECT_EQ(frame.EmergencyStopLook(), row.look);
         EXPECT_EQ(frame.CommandAction(ID_MAINRDY)->isChecked(), row.look == EStopState::Engaged);
+        EXPECT_EQ(prompts.Shown().size(), (row.answer != 0 ? 1 : 0) + (row.told ? 1 : 0));
+        if (row.answer != 0) {
+            const ScriptedPrompts::Box question = prompts.Shown().first();
+            EXPECT_EQ(question.caption, Text("IDS_EmergencyStopJob_7"));
+            EXPECT_EQ(question.type & 0xF, unsigned(prompt::MB_YESNO));
+            EXPECT_TRUE(question.type & prompt::MB_DEFBUTTON2) << "No is the default answer";
+        }
     }
 }
 
 // A stop that did not get through leaves the machine running: one box says
 // so, loudly, and says what happened: the drive did not hear it, refused it,
 // or heard it without confirming it (then the button shows the state
-// unknown). A release that failed leaves the drive stopped and stays silent.
+// unknown). A release the user confirmed that failed is said too: the stop
+// stays engaged, or may. The drive that does not answer is away for longer
+// than the stop's span: its tries end with the first ten (the clock moves a
+// second with each unanswered one), and a release is never paced past that.
 TEST_F(MainFrameTest, EmergencyStopThatDidNotGetThroughIsToldAsItHappened)
 {
-    enum class Fails { Unanswered, Refused, PortClosed };
+    enum class Fails { Unanswered, Refused, PortLost };
     const struct {
         const char* name;
         int drive;         // 0x0D05 before the command
-        bool readFails;
         Fails fails;       // what becomes of every try of the write
         const char* read;  // the read first, if any
         const char* write;
         EStopState look;   // the button afterwards
-        const char* told;  // the box's key, or none
+        const char* told;  // the box's key
         const char* caption;
     } rows[] = {
-        {"engage of a released drive, unanswered", 0, false, Fails::Unanswered, nullptr, "W0D05=1", EStopState::Unknown,
+        {"engage of a released drive, unanswered", 0, Fails::Unanswered, nullptr, "W0D05=1", EStopState::Unknown,
          "IDS_EmergencyStopJob_3", "IDS_EmergencyStopJob_5"},
-        {"engage, state unreadable, unanswered", 1, true, Fails::Unanswered, "R0D05", "W0D05=1", EStopState::Unknown,
-         "IDS_EmergencyStopJob_3", "IDS_EmergencyStopJob_5"},
-        {"engage refused", 0, false, Fails::Refused, nullptr, "W0D05=1", EStopState::Released, "IDS_EmergencyStopJob_4",
+        {"engage refused", 0, Fails::Refused, nullptr, "W0D05=1", EStopState::Released, "IDS_EmergencyStopJob_4",
          "IDS_MainFrm_84"},
-        {"engage never sent", 0, false, Fails::PortClosed, nullptr, nullptr, EStopState::Released, "IDS_MainFrm_83",
-         "IDS_MainFrm_84"},
-        {"release of a stopped drive, unanswered", 1, false, Fails::Unanswered, "R0D05", "W0D05=0",
-         EStopState::Unknown, nullptr, nullptr},
+        {"engage never sent: the port is lost", 0, Fails::PortLost, nullptr, nullptr, EStopState::Released,
+         "IDS_MainFrm_83", "IDS_MainFrm_84"},
+        {"release, unanswered", 1, Fails::Unanswered, "R0D05", "W0D05=0", EStopState::Unknown,
+         "IDS_EmergencyStopJob_12", "IDS_EmergencyStopJob_13"},
+        {"release refused", 1, Fails::Refused, "R0D05", "W0D05=0", EStopState::Engaged, "IDS_EmergencyStopJob_10",
+         "IDS_EmergencyStopJob_11"},
     };
-    // The drive hears no write of the stop, or refuses it (the read goes by faults of its own).
-    std::atomic<Fails> writes{Fails::PortClosed};
-    std::atomic<bool> deaf{false};
-    Sim().AddRequestHook([&](drivesim::DriveSimulator&, const drivesim::LoggedRequest& r) {
-        return !(deaf && writes == Fails::Unanswered && r.function == 0x06 && r.address == 0x0D05);
+    // The drive hears no write of the stop, or refuses it (the read goes by
+    // faults of its own); shared with the simulator's hook, which outlives
+    // the test's body.
+    struct Drive {
+        waitclock::ManualClock clock;
+        std::atomic<Fails> writes{Fails::PortLost};
+        std::atomic<bool> deaf{false};
+    };
+    const auto drive = std::make_shared<Drive>();
+    waitclock::ScopedClock use(drive->clock);
+    std::atomic<Fails>& writes = drive->writes;
+    std::atomic<bool>& deaf = drive->deaf;
+    Sim().AddRequestHook([drive](drivesim::DriveSimulator& sim, const drivesim::LoggedRequest& r) {
+        if (!drive->deaf || r.function != 0x06 || r.address != 0x0D05)
+            return true;
+        if (drive->writes == Fails::Refused)
+            sim.InjectFault({Fault::Exception, 1, 0x0D05, 4, 0});  // this write's answer
+        if (drive->writes != Fails::Unanswered)
+            return true;
+        drive->clock.Advance(1000);
+        return false;
     });
     CMainFrame& frame = Frame();
     for (const auto& row : rows) {
@@ -130,14 +170,11 @@ TEST_F(MainFrameTest, EmergencyStopThatDidNotGetThroughIsToldAsItHappened)
         Poll();
         deaf = true;
         writes = row.fails;
-        if (row.readFails)
-            Sim().InjectFault({Fault::Exception, 1, 0x0D05, 4, 0});
-        if (row.fails == Fails::Refused)
-            Sim().InjectFault({Fault::Exception, -1, 0x0D05, 4, 0});
-        if (row.fails == Fails::PortClosed)
-            Sys().ClosePort();
-        if (row.told)
-            prompts.Expect(Text(row.told).section(QLatin1Char('%'), 0, 0), prompt::IDOK);
+        if (row.fails == Fails::PortLost)
+            Sys().m_SeriesPort.Close();  // behind the program's back, as an adapter pulled out
+        if (row.read)
+            prompts.Expect(Text("IDS_EmergencyStopJob_6"), prompt::IDYES);
+        prompts.Expect(Text(row.told).section(QLatin1Char('%'), 0, 0), prompt::IDOK);
         TakeRequests();
 
         RunCommandToItsEnd(ID_MAINRDY);
@@ -150,14 +187,13 @@ TEST_F(MainFrameTest, EmergencyStopThatDidNotGetThroughIsToldAsItHappened)
         EXPECT_EQ(Sim().Register(0x0D05).value_or(0xFFFF), row.drive) << "nothing reached the drive";
         EXPECT_EQ(frame.EmergencyStopLook(), row.look);
         EXPECT_EQ(frame.CommandAction(ID_MAINRDY)->isChecked(), row.look == EStopState::Engaged);
-        if (row.told) {
-            ASSERT_EQ(prompts.Shown().size(), 1);
-            EXPECT_EQ(prompts.Shown().first().caption, Text(row.caption));
-            EXPECT_TRUE(prompts.Shown().first().type & prompt::MB_ICONERROR);
-        } else {
-            EXPECT_TRUE(prompts.Shown().isEmpty());
-        }
+        ASSERT_EQ(prompts.Shown().size(), row.read ? 2 : 1);
+        EXPECT_EQ(prompts.Shown().last().caption, Text(row.caption));
+        // A stop that may not have reached the drive is an error; a release that did not, a warning.
+        EXPECT_EQ(prompts.Shown().last().type & 0xF0,
+                  unsigned(row.read ? prompt::MB_ICONWARNING : prompt::MB_ICONERROR));
     }
+    deaf = false;
 }
 
 // A drive that answers after the time-out: the late reply to an earlier read
@@ -563,7 +599,7 @@ TEST_F(MainFrameTest, CtrlWOpensTheWarningInformationFromInsideAChildWindow)
 // field that has the focus: a line edit that would take the key for itself
 // (Ctrl+U erases it on the desktops of X11, Ctrl+A selects all, Ctrl+Y
 // redoes) neither keeps the command from running nor changes. A key whose
-// command is disabled does nothing at all.
+// command is disabled runs nothing and says why.
 TEST_F(MainFrameTest, CommandKeysWinOverTheTextFieldThatHasTheFocus)
 {
     Poll();
@@ -586,9 +622,15 @@ TEST_F(MainFrameTest, CommandKeysWinOverTheTextFieldThatHasTheFocus)
         {"Ctrl+U", Qt::Key_U, [this] { return m_created[ID_UNIECAM] == 1; }},
         {"Ctrl+Y", Qt::Key_Y, [this] { return m_created[ID_NEWIDENTIFY] == 1; }},
         {"Ctrl+D", Qt::Key_D, [this] { return m_prompts.Texts() == QStringList{Text("IDS_MainFrm_14")}; }},
-        {"Ctrl+A", Qt::Key_A, [this] { return m_created[ID_POS_ADJUST] == 0 && m_prompts.Texts().size() == 1; }},
+        // Refused on a new drive, with a word why.
+        {"Ctrl+A", Qt::Key_A,
+         [this] {
+             return m_created[ID_POS_ADJUST] == 0 && m_prompts.Texts().size() == 2
+                    && m_prompts.Texts().last().contains(QStringLiteral("is for older drives"));
+         }},
     };
     m_prompts.Expect(Text("IDS_MainFrm_14"), prompt::IDNO);
+    m_prompts.Expect(QStringLiteral("is for older drives"), prompt::IDOK);
     for (const auto& k : keys) {
         SCOPED_TRACE(k.name);
         editor->mdiArea()->setActiveSubWindow(editor);

@@ -1,6 +1,7 @@
 #include "tests/app/MainFrameFixture.h"
 
 #include "shell/app/CommandTable.h"
+#include "shell/app/EmergencyStop.h"
 #include "shell/core/ControlId.h"
 #include "shell/core/LangText.h"
 #include "shell/core/VelmoraApp.h"
@@ -14,6 +15,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 void MainFrameTest::SetUp()
 {
@@ -66,11 +69,15 @@ void MainFrameTest::RunCommandToItsEnd(int commandId)
     CMainFrame& frame = Frame();
     frame.PausePolling(true);
     frame.ExecuteCommand(commandId);
-    // The longest command is the connect check: 20 capture stops, the version
-    // and the word order, each on a dirty line. Room for a loaded machine on top.
+    // The longest commands: the connect check (20 capture stops, the version
+    // and the word order, each on a dirty line) and the emergency stop on a
+    // drive that does not answer (its tries for its span, and a round of
+    // them begun just before the span ended). Room for a loaded machine on top.
     constexpr int kRequests = 22;
     constexpr int kMarginMs = 2000;
-    const int boundMs = kRequests * Sys().m_ModbusRTU.LongestExchangeMs(m_options.baud, 11, 8, 8) + kMarginMs;
+    const int exchangeMs = Sys().m_ModbusRTU.LongestExchangeMs(m_options.baud, 11, 8, 8);
+    const int boundMs = std::max<int>(kRequests * exchangeMs, int(kEmergencyStopSpanMs) + kEmergencyStopTries * exchangeMs)
+                        + kMarginMs;
     const bool ended = QTest::qWaitFor([&frame] { return !frame.IsDriveCommandRunning(); }, boundMs);
     frame.PausePolling(false);
     ASSERT_TRUE(ended) << "command " << commandId << " did not end";

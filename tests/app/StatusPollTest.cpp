@@ -68,8 +68,10 @@ TEST_F(StatusPoll, IndicatorFallsBackWhenTheDriveStopsAnswering)
     Poll();
     ASSERT_EQ(IndicatorImage(), 163);
     SilenceDrive();
-    // The frame's own timer finds the silence: one tick plus the time-outs of its reads.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return IndicatorImage() == 162; }, 2 * CMainFrame::kPollIntervalMs + 1000));
+    // The frame's own timer finds the silence: three polls in a row go
+    // unanswered, each after its tick and at most the time-outs of its reads.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return IndicatorImage() == 162; },
+                                3 * (CMainFrame::kPollIntervalMs + PollBoundMs())));
     EXPECT_EQ(frame.PaneText(ID_INDICATOR_STATE), QStringLiteral("Not connected"));
     EXPECT_EQ(frame.ConnectionIndicator()->toolTip(), QStringLiteral("No drive is connected"));
     // The identity of a drive that no longer answers is not shown as the present one's.
@@ -81,6 +83,49 @@ TEST_F(StatusPoll, IndicatorFallsBackWhenTheDriveStopsAnswering)
     EXPECT_EQ(frame.EmergencyStopLook(), EStopState::Unknown);
     EXPECT_TRUE(frame.CommandAction(ID_COM_CONNECT)->isEnabled());
     EXPECT_FALSE(frame.CommandAction(ID_COM_DISCONN)->isEnabled());
+}
+
+// One poll the drive leaves unanswered (a reply lost or late, a drive busy
+// for a moment) changes nothing the user sees: the status bar, the
+// indicator, the commands, the editor's drive buttons and the emergency-stop
+// button stay as they were. Three in a row show the drive not connected;
+// the emergency stop is still offered, the port being open. A poll that
+// finds the port lost shows it at once, and the stop is no longer offered.
+TEST_F(StatusPoll, OneUnansweredPollChangesNothingTheUserSees)
+{
+    enum Reply { Answered, Unanswered, PortLost };
+    const struct {
+        Reply poll;
+        bool connected;  // as the user sees it
+        bool stopOffered;
+    } polls[] = {
+        {Answered, true, true},    {Unanswered, true, true}, {Answered, true, true},
+        {Unanswered, true, true},  {Unanswered, true, true}, {Unanswered, false, true},
+        {Answered, true, true},    {PortLost, false, false},
+    };
+    Sim().SetRegister(0x0D05, 1);
+    CMainFrame& frame = Frame();
+    for (size_t i = 0; i < std::size(polls); ++i) {
+        SCOPED_TRACE(i);
+        switch (polls[i].poll) {
+        case Answered:
+            ASSERT_TRUE(Sys().IsPortOpen() || Sys().OpenSerialPort());
+            AnswerAgain();
+            break;
+        case Unanswered: SilenceDrive(); break;
+        case PortLost: Sys().m_SeriesPort.Close(); break;  // behind the program's back, as an adapter pulled out
+        }
+        Poll();
+        const bool connected = polls[i].connected;
+        EXPECT_EQ(frame.PaneText(ID_INDICATOR_STATE), connected ? QStringLiteral("Connected") : QStringLiteral("Not connected"));
+        EXPECT_EQ(IndicatorImage(), connected ? 163 : 162);
+        EXPECT_EQ(EditorButtonsEnabled(), connected ? 1 : 0);
+        EXPECT_EQ(frame.CommandAction(ID_50PINDIDO)->isEnabled(), connected);
+        EXPECT_EQ(frame.PaneText(ID_INDICATOR_VERSION),
+                  connected ? QStringLiteral("Function codes V6123") : QStringLiteral("Function codes ----"));
+        EXPECT_EQ(frame.EmergencyStopLook(), connected ? EStopState::Engaged : EStopState::Unknown);
+        EXPECT_EQ(frame.CommandAction(ID_MAINRDY)->isEnabled(), polls[i].stopOffered);
+    }
 }
 
 TEST_F(StatusPoll, DisconnectClosesThePortAndTheNextPollShowsIt)
@@ -211,12 +256,13 @@ TEST_F(StatusPoll, SilentDriveAndARunningReadJobNeverHoldTheEventLoop)
     });
 
     // The gaps between the turns of the event loop while the frame's own timer
-    // polls twice, without the time the loop waited for a processor.
+    // polls three times (the third unanswered one shows the drive not
+    // connected), without the time the loop waited for a processor.
     EventLoopGapMeter meter(10);
     QSignalSpy polls(&frame, &CMainFrame::PollEnded);
     meter.Start();
-    const bool polled = QTest::qWaitFor([&] { return polls.count() >= 2; },
-                                        2 * (CMainFrame::kPollIntervalMs + PollBoundMs()));
+    const bool polled = QTest::qWaitFor([&] { return polls.count() >= 3; },
+                                        3 * (CMainFrame::kPollIntervalMs + PollBoundMs()));
     meter.Stop();
     job.Stop();
 

@@ -51,10 +51,13 @@ TEST_F(SoftReset, CountsSixSecondsWhileTheDriveRestartsAndReconnects)
     EXPECT_FALSE(dlg.m_btnReset->isEnabled());
     EXPECT_TRUE(EventLog().contains(Text("IDS_DlgSoftH0D00Reset_3")));
 
-    // The drive answers nothing while it restarts: the status poll sees it gone.
+    // The drive answers nothing while it restarts: the status poll sees it
+    // gone once three polls in a row went unanswered.
     EXPECT_TRUE(m_model->IsResetting());
-    EXPECT_EQ(Sys().RefreshDriveInfo(), 0);
-    EXPECT_EQ(Sys().m_bConnected, 0);
+    for (const int connected : {1, 1, 0}) {
+        EXPECT_EQ(Sys().RefreshDriveInfo(), 0);
+        EXPECT_EQ(Sys().m_bConnected, connected);
+    }
 
     QList<int> shown;
     for (int tick = 1; tick <= 5; ++tick) {

@@ -415,7 +415,9 @@ TEST_F(ParaViewTest, SplitterDragMovesTreeListAndButtonsAndAResizeKeepsThePropor
 
 // --- commands that need the drive ------------------------------------------------------------
 
-TEST_F(ParaViewTest, ReadAndWriteAreGreyAndDeafWhileNoDriveIsConnected)
+// Grey while no drive is connected; a command that comes all the same (a
+// shortcut) opens nothing and says why, never nothing at all.
+TEST_F(ParaViewTest, ReadAndWriteAreGreyWhileNoDriveIsConnectedAndSayWhy)
 {
     const auto menuState = [this] {
         std::unique_ptr<QMenu> menu(m_view->BuildListMenu());
@@ -430,7 +432,12 @@ TEST_F(ParaViewTest, ReadAndWriteAreGreyAndDeafWhileNoDriveIsConnected)
 
     EXPECT_THAT(menuState(), ElementsAre("2014", "2015", "2011-grey", "2010-grey", "2016", "2017", "2019", "2020",
                                          "2021", "2013"));
-    m_view->RunCommand(CParaView::ID_READ_PARAMS);
+    {
+        ScopedPrompts prompts;
+        prompts.Expect(QStringLiteral("No drive is connected"), prompt::IDOK);
+        m_view->RunCommand(CParaView::ID_READ_PARAMS);
+        EXPECT_EQ(prompts.Shown().size(), 1);
+    }
     EXPECT_THAT(m_reads, IsEmpty());
 
     Sys().m_bConnected = 1;

@@ -89,11 +89,50 @@ TEST_F(SysParamLink, DeadLinkCostsTwoRequestsAndKeepsTheIdentity)
     size_t tries = 0;
     EXPECT_THAT(TakeRequests(&tries), ElementsAre("R0C1A"));
     EXPECT_EQ(tries, 2u);
-    EXPECT_EQ(Sys().m_bConnected, 0);
+    EXPECT_EQ(Sys().m_bConnected, 1) << "one unanswered refresh is no lost drive";
     EXPECT_EQ(Sys().m_nFpgaVersion, 0x0111);
     EXPECT_EQ(Sys().m_strNonStdNo, QStringLiteral("5"));
     EXPECT_EQ(Sys().m_bNewDrive, 1);
     EXPECT_EQ(Sys().m_nWordOrder, 1);
+}
+
+// The connected flag falls after three unanswered refreshes in a row, or at
+// once when the port is closed; an answered one in between starts the count
+// again, and so does the user's connection check.
+TEST_F(SysParamLink, TheDriveIsNotConnectedAfterThreeUnansweredRefreshesInARowOrAClosedPort)
+{
+    enum Step { Answered, Unanswered, PortClosed, Check };
+    const struct {
+        Step step;
+        int connected;
+    } steps[] = {
+        {Answered, 1},   {Unanswered, 1}, {Unanswered, 1}, {Answered, 1}, {Unanswered, 1}, {Unanswered, 1},
+        {Unanswered, 0}, {Unanswered, 0}, {Answered, 1},   {Unanswered, 1}, {Check, 1},   {Unanswered, 1},
+        {Unanswered, 1}, {PortClosed, 0}, {Answered, 1},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        switch (steps[i].step) {
+        case Answered:
+            ASSERT_TRUE(Sys().IsPortOpen() || Sys().OpenSerialPort());
+            AnswerAgain();
+            EXPECT_EQ(Sys().RefreshDriveInfo(), 1);
+            break;
+        case Unanswered:
+            SilenceDrive();
+            EXPECT_EQ(Sys().RefreshDriveInfo(), 0);
+            break;
+        case PortClosed:
+            Sys().ClosePort();
+            EXPECT_EQ(Sys().RefreshDriveInfo(), 0);
+            break;
+        case Check:
+            AnswerAgain();
+            EXPECT_EQ(Sys().ConnectCheck(), 1);
+            break;
+        }
+        EXPECT_EQ(Sys().m_bConnected, steps[i].connected);
+    }
 }
 
 TEST_F(SysParamLink, NewDriveMarkFollowsTheSampleRateAndSurvivesAFailedRead)

@@ -420,7 +420,9 @@ TEST_F(OldJog, ServoOnFailureShowsTheErrorAndOff)
 }
 
 // Old drives refuse servo on (exception 4) while their emergency stop is
-// engaged: the box names the stop instead of an error number.
+// engaged: the box names the stop instead of an error number, and the way to
+// release it on an old drive (H0D05 in the parameter editor; F4 and the
+// toolbar button are for new drives only).
 TEST_F(OldJog, ServoOnRefusedByAnEngagedEmergencyStopNamesIt)
 {
     CJogDlg dialog(Sys(), nullptr);
@@ -432,6 +434,8 @@ TEST_F(OldJog, ServoOnRefusedByAnEngagedEmergencyStopNamesIt)
     ServoOn(dialog);
     EXPECT_EQ(prompts.Shown().size(), 1);
     EXPECT_TRUE(prompts.Texts().front().contains(QStringLiteral("emergency stop")));
+    EXPECT_TRUE(prompts.Texts().front().contains(QStringLiteral("H0D05")));
+    EXPECT_FALSE(prompts.Texts().front().contains(QStringLiteral("F4")));
     EXPECT_TRUE(dialog.m_controls.off->isChecked());
     EXPECT_FALSE(m_model->IsServoOn());
     ASSERT_TRUE(CDriveIo(Sys()).Write(0x0D05, 0).ok);

@@ -2,6 +2,7 @@
 // VELMORA_WRITE_DOCS_PICTURES=1 also writes docs/mechanism-analysis.png and
 // docs/mechanism-analysis-zh.png and -zht.png (Simplified and Traditional Chinese).
 #include "tests/tuning/AnalysisFixture.h"
+#include "shell/core/DriveIo.h"
 #include "tests/support/DocsPictureLanguages.h"
 #include "tests/support/SpecialFiles.h"
 
@@ -25,6 +26,8 @@
 #include <QSpinBox>
 #include <QtEndian>
 #include <gmock/gmock.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -375,6 +378,28 @@ TEST_F(AnalysisDialog, DriveFaultEndsTheTestWithItsMessage)
     FinishDriveTest();
     EXPECT_TRUE(SpinUntil([&] { return Item<QPushButton>(&dlg, Dlg::IDC_START)->isEnabled(); }));
     EXPECT_THAT(m_prompts.Texts(), ::testing::Contains(GetLangString(QStringLiteral("IDS_MechanismAnalysisDlg_35"))));
+    EXPECT_EQ(dlg.m_chart->GetSeriesCount(), 0);
+}
+
+// F4 during the test: the drive ends it with its fault bit, and the box
+// names the engaged emergency stop and the way to release it (a new drive:
+// the toolbar button or F4), not a fault.
+TEST_F(AnalysisDialog, TheEmergencyStopEndingTheTestIsNamed)
+{
+    m_prompts.AllowUnexpected();
+    Dlg dlg;
+    dlg.show();
+    StartTest(dlg);
+    ASSERT_TRUE(CDriveIo(Sys()).Write(0x0D05, 1).ok);  // as F4 writes it
+    FinishDriveTest();
+    EXPECT_TRUE(SpinUntil([&] { return Item<QPushButton>(&dlg, Dlg::IDC_START)->isEnabled(); }));
+    const QStringList texts = m_prompts.Texts();
+    const auto named = std::find_if(texts.begin(), texts.end(), [](const QString& text) {
+        return text.startsWith(QStringLiteral("The drive's emergency stop was engaged during the test"));
+    });
+    ASSERT_NE(named, texts.end()) << qPrintable(texts.join(QLatin1Char('\n')));
+    EXPECT_TRUE(named->contains(QStringLiteral("F4")));
+    EXPECT_FALSE(texts.contains(GetLangString(QStringLiteral("IDS_MechanismAnalysisDlg_35"))));
     EXPECT_EQ(dlg.m_chart->GetSeriesCount(), 0);
 }
 

@@ -125,7 +125,8 @@ TEST_P(Readiness, RefusesUnlessBit15IsClearAndBit14Set)
     const std::vector<std::string> requests = StartAndTake();
     EXPECT_FALSE(m_started);
     EXPECT_EQ(requests.back(), "W2F08=0");
-    EXPECT_EQ(requests.size(), c.status < 0 ? 11u : 2u);  // ten tries, then servo off
+    // Ten tries, then servo off; a drive that is not ready is asked whether its emergency stop is why.
+    EXPECT_EQ(requests.size(), c.status < 0 ? 11u : c.status == 0 ? 3u : 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bits, Readiness,
@@ -133,6 +134,37 @@ INSTANTIATE_TEST_SUITE_P(Bits, Readiness,
                                            ReadinessCase{"bit15only", 0x8000, 180},
                                            ReadinessCase{"both", 0xC000, 182}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A drive whose emergency stop is engaged is not ready for the test: the
+// box names the stop and the way to release it on that drive, the toolbar
+// button or F4 on a new-generation drive, H0D05 in the parameter editor on an
+// older one. Nothing but the servo's off is written.
+class StartUnderAnEngagedStop : public MechanismAnalysisTest,
+                                public ::testing::WithParamInterface<drivesim::Generation> {
+protected:
+    StartUnderAnEngagedStop() { m_options.generation = GetParam(); }
+};
+
+TEST_P(StartUnderAnEngagedStop, NamesItAndTheWayToReleaseIt)
+{
+    ASSERT_TRUE(CDriveIo(Sys()).Write(0x0D05, 1).ok);
+    TakeRequests();
+    m_prompts.Expect(QStringLiteral("The drive is not ready for the test: its emergency stop is engaged."),
+                     prompt::IDOK);
+    const std::vector<std::string> requests = StartAndTake();
+    EXPECT_FALSE(m_started);
+    EXPECT_THAT(requests, ElementsAre("R2F1C", "R0D05", "R3209", "W2F08=0"));
+    ASSERT_EQ(m_prompts.Texts().size(), 1);
+    const bool newDrive = GetParam() == drivesim::Generation::New;
+    EXPECT_EQ(m_prompts.Texts().first().contains(QStringLiteral("F4")), newDrive);
+    EXPECT_EQ(m_prompts.Texts().first().contains(QStringLiteral("H0D05")), !newDrive);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, StartUnderAnEngagedStop,
+                         ::testing::Values(drivesim::Generation::New, drivesim::Generation::Old),
+                         [](const auto& info) {
+                             return std::string(info.param == drivesim::Generation::New ? "NewDrive" : "OldDrive");
+                         });
 
 struct ValueCase {
     const char* name;

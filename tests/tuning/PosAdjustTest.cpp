@@ -337,8 +337,9 @@ TEST_F(PosAdjust, AStartItCannotConfirmIsStoppedAndSaidSo)
 }
 
 // With the drive's emergency stop engaged, servo on and the start are
-// refused (exception 4): each says so, naming the emergency stop, and the
-// button stays a start.
+// refused (exception 4): each says so, naming the emergency stop and the way
+// to release it on this old drive (H0D05 in the parameter editor, not F4),
+// and the button stays a start.
 TEST_F(PosAdjust, RefusalsOfAnEngagedEmergencyStopAreSaid)
 {
     CPosAdjustDlg* dialog = Open();
@@ -349,6 +350,8 @@ TEST_F(PosAdjust, RefusalsOfAnEngagedEmergencyStopAreSaid)
         Do(dialog, [&] { dialog->OnServoOn(); });
         EXPECT_EQ(prompts.Shown().size(), 1);
         EXPECT_TRUE(prompts.Texts().front().contains(QStringLiteral("emergency stop")));
+        EXPECT_TRUE(prompts.Texts().front().contains(QStringLiteral("H0D05")));
+        EXPECT_FALSE(prompts.Texts().front().contains(QStringLiteral("F4")));
     }
     EXPECT_TRUE(GetDlgItem(dialog, CPosAdjustDlg::IDC_DISPLACEMENT)->isEnabled()) << "a refusal changes nothing on screen";
     Requests();

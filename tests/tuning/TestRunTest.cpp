@@ -1208,7 +1208,7 @@ TEST_F(TestRun, ARunRefusedAsNotReadyIsSentOnceAndNamesTheEmergencyStop)
     Sim().ClearLog();
     Sim().SetRegister(0x0D05, 1);  // the drive refuses a start with exception 4 while it is engaged
     ScopedPrompts prompts;
-    prompts.Expect(KeyText("IDS_UsabilityJog_168"), prompt::IDOK);
+    prompts.Expect(QStringLiteral("The drive is not ready: its emergency stop is engaged."), prompt::IDOK);
     Do(dialog, [&] { dialog.OnRunForward(); });
     const std::vector<drivesim::LoggedRequest> log = Sim().RequestLog();
     EXPECT_EQ(std::count_if(log.begin(), log.end(),
@@ -1217,7 +1217,8 @@ TEST_F(TestRun, ARunRefusedAsNotReadyIsSentOnceAndNamesTheEmergencyStop)
                             }),
               1);
     EXPECT_EQ(ExecutedWrites(Sim(), 0x2F17, 1), 0);
-    EXPECT_EQ(prompts.Shown().size(), 1);
+    ASSERT_EQ(prompts.Shown().size(), 1);
+    EXPECT_TRUE(prompts.Texts().first().contains(QStringLiteral("F4"))) << "the way to release it on a new drive";
     EXPECT_EQ(dialog.Controller().GetPhase(), Phase::Positioning);
     Sim().SetRegister(0x0D05, 0);
     Close(dialog);
@@ -1229,9 +1230,31 @@ TEST_F(TestRun, ServoOnWithTheEmergencyStopEngagedNamesIt)
     Settle(dialog.Controller().Jobs());
     Sim().SetRegister(0x0D05, 1);
     ScopedPrompts prompts;
-    prompts.Expect(KeyText("IDS_UsabilityJog_168"), prompt::IDOK);
+    prompts.Expect(QStringLiteral("The drive is not ready: its emergency stop is engaged."), prompt::IDOK);
     Do(dialog, [&] { dialog.OnBtnEnableOn(); });
-    EXPECT_EQ(prompts.Shown().size(), 1);
+    ASSERT_EQ(prompts.Shown().size(), 1);
+    EXPECT_TRUE(prompts.Texts().first().contains(QStringLiteral("F4")));
+    EXPECT_FALSE(dialog.Controller().IsServoOn());
+    Sim().SetRegister(0x0D05, 0);
+}
+
+// F4 while the servo is on: the drive leaves the test run, the servo goes
+// off, and the box names the engaged emergency stop and the way to release
+// it (a new drive: the toolbar button or F4), not a drive that no longer
+// hears the program.
+TEST_F(TestRun, TheTestRunEndedByTheEmergencyStopNamesIt)
+{
+    CUsabilityJog dialog(Sys(), nullptr);
+    ServoOn(dialog);
+    ASSERT_TRUE(CDriveIo(Sys()).Write(0x0D05, 1).ok);  // as F4 writes it
+    Requests();
+    ScopedPrompts prompts;
+    prompts.Expect(QStringLiteral("The drive has left the test run: its emergency stop is engaged."), prompt::IDOK);
+    Do(dialog, [&] { dialog.Controller().OnStatusTimer(); });
+    ASSERT_EQ(prompts.Shown().size(), 1);
+    EXPECT_TRUE(prompts.Texts().first().contains(QStringLiteral("F4")));
+    EXPECT_EQ(prompts.Captions().first(), QStringLiteral("Test run"));
+    EXPECT_EQ(dialog.Controller().GetPhase(), Phase::ServoOff);
     EXPECT_FALSE(dialog.Controller().IsServoOn());
     Sim().SetRegister(0x0D05, 0);
 }
