@@ -21,8 +21,6 @@ namespace {
 // Bound of every wait on the simulator: far above an unpaced answer, which
 // takes well under a millisecond, and above the slowest paced one used here.
 constexpr int kWaitMs = 2000;
-// A line silence that ends any partial frame at 57600 baud (3.5 characters are 1.75 ms).
-constexpr auto kLineSilence = std::chrono::milliseconds(20);
 
 constexpr uint16_t kVersionRegister = 0x0100;
 constexpr uint8_t kNewVersionHigh = 6123 >> 8;  // 0x17
@@ -202,8 +200,12 @@ TEST_F(DriveSimulatorTest, AnswersOnlyOnAMatchingLine)
 TEST_F(DriveSimulatorTest, DropsAPartialFrameAfterTheLineFallsSilent)
 {
     ASSERT_TRUE(port.Send({0x01, 0x03, 0x01}));
-    std::this_thread::sleep_for(kLineSilence);  // the stimulus: a silence on the line, not a wait for a result
+    // The line stays silent until the simulator has dropped the partial frame:
+    // a request sent sooner would meet bytes the simulator had not read yet,
+    // which a busy machine delays, and the two would read as one frame.
+    ASSERT_EQ(sim.WaitForDroppedPartials(1, kWaitMs), 1u);
     EXPECT_EQ(Exchange(ReadRequest(1, kVersionRegister, 1), 7), VersionReply());
+    EXPECT_EQ(sim.RequestLog().size(), 1u) << "the partial frame is no request";
 }
 
 TEST_F(DriveSimulatorTest, KeepsServingWhenTheProgramReopensThePort)

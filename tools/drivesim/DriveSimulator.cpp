@@ -141,13 +141,15 @@ struct DriveSimulator::Impl {
     DriveSimulator* owner;
 
     // `mutex` guards options, registers, writeHooks, requestHooks, stopHooks,
-    // functions, faults, swallowedFrame, log and error. Hooks and handlers run
+    // functions, faults, swallowedFrame, log, droppedPartials and error. Hooks and handlers run
     // without it.
     mutable std::mutex mutex;
     // Set by a write hook that answered the request itself; only the serving
     // thread, which runs the hooks, touches it.
     bool answeredByHook = false;
     mutable std::condition_variable logChanged;
+    // Partial frames dropped at the line's silence; notified through logChanged.
+    size_t droppedPartials = 0;
     Options options;
     std::map<uint16_t, uint16_t> registers;
     // How often each register was written by anyone: a model that publishes a
@@ -254,8 +256,14 @@ bool DriveSimulator::Impl::ProcessBuffer(std::vector<uint8_t>* rx, int64_t lastB
             need = silent ? rx->size() : 0;
         if (need == 0 || need > rx->size()) {
             // A frame cut short by the line's silence is dropped, as a real slave does.
-            if (silent || rx->size() > kMaxRequestBytes)
+            if (silent || rx->size() > kMaxRequestBytes) {
                 rx->clear();
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    ++droppedPartials;
+                }
+                logChanged.notify_all();
+            }
             return true;
         }
         const std::vector<uint8_t> frame(rx->begin(), rx->begin() + static_cast<std::ptrdiff_t>(need));
@@ -992,6 +1000,14 @@ void DriveSimulator::ClearLog()
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     d->log.clear();
+}
+
+size_t DriveSimulator::WaitForDroppedPartials(size_t n, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(d->mutex);
+    d->logChanged.wait_for(lock, std::chrono::milliseconds(std::max(0, timeoutMs)),
+                           [this, n] { return d->droppedPartials >= n; });
+    return d->droppedPartials;
 }
 
 size_t DriveSimulator::WaitForRequests(size_t n, int timeoutMs) const

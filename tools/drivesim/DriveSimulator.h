@@ -193,6 +193,9 @@ public:
     void ClearLog();
     // Blocks until the log holds at least n entries or timeoutMs passed; returns the log size.
     size_t WaitForRequests(size_t n, int timeoutMs) const;
+    // Blocks until at least n incomplete frames were dropped at the line's
+    // silence (or cut off as too long), or timeoutMs passed; returns their count.
+    size_t WaitForDroppedPartials(size_t n, int timeoutMs) const;
 
 private:
     struct Impl;
