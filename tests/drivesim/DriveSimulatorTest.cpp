@@ -208,6 +208,25 @@ TEST_F(DriveSimulatorTest, DropsAPartialFrameAfterTheLineFallsSilent)
     EXPECT_EQ(sim.RequestLog().size(), 1u) << "the partial frame is no request";
 }
 
+// A reply held behind the next request comes only once the master has sent
+// one, however long after the delay, and then ahead of that request's own.
+TEST_F(DriveSimulatorTest, AReplyHeldBehindTheNextRequestComesFirstWhenItCame)
+{
+    FaultSpec late{Fault::Delay, 1, -1, 4, 10, true};
+    sim.InjectFault(late);
+    const std::vector<uint8_t> request = ReadRequest(1, kVersionRegister, 1);
+    ASSERT_TRUE(port.Send(request));
+    ASSERT_EQ(sim.WaitForRequests(1, kWaitMs), 1u);
+    // Ten times the delay: still nothing, as long as nothing more was sent.
+    EXPECT_TRUE(port.Receive(7, 100).empty());
+    EXPECT_EQ(Exchange(request, 14), [] {
+        std::vector<uint8_t> both = VersionReply();
+        const std::vector<uint8_t> second = VersionReply();
+        both.insert(both.end(), second.begin(), second.end());
+        return both;
+    }());
+}
+
 TEST_F(DriveSimulatorTest, KeepsServingWhenTheProgramReopensThePort)
 {
     port.Close();

@@ -79,7 +79,9 @@ TEST_P(StartCommandLostReply, IsReadBackAndCarriedOutOnce)
 {
     // The program's own time-out, so that a reply 150 ms late is one it gave up on.
     Sys().m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
-    Sim().InjectFault({GetParam().fault, 1, kCommand, 4, GetParam().delayMs});
+    // A late reply comes behind the master's next request as well: one it gave
+    // up on, even where a busy machine woke its thread only after the delay.
+    Sim().InjectFault({GetParam().fault, 1, kCommand, 4, GetParam().delayMs, GetParam().fault == Fault::Delay});
     const StartWrite start = Start();
     EXPECT_EQ(start.outcome, StartWrite::ReadBack);
     EXPECT_TRUE(start.Started());
@@ -119,7 +121,7 @@ TEST_P(StartCommandLateEcho, ShowsTheStartTakenWhateverTheStateShows)
     const LateEchoRow& row = GetParam();
     Sys().m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
     EndsAtOnce();
-    Sim().InjectFault({Fault::Delay, 1, kCommand, 4, row.delayMs});
+    Sim().InjectFault({Fault::Delay, 1, kCommand, 4, row.delayMs, true});  // late whatever the machine's pace
     if (row.lostReadBacks > 0)
         Sim().InjectFault({Fault::NoReply, row.lostReadBacks, kState});
     const StartWrite start = Start(kUserTries.count, RegisterShows(kState, 1, {0}), 60000);

@@ -42,6 +42,9 @@ constexpr int kWriteRoomTimeoutMs = 200;
 // Waits longer than this first block on the wake pipe, so that Stop() ends a long Delay promptly;
 // the last stretch sleeps on the exact deadline.
 constexpr int64_t kExactSleepNs = 20 * kNsPerMs;
+// How long a reply held behind the master's next request waits for it at
+// most: only a guard, should the master send nothing more.
+constexpr int64_t kNextRequestBoundMs = 10000;
 // How late a thread woken by its timer typically runs (timer slack at its least).
 constexpr int64_t kWakeLatencyNs = 60 * 1000;
 // Returned by FrameLength for a function whose end only the line's silence shows.
@@ -95,6 +98,7 @@ struct FaultPlan {
     bool shortFrame = false;
     std::optional<uint8_t> exception;
     int delayMs = 0;
+    bool behindNextRequest = false;
     int gapMs = -1;  // -1: the reply goes out in one write
 };
 
@@ -133,6 +137,7 @@ struct DriveSimulator::Impl {
     bool LineMatches(const Options& opts) const;
     void Log(LoggedRequest request);
     bool SleepUntil(int64_t deadlineNs);
+    bool AwaitNextRequest();
     bool WriteBytes(const uint8_t* data, size_t n, int roomTimeoutMs = kWriteRoomTimeoutMs,
                     const KeepWaiting* keepWaiting = nullptr);
     void HangUp();
@@ -147,6 +152,9 @@ struct DriveSimulator::Impl {
     // Set by a write hook that answered the request itself; only the serving
     // thread, which runs the hooks, touches it.
     bool answeredByHook = false;
+    // More bytes were read behind the request being handled; only the
+    // serving thread touches it.
+    bool moreBuffered = false;
     mutable std::condition_variable logChanged;
     // Partial frames dropped at the line's silence; notified through logChanged.
     size_t droppedPartials = 0;
@@ -268,6 +276,7 @@ bool DriveSimulator::Impl::ProcessBuffer(std::vector<uint8_t>* rx, int64_t lastB
         }
         const std::vector<uint8_t> frame(rx->begin(), rx->begin() + static_cast<std::ptrdiff_t>(need));
         rx->erase(rx->begin(), rx->begin() + static_cast<std::ptrdiff_t>(need));
+        moreBuffered = !rx->empty();
         const Outcome outcome = Handle(frame, lastByteNs);
         if (outcome == Outcome::LinkDown)
             return false;
@@ -414,7 +423,7 @@ DriveSimulator::Impl::Outcome DriveSimulator::Impl::Handle(const std::vector<uin
             if (answered)
                 WriteBytes(&reply[i], 1);
         }
-    } else if ((answered = SleepUntil(deadlineNs))) {
+    } else if ((answered = SleepUntil(deadlineNs) && (!plan.behindNextRequest || AwaitNextRequest()))) {
         WriteBytes(reply.data(), reply.size());
     }
     if (answered)
@@ -456,7 +465,10 @@ FaultPlan DriveSimulator::Impl::TakeFaultsLocked(const std::vector<uint8_t>& fra
         case Fault::WrongFunction: plan.wrongFunction = true; break;
         case Fault::ShortFrame: plan.shortFrame = true; break;
         case Fault::ByteGaps: plan.gapMs = std::max(0, fault.delayMs); break;
-        case Fault::Delay: plan.delayMs = std::max(0, fault.delayMs); break;
+        case Fault::Delay:
+            plan.delayMs = std::max(0, fault.delayMs);
+            plan.behindNextRequest = fault.behindNextRequest;
+            break;
         case Fault::LinkLost: plan.linkLost = true; break;
         case Fault::None: break;
         }
@@ -562,6 +574,26 @@ void DriveSimulator::Impl::Log(LoggedRequest request)
         log.push_back(std::move(request));
     }
     logChanged.notify_all();
+}
+
+// Waits until the master's next request has begun to come (bytes read
+// already behind the frame being answered, or waiting on the line), at most
+// kNextRequestBoundMs. Returns false when Stop() was asked for.
+bool DriveSimulator::Impl::AwaitNextRequest()
+{
+    const int64_t untilNs = NowNs() + kNextRequestBoundMs * kNsPerMs;
+    while (!moreBuffered) {
+        if (stopRequested.load())
+            return false;
+        const int64_t remaining = untilNs - NowNs();
+        if (remaining <= 0)
+            return true;
+        pollfd fds[2] = {{masterFd, POLLIN, 0}, {wakeRead, POLLIN, 0}};
+        const timespec timeout = ToTimespec(remaining);
+        if (ppoll(fds, 2, &timeout, nullptr) > 0 && (fds[0].revents & POLLIN))
+            return !stopRequested.load();
+    }
+    return !stopRequested.load();
 }
 
 // Sleeps until the monotonic deadline. Returns false when Stop() was asked for.

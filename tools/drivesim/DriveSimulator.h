@@ -49,6 +49,11 @@ struct FaultSpec {
     int address = -1;        // -1: any request; else only requests whose register range covers it
     int exceptionCode = 4;   // for Fault::Exception
     int delayMs = 0;         // for Delay and ByteGaps
+    // For Delay: the reply waits, besides, until the master's next request
+    // has begun to come, so that it is one the master gave up on however
+    // late the master's own thread looked (a busy machine may wake it only
+    // after delayMs, and the reply is then there in time for it).
+    bool behindNextRequest = false;
 };
 
 struct LoggedRequest {
