@@ -528,10 +528,37 @@ uint32_t CModbusRTU::Receive(CSeriesPort& port, const std::vector<uint8_t>& requ
     uint32_t err = tellLength();
     if (err != kNoError)
         return err;
+    // Bytes ahead of the reply that begin no frame (a byte the line puts on
+    // the bus as the slave's transmitter turns on, noise) are dropped, and
+    // the frame behind them is taken whole, within the same deadline: once
+    // the head of what came fails its CRC, at the first later byte that may
+    // begin the reply or begins a whole frame of the slave; at the silence,
+    // only at a whole frame. True when some were dropped.
+    const auto dropNoise = [&](bool wholeOnly) {
+        for (size_t at = 1; at < *received; ++at) {
+            if (buf[at] != request[0])
+                continue;
+            const size_t n = *received - at;
+            const size_t length = customLength != nullptr && n >= 2 && buf[at + 1] == function
+                                      ? (*customLength)(buf + at, n)
+                                      : rtu::ReplyLength(buf + at, n);
+            const bool whole = length >= rtu::kMinReplyLength && length <= n;
+            if (whole ? !rtu::CrcMatches(buf + at, length)
+                      : wholeOnly || !rtu::MayBeginReply(request.data(), request.size(), buf + at, n))
+                continue;
+            qCDebug(lcDriveLink) << "dropped" << at << "bytes of noise ahead of the reply";
+            std::memmove(buf, buf + at, n);
+            *received = n;
+            *expected = 0;
+            return true;
+        }
+        return false;
+    };
     int64_t deadline = *received != 0 ? std::min(*lastByteNs + interByteNs, endNs) : firstByteNs;
     // Bytes came before earliestNs: the frame they begin is in m_scan, and
-    // all of them in earlyBytes.
+    // all of them in earlyBytes, with the rest of that frame once it came.
     bool early = false;
+    bool earlyRest = false;
     std::vector<uint8_t> earlyBytes;
     // True when a frame among earlyBytes checks as the request's reply.
     const auto earlyAnswer = [&]() {
@@ -547,8 +574,13 @@ uint32_t CModbusRTU::Receive(CSeriesPort& port, const std::vector<uint8_t>& requ
         return false;
     };
     for (;;) {
-        if (*expected != 0 && *received >= *expected)
-            return kNoError;
+        if (*expected != 0 && *received >= *expected) {
+            if (rtu::CrcMatches(buf, *expected) || !dropNoise(false))
+                return kNoError;
+            if ((err = tellLength()) != kNoError)
+                return err;
+            continue;
+        }
         if (*expected == 0 && *received == m_reply.size())
             return kNoError;  // a foreign frame that fills the buffer: judge what we have
         const size_t room = (*expected != 0 ? *expected : m_reply.size()) - *received;
@@ -557,6 +589,11 @@ uint32_t CModbusRTU::Receive(CSeriesPort& port, const std::vector<uint8_t>& requ
         if (err != kNoError)
             return err;
         if (got == 0) {
+            if (*received != 0 && dropNoise(true)) {
+                if ((err = tellLength()) != kNoError)
+                    return err;
+                continue;
+            }
             // Silence past the deadline. When nothing came but a frame that
             // checks as the reply and came too soon, the port has no line
             // time after all (a virtual port Open did not recognise): the
@@ -576,6 +613,7 @@ uint32_t CModbusRTU::Receive(CSeriesPort& port, const std::vector<uint8_t>& requ
             // dropped like the rest of one that began before the request.
             early = false;
             *skip = rtu::FrameRemainder(m_scan.data(), m_scan.size(), request[0]);
+            earlyRest = *skip != 0;
             qCDebug(lcDriveLink) << "dropped" << earlyBytes.size() << "bytes that came before the request's line time;"
                                  << *skip << "more of their frame are due";
         }
@@ -583,9 +621,18 @@ uint32_t CModbusRTU::Receive(CSeriesPort& port, const std::vector<uint8_t>& requ
             // The rest of a frame that began before the request went out.
             const size_t drop = std::min(*skip, got);
             m_skipped.insert(m_skipped.end(), buf + *received, buf + *received + drop);
+            if (earlyRest) {
+                // Judged together with the bytes that came too soon: the
+                // frame they make is matched as theirs, and tells a port
+                // that answers sooner than its line time.
+                earlyBytes.insert(earlyBytes.end(), buf + *received, buf + *received + drop);
+                size_t dropped = 0;
+                ScanReplies(port, request[0], buf + *received, drop, &dropped);
+            }
             std::memmove(buf + *received, buf + *received + drop, got - drop);
             got -= drop;
             *skip -= drop;
+            earlyRest = earlyRest && *skip != 0;
             if (got == 0 && *received == 0) {
                 deadline = std::max(firstByteNs, *lastByteNs + interByteNs);
                 continue;

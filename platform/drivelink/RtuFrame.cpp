@@ -127,6 +127,32 @@ size_t FrameRemainder(const uint8_t* data, size_t n, uint8_t slave)
     }
 }
 
+bool MayBeginReply(const uint8_t* request, size_t requestLength, const uint8_t* bytes, size_t n)
+{
+    if (n == 0 || requestLength < kFrameOverhead || bytes[0] != request[0])
+        return false;
+    if (n < 2)
+        return true;
+    const uint8_t function = request[1];
+    if (bytes[1] == (function | kExceptionBit))
+        return n < 3 || bytes[2] != 0;
+    if (bytes[1] != function)
+        return false;
+    switch (function) {
+    case kReadHoldingRegisters:
+        return requestLength != 8 || n < 3 || bytes[2] == 2 * Word(request + 4);
+    case kWriteSingleRegister:
+    case kWriteMultipleRegisters:
+        for (size_t i = 2; i < std::min<size_t>(n, 6); ++i) {
+            if (requestLength < 6 || bytes[i] != request[i])
+                return false;
+        }
+        return true;
+    default:
+        return true;
+    }
+}
+
 size_t ReplyLength(const uint8_t* frame, size_t received)
 {
     if (received < 2)

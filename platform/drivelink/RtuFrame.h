@@ -89,6 +89,12 @@ FoundFrame FindFrame(const uint8_t* data, size_t n, uint8_t slave);
 // 0 when there is none or its length cannot be told yet.
 size_t FrameRemainder(const uint8_t* data, size_t n, uint8_t slave);
 
+// True when the n bytes (n >= 1) may be the beginning of the reply to this
+// request: the slave's address, then the request's function (or its
+// exception), and as far as they go the byte count of a 0x03 reply and the
+// address and value (0x06) or address and count (0x10) a write's echo repeats.
+bool MayBeginReply(const uint8_t* request, size_t requestLength, const uint8_t* bytes, size_t n);
+
 // Total length of the reply frame whose first `received` bytes are given, from
 // the function code the reply itself carries (an exception reply is 5 bytes;
 // 0x01..0x04 carry a byte count; 0x05, 0x06, 0x0F, 0x10 are 8 bytes). Returns 0

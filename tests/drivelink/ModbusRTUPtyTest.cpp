@@ -23,6 +23,7 @@
 #include "platform/SerialPortList.h"
 #include "platform/drivelink/SeriesPort.h"
 #include "tests/support/ReplyTimeout.h"
+#include "tests/support/TestSeed.h"
 
 using namespace drivelink;
 using Bytes = std::vector<uint8_t>;
@@ -176,7 +177,14 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyRow{"KnownOtherFunction", {{0, WithCrc({kSlave, 0x04, 0x02, 0x12, 0x34})}}, kWrongFunction},
         ReplyRow{"UnknownFunctionEndsAtSilence", {{0, WithCrc({kSlave, 0x41, 0x00, 0x12, 0x34, 0x56})}},
                  kWrongFunction},
-        ReplyRow{"TwoRegistersForOne", {{0, WithCrc({kSlave, 0x03, 0x04, 0x12, 0x34, 0, 0})}}, kBadReply}),
+        ReplyRow{"TwoRegistersForOne", {{0, WithCrc({kSlave, 0x03, 0x04, 0x12, 0x34, 0, 0})}}, kBadReply},
+        // A byte the line put on the bus as the slave's transmitter turned
+        // on: skipped, the reply behind it taken whole, within the same deadline.
+        ReplyRow{"NoiseByteAhead", {{0, Bytes{0xD6, kSlave, 0x03, 0x02, 0x12, 0x34, kGood[5], kGood[6]}}}, kNoError},
+        ReplyRow{"NoiseByteEqualToTheAddressAhead",
+                 {{0, Bytes{kSlave, kSlave, 0x03, 0x02, 0x12, 0x34, kGood[5], kGood[6]}}}, kNoError},
+        // Noise that claims a long frame: the reply behind it is taken at the silence after it.
+        ReplyRow{"NoiseClaimingALongFrameAhead", {{0, Bytes{0xD6, 0x03, 0xFA}}, {0, kGood}}, kNoError}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- stale and late bytes -----------------------------------------------------
@@ -306,6 +314,60 @@ TEST_F(MasterOnPty, APortThatAnswersSoonerThanItsLineTimeCostsOneRead)
             << LinkErrorText(master.GetLastErrorCode());
         EXPECT_EQ(value, expected);
     }
+}
+
+// Long writes give long line times, which no busy machine outlasts: 30
+// registers are 69 bytes, 69 x 11 / 1200 s = 633 ms at 1200 baud 8N2.
+constexpr int kLongWriteLineTimeMs = 633;
+const std::vector<uint16_t> kThirtyRegisters(30, 0x5555);
+const Bytes kLongWriteEcho = WithCrc({kSlave, 0x10, 0x04, 0x00, 0x00, 30});
+
+// A copy of the last echo that the line repeats 40 % into the next write's
+// line time repeats that write's address and count, and would pass its
+// check: it does not confirm the write, which the drive left unanswered.
+TEST_F(MasterOnPty, ACopyOfAnEchoInsideTheWritesLineTimeDoesNotConfirmIt)
+{
+    ASSERT_NE(port.Open(kPortNumber, 1200, 8, 0, 2), 0) << port.GetLastErrorCode();
+    port.SetTimedLine(true);
+    peer.Enqueue({{kLongWriteLineTimeMs, kLongWriteEcho}});
+    ASSERT_NE(master.WriteRegisters(port, kSlave, 0x0400, kThirtyRegisters), 0)
+        << LinkErrorText(master.GetLastErrorCode());
+    peer.Enqueue({{kLongWriteLineTimeMs * 4 / 10, kLongWriteEcho}});
+    EXPECT_EQ(master.WriteRegisters(port, kSlave, 0x0400, std::vector<uint16_t>(30, 0x2222)), 0);
+    EXPECT_EQ(master.GetLastErrorCode(), kTimeout) << LinkErrorText(master.GetLastErrorCode());
+}
+
+// A port taken for one with line time whose peer answers sooner, in two
+// pieces: 3 bytes 50 ms after it heard a read (inside the request's line
+// time of 73 ms at 1200 baud, and the guard's 90 % of it), the rest 30 ms
+// later. The bytes that came too soon are judged with the rest: the frame
+// they make checks as the reply, so the port has no line time after all.
+// That exchange fails (its reply may as well be a copy); every later one
+// gets its reply.
+TEST_F(MasterOnPty, AReplyInTwoPiecesThatBeganTooSoonTellsAPortWithoutLineTime)
+{
+    ASSERT_NE(port.Open(kPortNumber, 1200, 8, 0, 2), 0) << port.GetLastErrorCode();
+    port.SetTimedLine(true);
+    peer.SetResponder([](const Bytes& request) -> std::optional<Script> {
+        Bytes reply{kSlave, 0x03, uint8_t(2 * request[5])};
+        for (unsigned i = 0; i < request[5]; ++i) {
+            reply.push_back(0x11);
+            reply.push_back(uint8_t(i));
+        }
+        reply = WithCrc(reply);
+        return Script{{50, Slice(reply, 0, 3)}, {30, Slice(reply, 3, reply.size())}};
+    });
+    int good = 0;
+    for (int i = 0; i < 5; ++i) {
+        uint32_t value = kUntouched;
+        if (master.ReadSingleRegister(port, kSlave, 0x0300, &value) != 0) {
+            EXPECT_EQ(value, 0x1100u);
+            ++good;
+        }
+    }
+    // All five when the peer's thread was held past the guard the first time.
+    EXPECT_GE(good, 4) << LinkErrorText(master.GetLastErrorCode());
+    EXPECT_TRUE(good == 5 || !port.IsTimedLine());
 }
 
 // ---- a slave out of step ---------------------------------------------------------
@@ -651,6 +713,46 @@ protected:
     std::atomic<int> dropAt{1};
     std::atomic<bool> silent{false};
 };
+
+// An RS-485 line often puts one byte on the bus as the drive's transmitter
+// turns on. One random byte ahead of half the drive's replies costs no
+// exchange: every one-try read gets its own value and every write is sent
+// once, its echo taken behind the byte.
+TEST_F(FieldDriveOnPty, ANoiseByteAheadOfHalfTheRepliesCostsNoExchangeAndNoWriteTwice)
+{
+    const std::uint32_t seed = TestSeed(63);
+    SCOPED_TRACE(testing::Message() << "seed " << seed << " (VELMORA_TEST_SEED replays it)");
+    std::mt19937 random(seed);
+    std::mutex randomMutex;
+    StartDrive(Diagnostics::Silent, true, true);
+    peer.SetResponder([this, &random, &randomMutex](const Bytes& request) -> std::optional<Script> {
+        Script answer = Answer(request);
+        std::lock_guard lock(randomMutex);
+        if (!answer.empty() && random() % 2 == 0)
+            answer.front().bytes.insert(answer.front().bytes.begin(), uint8_t(random()));
+        return answer;
+    });
+    std::map<unsigned, uint16_t> values;
+    for (unsigned i = 0; i < 10; ++i)
+        values[i] = uint16_t(0x1000 + i);
+    constexpr int kOperations = 200;
+    int good = 0;
+    int writes = 0;
+    for (int op = 0; op < kOperations; ++op) {
+        const unsigned i = unsigned(op) % 10;
+        if (op % 4 == 3) {
+            values[i] = uint16_t(0x2000 + op);
+            ++writes;
+            good += master.WriteSingleRegister(port, kSlave, 0x0300 + i, values[i]) != 0;
+        } else {
+            good += ReadsItsOwn(i, values[i]);
+        }
+    }
+    EXPECT_EQ(good, kOperations) << LinkErrorText(master.GetLastErrorCode());
+    const auto requests = peer.Requests();
+    EXPECT_EQ(std::count_if(requests.begin(), requests.end(), [](const Bytes& r) { return r[1] == 0x06; }), writes)
+        << "a write sent twice";
+}
 
 class FieldDrive : public FieldDriveOnPty, public ::testing::WithParamInterface<FieldDriveRow> {};
 

@@ -258,6 +258,41 @@ INSTANTIATE_TEST_SUITE_P(
         FoundRow{"UnknownFunction", WithCrc({0x01, 0x41, 0x00, 0x05, 0xAA}), 0, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- where a reply may begin --------------------------------------------------------
+
+// Bytes ahead of a reply that fail its CRC are noise when a later byte may
+// begin the reply: the slave's address, the request's function or its
+// exception, and as far as they go the byte count or the echo.
+struct BeginRow {
+    const char* name;
+    Bytes request;
+    Bytes bytes;
+    bool may;
+};
+
+class BeginningOfAReply : public ::testing::TestWithParam<BeginRow> {};
+
+TEST_P(BeginningOfAReply, IsToldByTheBytesSoFar)
+{
+    const BeginRow& row = GetParam();
+    EXPECT_EQ(rtu::MayBeginReply(row.request.data(), row.request.size(), row.bytes.data(), row.bytes.size()), row.may);
+}
+
+const Bytes kReadOne = WithCrc({0x01, 0x03, 0x03, 0x00, 0x00, 0x01});
+const Bytes kStop = WithCrc({0x01, 0x06, 0x0D, 0x05, 0x00, 0x01});
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, BeginningOfAReply,
+    ::testing::Values(BeginRow{"TheAddressAlone", kReadOne, {0x01}, true},
+                      BeginRow{"AnotherAddress", kReadOne, {0x02, 0x03, 0x02}, false},
+                      BeginRow{"ItsByteCount", kReadOne, {0x01, 0x03, 0x02, 0x12}, true},
+                      BeginRow{"AnotherByteCount", kReadOne, {0x01, 0x03, 0xFA}, false},
+                      BeginRow{"AnotherFunction", kReadOne, {0x01, 0x01, 0x03}, false},
+                      BeginRow{"ItsException", kReadOne, {0x01, 0x83, 0x02}, true},
+                      BeginRow{"TheEchoSoFar", kStop, {0x01, 0x06, 0x0D, 0x05, 0x00}, true},
+                      BeginRow{"AnotherValuesEcho", kStop, {0x01, 0x06, 0x0D, 0x05, 0x00, 0x00}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(LinkErrorText, EveryCodeHasItsOwnLine)
 {
     const uint32_t codes[] = {kNoError,        kIllegalFunction,     kIllegalDataAddress, kIllegalDataValue,
