@@ -252,7 +252,8 @@ int64_t CModbusRTU::EchoDueNs(CSeriesPort& port, uint8_t slave) const
     return due != 0 ? due + static_cast<int64_t>(m_nResponseTimeoutMs.load()) * kNsPerMs : 0;
 }
 
-uint32_t CModbusRTU::AwaitTurn(CSeriesPort& port, uint8_t slave, int64_t charNs, const std::vector<uint8_t>& next)
+uint32_t CModbusRTU::AwaitTurn(CSeriesPort& port, uint8_t slave, int64_t charNs, const std::vector<uint8_t>& next,
+                               bool atOnce)
 {
     // After a failure the slave's reply may still be on its way, however
     // late: it must never meet this request. Replies that only the link's
@@ -263,7 +264,7 @@ uint32_t CModbusRTU::AwaitTurn(CSeriesPort& port, uint8_t slave, int64_t charNs,
     // A write goes at once (the emergency stop among them): no reply that may
     // still come passes for its echo, which is awaited behind them (Exchange).
     if (slave != kBroadcast && !port.Step(slave).Ready(next, CSeriesPort::NowNs())
-        && !port.Step(slave).WriteGoesAtOnce(next)) {
+        && !port.Step(slave).WriteGoesAtOnce(next, atOnce)) {
         const uint32_t err = Resync(port, slave, charNs, next);
         if (err != kNoError)
             return err;
@@ -336,6 +337,7 @@ uint32_t CModbusRTU::Exchange(CSeriesPort& port, const std::vector<uint8_t>& req
 {
     const bool repeat = m_bRepeat;
     m_bRepeat = false;
+    const bool atOnce = TakeAtOnce();
     m_bCarriedOutBefore = false;
     // A streaming drive fills the line unasked: the reply would be lost among its bytes.
     if (m_bStreaming)
@@ -349,7 +351,7 @@ uint32_t CModbusRTU::Exchange(CSeriesPort& port, const std::vector<uint8_t>& req
     if (slave == kBroadcast)
         return Broadcast(port, request, charNs);
     // A failure here sent nothing of this request; the slave stays out of step.
-    uint32_t err = AwaitTurn(port, slave, charNs, request);
+    uint32_t err = AwaitTurn(port, slave, charNs, request, atOnce);
     if (err != kNoError)
         return err;
     CSlaveStep& step = port.Step(slave);
@@ -375,8 +377,10 @@ uint32_t CModbusRTU::Exchange(CSeriesPort& port, const std::vector<uint8_t>& req
     // A write that went while the slave may still answer what was sent
     // before: its echo comes behind those replies, as late as the slave
     // answers them, and whatever of them arrives first is not its reply.
+    // One that must not wait gives up at its own time-out: the caller's
+    // next try goes at once instead.
     const bool behind = isWrite && step.WriteGoesBehindReplies();
-    const int64_t dueNs = behind ? EchoDueNs(port, slave) : 0;
+    const int64_t dueNs = behind && !atOnce ? EchoDueNs(port, slave) : 0;
     const int64_t requestLineNs = static_cast<int64_t>(request.size()) * charNs;
     step.NoteSent(request, CSeriesPort::NowNs());
     ++m_nRequestsSent;

@@ -100,6 +100,14 @@ public:
     void SetNextIsRepeat(bool repeat) { m_bRepeat = repeat; }
     // The last request succeeded by the late echo of its earlier try, without being sent.
     bool CarriedOutBefore() const { return m_bCarriedOutBefore; }
+    // The next request is a try of a write that must not wait (the
+    // emergency stop's): it goes on the wire at once, also as the repeat of
+    // the write whose answer was lost (either echo shows it carried out),
+    // and its echo is awaited for its own time-out, not behind the replies
+    // the slave still owes: the caller's next try goes at once instead. The
+    // master never sends anything again by itself. Holds for the next
+    // request only.
+    void SetNextGoesAtOnce(bool atOnce) { m_bAtOnce = atOnce; }
 
     // --- streams (ModbusRTUStream.cpp) -----------------------------------------
     // A drive told to stream sends framed data unasked until it is told to
@@ -227,7 +235,9 @@ private:
     // for its reply, Resync; then the 3.5-character gap after the line went
     // quiet. kNoError, or the error of the resync (nothing of the request is
     // sent then). next empty: a write that no resync reply can pass.
-    uint32_t AwaitTurn(CSeriesPort& port, uint8_t slave, int64_t charNs, const std::vector<uint8_t>& next = {});
+    // atOnce: a write that must not wait goes at once even as a repeat.
+    uint32_t AwaitTurn(CSeriesPort& port, uint8_t slave, int64_t charNs, const std::vector<uint8_t>& next = {},
+                       bool atOnce = false);
     // For a write to slave going out now, while replies may still come
     // (AwaitTurn lets a write go at once): the time its echo, behind them,
     // may still come by; 0 when no reply is awaited as late.
@@ -260,6 +270,13 @@ private:
                            const std::vector<uint8_t>* request = nullptr);
     static void NoteFailed(CSeriesPort& port, const std::vector<uint8_t>& request);
     static void NoteAnswered(CSeriesPort& port, uint8_t slave);
+    // SetNextGoesAtOnce's mark, taken by the request it holds for.
+    bool TakeAtOnce()
+    {
+        const bool atOnce = m_bAtOnce;
+        m_bAtOnce = false;
+        return atOnce;
+    }
     // Gives back the memory of a user-defined transfer longer than any standard reply.
     void TrimReplyBuffer();
     // Records the error and returns 0, the failure result of every request.
@@ -271,6 +288,7 @@ private:
     std::vector<uint8_t> m_skipped;  // bytes of the present reply dropped as the rest of an earlier frame
     unsigned long m_nLastError = 0;
     bool m_bRepeat = false;
+    bool m_bAtOnce = false;
     bool m_bCarriedOutBefore = false;
     uint64_t m_nRequestsSent = 0;
     // Atomic, so a test may shorten it from another thread between two requests.

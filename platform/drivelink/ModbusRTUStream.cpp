@@ -44,6 +44,7 @@ uint32_t CModbusRTU::WriteAmongStream(CSeriesPort& port, uint8_t slave, unsigned
 {
     if (behind != nullptr)
         behind->clear();
+    const bool atOnce = TakeAtOnce();
     if (!port.IsOpen())
         return kPortNotOpen;
     if (address > 0xFFFF)
@@ -56,7 +57,7 @@ uint32_t CModbusRTU::WriteAmongStream(CSeriesPort& port, uint8_t slave, unsigned
     // is brought back first, then the gap); a streaming drive hears us while
     // it sends.
     if (!amongStream) {
-        const uint32_t err = AwaitTurn(port, slave, charNs, request);
+        const uint32_t err = AwaitTurn(port, slave, charNs, request, atOnce);
         if (err != kNoError)
             return err;
     }
@@ -65,7 +66,7 @@ uint32_t CModbusRTU::WriteAmongStream(CSeriesPort& port, uint8_t slave, unsigned
     m_scan.clear();
     // A write that went at once to a slave that may still answer earlier
     // requests: the echo comes behind those replies.
-    const int64_t dueNs = amongStream ? 0 : EchoDueNs(port, slave);
+    const int64_t dueNs = amongStream || atOnce ? 0 : EchoDueNs(port, slave);
 
     const int64_t requestLineNs = static_cast<int64_t>(request.size()) * charNs;
     const int64_t timeoutNs = static_cast<int64_t>(m_nResponseTimeoutMs) * kNsPerMs;

@@ -244,14 +244,14 @@ bool CSlaveStep::EchoesPendingWrite(const uint8_t* frame, size_t length) const
 // same as its own. An echo of 0x10 repeats address and count only: a failed
 // 0x10 to the same registers with other values (or a failed request not
 // known) could pass, and then the write takes the resync as a read does.
-bool CSlaveStep::WriteGoesAtOnce(const Bytes& request) const
+bool CSlaveStep::WriteGoesAtOnce(const Bytes& request, bool atOnce) const
 {
     if (request.size() < 8)
         return false;
     // The repeat of the very write that failed: its late echo, should it
     // come first, shows it carried out, and it is not sent again. The first
-    // try went at once.
-    if (m_bOutOfStep && m_bPendingWrite && m_pendingRequest == request)
+    // try went at once. Not for a write that must not wait.
+    if (!atOnce && m_bOutOfStep && m_bPendingWrite && m_pendingRequest == request)
         return false;
     if (request[1] == rtu::kWriteSingleRegister)
         return true;

@@ -90,8 +90,11 @@ public:
     // sending.
     bool Ready(const Bytes& next, int64_t now) const;
     // A write that may go while replies may still come, without a resync
-    // first: no reply of what is owed or pending can pass its check.
-    bool WriteGoesAtOnce(const Bytes& request) const;
+    // first: no reply of what is owed or pending can pass its check. atOnce:
+    // a write that must not wait (the emergency stop's) goes at once also as
+    // the repeat of the write that failed, since either echo shows it
+    // carried out.
+    bool WriteGoesAtOnce(const Bytes& request, bool atOnce = false) const;
     // Before a write goes while the slave may still be answering what came
     // before: its echo comes behind those replies.
     bool WriteGoesBehindReplies() const { return m_bOutOfStep || OwedTotal() != 0; }

@@ -117,9 +117,14 @@ CDriveIo::Exchange CDriveIo::OnceHeld(Request&& request)
     // After a lost answer the request is this object's repeat: the link does
     // not send a write again whose late echo it has seen since.
     m_sys.m_ModbusRTU.SetNextIsRepeat(m_bLastLost);
+    // The emergency stop's tries wait for nothing: each goes on the wire at
+    // once, its repeat too, and gives up at its own time-out.
+    m_sys.m_ModbusRTU.SetNextGoesAtOnce(m_sys.m_csComm.HasPrecedence());
     exchange.ok = request(m_sys.m_ModbusRTU, target) != 0;
     exchange.echoedLate = exchange.ok && m_sys.m_ModbusRTU.CarriedOutBefore();
-    m_sys.m_ModbusRTU.SetNextIsRepeat(false);  // a stream's request does not take it
+    // A request that did not take them (a stream's) does not leave them to the next.
+    m_sys.m_ModbusRTU.SetNextIsRepeat(false);
+    m_sys.m_ModbusRTU.SetNextGoesAtOnce(false);
     if (!exchange.ok) {
         // A failed request without a code still failed.
         const unsigned long code = m_sys.m_ModbusRTU.GetLastErrorCode();

@@ -1174,6 +1174,58 @@ INSTANTIATE_TEST_SUITE_P(Pty, WriteAmidResync,
                                            WriteAmidResyncRow{"Late800AmidStreamWay", 800, true, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The emergency stop's first frame lost on the wire (the drive never hears
+// it) while the drive answers reads of 0x0100, the link's resync requests,
+// L ms late, one of them still owed to a read's try. Each try of the stop
+// goes on the wire at once, as the tries of a write that must not wait are
+// marked (CDriveIo marks the emergency stop's): the second is not held
+// behind the late resync, nor behind a resync of its own, and the drive has
+// it before it sends that resync's reply. Either try's echo confirms it.
+class StopRepeatAmidResync : public FieldDriveOnPty, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StopRepeatAmidResync, TheSecondTryGoesOnTheWireAtOnce)
+{
+    versionRangeDelayMs = GetParam();
+    StartDrive(Diagnostics::Silent, true, true);
+    registers[0x0D05] = 0;  // before the first request: the peer's thread has not looked yet
+    master.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
+    const Bytes stop = WithCrc({kSlave, 0x06, 0x0D, 0x05, 0x00, 0x01});
+    // How many requests the drive had heard when it came to the lost stop,
+    // right after it sent the late resync's reply.
+    std::atomic<size_t> heardByTheLateReply{0};
+    peer.SetResponder([&](const Bytes& request) -> std::optional<Script> {
+        if (request == stop && heardByTheLateReply == 0) {
+            heardByTheLateReply = peer.Requests().size();
+            return Script{};
+        }
+        const Script answer = Answer(request);
+        return ++heard == dropAt ? Script{} : answer;
+    });
+    EXPECT_FALSE(ReadsItsOwn(0, 0x1000)) << "its reply was dropped";
+    const size_t before = peer.Requests().size();
+    EXPECT_FALSE(ReadsItsOwn(1, 0x1001)) << "its resync request is answered too late for it";
+    ASSERT_TRUE(peer.WaitForRequests(before + 1, kSettleMs));
+    ASSERT_EQ(peer.Requests()[before], kResync3);
+
+    int ok = 0;
+    for (int tries = 0; tries < 10 && ok == 0; ++tries) {
+        master.SetNextIsRepeat(tries > 0);
+        master.SetNextGoesAtOnce(true);
+        ok = master.WriteSingleRegister(port, kSlave, 0x0D05, 1);
+    }
+    ASSERT_NE(ok, 0) << LinkErrorText(master.GetLastErrorCode());
+    const auto requests = peer.Requests();
+    ASSERT_GE(requests.size(), before + 3);
+    EXPECT_EQ(requests[before + 1], stop);
+    EXPECT_EQ(requests[before + 2], stop) << "the second try right behind the first";
+    EXPECT_GT(heardByTheLateReply.load(), before + 2) << "the second try waited for the late resync's reply";
+    const auto heardNs = peer.HeardAtNs();
+    RecordProperty("secondTryAfterMs", int((heardNs[before + 2] - heardNs[before + 1]) / 1'000'000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pty, StopRepeatAmidResync, ::testing::Values(400, 800),
+                         [](const auto& info) { return "Late" + std::to_string(info.param); });
+
 // ---- the late echo of a lost write ----------------------------------------------------
 
 // A write whose echo came only after the master gave up was carried out: its

@@ -370,9 +370,10 @@ TEST_F(DriveIo, WhileTheEmergencyStopGoesFirstNoOtherWorkerStartsARequest)
     EXPECT_EQ(since.back(), "W0D05=1") << "nothing between the stop's requests";
 }
 
-// The stop's tries follow each other at once, however its answers are lost;
+// The stop's tries follow each other at once, however its answers are lost,
+// and each is the stop itself, not a resync of the link in its place;
 // another call's are spread (UnansweredTriesAreSpreadOverAboutThreeSecondsAndAnsweredOnesAreNot).
-TEST_F(DriveIo, TheEmergencyStopsTriesAreNeverPaced)
+TEST_F(DriveIo, TheEmergencyStopsTriesAreNeverPacedNorHeldBehindAResync)
 {
     waitclock::InstantClock clock;
     waitclock::ScopedClock use(clock);
@@ -381,7 +382,9 @@ TEST_F(DriveIo, TheEmergencyStopsTriesAreNeverPaced)
     const RegResult written = Io().Write(0x0D05, 1, kUserTries);
     EXPECT_FALSE(written.ok);
     const std::vector<drivesim::LoggedRequest> log = Sim().RequestLog();
-    ASSERT_EQ(log.size(), size_t(kUserTries.count)) << "one request a try, its resync in its place";
+    ASSERT_EQ(log.size(), size_t(kUserTries.count)) << "one request a try";
+    for (const drivesim::LoggedRequest& request : log)
+        EXPECT_EQ(RequestText(request), "W0D05=1");
     EXPECT_EQ(log.back().atMs, log.front().atMs) << "a try waited on the clock";
 }
 
