@@ -262,6 +262,34 @@ TEST_F(SlaveStepTest, LostRepliesOwedByEarlierRoundsAreSettledByALaterAnswer)
     }
 }
 
+// A probe never reads as many registers as the failed read: that read's
+// late reply would pass for the probe's. After a failed read of two
+// registers, both resync kinds unanswered, the probe reads one, though the
+// next read reads two.
+TEST_F(SlaveStepTest, AProbeNeverReadsAsManyRegistersAsTheFailedRead)
+{
+    Failed(Read(0x0300, 2));
+    const Bytes next = Read(0x0302, 2);
+    EXPECT_EQ(Sent(next), Read(0x0100, 3));
+    now += 200 * kMs;
+    EXPECT_EQ(Sent(next), Read(0x0100, 4));
+    now += 200 * kMs;
+    EXPECT_EQ(Sent(next), Read(0x0100, 1));
+}
+
+// The echo of a 0x06 write repeats its register and its value: a late echo
+// of the same register with another value (an earlier write's) does not show
+// the failed write carried out.
+TEST_F(SlaveStepTest, AnEchoOfTheRegisterWithAnotherValueDoesNotShowAWriteCarriedOut)
+{
+    const Bytes write = Write06(0x0D05, 1);
+    Failed(write);
+    Heard(Write06(0x0D05, 0));
+    EXPECT_FALSE(step.TakeCarriedOut(write));
+    Heard(write);
+    EXPECT_TRUE(step.TakeCarriedOut(write));
+}
+
 // The late echo of a failed write spares only its byte-identical repeat.
 struct EchoRow {
     const char* name;
