@@ -38,15 +38,16 @@ namespace {
     GTEST_SKIP() << "the public Access test files are not here (shared/fixtures/access beside the checkout, or " \
                     "VELMORA_ACCESS_FIXTURES)"
 
-// Built for the thread checker (tools/tsan.sh).
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kThreadChecked = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool kThreadChecked = true;
+// Which checker this is built for: GCC says so by its own macros, Clang by __has_feature.
+#if defined(__has_feature)
+#define VELMORA_BUILT_WITH(feature) __has_feature(feature)
 #else
-constexpr bool kThreadChecked = false;
+#define VELMORA_BUILT_WITH(feature) 0
 #endif
+
+// Built for the thread checker (tools/tsan.sh).
+#if defined(__SANITIZE_THREAD__) || VELMORA_BUILT_WITH(thread_sanitizer)
+constexpr bool kThreadChecked = true;
 #else
 constexpr bool kThreadChecked = false;
 #endif
@@ -55,14 +56,8 @@ constexpr bool kThreadChecked = false;
 // Northwind sample takes some fifty times as long there (15 s), so the sweeps
 // of changed names and counts take the cases the faults were found in; the
 // plain run takes every case.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || VELMORA_BUILT_WITH(address_sanitizer)
 constexpr bool kAddressChecked = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressChecked = true;
-#else
-constexpr bool kAddressChecked = false;
-#endif
 #else
 constexpr bool kAddressChecked = false;
 #endif
@@ -461,6 +456,25 @@ QByteArray BigEndian(quint32 value, int bytes)
     return out;
 }
 
+// The index of names made two levels deep: its root page, at root, points at
+// nodes pages appended to bytes, each pointing at leavesPerNode leaves that
+// follow them, for the caller to append.
+void WithTwoLevelNamesIndex(QByteArray* bytes, unsigned long root, qsizetype page, int nodes, int leavesPerNode)
+{
+    const quint32 firstNew = quint32(bytes->size() / page);
+    const quint32 firstLeaf = firstNew + quint32(nodes);
+    QList<QByteArray> rootEntries;
+    for (int n = 0; n < nodes; ++n)
+        rootEntries << QByteArray(5, '\x7F') + BigEndian(firstNew + n, 4);
+    bytes->replace(qsizetype(root) * page, page, IndexPage(page, false, rootEntries));
+    for (int n = 0; n < nodes; ++n) {
+        QList<QByteArray> children;
+        for (int l = 0; l < leavesPerNode; ++l)
+            children << QByteArray(5, '\x7F') + BigEndian(firstLeaf + n * leavesPerNode + l, 4);
+        *bytes += IndexPage(page, false, children);
+    }
+}
+
 // Copies of the samples damaged as a disk or a copy damages them: every bit
 // of a table's entry in the list of tables flipped in turn (its type, its
 // name, its page), long-value pages zeroed, the file cut at every page. Each
@@ -593,20 +607,9 @@ TEST_F(AccessFiles, DamagedCopiesAreRefusedOrImportedWhole)
         ASSERT_EQ(kPage, 2048);
         const unsigned long root = NamesIndexFirstPage(AccessFixture("nwind.mdb"));
         ASSERT_GT(root, 0u);
-        const quint32 firstNew = quint32(nwindBytes.size() / kPage);
         const int kNodes = 52, kLeavesPerNode = 197, kEntriesPerLeaf = 359;
-        const quint32 firstLeaf = firstNew + kNodes;
         QByteArray bytes = nwindBytes;
-        QList<QByteArray> rootEntries;
-        for (int n = 0; n < kNodes; ++n)
-            rootEntries << QByteArray(5, '\x7F') + BigEndian(firstNew + n, 4);
-        bytes.replace(qsizetype(root) * kPage, kPage, IndexPage(kPage, false, rootEntries));
-        for (int n = 0; n < kNodes; ++n) {
-            QList<QByteArray> children;
-            for (int l = 0; l < kLeavesPerNode; ++l)
-                children << QByteArray(5, '\x7F') + BigEndian(firstLeaf + n * kLeavesPerNode + l, 4);
-            bytes += IndexPage(kPage, false, children);
-        }
+        WithTwoLevelNamesIndex(&bytes, root, kPage, kNodes, kLeavesPerNode);
         for (int leaf = 0; leaf < kNodes * kLeavesPerNode; ++leaf) {
             QList<QByteArray> entries;
             for (int e = 0; e < kEntriesPerLeaf; ++e)
@@ -859,20 +862,9 @@ TEST_F(AccessFiles, AnIndexOfNamesFarLongerThanItsCatalogIsRefusedUnread)
     const qsizetype kPage = PageSize(nwindBytes);
     const unsigned long root = NamesIndexFirstPage(AccessFixture("nwind.mdb"));
     ASSERT_GT(root, 0u);
-    const quint32 firstNew = quint32(nwindBytes.size() / kPage);
     const int kNodes = 52, kLeavesPerNode = 197;
-    const quint32 firstLeaf = firstNew + kNodes;
     QByteArray bytes = nwindBytes;
-    QList<QByteArray> rootEntries;
-    for (int n = 0; n < kNodes; ++n)
-        rootEntries << QByteArray(5, '\x7F') + BigEndian(firstNew + n, 4);
-    bytes.replace(qsizetype(root) * kPage, kPage, IndexPage(kPage, false, rootEntries));
-    for (int n = 0; n < kNodes; ++n) {
-        QList<QByteArray> children;
-        for (int l = 0; l < kLeavesPerNode; ++l)
-            children << QByteArray(5, '\x7F') + BigEndian(firstLeaf + n * kLeavesPerNode + l, 4);
-        bytes += IndexPage(kPage, false, children);
-    }
+    WithTwoLevelNamesIndex(&bytes, root, kPage, kNodes, kLeavesPerNode);
     const QByteArray emptyLeaf = IndexPage(kPage, true, {});
     for (int leaf = 0; leaf < kNodes * kLeavesPerNode; ++leaf)
         bytes += emptyLeaf;

@@ -59,6 +59,17 @@ std::string JogLossCaseName(const ::testing::TestParamInfo<JogLossCase>& info)
     return info.param.name;
 }
 
+// The loss was told in one box, in c's words and under c's caption.
+void ExpectOneLossBox(const ScopedPrompts& prompts, const JogLossCase& c)
+{
+    ASSERT_EQ(prompts.Shown().size(), 1) << qPrintable(prompts.Texts().join(QStringLiteral("\n---\n")));
+    const QString text = prompts.Texts().front();
+    EXPECT_TRUE(text.contains(QString::fromUtf8(c.lost))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QString::fromUtf8(c.notDone))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QString::fromUtf8(c.machineStop))) << qPrintable(text);
+    EXPECT_EQ(prompts.Captions().front(), QString::fromUtf8(c.caption));
+}
+
 // --- old drives -------------------------------------------------------------------------
 
 class OldJog : public OldDriveTest {
@@ -366,12 +377,7 @@ TEST_P(OldJogLoss, IsToldOnceInOneBoxThatSaysWhatWasNotDone)
     if (!c.pollFirst)
         watchdog();
     Close(dialog);
-    ASSERT_EQ(prompts.Shown().size(), 1) << qPrintable(prompts.Texts().join(QStringLiteral("\n---\n")));
-    const QString text = prompts.Texts().front();
-    EXPECT_TRUE(text.contains(QString::fromUtf8(c.lost))) << qPrintable(text);
-    EXPECT_TRUE(text.contains(QString::fromUtf8(c.notDone))) << qPrintable(text);
-    EXPECT_TRUE(text.contains(QString::fromUtf8(c.machineStop))) << qPrintable(text);
-    EXPECT_EQ(prompts.Captions().front(), QString::fromUtf8(c.caption));
+    ExpectOneLossBox(prompts, c);
     EXPECT_EQ(dialog.result(), QDialog::Rejected) << "the window went";
 }
 
@@ -738,12 +744,7 @@ TEST_P(NewJogLoss, IsToldOnceInOneBoxThatSaysWhatWasNotDone)
         watchdog();
     Tick(dialog);
     Close(dialog);
-    ASSERT_EQ(prompts.Shown().size(), 1) << qPrintable(prompts.Texts().join(QStringLiteral("\n---\n")));
-    const QString text = prompts.Texts().front();
-    EXPECT_TRUE(text.contains(QString::fromUtf8(c.lost))) << qPrintable(text);
-    EXPECT_TRUE(text.contains(QString::fromUtf8(c.notDone))) << qPrintable(text);
-    EXPECT_TRUE(text.contains(QString::fromUtf8(c.machineStop))) << qPrintable(text);
-    EXPECT_EQ(prompts.Captions().front(), QString::fromUtf8(c.caption));
+    ExpectOneLossBox(prompts, c);
     EXPECT_TRUE(dialog.m_controls.off->isChecked());
 }
 
