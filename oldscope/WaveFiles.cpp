@@ -453,8 +453,7 @@ TxtRead ReadTxt(QTextStream& in, const LineProgress& progress)
                 read.cutLine[size_t(channel)] = line;
             ++held;
         }
-        if (samples.empty())
-            break;
+        // A block without a sample is a short block of 0: the blocks after it stand where they stood.
         read.names[size_t(channel)] = TrimItem(nameLine.mid(at + 2));
         ++read.blocks;
         if (read.damagedLine > 0)

@@ -143,7 +143,8 @@ CompareRead ReadCompareCsv(QTextStream& in, double basePeriodMs, double msPerPoi
 // before its 1000th sample where the next block begins (a line that is no
 // number, two lines above the next channel's name line: the two lines
 // between blocks and the name) or where the file ends; such a block is
-// short (held says how short), and the next blocks are read as they stand.
+// short (held says how short, 0 for a block without a sample), and the next
+// blocks are read as they stand.
 // A line that is no number anywhere else inside a block is damage: nothing
 // after it is read, since the lines no longer stand where the format says.
 // A block of more than 1000 numbers keeps the first 1000 and the next block
@@ -152,7 +153,7 @@ struct TxtRead {
     bool ok = false;        // false: line 4 gives no usable base period (UsablePeriod)
     QString periodItem;     // line 4's number as written, when it is one (cut to kItemShown)
     double basePeriodMs = 0.0;
-    int blocks = 0;         // channel blocks found, each with one sample at least
+    int blocks = 0;         // channel blocks found (a name line each), those without a sample among them
     Names names;
     Columns samples;        // per block, at most kMaxSamples
     std::array<int, kChannels> held = {};     // the numbers a block holds (more than kMaxSamples: cut)

@@ -26,6 +26,7 @@
 #include <QSaveFile>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -321,7 +322,10 @@ bool CWaveView::ShowTxt(const wavefile::TxtRead& read)
     if (!read.ok)
         return read.periodItem.isEmpty() ? false
                                          : refuse(LangFormat("IDS_WaveView_148", 4, qUtf8Printable(read.periodItem)));
-    if (read.blocks == 0)
+    // Blocks without one sample (or none at all) are no recording.
+    const bool anySample = std::any_of(read.samples.begin(), read.samples.end(),
+                                        [](const std::vector<double>& samples) { return !samples.empty(); });
+    if (!anySample)
         return refuse(read.damagedLine > 0 ? LangFormat("IDS_WaveView_140", read.damagedLine) : ViewText(156));
 
     // Accepted: what the file holds and where it falls short, each channel with the samples it has.

@@ -399,12 +399,19 @@ TEST(WaveTxt, AShortBlockEndsWhereTheNextBlockBegins)
         {{7, 300, 1}, 0},
         {{1000, 1, 1000}, 0},
         {{300, 1000}, 0},
+        // A block without a sample is a block of 0, wherever it stands.
+        {{1000, 0, 250}, 0},
+        {{0, 1000, 250}, 0},
+        {{1000, 1000, 0}, 0},
+        {{0, 0, 5}, 0},
     };
     for (const auto& c : cases) {
         QString text = TextRecording(c.blocks);
         QTextStream in(&text);
         const wavefile::TxtRead read = wavefile::ReadTxt(in);
-        const std::string what = std::to_string(c.blocks[0]) + "/" + std::to_string(c.blocks[1]);
+        std::string what;
+        for (const int length : c.blocks)
+            what += (what.empty() ? "" : "/") + std::to_string(length);
         ASSERT_TRUE(read.ok) << what;
         EXPECT_EQ(read.damagedLine, c.damagedLine) << what;
         EXPECT_EQ(read.blocks, int(c.blocks.size())) << what;
@@ -412,7 +419,8 @@ TEST(WaveTxt, AShortBlockEndsWhereTheNextBlockBegins)
             EXPECT_EQ(read.names[b], QStringLiteral("Channel %1").arg(b + 1)) << what;
             EXPECT_EQ(read.held[b], c.blocks[b]) << what << " block " << b + 1;
             ASSERT_EQ(read.samples[b].size(), size_t(c.blocks[b])) << what << " block " << b + 1;
-            EXPECT_EQ(read.samples[b].back(), 1000.0 * double(b) + c.blocks[b] - 1) << what << " block " << b + 1;
+            if (c.blocks[b] > 0)
+                EXPECT_EQ(read.samples[b].back(), 1000.0 * double(b) + c.blocks[b] - 1) << what << " block " << b + 1;
         }
     }
     // A line that is no number with no next block after it is still damage.

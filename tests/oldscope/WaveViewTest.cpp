@@ -481,6 +481,7 @@ TEST_F(WaveViewTest, CraftedRecordingsSayWhatTheyHoldAndARefusalChangesNothing)
          {LangFormat("IDS_WaveView_148", 4, "1e12")}, true},
         {"a text recording without a block", "noblock.txt", txt({}), {Text(156)}, true},
         {"a text block without samples", "emptyblock.txt", txt({0}), {Text(156)}, true},
+        {"three text blocks without samples", "emptyblocks.txt", txt({0, 0, 0}), {Text(156)}, true},
         {"a text block damaged at its first sample", "firsttxt.txt", txt({1000}, {{8, QStringLiteral("x1")}}),
          {LangFormat("IDS_WaveView_140", 8)}, true},
         {"a time per point of 100 ms, 800 periods", "long.csv",
@@ -509,6 +510,13 @@ TEST_F(WaveViewTest, CraftedRecordingsSayWhatTheyHoldAndARefusalChangesNothing)
         {"a short middle text block", "shortmiddle.txt", txt({1000, 600, 250}),
          {LangFormat("IDS_WaveView_158", 2, 600, 1000), LangFormat("IDS_WaveView_158", 3, 250, 1000)}, false, 1000,
          0.125, "1", 1000, {1000, 600, 250}},
+        // A block without a sample is said as a short one, and the blocks after it are read.
+        {"an empty middle text block", "emptymiddle.txt", txt({1000, 0, 250}),
+         {LangFormat("IDS_WaveView_158", 2, 0, 1000), LangFormat("IDS_WaveView_158", 3, 250, 1000)}, false, 1000,
+         0.125, "1", 1000, {1000, 0, 250}},
+        {"an empty first text block", "emptyfirst.txt", txt({0, 1000, 250}),
+         {LangFormat("IDS_WaveView_158", 1, 0, 1000), LangFormat("IDS_WaveView_158", 3, 250, 1000)}, false, 1000,
+         0.125, "1", 1000, {0, 1000, 250}},
         {"a text block damaged in its middle", "middle.txt", txt({1000, 1000}, {{308, QStringLiteral("3OO")}}),
          {LangFormat("IDS_WaveView_142", 308)}, false, 300, 0.125, "1", 1000, {300, 0, 0}},
         {"three text blocks of 1200 samples", "oversized.txt", txt({1200, 1200, 1200}),
@@ -663,6 +671,9 @@ TEST_F(WaveViewTest, ChannelsOfUnequalLengthKeepTheirSamplesThroughSaveOpenAndCo
         {{1000, 10, 1000}, "500.000,\t,\t-500.000"},
         {{1000, 7, 300}, "500.000,\t,\t"},
         {{300, 1000, 1}, ",\t250.000,\t"},
+        // A block without a sample: its channel stays empty in every row.
+        {{1000, 0, 250}, "500.000,\t,\t"},
+        {{0, 1000, 250}, ",\t250.000,\t"},
     };
     CVirtualScope& chart = *m_view->m_wndChart;
     for (const auto& c : cases) {
@@ -702,7 +713,8 @@ TEST_F(WaveViewTest, ChannelsOfUnequalLengthKeepTheirSamplesThroughSaveOpenAndCo
         EXPECT_EQ(counts(chart.m_chan), c.lengths);
         for (int channel = 0; channel < 3; ++channel) {
             const CChannelBuffer& buffer = chart.m_chan[channel];
-            EXPECT_DOUBLE_EQ(*buffer.Sample(buffer.GetCount() - 1), (buffer.GetCount() - 1) * factor[channel]);
+            if (buffer.GetCount() > 0)
+                EXPECT_DOUBLE_EQ(*buffer.Sample(buffer.GetCount() - 1), (buffer.GetCount() - 1) * factor[channel]);
             EXPECT_EQ(buffer.Sample(buffer.GetCount()), std::nullopt);
         }
 
@@ -712,11 +724,14 @@ TEST_F(WaveViewTest, ChannelsOfUnequalLengthKeepTheirSamplesThroughSaveOpenAndCo
         ASSERT_EQ(chart.m_bCompare, 1);
         EXPECT_EQ(counts(chart.m_cmp), c.lengths);
 
-        // The balloon at sample 500: a value only where a channel has one.
+        // The balloon at sample 500: a value only where a channel has one (a
+        // channel without a sample draws nothing, and has no line).
         QStringList labels, values;
         chart.BalloonLines(500, &labels, &values);
         QStringList expected = {QStringLiteral("62.500\r\n")};
         for (int channel = 0; channel < 3; ++channel) {
+            if (c.lengths[size_t(channel)] == 0)
+                continue;
             const bool has = 500 < c.lengths[size_t(channel)];
             const QString value = has ? QString::asprintf("%.3f", 500 * factor[channel]) : QStringLiteral("--");
             expected << value + QStringLiteral("\r\n")
