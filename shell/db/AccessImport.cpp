@@ -1,5 +1,6 @@
 #include "shell/db/AccessImport.h"
 
+#include "shell/db/AccessNameKey.h"
 #include "shell/db/DbLog.h"
 
 #include <QDate>
@@ -463,183 +464,8 @@ private:
         return true;
     }
 
-    // The bytes a letter, digit or some other character of a name adds to
-    // its key in the engine's general sort order (case counts for nothing),
-    // as the sample files hold them; empty for a character not known here.
-    // Jet 3 and Jet 4 / ACE sort differently.
-    QByteArray SortCode(QChar c) const
-    {
-        const char16_t u = c.toUpper().unicode();
-        if (IsJet3()) {
-            static const char kLetters[] = "\x60\x61\x62\x64\x66\x67\x68\x69\x6A\x6B\x6C\x6D\x6F\x70\x72\x73\x74\x75\x76"
-                                           "\x77\x78\x7A\x7B\x7C\x7D\x7E";
-            if (u >= u'A' && u <= u'Z')
-                return QByteArray(1, kLetters[u - u'A']);
-            if (u >= u'0' && u <= u'9')
-                return QByteArray(1, char(0x56 + (u - u'0')));
-            switch (u) {
-            case u' ': return QByteArray("\x11");
-            case u'(': return QByteArray("\x19");
-            case u')': return QByteArray("\x1A");
-            default: return QByteArray();
-            }
-        }
-        // K and Z are in none of the sample files' names.
-        static const char kLetters[] = "\x4A\x4C\x4D\x4F\x51\x53\x55\x57\x59\x5B\x00\x5E\x60\x62\x64\x66\x68\x69\x6B"
-                                       "\x6D\x6F\x71\x73\x75\x76\x00";
-        if (u >= u'A' && u <= u'Z')
-            return kLetters[u - u'A'] ? QByteArray(1, kLetters[u - u'A']) : QByteArray();
-        if (u >= u'0' && u <= u'9')
-            return QByteArray(1, char(0x36 + 2 * (u - u'0')));
-        switch (u) {
-        case u' ': return QByteArray("\x07");
-        case u'_': return QByteArray("\x2B\x03");
-        case u'~': return QByteArray("\x2B\x0F");
-        default: return QByteArray();
-        }
-    }
-
-    // True when bytes are the codes of known characters and nothing else.
-    bool AllKnownCodes(const QByteArray& bytes) const
-    {
-        static const QString kKnown = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ()_~");
-        qsizetype at = 0;
-        while (at < bytes.size()) {
-            qsizetype next = at;
-            for (const QChar c : kKnown) {
-                const QByteArray code = SortCode(c);
-                if (!code.isEmpty() && bytes.mid(at, code.size()) == code) {
-                    next = at + code.size();
-                    break;
-                }
-            }
-            if (next == at)
-                return false;
-            at = next;
-        }
-        return true;
-    }
-
-    // The code of the known letter that a letter with a mark sorts as ("ä"
-    // as A, "Õ" as O): the first character of its canonical decomposition,
-    // when that is a letter known here. Empty for any other character. The
-    // mark itself goes after the letters, where it is not read.
-    QByteArray MarkedLetterCode(QChar c) const
-    {
-        if (c.unicode() < 0x80 || c.decompositionTag() != QChar::Canonical)
-            return QByteArray();
-        const QString parts = c.decomposition();
-        if (parts.isEmpty() || parts[0].unicode() >= 0x80 || !parts[0].isLetter())
-            return QByteArray();
-        return SortCode(parts[0]);
-    }
-
-    // True for a character not known here that sorts apart from the letters,
-    // digits and signs known here: a sign or symbol of any kind, and a Latin
-    // letter that is no known letter with a mark (æ, ø, ß). Such a character
-    // never stands for bytes that are only known characters' codes: taking
-    // them, it would stand for its neighbours' letters. A letter of another
-    // script may stand for any bytes (its codes are not known here).
-    static bool SortsApart(QChar c)
-    {
-        return c.unicode() < 0x80 || !c.isLetter() || c.script() == QChar::Script_Latin;
-    }
-
-    // Whether the name's characters can stand for the letters of a key in
-    // order: a known character (or a known letter with a mark) by its code
-    // exactly, an unknown one by bytes of its own: none (a sign the sort
-    // order leaves out) or, for one that sorts apart, bytes that are not
-    // only known codes. So an unknown character matches only what its
-    // neighbours leave for it: a known letter changed into a sign beside
-    // "ä" ("Umsä{ze") leaves its code to nobody, and fails.
-    bool Aligns(const QString& name, const QList<QByteArray>& codes, const QByteArray& letters) const
-    {
-        const qsizetype m = letters.size();
-        std::vector<char> reach(size_t(m + 1), 0);
-        reach[0] = 1;
-        for (qsizetype i = 0; i < name.size(); ++i) {
-            std::vector<char> next(size_t(m + 1), 0);
-            const QByteArray& code = codes[i];
-            const bool apart = SortsApart(name[i]);
-            for (qsizetype j = 0; j <= m; ++j) {
-                if (!reach[size_t(j)])
-                    continue;
-                if (!code.isEmpty()) {
-                    if (letters.mid(j, code.size()) == code)
-                        next[size_t(j + code.size())] = 1;
-                    continue;
-                }
-                for (qsizetype k = 0; j + k <= m; ++k)
-                    if (k == 0 || !apart || !AllKnownCodes(letters.mid(j, k)))
-                        next[size_t(j + k)] = 1;
-            }
-            reach.swap(next);
-        }
-        return reach[size_t(m)] != 0;
-    }
-
-    enum class NameKey { Matches, Differs, Unknown };
-
-    // Whether key is the index's key of an entry with this parent and name.
-    // A name of known characters only must give the key exactly; a known
-    // letter with a mark ("ä") counts as its letter, and leaves a mark after
-    // the letters. A name with others is compared as far as its known
-    // characters go: those before the first unknown one start its letters,
-    // those after the last one end them, and each unknown one stands only
-    // for what they leave (Aligns). And a key made of known characters'
-    // codes only, with nothing after them, is no key of a name with an
-    // unknown character: one that sorts apart from the known letters
-    // (another script, a sign) has a code of its own.
-    NameKey CompareKey(quint32 parentId, const QString& name, const QByteArray& key) const
-    {
-        QByteArray head("\x7F", 1);
-        const quint32 sortable = parentId ^ 0x80000000u;  // the sign bit flipped: negative ids sort first
-        for (int shift = 24; shift >= 0; shift -= 8)
-            head.append(char(sortable >> shift));
-        head.append('\x7F');
-        if (!key.startsWith(head))
-            return NameKey::Differs;
-        const QByteArray text = key.mid(head.size());
-        // The letters end at the first byte below 3: the end of the text and
-        // the marks that follow (accents, other characters) begin there.
-        qsizetype end = 0;
-        while (end < text.size() && quint8(text[end]) >= 3)
-            ++end;
-        const QByteArray letters = text.left(end);
-        const QByteArray rest = text.mid(end);
-        const QByteArray plainEnd = IsJet3() ? QByteArray(1, '\0') : QByteArray("\x01\x00", 2);
-        QList<QByteArray> codes;
-        qsizetype firstUnknown = -1, lastUnknown = -1;
-        bool marked = false;  // a known letter with a mark: it leaves the mark after the letters
-        for (qsizetype i = 0; i < name.size(); ++i) {
-            QByteArray code = SortCode(name[i]);
-            if (code.isEmpty() && !(code = MarkedLetterCode(name[i])).isEmpty())
-                marked = true;
-            codes << code;
-            if (codes.last().isEmpty()) {
-                if (firstUnknown < 0)
-                    firstUnknown = i;
-                lastUnknown = i;
-            }
-        }
-        if (marked && rest == plainEnd)
-            return NameKey::Differs;
-        if (firstUnknown < 0)
-            return letters == codes.join() && (marked || rest == plainEnd) ? NameKey::Matches : NameKey::Differs;
-        const QByteArray before = codes.mid(0, firstUnknown).join();
-        const QByteArray after = codes.mid(lastUnknown + 1).join();
-        if (before.size() + after.size() > letters.size() || !letters.startsWith(before) || !letters.endsWith(after))
-            return NameKey::Differs;
-        const QByteArray middle = letters.mid(before.size(), letters.size() - before.size() - after.size());
-        if (rest == plainEnd && AllKnownCodes(middle))
-            return NameKey::Differs;
-        if (!Aligns(name, codes, letters))
-            return NameKey::Differs;
-        return NameKey::Unknown;
-    }
-
     // What is wrong with the entries' names as the index of names holds
-    // them, or nothing. The sort order the codes above describe is the
+    // them, or nothing. The General sort order (CompareNameKey) is the
     // file's when the names the engine gives every file (the catalog's own,
     // and those of the containers of tables, databases and relationships)
     // have the keys it gives them; a file sorted otherwise (another
@@ -662,18 +488,21 @@ private:
                 return QStringLiteral("entry \"%1\" is not in its index of names").arg(row.name);
             rowKeys.push_back(&found->second);
         }
+        const auto compare = [this](const CatalogRow& row, const QByteArray& key) {
+            return CompareNameKey(IsJet3() ? SortOrder::Jet3 : SortOrder::Jet4, row.parentId, row.name, key);
+        };
         static const QStringList kEngineNames = {QStringLiteral("MSysObjects"), QStringLiteral("Tables"),
                                                  QStringLiteral("Databases"), QStringLiteral("Relationships")};
         int known = 0;
         for (size_t i = 0; i < catalog.size(); ++i) {
             if (kEngineNames.contains(catalog[i].name)
-                && CompareKey(catalog[i].parentId, catalog[i].name, *rowKeys[i]) == NameKey::Matches)
+                && compare(catalog[i], *rowKeys[i]) == NameKey::Matches)
                 ++known;
         }
         if (known != kEngineNames.size())
             return QString();
         for (size_t i = 0; i < catalog.size(); ++i) {
-            if (CompareKey(catalog[i].parentId, catalog[i].name, *rowKeys[i]) == NameKey::Differs)
+            if (compare(catalog[i], *rowKeys[i]) == NameKey::Differs)
                 return QStringLiteral("entry \"%1\" differs from its index of names").arg(catalog[i].name);
         }
         return QString();

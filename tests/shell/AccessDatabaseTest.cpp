@@ -718,17 +718,18 @@ private:
     QByteArray m_bytes;
 };
 
-// A name with a character the sort codes here do not know ("Umsätze", one
-// byte a letter in this Jet 3 file): every letter changed into each ASCII
-// sign, and every bit of the name flipped. Nothing imports under another
-// name, except where the index of names cannot tell: the case of a letter
-// (its keys make none; an ASCII one SQLite does not tell either), and the
-// mark of the letter that has one ("ä" as "à" or "å": the key keeps a mark
-// after the letters, but which mark its bytes stand for no sample shows).
-TEST_F(AccessFiles, ANameChangedBesideACharacterOfNoKnownCodeImportsUnderNoOtherName)
+// A name with a marked letter ("Umsätze", one byte a letter in this Jet 3
+// file, cp1252): every letter changed into each ASCII sign, each Latin-1
+// letter (0xC0 to 0xFF but × and ÷) and each character of 0x80 to 0xBF
+// (those cp1252 defines), and every bit of the name flipped. The key of
+// the index of names keeps the letters and, for each letter that can carry
+// a mark, which mark it has: nothing imports under another name but for
+// the case of a letter, which no key keeps ("UmsÄtze"; an ASCII one SQLite
+// does not tell either).
+TEST_F(AccessFiles, ALetterOfANameChangedImportsUnderNoOtherNameButForItsCase)
 {
     if (kThreadChecked)
-        GTEST_SKIP() << "one thread only, and some three hundred imports";
+        GTEST_SKIP() << "one thread only, and some thousand imports";
     using Status = accessdb::ImportResult::Status;
     NwindCopy copy;
     const ImportPrint nwind = ImportPrintOf(AccessFixture("nwind.mdb"), copy.Target());
@@ -757,35 +758,51 @@ TEST_F(AccessFiles, ANameChangedBesideACharacterOfNoKnownCodeImportsUnderNoOther
     };
     const QByteArray signs = " !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~";
     ASSERT_EQ(signs.size(), 33);
-    // Instrumented: the signs beside "ä" and the bits of "ä" itself.
-    const auto swept = [&](qsizetype letter, bool sign) {
-        return !kAddressChecked || (sign ? letter == 2 || letter == 4 : letter == 3);
+    QByteArray latin1Letters;
+    for (int byte = 0xC0; byte <= 0xFF; ++byte)
+        if (byte != 0xD7 && byte != 0xF7)
+            latin1Letters += char(byte);
+    ASSERT_EQ(latin1Letters.size(), 62);
+    QByteArray cp1252;
+    for (int byte = 0x80; byte <= 0xBF; ++byte)
+        if (byte != 0x81 && byte != 0x8D && byte != 0x8F && byte != 0x90 && byte != 0x9D)
+            cp1252 += char(byte);
+    ASSERT_EQ(cp1252.size(), 59);
+    // Instrumented: the changes the faults were found in (the signs beside
+    // "ä", the bits of "ä", "Ùmsätze", "Umsåtze", "Umsätzé", "UmsÄtze",
+    // "ˆmsätze", "Uµsätze", "UmŠätze", "Umsätže").
+    const auto swept = [&](qsizetype letter, char value) {
+        static const std::pair<qsizetype, char> kFound[] = {{0, '\xD9'}, {3, '\xE5'}, {6, '\xE9'}, {3, '\xC4'},
+                                                            {0, '\x88'}, {1, '\xB5'}, {2, '\x8A'}, {5, '\x9E'}};
+        return !kAddressChecked || std::find(std::begin(kFound), std::end(kFound), std::pair(letter, value)) != std::end(kFound)
+               || (signs.contains(value) && (letter == 2 || letter == 4));
     };
+    int sweptCount = 0;
     for (qsizetype at = umsaetze.nameBegin; at < umsaetze.nameEnd; ++at) {
         const qsizetype n = at - umsaetze.nameBegin;
         const std::string letter = "Umsätze letter " + std::to_string(n);
-        for (const char sign : signs)
-            if (swept(n, true))
-                change(at, sign, letter + " as '" + sign + "'");
+        for (const QByteArray& set : {signs, latin1Letters, cp1252}) {
+            for (const char value : set) {
+                if (value == copy.Bytes()[at] || !swept(n, value))
+                    continue;
+                ++sweptCount;
+                change(at, value, letter + " as 0x" + QByteArray(1, value).toHex().toStdString());
+            }
+        }
         for (int bit = 0; bit < 8; ++bit)
-            if (swept(n, false))
+            if (!kAddressChecked || n == 3)
                 change(at, char(copy.Bytes()[at] ^ (1 << bit)), letter + " bit " + std::to_string(bit));
     }
-    EXPECT_EQ(changes, kAddressChecked ? 2 * 33 + 8 : 7 * (33 + 8));
-    // A letter's case and mark are all the index cannot tell: each name
-    // imported has the intact one's letters ("UmsÄtze", "Umsåtze", "umsätze").
-    const auto letters = [](const QString& name) {
-        QString base;
-        for (const QChar c : name)
-            base += (c.decompositionTag() == QChar::Canonical ? c.decomposition().at(0) : c).toUpper();
-        return base.toStdString();
-    };
+    EXPECT_EQ(sweptCount, kAddressChecked ? 2 * 33 + 8 : 7 * (33 + 62 + 59) - 1);
+    EXPECT_EQ(changes, sweptCount + (kAddressChecked ? 8 : 7 * 8));
+    // A letter's case is all the index cannot tell: each name imported is the
+    // intact one but for case.
     for (const QString& name : std::as_const(renamed))
-        EXPECT_EQ(letters(name), letters(QStringLiteral("Umsätze")))
-            << qPrintable(name) << " imported under another name";
-    EXPECT_EQ(refused + renamed.size(), changes) << "every change refused, or its case or mark only";
+        EXPECT_EQ(name.toCaseFolded(), QStringLiteral("umsätze")) << qPrintable(name) << " imported under another name";
+    EXPECT_EQ(refused + renamed.size(), changes) << "every change refused, or its case only";
+    EXPECT_GT(renamed.size(), 0) << "\"UmsÄtze\" imports: the key keeps no case";
     RecordProperty("refused", refused);
-    RecordProperty("byCaseOrMark", int(renamed.size()));
+    RecordProperty("byCase", int(renamed.size()));
 }
 
 // The list's definition naming another number of indexes (past the 32 the
