@@ -96,6 +96,10 @@ CAngleInitProcedure::Result CAngleInitProcedure::Run()
     m_nStartError = start.error;
     if (start.outcome == StartWrite::Stopped)
         return Result::Stopped;
+    if (start.outcome == StartWrite::NotSent) {
+        qCWarning(lcDrive) << "electrical-angle initialisation not sent, link error" << start.error;
+        return Result::NotSent;  // said at once: nothing reached the drive
+    }
     if (start.outcome == StartWrite::NotTaken) {
         qCWarning(lcDrive) << "electrical-angle initialisation not started, link error" << start.error;
         return Result::StartFailed;
@@ -171,6 +175,10 @@ CEncoderCalibrationProcedure::Result CEncoderCalibrationProcedure::Run()
     m_nStartError = start.error;
     if (start.outcome == StartWrite::Stopped)
         return Result::Stopped;
+    if (start.outcome == StartWrite::NotSent) {
+        qCWarning(lcDrive) << "encoder calibration not sent, link error" << start.error;
+        return Result::NotSent;  // said at once: nothing reached the drive
+    }
     if (start.outcome == StartWrite::NotTaken) {
         qCWarning(lcDrive) << "encoder calibration not started, link error" << start.error;
         return Result::StartFailed;

@@ -43,6 +43,7 @@ public:
         FaultUnreadable,  // the fault check could not read one
         UnlockFailed,     // nothing written, nothing to show
         StartFailed,      // the drive refused 0x0D03 := 1 at every try (or it never reached the line); the bar stays at 0
+        NotSent,          // the port was closed or lost before the start left it (StartError()): nothing runs
         ReadFailed,       // 0x0D03 could not be read back; the bar stays
         Done,             // read 0
         NotDone,          // read something else: not finished, or failed (after any start)
@@ -99,6 +100,7 @@ public:
 
     enum class Result {
         StartFailed,  // the drive refused 0x0D08 := 1 at every try (or it never reached the line)
+        NotSent,      // the port was closed or lost before the start left it (StartError()): nothing runs
         ReadFailed,   // 0x0D08 could not be read back; the bar stays
         Succeeded,    // read 0
         Failed,       // read 2 (after any start)

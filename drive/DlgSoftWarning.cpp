@@ -142,7 +142,8 @@ void CDlgSoftWarning::OnResetDone(bool ok, unsigned long error, bool unconfirmed
     if (m_bClosing)
         return;  // the user has gone; the log keeps the result
     m_btnReset->setEnabled(true);
-    prompt::MessageBox(result, QString(), prompt::MB_OK, this);
+    // A reset nothing confirmed is said under this window's own title.
+    prompt::MessageBox(result, unconfirmed ? windowTitle() : QString(), prompt::MB_OK, this);
 }
 
 void CDlgSoftWarning::done(int result)

@@ -95,7 +95,8 @@ CMotorParamController::Result CMotorParamController::Command(CDriveIo& io, uint3
         qCWarning(lcDrive) << "motor-parameter command" << command << "not confirmed, link error" << start.error;
         m_nCommandError = start.error;
         return Result::Unconfirmed;
-    case ::StartWrite::NotTaken: return Result::CommandFailed;
+    case ::StartWrite::NotTaken:
+    case ::StartWrite::NotSent: return Result::CommandFailed;
     case ::StartWrite::Stopped: break;
     }
     return Result::Stopped;

@@ -2,6 +2,7 @@
 
 #include "platform/UserPrompt.h"
 #include "shell/core/LangText.h"
+#include "shell/core/StartCommand.h"
 #include "shell/core/VelmoraApp.h"
 
 #include <QPushButton>
@@ -47,9 +48,15 @@ void CMtCorrectDlg::OnEnded(CEncoderCalibrationProcedure::Result result)
     using R = CEncoderCalibrationProcedure::Result;
     m_btnCancel->setEnabled(true);
     QString message;
+    // A start not confirmed, or not sent, is said under the window's own title.
+    bool ownTitle = m_procedure.StartUnconfirmed();
     bool enableStart = true;
     switch (result) {
     case R::StartFailed: message = Text("IDS_MtCorrectDlg_1"); break;
+    case R::NotSent:
+        message = StartNotSentText(m_procedure.StartError());
+        ownTitle = true;
+        break;
     case R::ReadFailed: message = Text("IDS_MtCorrectDlg_2"); break;
     case R::Succeeded: message = Text("IDS_MtCorrectDlg_3"); break;
     case R::Failed: message = Text("IDS_MtCorrectDlg_4"); break;
@@ -66,7 +73,7 @@ void CMtCorrectDlg::OnEnded(CEncoderCalibrationProcedure::Result result)
         message = message.isEmpty() ? note : message + QStringLiteral("\n\n") + note;
     }
     if (!message.isEmpty())
-        prompt::MessageBox(message, QString(), prompt::MB_OK, this);
+        prompt::MessageBox(message, ownTitle ? windowTitle() : QString(), prompt::MB_OK, this);
     m_btnStart->setEnabled(enableStart);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/UserPrompt.h"
 #include "shell/core/LangText.h"
+#include "shell/core/StartCommand.h"
 #include "shell/core/SysParam.h"
 #include "shell/core/VelmoraApp.h"
 
@@ -65,6 +66,9 @@ void CMtInitDlg::OnEnded(CAngleInitProcedure::Result result)
     case R::StartFailed:
         prompt::MessageBox(Text("IDS_MtInitDlg_3"), Text("IDS_MtInitDlg_4"), prompt::MB_OK, this);
         break;
+    case R::NotSent:
+        prompt::MessageBox(StartNotSentText(m_procedure.StartError()), windowTitle(), prompt::MB_OK, this);
+        break;
     case R::ReadFailed: prompt::MessageBox(Text("IDS_MtInitDlg_17"), QString(), prompt::MB_OK, this); break;
     case R::Done:
         m_stcHint->setText(Text("IDS_MtInitDlg_15"));
@@ -75,14 +79,15 @@ void CMtInitDlg::OnEnded(CAngleInitProcedure::Result result)
         ShowBar(false);
         // What the drive reports may be an earlier run's: said beside it.
         if (m_procedure.StartUnconfirmed())
-            prompt::MessageBox(LangFormat("IDS_MtInitDlg_22", m_procedure.StartError()), QString(), prompt::MB_OK, this);
+            prompt::MessageBox(LangFormat("IDS_MtInitDlg_22", m_procedure.StartError()), windowTitle(), prompt::MB_OK,
+                               this);
         break;
     case R::UnconfirmedUnread:  // the bar stays, as after any read that failed
-        prompt::MessageBox(LangFormat("IDS_MtInitDlg_20", m_procedure.StartError()), QString(), prompt::MB_OK, this);
+        prompt::MessageBox(LangFormat("IDS_MtInitDlg_20", m_procedure.StartError()), windowTitle(), prompt::MB_OK, this);
         break;
     case R::UnconfirmedIdle:  // no outcome to show in the hint: it tells the idle drive's
         ShowBar(false);
-        prompt::MessageBox(LangFormat("IDS_MtInitDlg_21", m_procedure.StartError()), QString(), prompt::MB_OK, this);
+        prompt::MessageBox(LangFormat("IDS_MtInitDlg_21", m_procedure.StartError()), windowTitle(), prompt::MB_OK, this);
         break;
     case R::Stopped: break;
     }

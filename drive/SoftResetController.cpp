@@ -55,7 +55,8 @@ CSoftResetController::Result CSoftResetController::Run()
     switch (reset.outcome) {
     case StartWrite::Confirmed:
     case StartWrite::ReadBack: return Result::Written;
-    case StartWrite::NotTaken: return Result::WriteFailed;
+    case StartWrite::NotTaken:
+    case StartWrite::NotSent: return Result::WriteFailed;
     case StartWrite::Unconfirmed: return Result::Unconfirmed;
     case StartWrite::Stopped: break;
     }

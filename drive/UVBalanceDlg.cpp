@@ -1,8 +1,10 @@
 #include "drive/UVBalanceDlg.h"
 
 #include "platform/UserPrompt.h"
+#include "platform/drivelink/LinkError.h"
 #include "shell/core/ControlId.h"
 #include "shell/core/LangText.h"
+#include "shell/core/StartCommand.h"
 #include "shell/core/SysParam.h"
 #include "shell/core/VelmoraApp.h"
 
@@ -115,22 +117,34 @@ void CUVBalanceDlg::OnEnded(CUVBalanceProcedure::Result result)
         if (m_procedure.Unconfirmed())
             prompt::MessageBox(LangFormat("IDS_UVBalanceDlg_25", m_procedure.CommandError()),
                                Text("IDS_UVBalanceDlg_26"), prompt::MB_OK, this);
+        else if (m_procedure.CommandError() == drivelink::kSlaveDeviceFailure)
+            ShowPair(this, 27);  // still measuring
         else
             ShowPair(this, 7);
         break;
+    case R::NotSent:
+        prompt::MessageBox(StartNotSentText(m_procedure.CommandError()), windowTitle(), prompt::MB_OK, this);
+        break;
+    case R::NotReadyAgain:
+        prompt::MessageBox(LangFormat("IDS_UVBalanceDlg_29", static_cast<unsigned long>(CUVBalanceProcedure::kReadyTimeoutMs / 1000)),
+                           Text("IDS_UVBalanceDlg_30"), prompt::MB_OK, this);
+        break;
     case R::ResultReadFailed: ShowPair(this, 9); break;
-    case R::InBand: m_stcInstruction->setText(Text("IDS_UVBalanceDlg_11")); break;
-    case R::OutOfBand: m_stcInstruction->setText(Text("IDS_UVBalanceDlg_12")); break;
+    case R::InBand:
+    case R::OutOfBand:
+        // A command nothing confirmed: the ratio may be one measurement's, not the pair's. No verdict.
+        if (m_procedure.Unconfirmed())
+            prompt::MessageBox(LangFormat("IDS_UVBalanceDlg_23", m_procedure.CommandError()),
+                               Text("IDS_UVBalanceDlg_24"), prompt::MB_OK, this);
+        else
+            m_stcInstruction->setText(Text(result == R::InBand ? "IDS_UVBalanceDlg_11" : "IDS_UVBalanceDlg_12"));
+        break;
     case R::UnconfirmedUnread:
         prompt::MessageBox(LangFormat("IDS_UVBalanceDlg_21", m_procedure.CommandError()), Text("IDS_UVBalanceDlg_22"),
                            prompt::MB_OK, this);
         break;
     case R::Stopped: break;
     }
-    // The result shown may be an earlier balance's: said beside it.
-    if ((result == R::InBand || result == R::OutOfBand) && m_procedure.Unconfirmed())
-        prompt::MessageBox(LangFormat("IDS_UVBalanceDlg_23", m_procedure.CommandError()), Text("IDS_UVBalanceDlg_24"),
-                           prompt::MB_OK, this);
 }
 
 void CUVBalanceDlg::reject()

@@ -34,6 +34,7 @@ bool CUVBalanceProcedure::Start()
         return false;
     m_result = Result::Stopped;
     m_bUnconfirmed = false;
+    m_bSecondUnconfirmed = false;
     m_nCommandError = 0;
     return m_worker.Start(
         [this] {
@@ -67,44 +68,63 @@ CUVBalanceProcedure::Result CUVBalanceProcedure::Run()
 
     // Each command: after a reply lost to it, its late echo or the run
     // state (2 while the drive measures) shows that it took; ready tells
-    // nothing, as the drive is ready again once a measurement is over. For
-    // the second command the run state cannot tell either: a drive slower
-    // than the wait may still measure the first (and then refuses the
-    // second), so only its echo confirms it; the state is read all the
-    // same, the exchange in which a late echo shows. A command is never
-    // sent again: one sent twice measures twice. Refused at every try, it
-    // does not run; when nothing confirms it the drive may be balancing, so
-    // its time is waited all the same.
-    const StartReadBack firstReadBack = RunStateShows(DriveRunState::State2, {DriveRunState::Ready});
-    const StartReadBack secondReadBack = [](CDriveIo& link) {
-        return link.Read(reg::kDriveStatus, kUserTries).stopped ? StartSeen::Stopped : StartSeen::Unknown;
-    };
+    // nothing, as the drive is ready again once a measurement is over. The
+    // drive was ready before each command (the second goes only once the
+    // drive shows ready again), so a 2 read back is this command's. A
+    // command is never sent again: one sent twice measures twice. Refused at
+    // every try, it does not run; when nothing confirms it the drive may be
+    // balancing, so it is waited for all the same, and the result is not judged.
+    const StartReadBack readBack = RunStateShows(DriveRunState::State2, {DriveRunState::Ready});
     const auto command = [&](int which) {
-        const StartWrite w = WriteStart(io, kUVBalanceCommand, kCommandStart, kUserTries.count,
-                                        which == 1 ? firstReadBack : secondReadBack);
+        const StartWrite w = WriteStart(io, kUVBalanceCommand, kCommandStart, kUserTries.count, readBack);
+        if (!w.Started())
+            m_nCommandError = w.error;  // what the box names; a confirmed second keeps the first's
         if (w.outcome == StartWrite::Unconfirmed) {
             m_bUnconfirmed = true;
-            m_nCommandError = w.error;
+            if (which == 2)
+                m_bSecondUnconfirmed = true;
             qCWarning(lcDrive) << "UV balance command" << which << "not confirmed, link error" << w.error
-                               << "- waiting for its time";
+                               << "- waiting for the drive";
         }
         return w.outcome;
+    };
+    // After each command its 2 s, then until the drive shows ready again: a
+    // slower drive measures longer, and refuses a command meanwhile.
+    const auto awaitReady = [&] {
+        if (!waitclock::Sleep(kCommandWaitMs, stopped))
+            return waitclock::PollResult::Stopped;
+        return waitclock::PollUntil(
+            [&] {
+                const RegResult state = io.Read(reg::kDriveStatus, kOneTry);
+                return state && RunStateOf(state.value) == DriveRunState::Ready;
+            },
+            kReadyPollMs, kReadyTimeoutMs - kCommandWaitMs, stopped);
     };
     const StartWrite::Outcome first = command(1);
     if (first == StartWrite::Stopped)
         return Result::Stopped;
+    if (first == StartWrite::NotSent)
+        return Result::NotSent;
     if (first == StartWrite::NotTaken)
         return Result::FirstCommandFailed;
-    if (!waitclock::Sleep(kCommandWaitMs, stopped))
-        return Result::Stopped;
+    switch (awaitReady()) {
+    case waitclock::PollResult::Ready: break;
+    case waitclock::PollResult::TimedOut: return Result::NotReadyAgain;
+    case waitclock::PollResult::Stopped: return Result::Stopped;
+    }
 
     const StartWrite::Outcome second = command(2);
     if (second == StartWrite::Stopped)
         return Result::Stopped;
+    if (second == StartWrite::NotSent)
+        return Result::NotSent;
     if (second == StartWrite::NotTaken)
         return Result::SecondCommandFailed;
-    if (!waitclock::Sleep(kCommandWaitMs, stopped))
-        return Result::Stopped;
+    switch (awaitReady()) {
+    case waitclock::PollResult::Ready: break;
+    case waitclock::PollResult::TimedOut: return Result::NotReadyAgain;
+    case waitclock::PollResult::Stopped: return Result::Stopped;
+    }
 
     const RegResult ratio = io.Read(kUVBalanceRatio, kUserTries);
     if (ratio.stopped)

@@ -9,18 +9,25 @@
 class CSysParam;
 
 // The UV phase-current balance: the run-state check, the ready state 0x0D06,
-// the unlock, the balance command 0x0D0C given twice with 2 s after each,
-// then the U/V ratio of 0x0120 judged against 0.9..1.1. Every request with
-// the user's tries. Runs on a worker; the end reaches the owner's thread.
-// A command whose reply was lost is never sent again: its late echo or the
-// run state shows whether it took (WriteStart); one that nothing confirms
-// (StartWrite::Unconfirmed) is waited for like a confirmed one, as the drive
-// may be balancing; Unconfirmed() then says so beside the result, or beside
-// a second command the drive refused while it still measured the first.
+// the unlock, the balance command 0x0D0C given twice, each followed by 2 s
+// and then by the run state polled until the drive is ready again (a slower
+// drive measures longer, and refuses a command while it measures), then the
+// U/V ratio of 0x0120 judged against 0.9..1.1. Every request with the user's
+// tries, the polls with one. Runs on a worker; the end reaches the owner's
+// thread. A command whose reply was lost is never sent again: its late echo
+// or the run state shows whether it took (WriteStart); one that nothing
+// confirms (StartWrite::Unconfirmed) is waited for like a confirmed one, as
+// the drive may be balancing, and the ratio is then read but not judged
+// (Unconfirmed()): it may come from one measurement, not the pair.
 class CUVBalanceProcedure : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kCommandWaitMs = 2000;  // after each balance command
+    static constexpr int kCommandWaitMs = 2000;  // after each balance command, before the drive is asked
+    static constexpr int kReadyPollMs = 500;     // the run state asked this often until ready again
+    // From a command until the drive shows ready again at the latest: the
+    // balance's own time-out. A drive ten times slower than one that
+    // measures in 1.5 s is ready within it.
+    static constexpr int kReadyTimeoutMs = 20000;
     static constexpr uint32_t kUnity = 32768;    // 0x0120: 1.0
     static constexpr double kBandLow = 0.9;
     static constexpr double kBandHigh = 1.1;
@@ -30,7 +37,9 @@ public:
         NotReady,          // 0x0D06 unreadable or not 1
         UnlockFailed,
         FirstCommandFailed,
-        SecondCommandFailed,
+        SecondCommandFailed,  // refused: CommandError() 4 says the drive still measures
+        NotSent,              // a command did not leave: the port is closed or lost (CommandError())
+        NotReadyAgain,        // the drive did not show ready within kReadyTimeoutMs of a command
         ResultReadFailed,
         InBand,            // Ratio() within the band
         OutOfBand,
@@ -52,10 +61,11 @@ public:
     DriveRunState RunState() const { return m_runState; }
     uint32_t Value() const { return m_nValue; }
     // After Ended: a balance command got no confirmation, nor could its state
-    // be read, so it may have reached the drive or not (InBand and OutOfBand
-    // may then judge an earlier balance), and
-    // the link's error of its last try.
+    // tell, so it may have reached the drive or not: InBand and OutOfBand
+    // are then not a verdict (the ratio may be one measurement's). The
+    // link's error of the last command's last try.
     bool Unconfirmed() const { return m_bUnconfirmed; }
+    bool SecondUnconfirmed() const { return m_bSecondUnconfirmed; }
     unsigned long CommandError() const { return m_nCommandError; }
 
 signals:
@@ -71,6 +81,7 @@ private:
     DriveRunState m_runState = DriveRunState::Unreadable;
     uint32_t m_nValue = 0;
     bool m_bUnconfirmed = false;
+    bool m_bSecondUnconfirmed = false;
     unsigned long m_nCommandError = 0;
     CDriveWorker m_worker;  // last: stops before the fields its job writes go
 };

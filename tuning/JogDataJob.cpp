@@ -5,6 +5,7 @@
 #include "shell/core/DriveWorker.h"
 #include "shell/core/SysParam.h"
 #include "shell/core/TraceLog.h"
+#include "tuning/TuningLog.h"
 #include "tuning/TuningRegisters.h"
 
 using namespace tuningreg;
@@ -91,6 +92,18 @@ bool CJogDataJob::RunSendJogData(const std::atomic<int>& jogActive, const CDrive
     return !worker.StopRequested();
 }
 
+void CJogDataJob::SetRunLimits(const RunLimits& limits)
+{
+    std::lock_guard<std::mutex> lock(m_limitsMutex);
+    m_limits = limits;
+}
+
+RunLimits CJogDataJob::Limits()
+{
+    std::lock_guard<std::mutex> lock(m_limitsMutex);
+    return m_limits;
+}
+
 bool CJogDataJob::RunReceiveJogData(const CDriveWorker& worker)
 {
     const CStopCheck stop = worker.StopCheck();
@@ -103,6 +116,14 @@ bool CJogDataJob::RunReceiveJogData(const CDriveWorker& worker)
         if (round == Round::Read) {
             g_TraceLog.Write("static BOOL WINAPI RECEIVEJOGDATA ret right ");
             failedRounds = 0;
+            if (Limits().Passed(m_nLastPosition)) {
+                CDriveIo io(m_sys);
+                io.SetStopCheck(stop);
+                const RegResult r = io.Write(kTestRunCommand, 0, kUserTries);
+                qCInfo(lcTuning) << "test run: position" << m_nLastPosition << "past a limit, run stop"
+                                 << (r ? "confirmed" : "not confirmed");
+                return true;
+            }
         } else if (round == Round::Failed) {
             if (failedRounds >= kMaxFailedRounds) {
                 emit GaveUp();

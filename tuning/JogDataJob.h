@@ -4,9 +4,27 @@
 #include <QObject>
 
 #include <atomic>
+#include <cstdint>
+#include <mutex>
 
 class CDriveWorker;
 class CSysParam;
+
+// The travel limits a positioning run must not pass, as they stood when it
+// started, and the run's direction (1 forward, 2 reverse).
+struct RunLimits {
+    bool active = false;  // the run is checked against the limits
+    int forward = 0;
+    int reverse = 0;
+    uint32_t direction = 0;
+    // Whether position stops the run: past the limit on the side it heads
+    // for. A run that goes back inside from beyond a limit is let go on.
+    bool Passed(int position) const
+    {
+        return active
+               && ((position > forward && direction != 2) || (position < reverse && direction != 1));
+    }
+};
 
 // The test run's position poll, run on a CDriveWorker: SENDJOGDATA while a
 // JOG button is held, RECEIVEJOGDATA while a positioning run goes. Each round
@@ -43,7 +61,14 @@ public:
     bool RunSendJogData(const std::atomic<int>& jogActive, const CDriveWorker& worker);
     // RECEIVEJOGDATA: rounds until a stop is asked. At the twelfth failed round
     // in a row it emits GaveUp and returns false; true when the stop ended it.
+    // A position past the run's limits (SetRunLimits) is decided here, where
+    // it is read: the run's stop (0x2F17 = 0) goes at once, whatever the
+    // thread that shows the position is doing, and the poll ends once the
+    // position is reported (the run's owner then tells it, and tries the stop
+    // again when this one was not confirmed).
     bool RunReceiveJogData(const CDriveWorker& worker);
+    // The limits the run poll guards; any thread.
+    void SetRunLimits(const RunLimits& limits);
 
 signals:
     void ReceiveJogData(int position);  // from the worker's thread: connect queued
@@ -53,7 +78,11 @@ signals:
 private:
     enum class Last { None, Read, Failed };
 
+    RunLimits Limits();
+
     CSysParam& m_sys;
+    std::mutex m_limitsMutex;
+    RunLimits m_limits;  // guarded by m_limitsMutex
     Last m_last = Last::None;
     int m_nLastPosition = 0;
 };

@@ -3,7 +3,9 @@
 #include "controls/PictureStatic.h"
 #include "platform/UserPrompt.h"
 #include "shell/core/ControlId.h"
+#include "platform/drivelink/LinkError.h"
 #include "shell/core/LangText.h"
+#include "shell/core/StartCommand.h"
 #include "shell/core/SysParam.h"
 #include "shell/core/VelmoraApp.h"
 #include "tuning/TuningUi.h"
@@ -354,7 +356,11 @@ void CPosAdjustDlg::Report(const CDriveWorker& worker, CPosAdjustController::Com
     case C::Done: return;
     case C::Refused: text = LangFormat(servoOn ? "IDS_PosAdjustDlg_9" : "IDS_PosAdjustDlg_10", error); break;
     case C::RefusedByEmergencyStop: text = Text("IDS_PosAdjustDlg_11"); break;
-    case C::NotTaken: text = LangFormat("IDS_PosAdjustDlg_12", error); break;
+    case C::NotTaken:
+        // A start the port never let out is said so, with the port as the reason.
+        text = error == drivelink::kPortNotOpen || error == drivelink::kNoPermission ? StartNotSentText(error)
+                                                                                     : LangFormat("IDS_PosAdjustDlg_12", error);
+        break;
     case C::Unconfirmed: text = LangFormat("IDS_PosAdjustDlg_13", error); break;
     case C::UnconfirmedNotStopped: text = LangFormat("IDS_PosAdjustDlg_14", error); break;
     }

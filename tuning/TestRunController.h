@@ -277,8 +277,9 @@ private:
     void DoLimitSetDone();
     void DoResetLimits();
     void RunMove(bool forward);
-    // The shortest a single move of the rows can take (its distance at the top speed), in ms.
-    static int64_t ShortestMoveMs(const TestRunRowValues& rows);
+    // The shortest a single move can take, in ms: the distance and top speed
+    // the drive reports now (read with io); 0 (no bound) when it reports either not.
+    static int64_t ShortestMoveMs(CDriveIo& io);
     // A "not ready" refusal's text: the emergency stop's when the drive reads it engaged, else textKey's.
     QString NotReadyText(const char* textKey);
     // The pause: true when the run ended with its own stop (or none ran);
@@ -300,6 +301,8 @@ private:
     // what the program could not do (notDone, in words) and the machine's own
     // stop; later failures of the same loss are only logged.
     void ReportLoss(unsigned long error, const DriveWrites& notDone);
+    // The limits a run is held to now: the two taken, when runs are checked, and its direction.
+    RunLimits RunLimitsNow() const;
     // Runs the position poll of a run; clears it (the poll ends after its request in progress).
     void StartRunPoll();
     void StopRunPoll();

@@ -220,11 +220,10 @@ void CTestRunController::HandlePosition(int position)
         g_TraceLog.Write("CUsabilityJog::OnReceiveJogData: m_bIsLimitMod=:%d ", int(m_bIsLimitMod));
         g_TraceLog.Write("CUsabilityJog::OnReceiveJogData: plus=:%d ", m_display.forwardLimit);
         g_TraceLog.Write("CUsabilityJog::OnReceiveJogData: negtive=:%d ", m_display.reverseLimit);
-        // A run that goes back inside from beyond a limit is let go on: only
-        // going further out on the side it heads for stops it.
-        const bool pastForward = position > m_display.forwardLimit && m_nRunCommand != kJogReverse;
-        const bool pastReverse = position < m_display.reverseLimit && m_nRunCommand != kJogForward;
-        if (pastForward || pastReverse) {
+        // The poll has sent the run's stop already when it read this
+        // position; here the run ends with its box (and the stop is tried
+        // again, the servo switched off when it is not confirmed).
+        if (RunLimitsNow().Passed(position)) {
             // The poll ends whatever the stop gives: one box per excursion.
             StopRunPoll();
             ReleaseBusy();
@@ -372,8 +371,16 @@ void CTestRunController::OnContinuousMove()
     });
 }
 
+RunLimits CTestRunController::RunLimitsNow() const
+{
+    return {m_bIsLimitMod, m_display.forwardLimit, m_display.reverseLimit, m_nRunCommand};
+}
+
 void CTestRunController::StartRunPoll()
 {
+    // The poll decides the limits where it reads the positions: a GUI thread
+    // held up (a busy machine) delays only the box, not the stop.
+    m_pRunJob->SetRunLimits(RunLimitsNow());
     m_bReceiveJogData = true;
     m_bRunPollWanted = true;
     Gui([this] {
@@ -384,6 +391,7 @@ void CTestRunController::StartRunPoll()
 
 void CTestRunController::StopRunPoll()
 {
+    m_pRunJob->SetRunLimits({});
     m_bReceiveJogData = false;
     m_bRunPollWanted = false;
     m_pRunPoll->Worker().RequestStop();  // at once; the GUI thread forgets a start on its way
@@ -420,9 +428,12 @@ void CTestRunController::RunMove(bool forward)
     // stopped: a reply lost to the command is read back there, as the
     // command sent again would start the move afresh from where the motor
     // stands. A drive may clear it at the end of a single move, so a 0 read
-    // once that move could be over tells nothing.
+    // once that move could be over tells nothing; when that is depends on
+    // the distance and speed the drive holds now (the parameter editor may
+    // have changed them behind the window's rows), so only those, read just
+    // before the command, give the bound.
     const uint32_t command = forward ? 1 : 2;
-    const int64_t shortestMs = ShortestMoveMs(m_rowValues);
+    const int64_t shortestMs = ShortestMoveMs(m_io);
     const StartWrite start = WriteStart(m_io, kTestRunCommand, command, kUserTries.count,
                                         RegisterShows(kTestRunCommand, command, {0}), shortestMs);
     if (!start.Started()) {
@@ -432,6 +443,8 @@ void CTestRunController::RunMove(bool forward)
         QString reason;
         if (start.MayRun())
             reason = LangFormat(forward ? "IDS_UsabilityJog_164" : "IDS_UsabilityJog_165", start.error);
+        else if (start.outcome == StartWrite::NotSent)
+            reason = StartNotSentText(start.error);
         else if (start.error == drivelink::kSlaveDeviceFailure)
             reason = NotReadyText(forward ? "IDS_UsabilityJog_166" : "IDS_UsabilityJog_167");
         else
@@ -440,14 +453,18 @@ void CTestRunController::RunMove(bool forward)
     }
 }
 
-int64_t CTestRunController::ShortestMoveMs(const TestRunRowValues& rows)
+int64_t CTestRunController::ShortestMoveMs(CDriveIo& io)
 {
     // No move is quicker than its distance at the top speed (0.0001 rev at rpm: 6 / rpm ms each).
-    const auto speed = std::find_if(rows.positioning.begin(), rows.positioning.end(),
-                                    [](const TestRunRow& row) { return row.address == kTestRunSpeed; });
-    if (speed == rows.positioning.end() || speed->value <= 0)
+    // A value the drive does not give gives no bound: an idle read-back then
+    // cannot tell. One try each: a lost one costs only the bound, not seconds.
+    const RegResult distance = io.Read32(kTestDistance, kOneTry);
+    if (!distance)
         return 0;
-    return std::llabs(int64_t(rows.MoveDistance())) * 6 / speed->value;
+    const RegResult speed = io.Read(kTestRunSpeed, kOneTry);
+    if (!speed || speed.value == 0)
+        return 0;
+    return std::llabs(int64_t(static_cast<int32_t>(distance.value))) * 6 / int64_t(speed.value);
 }
 
 QString CTestRunController::NotReadyText(const char* textKey)

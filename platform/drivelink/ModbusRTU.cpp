@@ -383,9 +383,13 @@ uint32_t CModbusRTU::Exchange(CSeriesPort& port, const std::vector<uint8_t>& req
     const int64_t dueNs = behind && !atOnce ? EchoDueNs(port, slave) : 0;
     const int64_t requestLineNs = static_cast<int64_t>(request.size()) * charNs;
     step.NoteSent(request, CSeriesPort::NowNs());
-    ++m_nRequestsSent;
     const int64_t writeNs = CSeriesPort::NowNs();
     err = port.WriteAll(request.data(), request.size(), CSeriesPort::NowNs() + requestLineNs + timeoutNs);
+    // On the wire once the port took every byte: a request cut short (the
+    // port lost or full before its end) never passes the slave's CRC, so the
+    // caller may say it was not sent, and a start is known not to have run.
+    if (err == kNoError)
+        ++m_nRequestsSent;
     if (err != kNoError) {
         port.SetQuietSinceNs(CSeriesPort::NowNs());
         NoteFailed(port, request);

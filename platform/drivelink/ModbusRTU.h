@@ -81,8 +81,8 @@ public:
     int AggrSpecialData(CSeriesPort& port, uint8_t slave, uint32_t address, int index, std::vector<uint8_t>* data);
 
     // How many of the callers' requests the master has put on the wire
-    // (resync requests and probes not counted; one that failed part-way
-    // counted). Compared before and after a request, it tells a try that
+    // (resync requests and probes not counted, nor one the port did not
+    // take whole). Compared before and after a request, it tells a try that
     // sent nothing (a slave out of step whose resync went unanswered, a
     // spared repeat) from one whose answer was lost.
     uint64_t RequestsSent() const { return m_nRequestsSent; }

@@ -139,6 +139,9 @@ CDriveIo::Exchange CDriveIo::OnceHeld(Request&& request)
         const CTryWatch::Sent sent = watch.After(m_sys.m_ModbusRTU, target.port, target.slave);
         exchange.sent = sent == CTryWatch::Sent::Request;
         exchange.lineUsed = sent != CTryWatch::Sent::Nothing;
+    } else if (exchange.error == drivelink::kPortNotOpen || exchange.error == drivelink::kNoPermission) {
+        // The port went before the request or while it went, or while the reply was awaited.
+        exchange.sent = watch.After(m_sys.m_ModbusRTU, target.port, target.slave) == CTryWatch::Sent::Request;
     }
     return exchange;
 }

@@ -4,6 +4,8 @@
 #include "platform/drivelink/LinkError.h"
 #include "shell/core/CoreLog.h"
 #include "shell/core/DriveRegisters.h"
+#include "shell/core/LangText.h"
+#include "shell/core/LinkErrorWords.h"
 
 #include <algorithm>
 #include <utility>
@@ -14,6 +16,11 @@ namespace {
 // write: a refusal in the drive's own reply and a request the link never
 // sent do not; a lost, late, damaged or foreign reply, or a port lost on the
 // way, do. "Acknowledge" means the drive took it and works on it.
+bool IsPortFault(unsigned long error)
+{
+    return error == drivelink::kPortNotOpen || error == drivelink::kNoPermission;
+}
+
 bool MayHaveRun(unsigned long error)
 {
     if (error > 0 && error < drivelink::kCrcError)
@@ -61,6 +68,7 @@ StartWrite WriteStart(CDriveIo& io, unsigned address, uint32_t value, int tries,
                       int64_t cannotEndWithinMs)
 {
     StartWrite result;
+    bool reachedLine = false;  // a try went on the line, or the drive answered one
     for (int i = 0; i < tries; ++i) {
         if (i > 0 && !io.PaceRetry()) {
             result.outcome = StartWrite::Stopped;
@@ -82,9 +90,13 @@ StartWrite WriteStart(CDriveIo& io, unsigned address, uint32_t value, int tries,
         result.error = r.error;
         if (r.error == drivelink::kSlaveDeviceFailure)
             break;  // the drive cannot do it now: not tried again
-        // Refused, or the link gave up before the request went out (it
-        // awaited an earlier reply): a second try cannot start it twice.
-        const bool neverSent = drivelink::IsLostAnswer(static_cast<uint32_t>(r.error)) && !r.sent;
+        // Refused, or the request never went out (the link gave up before
+        // it, awaiting an earlier reply; the port closed or lost before it
+        // left): a second try cannot start it twice.
+        const bool portFault = IsPortFault(r.error);
+        const bool neverSent = (drivelink::IsLostAnswer(static_cast<uint32_t>(r.error)) || portFault) && !r.sent;
+        if (!portFault || r.sent)
+            reachedLine = true;
         if (!MayHaveRun(r.error) || neverSent)
             continue;
         result.lostReply = true;
@@ -113,6 +125,12 @@ StartWrite WriteStart(CDriveIo& io, unsigned address, uint32_t value, int tries,
         case StartSeen::Stopped: result.outcome = StartWrite::Stopped; return result;
         }
     }
-    result.outcome = StartWrite::NotTaken;
+    result.outcome = !reachedLine && IsPortFault(result.error) ? StartWrite::NotSent : StartWrite::NotTaken;
     return result;
+}
+
+QString StartNotSentText(unsigned long error)
+{
+    const QByteArray words = LinkErrorWords(error).toUtf8();
+    return LangFormat("IDS_StartCommand_1", error, words.constData());
 }

@@ -2,6 +2,8 @@
 #include "shell/core/DriveIo.h"
 #include "shell/core/DriveRunState.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -48,6 +50,7 @@ struct StartWrite {
         Confirmed,    // the drive echoed it
         ReadBack,     // a reply was lost, and the drive showed that it took: its late echo, or its state
         NotTaken,     // the drive refused every try (or said it is not ready), none reached the line, or the state read back within the start's bound shows it did not take: it does not run
+        NotSent,      // the port is closed or was lost before any try left it (the link says so): it does not run
         Unconfirmed,  // a reply was lost and the drive cannot tell (its state unreadable, idle, or neither): take it as started; it is not sent again
         Stopped,      // the stop check ended the tries (MayRun tells whether one may have reached the drive)
     };
@@ -62,6 +65,11 @@ struct StartWrite {
     bool MayRun() const { return Started() || outcome == Unconfirmed || (outcome == Stopped && lostReply); }
 };
 
+// The words of a start that was not sent (StartWrite::NotSent): the port is
+// closed or was lost (error, the link's code), so the command never reached
+// the drive. Said at once, in the window's own box.
+QString StartNotSentText(unsigned long error);
+
 // Writes value to address (function 0x06) up to tries times. A try the drive
 // refused (an exception reply) or whose request never reached the line is
 // tried again at once, except a refusal saying the drive cannot do it now
@@ -74,6 +82,10 @@ struct StartWrite {
 // what the command itself asks (a move's distance at its top speed), never a
 // run time a drive is assumed to take. An idle state the read-back answered
 // sooner than that after the try's write began says the start was not taken,
-// and the next try goes. The stop check of io is asked before each write.
+// and the next try goes. The bound must come from values the drive reported
+// just before the command (or the program wrote and saw echoed), never from
+// a copy a window shows: without them, pass 0. A port closed or lost before
+// a try left it (nothing on the line) is tried again; when no try reached
+// the line for that reason, NotSent. The stop check of io is asked before each write.
 StartWrite WriteStart(CDriveIo& io, unsigned address, uint32_t value, int tries, const StartReadBack& readBack,
                       int64_t cannotEndWithinMs = 0);

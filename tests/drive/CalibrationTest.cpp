@@ -10,6 +10,7 @@
 #include "shell/core/DriveRegisters.h"
 #include "shell/core/DriveRunState.h"
 #include "shell/core/LangText.h"
+#include "shell/core/StartCommand.h"
 #include "shell/core/SysParam.h"
 #include "tests/drive/ServiceFixture.h"
 #include "tests/support/RequestTimes.h"
@@ -143,7 +144,7 @@ struct SilenceRow {
     const char* name;
     int answered;         // requests of the command register answered before it falls silent
     const char* text;     // formatted with the link's time-out code where it has a conversion
-    const char* caption;  // nullptr: the program's name
+    const char* caption;  // nullptr: the program's name; "": the window's own title (a start not confirmed)
     bool barShown;
     int position;         // where the bar stays
     int requests;         // the requests the drive heard
@@ -154,6 +155,13 @@ QString SilenceText(const char* key)
 {
     const QString text = Text(key);
     return text.contains(QLatin1Char('%')) ? LangFormat(key, static_cast<unsigned long>(drivelink::kTimeout)) : text;
+}
+
+QString CaptionOf(const SilenceRow& row, const QWidget& dlg)
+{
+    if (!row.caption)
+        return QString();
+    return *row.caption ? Text(row.caption) : dlg.windowTitle();
 }
 
 void PrintTo(const SilenceRow& row, std::ostream* os)
@@ -175,7 +183,7 @@ std::string SilenceName(const ::testing::TestParamInfo<SilenceRow>& info)
 // an answer is waited out and said.
 constexpr SilenceRow kAngleSilence[] = {
     // The unlock, the start, its read-back of the run state (ready: cannot tell), then the register's tries.
-    {"start command", 0, "IDS_MtInitDlg_20", nullptr, true, 100, 1 + 1 + 1 + 10},
+    {"start command", 0, "IDS_MtInitDlg_20", "", true, 100, 1 + 1 + 1 + 10},
     {"read back", 1, "IDS_MtInitDlg_17", nullptr, true, 100, 1 + 1 + 10},
 };
 
@@ -190,7 +198,7 @@ TEST_P(AngleInitSilence, ShowsItsMessageAndLeavesTheBar)
     CMtInitDlg dlg;
     dlg.show();
     Run(dlg);
-    EXPECT_EQ(prompts.Captions(), QStringList({row.caption ? Text(row.caption) : QString()}));
+    EXPECT_EQ(prompts.Captions(), QStringList({CaptionOf(row, dlg)}));
     EXPECT_TRUE(dlg.m_ctlProgress->isVisible());
     EXPECT_FALSE(dlg.m_stcHint->isVisible());
     EXPECT_EQ(dlg.m_ctlProgress->value(), row.position);
@@ -246,6 +254,17 @@ std::vector<std::string> Then(std::vector<std::string> first, const std::vector<
     return first;
 }
 
+// An unconfirmed start is said as such, under the window's own title, and
+// never with advice to run it again (it may have run).
+void ExpectNotConfirmedUnderTheWindowsTitle(const ScopedPrompts& prompts, const QWidget& dlg)
+{
+    ASSERT_EQ(prompts.Shown().size(), 1u);
+    EXPECT_TRUE(prompts.Texts().first().startsWith(QStringLiteral("Not confirmed: check the drive.")));
+    EXPECT_FALSE(prompts.Texts().first().contains(QStringLiteral("Start again")));
+    EXPECT_EQ(prompts.Captions().first(), dlg.windowTitle());
+    EXPECT_FALSE(dlg.windowTitle().isEmpty());
+}
+
 TEST_P(AngleInitStart, SaysWhatTheStartShowedAfterTheWaitItCallsFor)
 {
     const StartRow& row = GetParam();
@@ -261,6 +280,8 @@ TEST_P(AngleInitStart, SaysWhatTheStartShowedAfterTheWaitItCallsFor)
     Run(dlg);
     EXPECT_EQ(Requests(), Then({kUnlock}, row.requests));
     EXPECT_EQ(prompts.Shown().size(), row.text ? 1u : 0u);
+    if (row.error != 0)
+        ExpectNotConfirmedUnderTheWindowsTitle(prompts, dlg);
     if (row.position > 0) {
         ExpectTheWaitAfterTheStart(times.Take(), "R0D03", 15000);
         EXPECT_EQ(m_model->Resets(), 0);
@@ -482,7 +503,7 @@ TEST_P(EncoderCalibrationOutcome, MessageTellsTheOutcomeAfterTheFixedWait)
 INSTANTIATE_TEST_SUITE_P(Drive, EncoderCalibrationOutcome, ::testing::ValuesIn(kEncoderRows), RowName);
 
 constexpr SilenceRow kEncoderSilence[] = {
-    {"command", 0, "IDS_MtCorrectDlg_5", nullptr, true, 99, 1 + 1 + 10},  // the command, its read-back, the register's tries
+    {"command", 0, "IDS_MtCorrectDlg_5", "", true, 99, 1 + 1 + 10},  // the command, its read-back, the register's tries
     {"read back", 1, "IDS_MtCorrectDlg_2", nullptr, true, 99, 1 + 10},
 };
 
@@ -497,7 +518,7 @@ TEST_P(EncoderCalibrationSilence, ShowsItsMessageAndEnablesStart)
     CMtCorrectDlg dlg;
     dlg.show();
     Run(dlg);
-    EXPECT_EQ(prompts.Captions(), QStringList({QString()}));
+    EXPECT_EQ(prompts.Captions(), QStringList({CaptionOf(row, dlg)}));
     EXPECT_EQ(dlg.m_ctlProgress->isVisible(), row.barShown);
     if (row.barShown) {
         EXPECT_EQ(dlg.m_ctlProgress->value(), row.position);
@@ -527,6 +548,8 @@ TEST_P(EncoderCalibrationStart, SaysWhatTheStartShowedAfterTheWaitItCallsFor)
     Run(dlg);
     EXPECT_EQ(Requests(), row.requests);
     EXPECT_EQ(prompts.Shown().size(), 1u);
+    if (row.error != 0)
+        ExpectNotConfirmedUnderTheWindowsTitle(prompts, dlg);
     if (row.position > 0) {  // the bar ran too
         ExpectTheWaitAfterTheStart(times.Take(), "R0D08", 6930);
         EXPECT_EQ(dlg.m_ctlProgress->value(), row.position);
@@ -563,6 +586,24 @@ TEST_F(EncoderCalibration, AnUnconfirmedCommandThatReadsFailedSaysSo)
     EXPECT_EQ(prompts.Shown().size(), 1u);
     EXPECT_TRUE(dlg.m_btnStart->isEnabled());
     EXPECT_EQ(m_model->Runs(drivesim::ServiceModel::Procedure::EncoderCalibration), 1);
+}
+
+// The port closed before the command left: nothing reached the drive, so it
+// is said at once (no wait of the calibration's), with the port as the reason.
+TEST_F(EncoderCalibration, APortClosedBeforeTheCommandIsToldNotSentAtOnce)
+{
+    Sys().ClosePort();
+    ScopedPrompts prompts;
+    prompts.Expect(StartNotSentText(drivelink::kPortNotOpen), prompt::IDOK);
+    CMtCorrectDlg dlg;
+    dlg.show();
+    const int64_t before = waitclock::NowMs();
+    Run(dlg);
+    EXPECT_EQ(waitclock::NowMs(), before) << "no wait: the calibration cannot run";
+    EXPECT_EQ(prompts.Captions(), QStringList({dlg.windowTitle()}));
+    EXPECT_TRUE(prompts.Texts().first().contains(GetLangString(QStringLiteral("IDS_LinkError_1006"))));
+    EXPECT_EQ(m_model->Runs(drivesim::ServiceModel::Procedure::EncoderCalibration), 0);
+    EXPECT_TRUE(dlg.m_btnStart->isEnabled());
 }
 
 }  // namespace

@@ -263,6 +263,7 @@ TEST_F(FaultHistory, AResetItCannotConfirmIsSaidNotConfirmed)
     ASSERT_TRUE(Wait(done));
     EXPECT_EQ(prompts.Shown().size(), 1);
     EXPECT_TRUE(text.startsWith(QStringLiteral("Not confirmed: check the drive.")));
+    EXPECT_EQ(prompts.Captions(), QStringList({dlg.windowTitle()})) << "under the window's own title";
     EXPECT_EQ(ExecutedWrites(Sim(), 0x0D01, 1), 1);
     EXPECT_EQ(ExecutedWrites(Sim(), 0x0D01, 0), 1) << "the pulse's end";
     EXPECT_TRUE(EventLog().contains(text));

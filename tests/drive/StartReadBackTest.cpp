@@ -101,8 +101,8 @@ TEST_P(ServiceStart, EachUVBalanceCommandMeasuresOnce)
     QSignalSpy ended(&procedure, &CUVBalanceProcedure::Ended);
     ASSERT_TRUE(procedure.Start());
     EXPECT_EQ(EndOf<CUVBalanceProcedure::Result>(ended), CUVBalanceProcedure::Result::InBand);
-    // Only its echo confirms the second command: the run state cannot tell it from the first's.
-    EXPECT_EQ(procedure.Unconfirmed(), GetParam().fault != Fault::Delay);
+    // The drive was ready before each command: its run state shows each one's measurement.
+    EXPECT_FALSE(procedure.Unconfirmed());
     EXPECT_EQ(ExecutedWrites(Sim(), 0x0D0C, 1), 2) << "the procedure's two commands, each once";
     EXPECT_EQ(m_model->UVMeasurements(), 2);
 }
@@ -420,9 +420,10 @@ TEST_P(ServiceAtAnyDriveSpeed, TheEncoderCalibrationRunsOnce)
     EXPECT_EQ(result, Speed().slow ? R::Unfinished : took ? R::Succeeded : R::UnconfirmedIdle);
 }
 
-// The second command goes 2 s after the first's read-back: a drive three
-// times slower still measures the first then and refuses it, its refusal
-// lost as the row loses replies, so nothing confirms it either.
+// The second command goes once the drive shows ready again after the first
+// (2 s, then its run state asked): a drive three times slower measures 4.5 s
+// and takes it then. Each command is carried out once; one whose echo and
+// state read-back did not show it is not confirmed.
 TEST_P(ServiceAtAnyDriveSpeed, EachUVBalanceCommandMeasuresOnce)
 {
     LoseStarts(0x0D0C, 0x3000, 2);
@@ -431,16 +432,14 @@ TEST_P(ServiceAtAnyDriveSpeed, EachUVBalanceCommandMeasuresOnce)
     ASSERT_TRUE(procedure.Start());
     const auto result = EndOf<CUVBalanceProcedure::Result>(ended);
     EXPECT_EQ(SentWrites(Sim(), 0x0D0C, 1), 2) << "each command once";
-    const int measured = ExecutedWrites(Sim(), 0x0D0C, 1);
-    EXPECT_EQ(m_model->Runs(Procedure::UVMeasure), measured);
-    if (!Speed().slow) {
-        EXPECT_EQ(measured, 2);
-    }
-    // Only the echo confirms the second: the run state cannot tell it from the first's.
-    const bool firstTook = Took(0x0D0C, 1, 0x3000, RunMs(drivesim::ServiceModel::kUVMeasureMs));
-    const bool secondTook = Fate() == Reply::LateEcho && measured == 2;
+    EXPECT_EQ(ExecutedWrites(Sim(), 0x0D0C, 1), 2) << "the second goes when the drive takes it";
+    EXPECT_EQ(m_model->Runs(Procedure::UVMeasure), 2);
+    const int64_t measureMs = RunMs(drivesim::ServiceModel::kUVMeasureMs);
+    const bool firstTook = Took(0x0D0C, 1, 0x3000, measureMs, 0);
+    const bool secondTook = Took(0x0D0C, 1, 0x3000, measureMs, 1);
     EXPECT_EQ(procedure.Unconfirmed(), !(firstTook && secondTook));
-    EXPECT_EQ(result, CUVBalanceProcedure::Result::InBand);
+    EXPECT_EQ(procedure.SecondUnconfirmed(), !secondTook);
+    EXPECT_EQ(result, CUVBalanceProcedure::Result::InBand) << "the ratio is read; the window judges it only when confirmed";
 }
 
 TEST_P(ServiceAtAnyDriveSpeed, TheMotorParametersLoadAndStoreOnce)

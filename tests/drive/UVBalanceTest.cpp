@@ -17,6 +17,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <memory>
 
 using ::testing::ElementsAre;
 using drivesim::Fault;
@@ -37,15 +38,16 @@ protected:
     }
 };
 
-TEST_F(UVBalance, TwoCommandsTwoSecondsApartThenTheRatio)
+// Each command is followed by 2 s, then by the run state asked until the
+// drive is ready again (this one measures in 1.5 s: ready at the first look).
+TEST_F(UVBalance, EachCommandIsFollowedByTwoSecondsAndTheDriveReadyThenTheRatio)
 {
     CUVBalanceDlg dlg;
     dlg.show();
     RequestTimes times(Sim());
     Run(dlg);
     EXPECT_EQ(dlg.m_stcInstruction->text(), Text("IDS_UVBalanceDlg_11"));
-    EXPECT_THAT(Requests(), ElementsAre("R3000", "R0D06", kUnlock, "W0D0C=1", "W0D0C=1", "R0120"));
-    // 2000 ms after each balance command.
+    EXPECT_THAT(Requests(), ElementsAre("R3000", "R0D06", kUnlock, "W0D0C=1", "R3000", "W0D0C=1", "R3000", "R0120"));
     const std::vector<RequestTimes::Entry> entries = times.Take();
     size_t first = 0;
     const int64_t command1 = RequestTimes::TimeOf(entries, "W0D0C=1", 0, &first);
@@ -54,6 +56,92 @@ TEST_F(UVBalance, TwoCommandsTwoSecondsApartThenTheRatio)
     EXPECT_EQ(RequestTimes::TimeOf(entries, "R0120") - command2, 2000);
     EXPECT_EQ(m_model->UVMeasurements(), 2);
     EXPECT_EQ(dlg.Procedure().Value(), drivesim::ServiceModel::kDefaultUVRatio);
+}
+
+// A drive 3 or 10 times slower than one that measures in 1.5 s: the second
+// command waits until the drive shows ready again (it would refuse it while
+// measuring), and the balance completes. When nothing confirms the second
+// command (its echo damaged, every read-back of its state lost), the ratio
+// is not judged: never "balanced", one box that says it was not confirmed.
+struct SlowDriveRow {
+    const char* name;
+    int64_t scale;
+    bool secondUnconfirmed;
+};
+
+void PrintTo(const SlowDriveRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class UVBalanceSlowDrive : public UVBalance, public ::testing::WithParamInterface<SlowDriveRow> {};
+
+TEST_P(UVBalanceSlowDrive, TheSecondCommandWaitsForTheDriveAndAnUnconfirmedOneIsNeverBalanced)
+{
+    const SlowDriveRow& row = GetParam();
+    m_model->SetRunTimeScale(row.scale, 1);
+    if (row.secondUnconfirmed) {
+        auto commands = std::make_shared<int>(0);
+        Sim().AddWriteHook(0x0D0C, [commands](drivesim::DriveSimulator& sim, uint16_t, uint16_t value) {
+            if (value != 1)
+                return;
+            if (++*commands == 1)
+                sim.InjectFault({Fault::BadCrc, 1, 0x0D0C});  // the second's echo
+            else
+                sim.InjectFault({Fault::NoReply, kUserTries.count, 0x3000});  // its read-backs
+        });
+    }
+    ScopedPrompts prompts;
+    if (row.secondUnconfirmed)
+        prompts.Expect(LangFormat("IDS_UVBalanceDlg_23", static_cast<unsigned long>(drivelink::kCrcError)),
+                       prompt::IDOK);
+    CUVBalanceDlg dlg;
+    dlg.show();
+    const QString instruction = dlg.m_stcInstruction->text();
+    RequestTimes times(Sim());
+    Run(dlg);
+    EXPECT_EQ(m_model->Runs(drivesim::ServiceModel::Procedure::UVMeasure), 2);
+    EXPECT_THAT(Writes(), ElementsAre(kUnlock, "W0D0C=1", "W0D0C=1")) << "each command once";
+    const std::vector<RequestTimes::Entry> entries = times.Take();
+    size_t first = 0;
+    const int64_t command1 = RequestTimes::TimeOf(entries, "W0D0C=1", 0, &first);
+    const int64_t command2 = RequestTimes::TimeOf(entries, "W0D0C=1", first + 1);
+    EXPECT_GE(command2 - command1, 1500 * row.scale) << "not before the first measurement is over";
+    if (row.secondUnconfirmed) {
+        EXPECT_EQ(dlg.m_stcInstruction->text(), instruction) << "no verdict";
+        EXPECT_EQ(prompts.Captions(), QStringList({dlg.windowTitle()}));
+    } else {
+        EXPECT_EQ(dlg.m_stcInstruction->text(), Text("IDS_UVBalanceDlg_11"));
+        EXPECT_TRUE(prompts.Shown().isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drive, UVBalanceSlowDrive,
+                         ::testing::Values(SlowDriveRow{"ThreeTimesSlower", 3, false},
+                                           SlowDriveRow{"TenTimesSlower", 10, false},
+                                           SlowDriveRow{"ThreeTimesSlowerSecondUnconfirmed", 3, true},
+                                           SlowDriveRow{"TenTimesSlowerSecondUnconfirmed", 10, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A second command the drive refuses as still measuring (exception 4) is said
+// so; nothing is judged.
+TEST_F(UVBalance, ASecondCommandRefusedAsStillMeasuringIsSaidSo)
+{
+    auto commands = std::make_shared<int>(0);
+    Sim().AddWriteHook(0x0D0C, [commands](drivesim::DriveSimulator& sim, uint16_t, uint16_t value) {
+        if (value == 1 && ++*commands == 1)
+            sim.InjectFault({Fault::Exception, 1, 0x0D0C, drivelink::kSlaveDeviceFailure});
+    });
+    ScopedPrompts prompts;
+    prompts.Expect(Text("IDS_UVBalanceDlg_27"), prompt::IDOK);
+    CUVBalanceDlg dlg;
+    dlg.show();
+    const QString instruction = dlg.m_stcInstruction->text();
+    Run(dlg);
+    EXPECT_EQ(prompts.Captions(), QStringList({Text("IDS_UVBalanceDlg_28")}));
+    EXPECT_TRUE(prompts.Texts().first().contains(QStringLiteral("still measuring")));
+    EXPECT_THAT(Writes(), ElementsAre(kUnlock, "W0D0C=1", "W0D0C=1"));
+    EXPECT_EQ(dlg.m_stcInstruction->text(), instruction);
 }
 
 TEST_F(UVBalance, TheBandIncludesBothEnds)
@@ -126,42 +214,19 @@ TEST_F(UVBalance, ADriveThatAnswersOnlyTheTenthTryStillCompletesIt)
     // Each balance command's unanswered try is read back in the run state:
     // ten tries, the tenth answered, 2.7 s after the command (nine lost
     // answers, 300 ms apart), when a measurement (1.5 s) would be over. Ready
-    // then tells nothing: the command is not sent again, and the result
-    // comes with the box that says it is not confirmed.
+    // then tells nothing: the command is not sent again, the ratio is read
+    // but not judged, and the box says that it is not confirmed.
     ScopedPrompts prompts;
     prompts.Expect(LangFormat("IDS_UVBalanceDlg_23", static_cast<unsigned long>(drivelink::kTimeout)), prompt::IDOK);
     CUVBalanceDlg dlg;
     dlg.show();
+    const QString instruction = dlg.m_stcInstruction->text();
     Run(dlg);
     EXPECT_EQ(prompts.Shown().size(), 1);
-    EXPECT_EQ(dlg.m_stcInstruction->text(), Text("IDS_UVBalanceDlg_11"));
+    EXPECT_EQ(dlg.m_stcInstruction->text(), instruction) << "no verdict on a balance nothing confirmed";
     const std::vector<std::string> requests = Requests();
     EXPECT_EQ(std::count(requests.begin(), requests.end(), "W0D0C=1"), 2) << "each command once";
     EXPECT_EQ(m_model->UVMeasurements(), 0) << "the drive heard neither";
-}
-
-// A drive three times slower than the simulated one measures for 4.5 s. The
-// first command's reply is damaged and the drive, busy, refuses every
-// read-back of its state, so nothing confirms it; 2 s later the drive,
-// still measuring it, refuses the second. The box says that the first went
-// unconfirmed and the drive was most likely measuring it, not only that the
-// second was refused.
-TEST_F(UVBalance, ASecondCommandRefusedWhileTheFirstMayMeasureSaysTheFirstWasNotConfirmed)
-{
-    m_model->SetRunTimeScale(3, 1);
-    Sim().InjectFault({Fault::BadCrc, 1, 0x0D0C});
-    Sim().AddWriteHook(0x0D0C, [](drivesim::DriveSimulator& sim, uint16_t, uint16_t value) {
-        if (value == 1)
-            sim.InjectFault({Fault::Exception, kUserTries.count, 0x3000, drivelink::kSlaveDeviceBusy});
-    });
-    ScopedPrompts prompts;
-    prompts.Expect(LangFormat("IDS_UVBalanceDlg_25", static_cast<unsigned long>(drivelink::kCrcError)), prompt::IDOK);
-    CUVBalanceDlg dlg;
-    dlg.show();
-    Run(dlg);
-    EXPECT_EQ(prompts.Captions(), QStringList({Text("IDS_UVBalanceDlg_26")}));
-    EXPECT_THAT(Writes(), ElementsAre(kUnlock, "W0D0C=1", "W0D0C=1"));
-    EXPECT_EQ(m_model->Runs(drivesim::ServiceModel::Procedure::UVMeasure), 1) << "the first, measured once";
 }
 
 struct SilenceRow {
@@ -180,12 +245,12 @@ void PrintTo(const SilenceRow& row, std::ostream* os)
 
 // A command without an answer is read back in the run state: a drive that
 // stays ready may not have heard it, or may have measured already, so it is
-// not confirmed and not sent again; its time is waited, and the result comes
-// with the box that says so.
+// not confirmed and not sent again; the drive is waited for, and the result
+// is not judged: the box says so.
 constexpr SilenceRow kSilenceRows[] = {
     {"unlock", 0x0229, 0, 0, 0, 0},
-    {"first command", 0x0D0C, 0, 23, 2, 11},
-    {"second command", 0x0D0C, 1, 23, 2, 11},
+    {"first command", 0x0D0C, 0, 23, 2, 0},
+    {"second command", 0x0D0C, 1, 23, 2, 0},
     {"result", 0x0120, 0, 9, 2, 0},
 };
 
@@ -227,11 +292,10 @@ INSTANTIATE_TEST_SUITE_P(Drive, UVBalanceSilence, ::testing::ValuesIn(kSilenceRo
 // What the tries of a balance command were answered decides what is said.
 // Refused by the drive at every try: it did not take it, and nothing further
 // is written. Every reply lost (the drive balanced): the run state read back
-// shows the first balance; it cannot tell the second's from the first's,
-// which a drive slower than the wait may still measure, so the second is
-// taken as given. Each command goes out once, each command's 2 s are
-// waited, the ratio is read and judged, and one box says that the result may
-// be an earlier balance's; unreadable then, the drive may still be balancing.
+// shows each balance (the drive was ready before each command), the ratio is
+// read and judged. With the state unreadable nothing shows the drive ready
+// again: the first command is not confirmed, the second never goes, and the
+// box says that the drive did not report ready within the balance's 20 s.
 struct CommandRow {
     const char* name;
     Fault fault;            // on every try of both commands
@@ -293,12 +357,10 @@ INSTANTIATE_TEST_SUITE_P(
     // Refused as not ready (exception 4): not asked again.
     ::testing::Values(CommandRow{"Refused", Fault::Exception, true, true, "IDS_UVBalanceDlg_5", "IDS_UVBalanceDlg_6", 0,
                                  1, 0, nullptr},
-                      CommandRow{"RepliesLost", Fault::BadCrc, true, true, "IDS_UVBalanceDlg_23", "IDS_UVBalanceDlg_24",
-                                 drivelink::kCrcError, 2, 2, "IDS_UVBalanceDlg_11"},
-                      CommandRow{"RepliesLostAndTheStateUnreadable", Fault::BadCrc, false, true, "IDS_UVBalanceDlg_23",
-                                 "IDS_UVBalanceDlg_24", drivelink::kCrcError, 2, 2, "IDS_UVBalanceDlg_11"},
-                      CommandRow{"RepliesLostAndNeitherStateNorResultReadable", Fault::BadCrc, false, false,
-                                 "IDS_UVBalanceDlg_21", "IDS_UVBalanceDlg_22", drivelink::kCrcError, 2, 2, nullptr}),
+                      CommandRow{"RepliesLost", Fault::BadCrc, true, true, nullptr, nullptr, 0, 2, 2,
+                                 "IDS_UVBalanceDlg_11"},
+                      CommandRow{"RepliesLostAndTheStateUnreadable", Fault::BadCrc, false, true, "IDS_UVBalanceDlg_29",
+                                 "IDS_UVBalanceDlg_30", 20, 1, 1, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UVBalance, WithoutAConnectionNothingIsAsked)

@@ -229,6 +229,35 @@ TEST_F(StartCommand, ATryThatNeverReachedTheLineGoesAgainWithoutAReadBack)
     EXPECT_THAT(TakeRequests(), ElementsAre("W5000=1", "W5000=1"));
 }
 
+// The port closed before the command left it: the link reports nothing
+// sent, so the start is "not sent" at once (no read-back, no pause) and
+// cannot run. A port lost while the reply was awaited (the drive hung up
+// after the request had gone) may have let it run: not confirmed.
+TEST_F(StartCommand, APortGoneBeforeTheCommandLeftIsNotSentAndOneLostAfterItIsNotConfirmed)
+{
+    waitclock::InstantClock clock;
+    waitclock::ScopedClock use(clock);
+    Sim().InjectFault({Fault::LinkLost, 1, kCommand});
+    const StartWrite lostAfter = Start();
+    EXPECT_EQ(lostAfter.outcome, StartWrite::Unconfirmed);
+    EXPECT_TRUE(lostAfter.MayRun());
+    EXPECT_EQ(lostAfter.sent, 1);
+    EXPECT_EQ(lostAfter.error, static_cast<unsigned long>(drivelink::kPortNotOpen));
+
+    const int64_t before = waitclock::NowMs();
+    const StartWrite notSent = Start();
+    EXPECT_EQ(notSent.outcome, StartWrite::NotSent);
+    EXPECT_FALSE(notSent.MayRun());
+    EXPECT_EQ(notSent.error, static_cast<unsigned long>(drivelink::kPortNotOpen));
+    EXPECT_EQ(waitclock::NowMs(), before) << "no read-back was paced";
+
+    Sys().ClosePort();
+    const StartWrite closed = Start();
+    EXPECT_EQ(closed.outcome, StartWrite::NotSent);
+    EXPECT_EQ(closed.error, static_cast<unsigned long>(drivelink::kPortNotOpen));
+    EXPECT_EQ(ExecutedWrites(Sim(), kCommand, 1), 0);
+}
+
 // A bound no drive can beat, from what the command itself asks (a move's
 // distance at its top speed): an idle state read back sooner than that after
 // the try's write began says the start was not taken, and it goes again;

@@ -38,6 +38,8 @@
 #include <memory>
 #include <mutex>
 #include <map>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -1197,6 +1199,65 @@ INSTANTIATE_TEST_SUITE_P(Drive, TestRunLateStartLostReadBacks,
                                     + std::to_string(std::get<1>(info.param)) + "ReadBacksLost";
                          });
 
+// The drive's run speed changed behind the open window (the parameter
+// editor writes 0x2F1E): the speed row still shows 60 rpm, or the opening
+// could not read it. The run command's echo is damaged, then 1 to 3 read-backs
+// are lost, and the drive clears 0x2F17 once its move has ended. The move of
+// one turn at 600, 1,000 or 3,000 rpm is over long before the read-back that
+// answers, so its 0 cannot tell; a bound taken from the row's 60 rpm (a
+// second) would call it "not taken" and start a second move. The command is
+// carried out once, the run is stopped with the box that says it was not
+// confirmed, and the motor stands one move away.
+class TestRunSpeedChangedBehindTheWindow : public TestRun,
+                                           public ::testing::WithParamInterface<std::tuple<int, bool, int>> {};
+
+TEST_P(TestRunSpeedChangedBehindTheWindow, ARunWhoseReplyIsLostIsCarriedOutOnce)
+{
+    const auto [rpm, openingReadFailed, lost] = GetParam();
+    m_drive->SetClearsRunCommand(true);
+    std::optional<ScopedPrompts> opening;
+    opening.emplace();
+    if (openingReadFailed) {
+        SilenceRegister(0x2F1E);
+        opening->Expect(Key("IDS_UsabilityJog_19"), prompt::IDOK);
+    }
+    CUsabilityJog dialog(Sys(), nullptr);
+    Settle(dialog.Controller().Jobs());
+    opening.reset();
+    Sim().ClearFaults();
+    ServoOn(dialog);
+    PositionAtZero(dialog);
+    ASSERT_EQ(dialog.Controller().GetPhase(), Phase::Positioning);
+    Sim().SetRegister(0x2F1E, static_cast<uint16_t>(rpm));  // behind the window
+    Sys().m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
+    Sim().ClearLog();
+    Sim().InjectFault({drivesim::Fault::BadCrc, 1, 0x2F17});
+    Sim().AddWriteHook(0x2F17, [lost = lost](drivesim::DriveSimulator& sim, uint16_t, uint16_t value) {
+        if (value != 0)
+            sim.InjectFault({drivesim::Fault::NoReply, lost, 0x2F17});
+    });
+    ScopedPrompts prompts;
+    prompts.Expect(KeyText("IDS_UsabilityJog_164"), prompt::IDOK);
+    Do(dialog, [&] { dialog.OnRunForward(); });
+    EXPECT_EQ(ExecutedWrites(Sim(), 0x2F17, 1), 1);
+    EXPECT_EQ(dialog.Controller().GetPhase(), Phase::Positioning) << "stopped: nothing confirmed the run";
+    EXPECT_EQ(Reg(0x2F17), 0);
+    Advance(2000);
+    EXPECT_EQ(m_drive->PositionUnits(), 10000) << "one move";
+    Sim().ClearFaults();
+    Close(dialog);
+    EXPECT_EQ(ExecutedWrites(Sim(), 0x2F17, 1), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drive, TestRunSpeedChangedBehindTheWindow,
+                         ::testing::Combine(::testing::Values(600, 1000, 3000), ::testing::Bool(),
+                                            ::testing::Values(1, 2, 3)),
+                         [](const auto& info) {
+                             return std::to_string(std::get<0>(info.param)) + "Rpm_"
+                                    + (std::get<1>(info.param) ? "RowNotRead_" : "RowShows60_")
+                                    + std::to_string(std::get<2>(info.param)) + "ReadBacksLost";
+                         });
+
 // A run command the drive refuses as not ready (exception 4: its emergency
 // stop engaged) is not sent again: a release between two tries would start
 // the run the user was just refused. The box names the emergency stop.
@@ -1317,6 +1378,45 @@ TEST_F(TestRunRealTime, ContinuousMovesAreStoppedWhenTheMotorPassesALimit)
     EXPECT_THAT(prompts.Captions(), ElementsAre(Key("IDS_UsabilityJog_23")));
     EXPECT_EQ(Reg(0x2F17), 0);
     EXPECT_GT(m_drive->PositionUnits(), 25000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_drive->IsRunning() && m_drive->SpeedRpm() == 0; }, 2000));
+    EXPECT_LT(m_drive->PositionUnits(), 30000 + 100) << "no further move after the one that passed";
+    Close(dialog);
+}
+
+// The same with the window's thread held up while the moves go (a busy
+// machine): the limit is decided where the positions are read, so the run's
+// stop goes while this thread still stands, and no further move starts past
+// the limit; the box follows once the thread turns again.
+TEST_F(TestRunRealTime, ContinuousMovesStopAtALimitWhileTheWindowsThreadIsHeld)
+{
+    Sim().SetRegister(0x2F1E, 600);
+    Sim().SetRegister(0x2F18, 0);  // no dwell between the moves
+    CUsabilityJog dialog(Sys(), nullptr);
+    ServoOn(dialog);
+    TakeLimits(dialog, 25000, -25000);
+    m_drive->SetPositionUnits(0);
+    Do(dialog, [&] { dialog.OnLimitSetDone(); });
+    Do(dialog, [&] { dialog.OnContinuousMove(); });
+    ScopedPrompts prompts;
+    prompts.Expect(Key("IDS_UsabilityJog_22"), prompt::IDOK);
+    Do(dialog, [&] { dialog.OnRunForward(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.Controller().RunPoll().IsRunning(); }, kSettleBoundMs));
+    // Held: no event of this thread runs until the drive has stopped the run
+    // (bounded: four moves of one turn at 600 rpm and more, without the stop).
+    const auto heldSince = std::chrono::steady_clock::now();
+    while (m_drive->IsRunning() && std::chrono::steady_clock::now() - heldSince < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(m_drive->IsRunning()) << "the run's stop went while the window's thread was held";
+    EXPECT_EQ(Reg(0x2F17), 0);
+    EXPECT_GT(m_drive->PositionUnits(), 25000);
+    EXPECT_TRUE(prompts.Shown().isEmpty()) << "the box waits for the window's thread";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            Settle(dialog.Controller().Jobs());
+            return dialog.Controller().GetPhase() == Phase::Positioning;
+        },
+        5000));
+    EXPECT_THAT(prompts.Captions(), ElementsAre(Key("IDS_UsabilityJog_23")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_drive->IsRunning() && m_drive->SpeedRpm() == 0; }, 2000));
     EXPECT_LT(m_drive->PositionUnits(), 30000 + 100) << "no further move after the one that passed";
     Close(dialog);
