@@ -137,9 +137,12 @@ void CDlgSoftH0D00Reset::OnTimer()
     m_pTimer->stop();
     m_btnReset->setEnabled(true);
     m_nTick = 0;
-    if (m_bUnconfirmed)
+    if (m_bUnconfirmed) {
+        // A full bar would read as a restart done: nothing confirmed it.
+        m_ctlProgress->setValue(0);
         prompt::MessageBox(LangFormat("IDS_DlgSoftH0D00Reset_17", m_controller.Error()),
                            Text("IDS_DlgSoftH0D00Reset_18"), prompt::MB_OK, this);
-    else
+    } else {
         prompt::MessageBox(Text("IDS_DlgSoftH0D00Reset_5"), Text("IDS_DlgSoftH0D00Reset_6"), prompt::MB_OK, this);
+    }
 }

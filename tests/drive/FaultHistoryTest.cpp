@@ -12,11 +12,10 @@
 #include "tests/support/RequestTimes.h"
 #include "tests/support/ScriptedPrompts.h"
 
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QThread>
+#include <QTest>
 #include <gmock/gmock.h>
 
 using ::testing::ElementsAre;
@@ -218,13 +217,13 @@ TEST_F(FaultHistory, FaultResetPulsesOneSecondAndClearsThePresentFault)
     // The history is not read again after a reset.
     EXPECT_EQ(dlg.m_editCurrent->text(), QStringLiteral("Er.740"));
     // Closing during a reset pulse waits for its release, then puts the index back.
+    // The first pulse's worker has ended and been noted, so the click starts
+    // the pulse at once rather than from the GUI thread's next turn.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.Controller().IsBusy(); }, kWaitBoundMs));
     Requests();
     dlg.m_btnReset->click();
     // The pulse has begun; the window does not hear of its end before it closes (no event turns here).
-    QElapsedTimer began;
-    began.start();
-    while (Sim().RequestLog().empty() && began.elapsed() < kWaitBoundMs)
-        QThread::msleep(1);
+    ASSERT_GE(Sim().WaitForRequests(1, kWaitBoundMs), 1u) << "the pulse's 1 went out";
     ASSERT_TRUE(Close(dlg, true));
     EXPECT_THAT(Requests(), ElementsAre("W0D01=1", "W0D01=0", "W0B21=0"));
 }

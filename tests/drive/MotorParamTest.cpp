@@ -723,6 +723,8 @@ TEST_P(AngleInitOpens, WhenTheDriveReportsNoFault)
     closer.start(10);
     Run(dlg, CMotorParamDlg::ID_ANGLE_INIT);  // an unexpected box fails the test
     EXPECT_TRUE(opened);
+    // The program gave up on its last try; the drive may not have read it yet.
+    ASSERT_TRUE(Sim().WaitUntilHeardAll(kWaitBoundMs));
     EXPECT_EQ(Requests().size(), unreadable ? 10u : 1u);
 }
 

@@ -53,11 +53,28 @@ void ServiceFixture::SilenceFrom(uint16_t address, int answered)
 
 void ServiceFixture::AnswerOnlyTheTenthTry(std::vector<uint16_t> addresses)
 {
-    auto seen = std::make_shared<std::map<uint16_t, int>>();  // the simulator's thread only
+    // The program's tries, per address; the first read there gives the
+    // program's count of registers (the simulator's thread only).
+    struct Seen {
+        int tries = 0;
+        int readCount = 0;
+    };
+    auto seen = std::make_shared<std::map<uint16_t, Seen>>();
     Sim().AddRequestHook([addresses, seen](drivesim::DriveSimulator&, const drivesim::LoggedRequest& r) {
         for (uint16_t address : addresses) {
-            if (r.address <= address && address < r.address + std::max<int>(r.count, 1))
-                return ++(*seen)[address] % kUserTries.count == 0;
+            if (!(r.address <= address && address < r.address + std::max<int>(r.count, 1)))
+                continue;
+            Seen& s = (*seen)[address];
+            if (r.function == 0x03) {
+                if (s.readCount == 0)
+                    s.readCount = r.count;
+                // The link's probe of an address the program reads never has
+                // the count of the read it stands for: answered, as the drive
+                // answers what it reads, and no try of the program's.
+                if (r.count != s.readCount)
+                    return true;
+            }
+            return ++s.tries % kUserTries.count == 0;
         }
         return true;
     });

@@ -33,7 +33,10 @@ protected:
     void Silence() { SilenceDrive(); }
     // No answer to the requests touching address, from its answered-th one on.
     void SilenceFrom(uint16_t address, int answered);
-    // Only every tenth request touching one of the addresses is answered.
+    // Only every tenth try of the program's touching one of the addresses is
+    // answered. The link's probes there (a read of another count) are
+    // answered and not counted: the tries are the program's, however many
+    // probes a busy machine makes the link send between them.
     void AnswerOnlyTheTenthTry(std::vector<uint16_t> addresses);
     // The lines of the event log written so far.
     QString EventLog() const;

@@ -226,6 +226,7 @@ TEST_F(SoftReset, AnUnansweredCommandIsReadBackAndNeverSentAgain)
         prompts.Expect(text, prompt::IDOK);
         dlg.OnTimer();
         EXPECT_EQ(prompts.Captions().last(), Text("IDS_DlgSoftH0D00Reset_18"));
+        EXPECT_EQ(dlg.m_ctlProgress->value(), 0) << "a full bar would read as a restart done";
         EXPECT_TRUE(dlg.m_btnReset->isEnabled());
         EXPECT_FALSE(dlg.m_pTimer->isActive());
     }

@@ -17,6 +17,8 @@
 #include <climits>
 #include <gmock/gmock.h>
 
+#include <set>
+
 using ::testing::ElementsAre;
 
 namespace {
@@ -171,7 +173,9 @@ TEST_F(CompareDialog, RowsFillInWhileOpenAndClosingStopsTheReads)
     EXPECT_THAT(Row(dlg, 99), ElementsAre("H0399", "Name of H0399", "99", ""));
     EXPECT_TRUE(dlg.IsReading());
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Sys().m_arrReadResults.size() >= 2; }, 2 * ReadBoundMs() + 2000));
+    // Bounded by two reads' tries: a machine too busy to take a late answer in time makes the read try again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Sys().m_arrReadResults.size() >= 2; },
+                                2 * kUserTries.count * (ReadBoundMs() + kLostAnswerRetryMs)));
     EXPECT_THAT(Row(dlg, 0), ElementsAre("H0300", "Name of H0300", "0", "1000"));
 
     QSignalSpy ended(&dlg, &QDialog::finished);
@@ -179,9 +183,15 @@ TEST_F(CompareDialog, RowsFillInWhileOpenAndClosingStopsTheReads)
     // The dialog ends once the request in progress has; the GUI thread turns meanwhile.
     ASSERT_TRUE(ended.count() == 1 || ended.wait(ReadBoundMs() + 1000)) << "the request in progress, then the end";
     EXPECT_FALSE(dlg.IsReading());
-    const size_t sent = TakeTries();  // the silent drive's reads, or the link's resyncs in their place
+    // The parameters the program asked for: a try again of the same read counts once.
+    ASSERT_TRUE(Sim().WaitUntilHeardAll(ReadBoundMs() + 1000));
+    std::set<std::string> asked;
+    for (const std::string& request : TakeRequests())
+        asked.insert(request);
+    const size_t sent = asked.size();
     EXPECT_LT(sent, 100u);
     QTest::qWait(ReadBoundMs());
+    ASSERT_TRUE(Sim().WaitUntilHeardAll(ReadBoundMs() + 1000));
     EXPECT_EQ(TakeTries(), 0u) << "nothing is sent after the dialog closed";
     // The results read stand in the table, matched to the first rows; the
     // read the close cut short gives none.

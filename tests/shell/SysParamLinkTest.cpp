@@ -163,6 +163,8 @@ TEST_F(SysParamLink, ConnectAtTheSameSettingsStartsAnOutOfStepDriveInStep)
     Sim().InjectFault({Fault::NoReply, 1, 0x0100, 4, 0});
     EXPECT_FALSE(CDriveIo(Sys()).Read(0x0100).ok);
     ASSERT_TRUE(Sys().m_SeriesPort.IsOutOfStep(1));
+    // The failed read's last try is on the line, perhaps not yet read by the drive.
+    ASSERT_TRUE(Sim().WaitUntilHeardAll(10 * TryBoundMs()));
     TakeRequests();
 
     ASSERT_NE(Sys().ReopenSerialPort(), 0);

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
@@ -158,6 +160,11 @@ struct DriveSimulator::Impl {
     mutable std::condition_variable logChanged;
     // Partial frames dropped at the line's silence; notified through logChanged.
     size_t droppedPartials = 0;
+    // Bytes were taken off the line and are not yet handled to their end (a
+    // request being answered, late or paced, or a frame waiting for the
+    // line's silence); set before the bytes are read, so that no byte is
+    // neither on the line nor here. Guarded by mutex; notified through logChanged.
+    bool handling = false;
     Options options;
     std::map<uint16_t, uint16_t> registers;
     // How often each register was written by anyone: a model that publishes a
@@ -224,6 +231,10 @@ void DriveSimulator::Impl::Serve()
             break;
         }
         if (fds[0].revents & POLLIN) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                handling = true;
+            }
             for (;;) {
                 const ssize_t n = ::read(masterFd, chunk, sizeof chunk);
                 if (n > 0) {
@@ -249,6 +260,13 @@ void DriveSimulator::Impl::Serve()
         }
         if (!ProcessBuffer(&rx, lastByteNs, silenceNs))
             return;
+        if (rx.empty()) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                handling = false;
+            }
+            logChanged.notify_all();
+        }
     }
     serving = false;
 }
@@ -1048,6 +1066,25 @@ size_t DriveSimulator::WaitForRequests(size_t n, int timeoutMs) const
     d->logChanged.wait_for(lock, std::chrono::milliseconds(std::max(0, timeoutMs)),
                            [this, n] { return d->log.size() >= n; });
     return d->log.size();
+}
+
+bool DriveSimulator::WaitUntilHeardAll(int timeoutMs) const
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
+    std::unique_lock<std::mutex> lock(d->mutex);
+    for (;;) {
+        if (!d->serving.load())
+            return true;  // nothing more will be heard
+        int waiting = 0;
+        // handling is set before the serving thread reads, so with it clear
+        // under the lock every byte not yet handled is still on the line.
+        if (!d->handling && ::ioctl(d->masterFd, FIONREAD, &waiting) == 0 && waiting == 0)
+            return true;
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        // A byte that comes while nothing is handled wakes nobody: look again soon.
+        d->logChanged.wait_for(lock, std::chrono::milliseconds(2));
+    }
 }
 
 }  // namespace drivesim

@@ -198,6 +198,12 @@ public:
     void ClearLog();
     // Blocks until the log holds at least n entries or timeoutMs passed; returns the log size.
     size_t WaitForRequests(size_t n, int timeoutMs) const;
+    // Blocks until the drive has taken every byte the program wrote off the
+    // line and handled it to its end: each request answered (late ones too),
+    // refused or dropped. True at once when it does not serve; false when
+    // timeoutMs passed first. A test waits here before it reads the log of
+    // requests the program has sent, or before the next row of a table.
+    bool WaitUntilHeardAll(int timeoutMs) const;
     // Blocks until at least n incomplete frames were dropped at the line's
     // silence (or cut off as too long), or timeoutMs passed; returns their count.
     size_t WaitForDroppedPartials(size_t n, int timeoutMs) const;
