@@ -769,11 +769,12 @@ TEST_F(AccessFiles, ALetterOfANameChangedImportsUnderNoOtherNameButForItsCase)
             cp1252 += char(byte);
     ASSERT_EQ(cp1252.size(), 59);
     // Instrumented: the changes the faults were found in (the signs beside
-    // "ä", the bits of "ä", "Ùmsätze", "Umsåtze", "Umsätzé", "UmsÄtze",
-    // "ˆmsätze", "Uµsätze", "UmŠätze", "Umsätže").
+    // "ä", the bits of "ä" with "UmsÄtze" among them, "Ùmsätze", "Umsåtze",
+    // "Umsätzé", "ˆmsätze", "Uµsätze", "UmŠätze", "Umsätže"). Each name that
+    // imports costs a whole import (some 15 s there), so the case flip is tried once.
     const auto swept = [&](qsizetype letter, char value) {
-        static const std::pair<qsizetype, char> kFound[] = {{0, '\xD9'}, {3, '\xE5'}, {6, '\xE9'}, {3, '\xC4'},
-                                                            {0, '\x88'}, {1, '\xB5'}, {2, '\x8A'}, {5, '\x9E'}};
+        static const std::pair<qsizetype, char> kFound[] = {{0, '\xD9'}, {3, '\xE5'}, {6, '\xE9'}, {0, '\x88'},
+                                                            {1, '\xB5'}, {2, '\x8A'}, {5, '\x9E'}};
         return !kAddressChecked || std::find(std::begin(kFound), std::end(kFound), std::pair(letter, value)) != std::end(kFound)
                || (signs.contains(value) && (letter == 2 || letter == 4));
     };
@@ -793,7 +794,7 @@ TEST_F(AccessFiles, ALetterOfANameChangedImportsUnderNoOtherNameButForItsCase)
             if (!kAddressChecked || n == 3)
                 change(at, char(copy.Bytes()[at] ^ (1 << bit)), letter + " bit " + std::to_string(bit));
     }
-    EXPECT_EQ(sweptCount, kAddressChecked ? 2 * 33 + 8 : 7 * (33 + 62 + 59) - 1);
+    EXPECT_EQ(sweptCount, kAddressChecked ? 2 * 33 + 7 : 7 * (33 + 62 + 59) - 1);
     EXPECT_EQ(changes, sweptCount + (kAddressChecked ? 8 : 7 * 8));
     // A letter's case is all the index cannot tell: each name imported is the
     // intact one but for case.
