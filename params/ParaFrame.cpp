@@ -39,6 +39,7 @@ CParaFrame::CParaFrame(QWidget* parent, CParaViewDialogs dialogs)
     SetToolTipTexts();
     connect(m_pView, &CParaView::NewDatabaseRequested, this, &CParaFrame::NewDatabaseRequested);
     connect(m_pView, &CParaView::FrameTitleChanged, this, &CParaFrame::SetFrameTitle);
+    connect(m_pView, &CParaView::EmergencyStopReleaseRequested, this, &CParaFrame::EmergencyStopReleaseRequested);
     connect(m_pView, &CParaView::DriveCommandsEnabled, this, [this](bool enable) {
         for (int id : {int(CParaView::ID_READ_PARAMS), int(CParaView::ID_WRITE_PARAMS)})
             if (QAction* action = CommandAction(id))
@@ -96,6 +97,12 @@ void CParaFrame::RefreshTables()
 {
     m_pView->m_listParams->SetParameters(theApp.m_SysParam.m_arrParams);
     m_pView->RefreshGroupTree();
+    m_pView->ShowReportedEmergencyStop();
+}
+
+void CParaFrame::ShowReportedEmergencyStop()
+{
+    m_pView->ShowReportedEmergencyStop();
 }
 
 void CParaFrame::EnableDriveButtons(bool connected)

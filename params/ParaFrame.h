@@ -61,6 +61,9 @@ public:
     void EnableDriveButtons(bool connected);
     // The frame's title, also on its MDI subwindow.
     void SetFrameTitle(const QString& title);
+    // The drive reported another state of its emergency stop
+    // (CSysRuntimeState::m_nEStopReported): the row of H0D05 shows it.
+    void ShowReportedEmergencyStop();
 
     QToolBar* m_wndToolBar = nullptr;
 
@@ -71,6 +74,9 @@ signals:
     // a new name: the main frame's new-database command. Connect it directly;
     // the editor goes on when it returns.
     void NewDatabaseRequested();
+    // The user wrote H0D05 = 0 on its own (CParaView::EmergencyStopReleaseRequested):
+    // the main frame's release of the emergency stop.
+    void EmergencyStopReleaseRequested();
 
 private:
     void CreateToolBar();

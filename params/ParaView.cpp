@@ -117,6 +117,7 @@ void CParaView::OnInitialUpdate()
     m_listParams->horizontalHeader()->setHighlightSections(true);
     TranslateView(this, IDD);
     EnableDriveButtons(Sys().m_bConnected != 0);
+    ShowReportedEmergencyStop();
 }
 
 // --- controls and layout ---------------------------------------------------------------

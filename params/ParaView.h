@@ -146,6 +146,10 @@ public:
     int ApplyReadResultsToSelection();
     // The same for the parameter table. Returns 0 when there are no results.
     int ApplyReadResultsToParams();
+    // The emergency stop's row (H0D05) shows the state the drive last
+    // reported (CSysRuntimeState::m_nEStopReported), in the list, the
+    // selection and the parameter table; nothing while none was reported.
+    void ShowReportedEmergencyStop();
 
     // --- recipes (ParaViewRecipe.cpp) ------------------------------------------------------
     void OnOpenRecipe();
@@ -195,6 +199,10 @@ signals:
     void FrameTitleChanged(const QString& title);
     // The drive commands' enabling changed (follows the read button).
     void DriveCommandsEnabled(bool enable);
+    // The user wrote H0D05 = 0 on its own: the emergency stop's own release
+    // (it reads the drive's stop first and asks) is to run; the editor never
+    // writes the release itself.
+    void EmergencyStopReleaseRequested();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -226,6 +234,12 @@ private:
     void ReloadAndShow(const QString& page);
     // The write of records after its checks: confirmation, then the write dialog.
     void ConfirmAndWrite(const QList<CParamRecord>& records);
+    // Records without the command registers (paraview::IsCommand), those left
+    // out named in the event log and, when tell, in a box.
+    QList<CParamRecord> LeaveOutCommands(const QList<CParamRecord>& records, bool tell);
+    // One command register on its own: asked first (No by default), then the
+    // write dialog with it alone; H0D05 = 0 goes to the stop's own release.
+    void WriteCommand(const CParamRecord& record);
     CSysParam& Sys() const;
 
     // Look-ups in the list's records for the pages and the drawing, and in the

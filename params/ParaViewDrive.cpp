@@ -3,6 +3,7 @@
 // coming back into its tables.
 #include "params/ParaView.h"
 
+#include "shell/core/DriveRegisters.h"
 #include "shell/core/LangText.h"
 #include "controls/MyListCtrl.h"
 #include "params/ParaViewPages.h"
@@ -64,6 +65,42 @@ void CParaView::ConfirmAndWrite(const QList<CParamRecord>& records)
         m_dialogs.write(records);
 }
 
+QList<CParamRecord> CParaView::LeaveOutCommands(const QList<CParamRecord>& records, bool tell)
+{
+    QStringList leftOut;
+    QList<CParamRecord> out = paraview::WithoutCommands(records, &leftOut);
+    if (leftOut.isEmpty())
+        return out;
+    const QByteArray codes = leftOut.join(QStringLiteral(", ")).toUtf8();
+    Sys().AppendLog(LangFormat("IDS_ParaView_99", codes.constData()));
+    if (tell)
+        prompt::MessageBox(LangFormat("IDS_ParaView_97", codes.constData()),
+                           GetLangString(QStringLiteral("IDS_ParaView_98")), prompt::MB_OK | prompt::MB_ICONINFORMATION,
+                           this);
+    return out;
+}
+
+void CParaView::WriteCommand(const CParamRecord& record)
+{
+    if (record.m_nAddress == int(reg::kEmergencyStop) && record.m_nCurValue == 0) {
+        // The table's 0 is no release: the stop's own release reads the drive first and asks.
+        emit EmergencyStopReleaseRequested();
+        ShowReportedEmergencyStop();  // the edit is spent: the row shows the drive's state again
+        return;
+    }
+    const QStringList cells = paraview::RowCells(record);
+    const QByteArray code = record.m_strNum.toUtf8();
+    const QByteArray name = record.m_strName.toUtf8();
+    const QByteArray value = cells.value(2).toUtf8();
+    const int answer =
+        prompt::MessageBox(LangFormat("IDS_ParaView_100", code.constData(), name.constData(), code.constData(),
+                                      value.constData()),
+                           GetLangString(QStringLiteral("IDS_ParaView_101")),
+                           prompt::MB_YESNO | prompt::MB_ICONWARNING | prompt::MB_DEFBUTTON2, this);
+    if (answer == prompt::IDYES && m_dialogs.write)
+        m_dialogs.write({record});
+}
+
 void CParaView::OnWriteParams()
 {
     if (m_listParams->GetItemCount() == 0) {
@@ -72,6 +109,14 @@ void CParaView::OnWriteParams()
     }
     // The editor's values: in-place edits and recipe values included.
     QList<CParamRecord> records = paraview::RecordsOfCodes(TickedCodes(), m_listParams->m_arrListParams);
+    // A command goes alone and asked; among other rows it is left out.
+    if (records.size() == 1 && paraview::IsCommand(records.first())) {
+        WriteCommand(records.first());
+        return;
+    }
+    records = LeaveOutCommands(records, true);
+    if (records.isEmpty())
+        return;
     records = paraview::GuardProtected(Sys(), records, m_dialogs.login);
     if (Sys().HasDriveAndMotorModel(records)) {
         Message(kBothModels, this);
@@ -93,7 +138,8 @@ void CParaView::OnReadNonMotorParams()
     }
     const QList<CParamRecord> records = paraview::RecordsOutsideGroups(
         m_listParams->m_arrListParams, {paraview::kMotorGroup, paraview::kDriveGroup});
-    Sys().m_arrSelParams = records;
+    // Every row is read; the commands are not ticked, a write leaves them out anyway.
+    Sys().m_arrSelParams = paraview::WithoutCommands(records);
     CheckSelectedRows();
     if (m_dialogs.read)
         m_dialogs.read(records);
@@ -105,8 +151,8 @@ void CParaView::OnWriteNonMotorParams()
         Message(kNonMotorNoRows, this);
         return;
     }
-    QList<CParamRecord> records = paraview::RecordsOutsideGroups(
-        m_listParams->m_arrListParams, {paraview::kMotorGroup, paraview::kDriveGroup});
+    QList<CParamRecord> records = LeaveOutCommands(paraview::RecordsOutsideGroups(
+        m_listParams->m_arrListParams, {paraview::kMotorGroup, paraview::kDriveGroup}), false);
     // No protected group is left here; the guard keeps it so whatever the groups hold.
     records = paraview::GuardProtected(Sys(), records, m_dialogs.login);
     ConfirmAndWrite(records);
@@ -118,8 +164,8 @@ void CParaView::OnWriteNonDriveParams()
         Message(kNonDriveNoRows, this);
         return;
     }
-    QList<CParamRecord> records =
-        paraview::RecordsOutsideGroups(m_listParams->m_arrListParams, {paraview::kDriveGroup});
+    QList<CParamRecord> records = LeaveOutCommands(
+        paraview::RecordsOutsideGroups(m_listParams->m_arrListParams, {paraview::kDriveGroup}), false);
     // The motor parameters are protected as in a write of ticked rows.
     records = paraview::GuardProtected(Sys(), records, m_dialogs.login);
     int driveModel = 0;
@@ -134,6 +180,28 @@ void CParaView::OnCompareParams()
 {
     if (m_dialogs.compare)
         m_dialogs.compare();
+}
+
+void CParaView::ShowReportedEmergencyStop()
+{
+    CSysParam& sys = Sys();
+    const int state = sys.m_nEStopReported;
+    if (state == CSysRuntimeState::kUnknownValue || !m_listParams)
+        return;
+    const auto report = [state](QList<CParamRecord>& records) {
+        bool changed = false;
+        for (CParamRecord& record : records) {
+            if (record.m_nAddress == int(reg::kEmergencyStop) && record.m_nCurValue != state) {
+                record.m_nCurValue = state;
+                changed = true;
+            }
+        }
+        return changed;
+    };
+    report(sys.m_arrParams);
+    report(sys.m_arrSelParams);
+    if (report(m_listParams->m_arrListParams))
+        RefreshList();
 }
 
 // --- after a read ----------------------------------------------------------------------

@@ -71,7 +71,8 @@ void CParaView::ReportSkippedLines(const QList<recipe::SkippedLine>& skipped)
     if (skipped.isEmpty())
         return;
     // The reasons, by recipe::SkippedLine::Reason.
-    static constexpr const char* kReasonKeys[] = {"IDS_ParaView_91", "IDS_ParaView_92", "IDS_ParaView_93"};
+    static constexpr const char* kReasonKeys[] = {"IDS_ParaView_91", "IDS_ParaView_92", "IDS_ParaView_93",
+                                                  "IDS_ParaView_96"};
     QStringList lines;
     for (const recipe::SkippedLine& line : skipped)
         lines << LangFormat("IDS_ParaView_89", line.number, qUtf8Printable(line.text),

@@ -1,6 +1,7 @@
 #include "params/ParaViewTransfer.h"
 
 #include "params/ParaViewPages.h"
+#include "shell/core/DriveRegisters.h"
 #include "shell/core/SysParam.h"
 
 namespace paraview {
@@ -23,6 +24,24 @@ QList<CParamRecord> RecordsOutsideGroups(const QList<CParamRecord>& records, con
     for (const CParamRecord& record : records)
         if (!groups.contains(record.m_strGroupNo))
             out.append(record);
+    return out;
+}
+
+bool IsCommand(const CParamRecord& record)
+{
+    const auto address = static_cast<unsigned>(record.m_nAddress);
+    return reg::IsCommandRegister(address) || (record.m_nWidth == 32 && reg::IsCommandRegister(address + 1));
+}
+
+QList<CParamRecord> WithoutCommands(const QList<CParamRecord>& records, QStringList* leftOut)
+{
+    QList<CParamRecord> out;
+    for (const CParamRecord& record : records) {
+        if (!IsCommand(record))
+            out.append(record);
+        else if (leftOut)
+            leftOut->append(record.m_strNum);
+    }
     return out;
 }
 

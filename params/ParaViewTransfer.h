@@ -28,6 +28,13 @@ QList<CParamRecord> RecordsOfCodes(const QStringList& codes, const QList<CParamR
 // The records whose group is none of groups, in order.
 QList<CParamRecord> RecordsOutsideGroups(const QList<CParamRecord>& records, const QStringList& groups);
 
+// True when writing the record writes a command register
+// (reg::IsCommandRegister): its register, or the second one of a 32-bit value.
+bool IsCommand(const CParamRecord& record);
+// The records that are no command, in order; the codes of those left out
+// are appended to *leftOut when given.
+QList<CParamRecord> WithoutCommands(const QList<CParamRecord>& records, QStringList* leftOut = nullptr);
+
 // The login rule of every write: when records hold a protected parameter
 // (CSysParam::HasProtectedParams) and nobody is logged in, login runs; when
 // still nobody is logged in afterwards, every record of the motor and the

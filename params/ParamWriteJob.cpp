@@ -2,6 +2,7 @@
 
 #include "params/LinkLossWatch.h"
 #include "params/ParamsLog.h"
+#include "params/ParaViewTransfer.h"
 #include "platform/clock/WaitClock.h"
 #include "shell/core/DriveIo.h"
 #include "shell/core/DriveRegisters.h"
@@ -15,6 +16,12 @@ namespace {
 constexpr int kMaxSlaveAddress = 247;  // the highest Modbus unicast address
 // Link codes from 1 to this are the drive's exception replies: it heard the request and refused it.
 constexpr unsigned long kLastExceptionCode = 255;
+
+// 0x0D05 = 0 releases the emergency stop.
+bool IsStopRelease(const CParamRecord& record)
+{
+    return record.m_nAddress == int(reg::kEmergencyStop) && record.m_nCurValue == 0;
+}
 
 }  // namespace
 
@@ -70,7 +77,10 @@ bool CParamWriteJob::Run()
         Outcome outcome = Outcome::OutOfRange;
         // Refused before anything is sent or asked: a value outside the range,
         // or one the register cannot hold, would reach the drive cut.
-        if (CDriveIo::ParamValueFits(record, record.m_nCurValue)) {
+        if (paraview::IsCommand(record) && (count > 1 || IsStopRelease(record))) {
+            // A command goes alone, asked by the editor; the stop's release is the stop's own.
+            outcome = count > 1 ? Outcome::CommandAmongOthers : Outcome::StopRelease;
+        } else if (CDriveIo::ParamValueFits(record, record.m_nCurValue)) {
             if (record.m_nAddress == int(reg::kWordOrder) && record.m_nCurValue != m_sys.m_nWordOrder) {
                 const bool write = m_fnAskWordOrder
                                        ? m_fnAskWordOrder()
@@ -101,6 +111,10 @@ bool CParamWriteJob::Run()
                 status = LangFormat("IDS_DlgParamUpload_12", code.constData(), name.constData());
             else if (outcome == Outcome::NeedsLogin)
                 status = LangFormat("IDS_DlgParamUpload_13", code.constData(), name.constData());
+            else if (outcome == Outcome::CommandAmongOthers)
+                status = LangFormat("IDS_DlgParamUpload_16", code.constData(), name.constData());
+            else if (outcome == Outcome::StopRelease)
+                status = LangFormat("IDS_DlgParamUpload_17", code.constData(), name.constData());
             else
                 status = LangFormat("IDS_DlgParamUpload_3", code.constData(), name.constData(), error,
                                     qUtf8Printable(LinkErrorWords(error)));

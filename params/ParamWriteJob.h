@@ -47,6 +47,11 @@ QString FormatIndexToText(int index);
 // bits signed or unsigned by the record's sign), is never sent, and never cut
 // to fit: the record is reported as out of range and counted as not written.
 //
+// A command register (paraview::IsCommand) is written only as the job's one
+// record (the editor asks the user first); among others it is reported as not
+// written. H0D05 = 0, the emergency stop's release, is never written here:
+// the stop's own release reads the drive first and asks.
+//
 // Protected records (groups H00 other than H0000, and H01) are written only
 // while the user was logged in when the job was built; otherwise they are
 // reported as not written.
@@ -93,7 +98,16 @@ signals:
     void LinkLost(const QString& text);
 
 private:
-    enum class Outcome { Written, Failed, OutOfRange, NoAnswerAtNewSetting, NeedsLogin, Stopped };
+    enum class Outcome {
+        Written,
+        Failed,
+        OutOfRange,
+        NoAnswerAtNewSetting,
+        NeedsLogin,
+        CommandAmongOthers,  // a command register in a write of several
+        StopRelease,         // H0D05 = 0
+        Stopped
+    };
 
     // *error: the link's code of the last failed try (a Failed outcome's).
     Outcome WriteRecord(const CParamRecord& record, unsigned long* error);

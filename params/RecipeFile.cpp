@@ -1,6 +1,7 @@
 #include "params/RecipeFile.h"
 
 #include "params/ParaViewPages.h"
+#include "params/ParaViewTransfer.h"
 #include "platform/TextEncoding.h"
 #include "shell/core/TextNumber.h"
 
@@ -100,6 +101,11 @@ ReadResult Read(QIODevice& file, const QList<CParamRecord>& records)
                 result.skipped.append({number, textenc::Decode(line, encoding), SkippedLine::kUnknownCode});
             continue;
         }
+        // A command in a recipe would act the moment the recipe is written: never taken.
+        if (paraview::IsCommand(records.at(*it))) {
+            result.skipped.append({number, textenc::Decode(line, encoding), SkippedLine::kCommand});
+            continue;
+        }
         int value = 0;
         if (!textnum::ParseInt(QString::fromLatin1(line.mid(oldForm ? kOldValueStart : kValueStart)), &value)) {
             result.skipped.append({number, textenc::Decode(line, encoding), SkippedLine::kNotANumber});
@@ -119,6 +125,7 @@ QByteArray ParamLine(const CParamRecord& record)
 
 bool Write(QIODevice& out, const QString& dsn, QList<CParamRecord> records)
 {
+    records = paraview::WithoutCommands(records);
     SortParamsByAddress(records);
     QByteArray text = dsn.toUtf8() + kLineEnd;
     for (const CParamRecord& record : records)

@@ -25,6 +25,7 @@ struct SkippedLine {
         kUnknownCode,  // its code names no record
         kNotANumber,   // its value is no whole number ("x", "7k", "1O0", nothing)
         kTooLong,      // over kMaxLineLength: the reading ended with it
+        kCommand,      // its code names a command register (paraview::IsCommand): a recipe never sets one
     };
     int number = 0;  // 1 is the first line of the file
     QString text;    // as found, without its line end (a long line cut to kMaxLineLength)
@@ -50,7 +51,8 @@ struct ReadResult {
 // `records` (exact comparison) or whose value is no whole number is not used
 // and listed in skipped with its reason (blank lines are not listed); for the
 // others a copy of the first record with that code, carrying the file's
-// value, is appended.
+// value, is appended. A line of a command register (paraview::IsCommand) is
+// never used: it is listed with its reason.
 // The first line is never a parameter line. A line over kMaxLineLength bytes
 // is not used, is listed, and ends the reading (a first line that long leaves
 // the recipe empty). Lines are read as UTF-8, or as GB18030 when the file is
@@ -58,7 +60,8 @@ struct ReadResult {
 // unreadable stream gives an empty result.
 ReadResult Read(QIODevice& in, const QList<CParamRecord>& records);
 
-// Writes a recipe: dsn, then one line per record in ascending address order.
+// Writes a recipe: dsn, then one line per record in ascending address order;
+// command registers are left out.
 // Returns false when the stream did not take every byte.
 bool Write(QIODevice& out, const QString& dsn, QList<CParamRecord> records);
 

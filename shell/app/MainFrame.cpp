@@ -289,6 +289,18 @@ void CMainFrame::SetEmergencyStopLook(EStopState state)
     ApplyEmergencyStopTip();
 }
 
+void CMainFrame::ReportEmergencyStop(EStopState state)
+{
+    if (state == EStopState::Unknown)
+        return;
+    const int value = state == EStopState::Engaged ? 1 : 0;
+    CSysParam& sys = theApp.m_SysParam;
+    if (sys.m_nEStopReported == value)
+        return;
+    sys.m_nEStopReported = value;
+    emit EmergencyStopReported();
+}
+
 void CMainFrame::OnTimer()
 {
     if (m_pollWorker.IsRunning())
@@ -325,9 +337,10 @@ void CMainFrame::OnPolled(const CStatusPollResult& result)
 
     EnableEditorDriveButtons(sys.m_bConnected != 0);
 
-    if (result.estop)
+    if (result.estop) {
         SetEmergencyStopLook(*result.estop);
-    else if (!sys.m_bConnected && m_nEStopLook != EStopState::Unknown)
+        ReportEmergencyStop(*result.estop);
+    } else if (!sys.m_bConnected && m_nEStopLook != EStopState::Unknown)
         SetEmergencyStopLook(EStopState::Unknown);  // no drive is no state
 
     UpdateCommandUI();

@@ -82,6 +82,10 @@ public:
     void UpdateConnectButton();
     // The emergency-stop button's present look.
     EStopState EmergencyStopLook() const { return m_nEStopLook; }
+    // The stop's release asked from elsewhere (the parameter editor's H0D05 =
+    // 0): the drive's stop is read first and the user asked, as for the
+    // button; a stop the drive reports released is said so, nothing sent.
+    void ReleaseEmergencyStop();
 
     void OnNewScopeClosed();
     void OnWaveClosed();
@@ -234,6 +238,9 @@ signals:
     void Exited();
     // A command's drive requests ended and their results are shown.
     void DriveCommandEnded();
+    // The drive reported another state of its emergency stop
+    // (CSysRuntimeState::m_nEStopReported changed).
+    void EmergencyStopReported();
 
 protected:
     bool event(QEvent* e) override;
@@ -253,6 +260,9 @@ private:
     // button from a poll's result, on the GUI thread.
     void OnPolled(const CStatusPollResult& result);
     void SetEmergencyStopLook(EStopState state);
+    // A state the drive itself reported (a read, a confirmed write) into
+    // m_nEStopReported; EmergencyStopReported when it changed. Unknown: nothing.
+    void ReportEmergencyStop(EStopState state);
     void ApplyEmergencyStopTip();
     void EnableEditorDriveButtons(bool enable);
     void ResizeChildren();
@@ -344,6 +354,7 @@ private:
     quint32 m_nReadError = 0;
     bool m_bReleaseAsked = false;      // the release question is open
     bool m_bReleaseWithdrawn = false;  // F4 came while it was open: its answer releases nothing
+    bool m_bReleaseOnly = false;       // the read runs for ReleaseEmergencyStop: a released stop is not engaged
     bool m_bBlocked = false;           // a modal dialog blocks the frame
     QList<QPointer<QShortcut>> m_stopShortcuts;  // the stop's key on modal dialogs
 

@@ -16,6 +16,8 @@
 #include <QShortcut>
 #include <QStatusBar>
 
+#include <utility>
+
 namespace {
 
 QString Text(const char* key)
@@ -107,8 +109,19 @@ void CMainFrame::OnEmergencyStopTrying(int tries)
     m_wndStatusBar->showMessage(LangFormat("IDS_EmergencyStopJob_14", tries));
 }
 
+void CMainFrame::ReleaseEmergencyStop()
+{
+    if (m_estopWorker.IsRunning() || m_bReleaseAsked) {
+        m_wndStatusBar->showMessage(Text("IDS_EmergencyStopJob_43"), kNoteMs);  // the stop's own work first
+        return;
+    }
+    m_bReleaseOnly = true;
+    StartEmergencyStopJob(EStopTask::ReadForRelease);
+}
+
 void CMainFrame::OnEmergencyStopJobEnded()
 {
+    const bool releaseOnly = std::exchange(m_bReleaseOnly, false);
     const std::unique_ptr<CEmergencyStopJob> job = std::move(m_pEStopJob);
     UpdateCommandUI();
     emit DriveCommandEnded();
@@ -119,12 +132,22 @@ void CMainFrame::OnEmergencyStopJobEnded()
         StartEmergencyStopJob(EStopTask::Engage);
         return;
     }
-    if (job->Task() == EStopTask::ReadForRelease && !job->Engages())
+    if (job->Task() == EStopTask::ReadForRelease && !job->Engages()) {
+        if (releaseOnly && m_nReadState == EStopState::Released) {
+            // Asked for a release, not a stop: a released drive stays as it is.
+            ReportEmergencyStop(EStopState::Released);
+            SetEmergencyStopLook(EStopState::Released);
+            prompt::MessageBox(Text("IDS_EmergencyStopJob_41"), Text("IDS_EmergencyStopJob_42"),
+                               prompt::MB_OK | prompt::MB_ICONINFORMATION, this);
+            return;
+        }
         AfterReleaseRead(m_nReadState, m_nReadError);
+    }
 }
 
 void CMainFrame::AfterReleaseRead(EStopState state, quint32 error)
 {
+    ReportEmergencyStop(state);
     switch (state) {
     case EStopState::Unknown:
         // Nothing is guessed and nothing is sent; the next F4 engages.
@@ -154,6 +177,7 @@ void CMainFrame::OnEmergencyStopDone(EStopState before, quint16 value, EStopWrit
 {
     if (outcome == EStopWrite::Written) {
         SetEmergencyStopLook(value ? EStopState::Engaged : EStopState::Released);
+        ReportEmergencyStop(value ? EStopState::Engaged : EStopState::Released);
         if (value && !m_wndStatusBar->currentMessage().isEmpty())
             m_wndStatusBar->showMessage(Text("IDS_EmergencyStopJob_20"), kNoteMs);  // after the tries it told of
         return;

@@ -36,6 +36,10 @@ void RegisterProgramWindows()
             // The editor's "new database" button runs the main frame's command.
             QObject::connect(frame, &CParaFrame::NewDatabaseRequested, main, &CMainFrame::OnNewDatabase,
                              Qt::DirectConnection);
+            // The stop's state and its release are the main frame's; the editor shows the one and asks for the other.
+            QObject::connect(main, &CMainFrame::EmergencyStopReported, frame, &CParaFrame::ShowReportedEmergencyStop);
+            QObject::connect(frame, &CParaFrame::EmergencyStopReleaseRequested, main,
+                             &CMainFrame::ReleaseEmergencyStop);
         }
         return frame;
     };

@@ -46,4 +46,41 @@ constexpr uint32_t kNewDriveMinSampleRate = 1000;
 constexpr uint32_t kCamModeFlyingShear = 1;      // kCamMode values
 constexpr uint32_t kCamModeChasingShear = 2;
 
+// Commands: registers whose write starts, stops or switches something in the
+// drive at once. A value read earlier or kept in a recipe is no command, so
+// no write of several parameters and no recipe ever sends one; the user
+// writes one on its own and is asked first. The one list of them.
+constexpr unsigned kCommandGroup = 0x0D;  // H0D: the drive's command group (resets, procedures, stop, JOG word)
+constexpr unsigned kCommandRegisters[] = {
+    kParamUnlock,     // H0241: its guard value unlocks protected writes and service commands
+    kCamMode,         // H1300: switches the drive into a shear's cam mode
+    0x1305,           // H1305: shear simulation on/off; the simulated line moves the axis
+    0x2F00,           // H2F00: test-function word, switches test mode and normal operation
+    0x2F01,           // H2F01: test run enable
+    0x2F08,           // H2F08: test servo on/off
+    0x2F0B,           // H2F11: test-run JOG command
+    0x2F0C,           // H2F12: test-run phase (JOG or positioning)
+    0x2F0D,           // H2F13: travel limit command
+    0x2F17,           // H2F23: positioning run command: starts a move
+    0x2F1C,           // H2F28: test status word; a write clears the test's errors
+    0x2F36,           // H2F54: mechanism analysis run: starts the excitation
+    0x3100,           // H3100: communication command word (servo on, start, stop)
+    kCaptureControl,  // H3220: starts and stops captures
+    0x6002,           // the old capture's start
+    0x6003,           // the old capture's end
+    0x7001,           // H7001: old drives' JOG command
+    0x7002,           // H7002: old drives' inertia identification command
+};
+
+// True when a write of the register at address is a command (above).
+constexpr bool IsCommandRegister(unsigned address)
+{
+    if ((address >> 8) == kCommandGroup)
+        return true;
+    for (unsigned command : kCommandRegisters)
+        if (command == address)
+            return true;
+    return false;
+}
+
 }  // namespace reg

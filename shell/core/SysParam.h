@@ -76,6 +76,11 @@ struct CSysRuntimeState {
     // The status polls in a row whose read of 0x0100 went unanswered
     // (ApplyDriveInfo); m_bConnected falls only at kPollsUnansweredBeforeNotConnected.
     int m_nUnansweredPolls = 0;
+    // The emergency stop (register 0x0D05) as the drive last reported it, to
+    // the status poll or to the stop's own read or confirmed write: 0
+    // released, 1 engaged, kUnknownValue before any report. The main frame
+    // keeps it; the parameter editor's row of H0D05 shows it.
+    int m_nEStopReported = kUnknownValue;
 
     int m_bLoggedIn = 0;
 };

@@ -3,7 +3,7 @@
 // parameters read through the read dialog in both word orders, edited values
 // written through the write dialog and found in the drive's registers, and
 // the checks in front of every write (login for protected groups, the model
-// rules).
+// rules), and the commands no table write sends.
 #include "params/DlgParamDownload.h"
 #include "params/DlgParamUpload.h"
 #include "tests/support/DriveFixture.h"
@@ -20,10 +20,12 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
+#include <QSignalSpy>
 #include <QTreeWidget>
 #include <gmock/gmock.h>
 #include <algorithm>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -38,6 +40,24 @@ QStringList Codes(const QList<CParamRecord>& records)
     for (const CParamRecord& r : records)
         codes << r.m_strNum;
     return codes;
+}
+
+// The registers that start, stop or switch something in the drive: the
+// command group H0D, and those the program itself writes as commands.
+bool IsCommandAddress(unsigned address)
+{
+    static const std::set<unsigned> kOthers = {0x0229, 0x1300, 0x1305, 0x2F00, 0x2F01, 0x2F08, 0x2F0B, 0x2F0C,
+                                               0x2F0D, 0x2F17, 0x2F1C, 0x2F36, 0x3100, 0x3214, 0x7001, 0x7002};
+    return (address >> 8) == 0x0D || kOthers.count(address) > 0;
+}
+
+// The registers a logged request writes: "W0503=9" one, "M0504..." two; none for a read.
+std::vector<unsigned> WrittenAddresses(const std::string& request)
+{
+    if (request.size() < 5 || (request[0] != 'W' && request[0] != 'M'))
+        return {};
+    const unsigned first = unsigned(std::stoul(request.substr(1, 4), nullptr, 16));
+    return request[0] == 'M' ? std::vector<unsigned>{first, first + 1} : std::vector<unsigned>{first};
 }
 
 // Ends the modal read or write dialog once its worker has processed every
@@ -161,6 +181,13 @@ protected:
         list.m_editInPlace->setText(QString::fromLatin1(value));
         QTest::keyClick(list.m_editInPlace, Qt::Key_Return);
         QCoreApplication::sendPostedEvents();
+    }
+    // Sets the editor's value of a row, as an edit in place leaves it.
+    void SetListValue(const char* code, int value)
+    {
+        for (CParamRecord& r : m_view->m_listParams->m_arrListParams)
+            if (r.m_strNum == QLatin1String(code))
+                r.m_nCurValue = value;
     }
     static int Value(const QList<CParamRecord>& records, const char* code)
     {
@@ -307,8 +334,9 @@ TEST_P(WriteGuards, ProtectedGroupsNeedTheLoginAndTheModelRulesHold)
         QStringList without;
         for (const char* group : c.confirmed)
             without << QString::fromLatin1(group);
+        // Whole groups, the commands left out.
         for (const CParamRecord& r : Sys().m_arrParams)
-            if (!without.contains(r.m_strGroupNo))
+            if (!without.contains(r.m_strGroupNo) && !IsCommandAddress(unsigned(r.m_nAddress)))
                 expected << r.m_strNum;
     }
     EXPECT_EQ(m_confirmed.first(), expected);
@@ -372,6 +400,144 @@ TEST_F(EditorDrive, ALoginHoldsForTheNextWrites)
     ASSERT_EQ(m_confirmed.size(), 3);
     EXPECT_THAT(m_confirmed[1], ElementsAre("H0101"));
     EXPECT_THAT(m_confirmed[2], Contains(QStringLiteral("H0010")));  // the motor parameters go too
+}
+
+// --- commands ---------------------------------------------------------------------------------
+
+// "Read other groups" reads every row outside H00 and H01 and ticks only
+// those that are no command; the stop engaged after the read (F4) stays
+// engaged through "Write other groups": a value read earlier is no command,
+// and no command register goes on the wire.
+TEST_F(EditorDrive, ReadingAndWritingTheOtherGroupsNeverWritesACommand)
+{
+    SetWordOrder(1);
+    Sim().SetRegister(0x0D05, 0);
+    Sim().SetRegister(0x0D0B, 7);
+    int others = 0;
+    for (const CParamRecord& r : Sys().m_arrParams)
+        others += r.m_strGroupNo != QLatin1String("H00") && r.m_strGroupNo != QLatin1String("H01");
+    {
+        CloseWhenDone<CDlgParamDownload> closer(Budget(others));
+        m_view->RunCommand(CParaView::IDC_READ_NONMOTOR);
+        ASSERT_TRUE(closer.Seen());
+    }
+    EXPECT_EQ(Value(m_view->m_listParams->m_arrListParams, "H0D11"), 7) << "commands are read too";
+    Show("");
+    const QStringList ticked = m_view->TickedCodes();
+    EXPECT_THAT(ticked, Contains(QStringLiteral("H0503")));
+    for (const QString& code : ticked)
+        EXPECT_FALSE(IsCommandAddress(Address(qPrintable(code)))) << qPrintable(code) << " is ticked";
+
+    Sim().SetRegister(0x0D05, 1);  // F4
+    TakeRequests();
+    {
+        CloseWhenDone<CDlgParamUpload> closer(Budget(others));
+        m_view->RunCommand(CParaView::IDC_WRITE_NONMOTOR);
+        ASSERT_TRUE(closer.Seen());
+        EXPECT_THAT(closer.Lines(), IsEmpty());
+    }
+    ASSERT_EQ(m_confirmed.size(), 1);
+    EXPECT_THAT(m_confirmed.first(), Contains(QStringLiteral("H0503")));
+    int writes = 0;
+    for (const std::string& request : TakeRequests()) {
+        for (unsigned address : WrittenAddresses(request)) {
+            ++writes;
+            EXPECT_FALSE(IsCommandAddress(address)) << request;
+        }
+    }
+    EXPECT_GT(writes, 300);
+    EXPECT_EQ(Sim().Register(0x0D05), 1) << "the stop stays engaged";
+}
+
+// Ticked command rows among others are left out, and the box names them;
+// the other rows are written.
+TEST_F(EditorDrive, TickedCommandsAmongOtherRowsAreLeftOutAndNamed)
+{
+    Sim().SetRegister(0x0D05, 1);
+    Show("H0D");
+    m_view->RunCommand(CParaView::ID_SELECT_PAGE);
+    Show("H05");
+    Edit("H0503", "-120");
+    Show("");
+    TakeRequests();
+    ScopedPrompts prompts;
+    prompts.Expect(QStringLiteral("These rows are commands"), prompt::IDOK);
+    {
+        CloseWhenDone<CDlgParamUpload> closer(Budget(1));
+        m_view->RunCommand(CParaView::ID_WRITE_PARAMS);
+        ASSERT_TRUE(closer.Seen());
+    }
+    ASSERT_EQ(prompts.Shown().size(), 1);
+    EXPECT_THAT(prompts.Shown()[0].text.toStdString(), HasSubstr("H0D00, H0D01, H0D02, H0D03, H0D04, H0D05"));
+    EXPECT_THAT(prompts.Shown()[0].text.toStdString(), HasSubstr("H0D11, H0D12"));
+    EXPECT_THAT(m_confirmed, ElementsAre(QStringList{"H0503"}));
+    EXPECT_THAT(TakeRequests(), ElementsAre("W0503=" + std::to_string(uint16_t(-120))));
+    EXPECT_EQ(Sim().Register(0x0D05), 1);
+}
+
+// A command ticked alone is written only after the question, No by
+// default, that says what goes to the drive.
+TEST_F(EditorDrive, ACommandAloneIsWrittenOnlyWhenTheUserSaysYes)
+{
+    const struct {
+        const char* code;
+        int value;
+        const char* question;
+        int answer;
+        std::vector<std::string> sent;
+    } rows[] = {
+        {"H0D11", 65,
+         "H0D11 (JOG command word) is a command: the drive acts on it at once.\nWrite H0D11 = 65-Servo off to the drive now?",
+         prompt::IDNO, {}},
+        {"H0D11", 65,
+         "H0D11 (JOG command word) is a command: the drive acts on it at once.\nWrite H0D11 = 65-Servo off to the drive now?",
+         prompt::IDYES, {"W0D0B=65"}},
+        {"H2F23", 1,
+         "H2F23 (Positioning run command) is a command: the drive acts on it at once.\nWrite H2F23 = 1-Forward to the drive now?",
+         prompt::IDNO, {}},
+        {"H0D05", 1,
+         "H0D05 (Emergency stop) is a command: the drive acts on it at once.\nWrite H0D05 = 1-Emergency stop to the drive now?",
+         prompt::IDYES, {"W0D05=1"}},
+    };
+    Sim().SetRegister(0x0D05, 0);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.code) + (row.answer == prompt::IDYES ? " yes" : " no"));
+        Show("");
+        m_view->RunCommand(CParaView::ID_DESELECT_PAGE);
+        SetListValue(row.code, row.value);
+        Tick(std::vector<const char*>{row.code});
+        TakeRequests();
+        m_confirmed.clear();
+        ScopedPrompts prompts;
+        prompts.Expect(QString::fromUtf8(row.question), row.answer);
+        {
+            CloseWhenDone<CDlgParamUpload> closer(Budget(1));
+            m_view->RunCommand(CParaView::ID_WRITE_PARAMS);
+            EXPECT_EQ(closer.Seen(), row.answer == prompt::IDYES);
+        }
+        ASSERT_EQ(prompts.Shown().size(), 1);
+        EXPECT_EQ(prompts.Shown()[0].text, QString::fromUtf8(row.question));
+        EXPECT_EQ(prompts.Shown()[0].type & prompt::MB_DEFBUTTON2, unsigned(prompt::MB_DEFBUTTON2)) << "No by default";
+        EXPECT_THAT(m_confirmed, IsEmpty()) << "the question replaces the list";
+        EXPECT_EQ(TakeRequests(), row.sent);
+    }
+}
+
+// H0D05 = 0 is the stop's release: the editor writes nothing and asks the
+// stop's own release for it, which reads the drive first and asks.
+TEST_F(EditorDrive, TheStopsReleaseIsNeverWrittenByTheEditor)
+{
+    Sim().SetRegister(0x0D05, 1);
+    QSignalSpy release(m_view.get(), &CParaView::EmergencyStopReleaseRequested);
+    Show("H0D");
+    SetListValue("H0D05", 0);
+    Tick(std::vector<const char*>{"H0D05"});
+    TakeRequests();
+    m_view->RunCommand(CParaView::ID_WRITE_PARAMS);  // no box: the release asks its own question
+    EXPECT_EQ(release.count(), 1);
+    EXPECT_THAT(m_confirmed, IsEmpty());
+    EXPECT_THAT(TakeRequests(), IsEmpty());
+    EXPECT_EQ(Sim().Register(0x0D05), 1);
 }
 
 }  // namespace

@@ -213,6 +213,33 @@ TEST_F(ParamWrite, ProtectedParametersNeedTheLogin)
     EXPECT_EQ(Sim().Register(static_cast<uint16_t>(motor.m_nAddress)), 7);
 }
 
+// The job writes a command only as its one record (the editor has asked):
+// among others it is listed as not written and the others go; the stop's
+// release, 0x0D05 = 0, never goes, not even alone.
+TEST_F(ParamWrite, ACommandGoesOnlyAloneAndTheStopsReleaseNever)
+{
+    const CParamRecord jog = Record(QStringLiteral("H0D11"), 65);
+    const CParamRecord other = Record(QStringLiteral("H0503"), 9);
+    const CParamRecord release = Record(QStringLiteral("H0D05"), 0);
+    Sim().SetRegister(0x0D05, 1);
+    Sim().SetRegister(0x0D0B, 0);
+    TakeRequests();
+
+    JobRun run = Write({jog, other});
+    EXPECT_THAT(run.messages, ElementsAre(Line("IDS_DlgParamUpload_16", jog)));
+    EXPECT_EQ(run.statuses.back(), LangFormat("IDS_DlgParamUpload_4", 2, 1));
+    EXPECT_THAT(TakeRequests(), ElementsAre("W0503=9"));
+
+    run = Write({release});
+    EXPECT_THAT(run.messages, ElementsAre(Line("IDS_DlgParamUpload_17", release)));
+    EXPECT_THAT(TakeRequests(), ::testing::IsEmpty());
+    EXPECT_EQ(Sim().Register(0x0D05), 1);
+
+    run = Write({jog});
+    EXPECT_TRUE(run.messages.isEmpty());
+    EXPECT_THAT(TakeRequests(), ElementsAre("W0D0B=65"));
+}
+
 TEST_F(ParamWrite, NewWordOrderIsAskedForAndNoSkipsItWithoutATrace)
 {
     Sys().m_nWordOrder = 1;

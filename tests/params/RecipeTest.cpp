@@ -301,6 +301,45 @@ TEST_F(RecipeCommands, OpenReportsSkippedLinesAndValuesOutOfRangeAndUsesTheValue
     EXPECT_THAT(m_view->TickedCodes(), ElementsAre("H0C26", "H0C27"));
 }
 
+// A recipe never sets a command register: its lines are listed as not
+// used and nothing of them is ticked for a write, and a save leaves the
+// commands of the selection out.
+TEST_F(RecipeCommands, CommandsAreNeitherTakenFromNorSavedToARecipe)
+{
+    m_view.reset();
+    Sys().m_arrParams = kTable;
+    Sys().m_arrParams << TestParam("H0D05", 0, 1, 0) << TestParam("H0D11", 0, 255, 0) << TestParam("H2F23", 0, 2, 0)
+                      << TestParam("H3220", 0, 2, 2);
+    Sys().m_arrGroups << CGroupRecord{QStringLiteral("H0D"), QStringLiteral("Auxiliary")}
+                      << CGroupRecord{QStringLiteral("H2F"), QStringLiteral("Test")}
+                      << CGroupRecord{QStringLiteral("H32"), QStringLiteral("Capture")};
+    m_view = std::make_unique<CParaView>(nullptr, CParaViewDialogs());
+    s_folder->Write(QStringLiteral("commands.txt"),
+                    QStringLiteral("Servo_E.mdb\r\nH0D05 0\r\nH0503 -5\r\nH0D11 65\r\nH2F23 1\r\nH3220 1\r\n"));
+    {
+        ScopedPrompts prompts;
+        prompts.ExpectFile(s_folder->File(QStringLiteral("commands.txt")))
+            .Expect(QStringLiteral("These lines of the recipe were not used"), prompt::IDOK);
+        m_view->RunCommand(CParaView::ID_OPEN_RECIPE);
+        ASSERT_EQ(prompts.Shown().size(), 1);
+        const std::string reason = " (it names a command register (one that starts, stops or switches something in "
+                                   "the drive): a recipe never sets one)";
+        for (const char* line : {"line 2: H0D05 0", "line 4: H0D11 65", "line 5: H2F23 1", "line 6: H3220 1"})
+            EXPECT_THAT(prompts.Shown()[0].text.toStdString(), HasSubstr(line + reason));
+    }
+    EXPECT_THAT(Values(Sys().m_arrSelParams), ElementsAre("H0503=-5"));
+    EXPECT_THAT(Values(Sys().m_arrRecipeParams), ElementsAre("H0503=-5"));
+
+    Sys().m_arrSelParams << TestParam("H0D05", 0, 1, 0) << TestParam("H0D11", 0, 255, 65);
+    const QString path = s_folder->File(QStringLiteral("saved.txt"));
+    {
+        ScopedPrompts prompts;
+        prompts.ExpectFile(path).Expect(QStringLiteral("The recipe was saved."), prompt::IDOK);
+        m_view->RunCommand(CParaView::ID_SAVE_RECIPE);
+    }
+    EXPECT_EQ(s_folder->Read(QStringLiteral("saved.txt")), QStringLiteral("Servo_E.mdb\r\nH0503 -5\r\n"));
+}
+
 TEST_F(RecipeCommands, AMissingFileLeavesAnEmptyRecipeUnderItsName)
 {
     Sys().m_arrSelParams = {TestParam("H0C26", 0, 1, 0)};
