@@ -275,7 +275,9 @@ void SaveBitmapToFile(QWidget* owner, const QString& path, DibHeader* header, co
     const DibError error = header ? SaveDibFile(path, *header, bitmap, &failure) : DibError::ColourTable;
     if (error == DibError::None)
         return;
-    // What the disk or the folder refused is said in words that name the file.
-    const QString text = failure ? userfile::SaveFailureText(path, failure) : DibErrorText(error);
+    // What the disk or the folder refused is said too, in words that name the file.
+    QString text = DibErrorText(error);
+    if (failure)
+        text += QLatin1Char('\n') + userfile::SaveFailureText(path, failure);
     prompt::MessageBox(text, QString(), prompt::MB_OK | prompt::MB_ICONERROR, owner);
 }
