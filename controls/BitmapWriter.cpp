@@ -1,9 +1,9 @@
 #include "controls/BitmapWriter.h"
 
 #include "platform/UserPrompt.h"
+#include "shell/core/UserFile.h"
 
 #include <QIODevice>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <cstring>
@@ -249,25 +249,35 @@ DibError WriteDib(QIODevice& out, const DibHeader& header, const QByteArray& bit
     return DibError::None;
 }
 
-DibError SaveDibFile(const QString& path, DibHeader& header, const QImage& bitmap)
+DibError SaveDibFile(const QString& path, DibHeader& header, const QImage& bitmap, safesave::Failure* failure)
 {
     QByteArray bits;
     if (const DibError error = GetDibBits(bitmap, header, &bits); error != DibError::None)
         return error;
 
-    QSaveFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::WriteOnly))
+    // Written beside the old file and put in its place only when whole.
+    safesave::CSafeFile file(path);
+    if (!file.Open()) {
+        if (failure)
+            *failure = file.Failed();
         return DibError::Open;
-    if (const DibError error = WriteDib(file, header, bits); error != DibError::None) {
-        file.cancelWriting();
-        return error;
     }
-    return file.commit() ? DibError::None : DibError::Close;
+    const DibError error = WriteDib(file, header, bits);
+    const bool saved = file.Commit(error == DibError::None);
+    if (failure)
+        *failure = file.Failed();
+    return error != DibError::None ? error : saved ? DibError::None : DibError::Close;
 }
 
 void SaveBitmapToFile(QWidget* owner, const QString& path, DibHeader* header, const QImage& bitmap)
 {
-    const DibError error = header ? SaveDibFile(path, *header, bitmap) : DibError::ColourTable;
-    if (error != DibError::None)
-        prompt::MessageBox(DibErrorText(error), QString(), prompt::MB_OK | prompt::MB_ICONERROR, owner);
+    safesave::Failure failure;
+    const DibError error = header ? SaveDibFile(path, *header, bitmap, &failure) : DibError::ColourTable;
+    if (error == DibError::None)
+        return;
+    // What the disk or the folder refused is said too, in words that name the file.
+    QString text = DibErrorText(error);
+    if (failure)
+        text += QLatin1Char('\n') + userfile::SaveFailureText(path, failure);
+    prompt::MessageBox(text, QString(), prompt::MB_OK | prompt::MB_ICONERROR, owner);
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/SafeSave.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QRgb>
@@ -85,9 +87,12 @@ DibError WriteDib(QIODevice& out, const DibHeader& header, const QByteArray& bit
 
 // Fetches the pixels and writes the whole file at path, replacing an existing
 // one only when everything was written (a failure leaves the old file or no
-// file). Returns the step that failed, or DibError::None. No message.
-DibError SaveDibFile(const QString& path, DibHeader& header, const QImage& bitmap);
+// file). Returns the step that failed, or DibError::None; *failure says why
+// the disk or the folder refused the file (Open or Close). No message.
+DibError SaveDibFile(const QString& path, DibHeader& header, const QImage& bitmap,
+                     safesave::Failure* failure = nullptr);
 
-// SaveDibFile with each failure shown on owner (error icon, empty caption).
+// SaveDibFile with each failure shown on owner (error icon, empty caption);
+// a refusal of the disk or the folder in words that name the file.
 // A null header shows the colour-table failure and writes nothing.
 void SaveBitmapToFile(QWidget* owner, const QString& path, DibHeader* header, const QImage& bitmap);

@@ -16,7 +16,6 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QHeaderView>
-#include <QSaveFile>
 #include <QScreen>
 #include <QStyle>
 #include <QToolBar>
@@ -387,13 +386,15 @@ bool CMotorParamDlg::LoadTextFile(const QString& path)
     const auto fileMessage = [this, &path](int n) {
         prompt::MessageBox(LangFormat(Key(n).constData(), qUtf8Printable(path)), Text(n + 1), prompt::MB_OK, this);
     };
-    // A pipe, a device or a folder is refused before it is opened: opening a pipe waits for its writer.
-    if (!userfile::MayOpen(path, Text(m_keys.openTitle), this))
-        return false;
-    QFile file(path);
+    // A pipe, a device or a folder is refused by what the opened file is,
+    // and read from that very file: opening a pipe by name waits for its writer.
+    QFile file;
+    QString error;
     motorfile::Content content;
-    if (file.open(QIODevice::ReadOnly))
+    if (userfile::Open(file, path, Text(m_keys.openTitle), this, &error))
         content = motorfile::Read(file);
+    else if (error.isEmpty())
+        return false;  // refused in its box
     if (!content.readable) {
         fileMessage(m_keys.fileUnreadable);
         return false;
@@ -435,16 +436,15 @@ motorfile::Generation CMotorParamDlg::Generation() const
 
 bool CMotorParamDlg::SaveTextFile(const QString& path)
 {
-    // A failed write leaves an existing file as it was.
-    QSaveFile file(path);
-    const bool saved = file.open(QIODevice::WriteOnly)
-                       && motorfile::Write(file, Text(m_keys.headerLabel), m_nMotorModel, Generation(), m_arrRows)
-                       && file.commit();
-    if (!saved) {
-        prompt::MessageBox(LangFormat(Key(m_keys.fileUnwritable).constData(), qUtf8Printable(path)),
-                           Text(m_keys.fileUnwritable + 1), prompt::MB_OK, this);
+    // A failed write leaves an existing file as it was, and says why.
+    safesave::CSafeFile file(path);
+    const bool written = file.Open()
+                         && motorfile::Write(file, Text(m_keys.headerLabel), m_nMotorModel, Generation(), m_arrRows);
+    if (!file.Commit(written)) {
+        userfile::ReportSaveFailure(path, file.Failed(), Text(m_keys.fileUnwritable + 1), this);
+        return false;
     }
-    return saved;
+    return true;
 }
 
 void CMotorParamDlg::RefreshValueColumn()

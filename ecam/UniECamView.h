@@ -211,6 +211,8 @@ private:
     QLineEdit* PuuEdit(int field) const;
     void ApplyCamChange();
     ecamfile::EcamDocument DocumentToSave() const;
+    // Writes the file through the one save path; false after a message that
+    // says why (the earlier file is kept as it was).
     bool WriteEcamFile(const QString& path);
 
     // Says how the last write ended and what the drive holds (once).

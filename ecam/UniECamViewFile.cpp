@@ -11,13 +11,13 @@
 #include "shell/core/UserFile.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 
 namespace {
 
@@ -119,8 +119,7 @@ void CUniECamView::OnSaveEcam()
             && prompt::MessageBox(ViewText(19), ViewText(20), prompt::MB_YESNO | prompt::MB_ICONQUESTION, this)
                    != prompt::IDYES)
             continue;  // No: choose another name
-        if (!WriteEcamFile(path))
-            prompt::MessageBox(ViewText(21), QString(), prompt::MB_OK, this);
+        WriteEcamFile(path);  // a failure has said why
         return;
     }
 }
@@ -135,14 +134,16 @@ bool CUniECamView::WriteEcamFile(const QString& path)
     QString fileVersion;
     version::GetFileVersionString(fileVersion);
     // Written beside the old file and put in its place only when complete, so
-    // a failed save leaves the old file as it was.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // a failed save leaves the old file as it was and says why.
+    safesave::CSafeFile file(path);
+    const bool written = file.Open()
+                         && ecamfile::Write(file, ecamfile::LanguageFormats(), ecamfile::VersionForHeader(fileVersion),
+                                            LocalTimeText(), DocumentToSave());
+    if (!file.Commit(written)) {
+        userfile::ReportSaveFailure(path, file.Failed(), ViewText(18), this);
         return false;
-    if (!ecamfile::Write(file, ecamfile::LanguageFormats(), ecamfile::VersionForHeader(fileVersion), LocalTimeText(),
-                         DocumentToSave()))
-        return false;
-    return file.commit();
+    }
+    return true;
 }
 
 void CUniECamView::OnOpenEcam()
@@ -155,8 +156,11 @@ void CUniECamView::OnOpenEcam()
     if (path.isEmpty())
         return;
     const qsizetype dot = path.lastIndexOf(u'.');
-    if (dot < 0 || path.mid(dot).toLower() != kExtension)
+    if (dot < 0 || path.mid(dot).toLower() != kExtension) {
+        prompt::MessageBox(LangFormat("IDS_UniECamView_76", qUtf8Printable(QDir::toNativeSeparators(path))),
+                           ViewText(16), prompt::MB_OK | prompt::MB_ICONWARNING, this);
         return;
+    }
     LoadEcamFile(path);  // a refusal has shown its one message
 }
 
@@ -168,12 +172,11 @@ bool CUniECamView::LoadEcamFile(const QString& path)
         prompt::MessageBox(text, ViewText(16), prompt::MB_OK, this);
         return false;
     };
-    // A pipe, a device or a folder is refused before it is opened: opening a pipe waits for its writer.
-    if (!userfile::MayOpen(path, ViewText(16), this))
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return refuse(ViewText(17) + QStringLiteral("\n") + file.errorString());
+    // A pipe, a device or a folder is refused by what the opened file is,
+    // and read from that very file: opening a pipe by name waits for its writer.
+    QFile file;
+    if (QString error; !userfile::Open(file, path, ViewText(16), this, &error))
+        return error.isEmpty() ? false : refuse(ViewText(17) + QStringLiteral("\n") + error);
     const ecamfile::ReadResult read = ecamfile::Read(file);
     switch (read.status) {
     case ecamfile::ReadResult::Status::CountRefused: return refuse(LangFormat("IDS_UniECamView_44", read.declaredCount));

@@ -19,11 +19,11 @@
 #include "shell/core/VelmoraApp.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <algorithm>
@@ -439,9 +439,10 @@ bool CWaveView::WriteWaveCsv(const QString& path)
         if (buffer.GetCount() > 0)
             content.samples[size_t(channel)].assign(buffer.Data(), buffer.Data() + buffer.GetCount());
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !wavefile::WriteCsv(file, content) || !file.commit()) {
-        FileError(this, file.errorString(), 48);
+    safesave::CSafeFile file(path);
+    const bool written = file.Open() && wavefile::WriteCsv(file, content);
+    if (!file.Commit(written)) {
+        userfile::ReportSaveFailure(path, file.Failed(), ViewText(48), this);
         return false;
     }
     return true;
@@ -460,8 +461,15 @@ void CWaveView::OnCompare()
     request.filter = QString::fromLatin1(kCompareFilter);
     request.title = ViewText(11);
     const QString path = prompt::FileDialog(request, this);
-    if (!path.isEmpty() && Extension(path) == QLatin1String(".csv"))
-        StartFileRead(wavefile::FileRead::Kind::Compare, path);
+    if (path.isEmpty())
+        return;
+    // Only a .csv recording holds what a comparison lines up; a .txt one is said to be refused.
+    if (Extension(path) != QLatin1String(".csv")) {
+        prompt::MessageBox(LangFormat("IDS_WaveView_166", qUtf8Printable(QDir::toNativeSeparators(path))),
+                           ViewText(57), prompt::MB_OK | prompt::MB_ICONWARNING, this);
+        return;
+    }
+    StartFileRead(wavefile::FileRead::Kind::Compare, path);
 }
 
 bool CWaveView::LoadWaveCompareCsv(const QString& path)

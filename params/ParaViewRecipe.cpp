@@ -13,7 +13,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -39,18 +38,24 @@ void CParaView::OnOpenRecipe()
     request.filter = Text("IDS_ParaView_64");
     request.initialDir = sys.m_strRecipePath;
     request.overwritePrompt = true;
+    request.title = Text("IDS_ParaView_96");
     const QString path = prompt::FileDialog(request, this);
-    // A pipe, a device or a folder is refused before anything changes: opening a pipe waits for its writer.
-    if (path.isEmpty() || !userfile::MayOpen(path, QString(), this))
+    if (path.isEmpty())
+        return;
+    // A pipe, a device or a folder is refused before anything changes, by
+    // what the opened file is; the recipe is read from that very file.
+    QFile file;
+    QString error;
+    const bool opened = userfile::Open(file, path, Text("IDS_ParaView_96"), this, &error);
+    if (!opened && error.isEmpty())
         return;
 
     sys.m_arrRecipeParams.clear();
     sys.m_arrSelParams.clear();
     sys.m_strRecipePath = FolderOf(path);
     // A file that cannot be opened leaves the recipe and the selection empty.
-    QFile file(path);
     QList<recipe::SkippedLine> skipped;
-    if (file.open(QIODevice::ReadOnly)) {
+    if (opened) {
         const recipe::ReadResult result = recipe::Read(file, m_listParams->m_arrListParams);
         sys.AppendLog(Text("IDS_ParaView_65") + path + Text("IDS_ParaView_66") + result.firstLine);
         sys.m_arrRecipeParams = result.params;
@@ -103,17 +108,17 @@ void CParaView::OnSaveRecipe()
     request.filter = Text("IDS_ParaView_69");
     request.initialDir = sys.m_strRecipePath;
     request.overwritePrompt = true;
+    request.title = Text("IDS_ParaView_97");
     const QString path = prompt::FileDialog(request, this);
     if (path.isEmpty())
         return;
 
     // The file is replaced only by a complete recipe; a failed write keeps
-    // the old file and says so instead of reporting a save.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !recipe::Write(file, sys.m_strDSN, sys.m_arrSelParams)
-        || !file.commit()) {
-        prompt::MessageBox(LangFormat("IDS_ParaView_87", qUtf8Printable(path)), QString(),
-                           prompt::MB_OK | prompt::MB_ICONWARNING, this);
+    // the old file and says why instead of reporting a save.
+    safesave::CSafeFile file(path);
+    const bool written = file.Open() && recipe::Write(file, sys.m_strDSN, sys.m_arrSelParams);
+    if (!file.Commit(written)) {
+        userfile::ReportSaveFailure(path, file.Failed(), Text("IDS_ParaView_97"), this);
         return;
     }
     sys.m_strRecipePath = FolderOf(path);

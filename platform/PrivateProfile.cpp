@@ -2,13 +2,13 @@
 
 #include "platform/PlatformLog.h"
 #include "platform/ProgramDir.h"
+#include "platform/SafeSave.h"
 #include "platform/TextEncoding.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -507,7 +507,8 @@ void ParseAll(const QByteArray& bytes, QHash<QString, Entries>* sections)
     }
 }
 
-bool WriteString(const QString& section, const QString& key, const QString& value, const QString& path)
+bool WriteString(const QString& section, const QString& key, const QString& value, const QString& path,
+                 safesave::Failure* failure)
 {
     const Name sectionName(section);
     const Name keyName(key);
@@ -551,15 +552,14 @@ bool WriteString(const QString& section, const QString& key, const QString& valu
         return false;
     }
 
-    // A temporary file renamed over the original: a crash leaves the old file
-    // or the new one, never half of one.
-    QSaveFile file(nativePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcPlatform) << "cannot write" << nativePath << file.errorString();
-        return false;
-    }
-    if (file.write(out) != out.size() || !file.commit()) {
-        qCWarning(lcPlatform) << "cannot write" << nativePath << file.errorString();
+    // A temporary file renamed over the original once all of it is on the
+    // disk: a full disk or a crash leaves the old file or the new one, never
+    // half of one (config.ini keeps its password).
+    safesave::Failure saved;
+    if (!safesave::WriteFile(nativePath, out, &saved)) {
+        qCWarning(lcPlatform) << "cannot write" << nativePath << "step" << int(saved.step) << "errno" << saved.error;
+        if (failure && !*failure)
+            *failure = saved;
         return false;
     }
     return true;

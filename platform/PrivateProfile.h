@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/SafeSave.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -44,13 +46,17 @@ void ParseAll(const QByteArray& bytes, QHash<QString, Entries>* sections);
 // the file's encoding: UTF-16 in a UTF-16 file; a changed line in its own
 // encoding; new lines in the code page when all the file's non-ASCII lines are
 // in it, else in UTF-8; UTF-8 where the text has no place in that encoding.
-// The file is replaced in one step, never left half written, and writers in
+// The file is replaced in one step through safesave, only once all of it is
+// on the disk (a full disk keeps the earlier file whole), and writers in
 // different threads of the process take turns. Returns false, writing
 // nothing, when the path, the section or the key is empty, when the section,
 // the key or the value holds a line break (CR or LF), when the file cannot be
 // read or written (a missing folder is not created), and when it is not text
 // that could be decoded (bytes that are in no encoding it may have, a NUL, a
 // broken UTF-16 file): what was not read cannot be written back as it was.
-bool WriteString(const QString& section, const QString& key, const QString& value, const QString& path);
+// When the writing itself failed, *failure says why unless it already holds
+// a failure (so a caller writing many keys keeps the first reason).
+bool WriteString(const QString& section, const QString& key, const QString& value, const QString& path,
+                 safesave::Failure* failure = nullptr);
 
 }  // namespace profile

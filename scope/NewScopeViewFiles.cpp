@@ -5,6 +5,7 @@
 #include "controls/PercentProgressCtrl.h"
 #include "controls/TipComboBox.h"
 #include "platform/ProgramDir.h"
+#include "platform/SafeSave.h"
 #include "platform/TextEncoding.h"
 #include "platform/UserPrompt.h"
 #include "scope/DisplayControls.h"
@@ -58,11 +59,6 @@ QString DialogFolder()
     return QFileInfo(native).isDir() ? native : QString();
 }
 
-QString FileError(const QFile& file)
-{
-    return file.errorString().left(255);
-}
-
 }  // namespace
 
 // --- writing -------------------------------------------------------------------------------
@@ -102,19 +98,14 @@ int CNewScopeView::WriteRecordingFile(const QString& path, int readDrive)
     for (int channel = 0; channel < 4; ++channel)
         header.names.append(RecordedName(channel));
 
-    // Writing into a pipe would wait for its reader: a path that names no file is refused unopened.
-    if (!userfile::MayOpen(path, ViewText(90), this))
-        return 0;
-    QFile file(path);
-    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    if (written) {
-        written = scopecsv::WriteRecording(file, header, m_Scope->GetMaxPointCount(), m_Scope->m_Channel,
-                                          m_Scope->m_BitChannel);
-        file.close();
-        written = written && file.error() == QFileDevice::NoError;
-    }
-    if (!written) {
-        prompt::MessageBox(FileError(file), ViewText(90), prompt::MB_OK | prompt::MB_ICONERROR, this);
+    // Written beside the old file and put in its place only when whole; a
+    // pipe is refused, never written into (it would wait for its reader).
+    safesave::CSafeFile file(path);
+    const bool written = file.Open()
+                         && scopecsv::WriteRecording(file, header, m_Scope->GetMaxPointCount(), m_Scope->m_Channel,
+                                                     m_Scope->m_BitChannel);
+    if (!file.Commit(written)) {
+        userfile::ReportSaveFailure(path, file.Failed(), ViewText(90), this);
         return 0;
     }
     return 1;

@@ -1,6 +1,7 @@
 #include "scope/ScopeChannelDef.h"
 
 #include "platform/ProgramDir.h"
+#include "platform/SafeSave.h"
 #include "platform/TextEncoding.h"
 #include "scope/ScopeLog.h"
 #include "shell/core/LangText.h"
@@ -9,7 +10,6 @@
 
 #include <QFile>
 #include <QIODevice>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <algorithm>
@@ -241,18 +241,11 @@ bool ReadTextFile(const QString& path, QString* text, QString* error, const Read
 {
     // A piece is read in a few milliseconds: progress moves and a stop is heard while a large file comes in.
     constexpr qint64 kPiece = 4 << 20;
-    // A pipe or a device is not opened: a pipe would hold the reader until something writes into it.
-    if (const QString problem = userfile::Problem(path); !problem.isEmpty()) {
-        if (error)
-            *error = problem;
+    // Opened without waiting and read only when the opened file is a regular
+    // one: a pipe would hold the reader until something writes into it.
+    QFile file;
+    if (!userfile::OpenToRead(file, path, error))
         return false;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
     QByteArray bytes;
     if (!pieces) {
         bytes = file.readAll();
@@ -327,11 +320,10 @@ void LoadBitSelectionFile(const QString& path, QList<BitSelectionEntry>& table)
 
 bool SaveBitSelectionFile(const QString& path, const QList<BitSelectionEntry>& table)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    WriteBitSelections(file, table);
-    return file.commit();
+    safesave::CSafeFile file(path);
+    if (file.Open())
+        WriteBitSelections(file, table);
+    return file.Commit();
 }
 
 }  // namespace scopefiles

@@ -1,6 +1,7 @@
 #include "tuning/MechanismAnalysis.h"
 
 #include "controls/ValueCheck.h"
+#include "platform/SafeSave.h"
 #include "platform/UserPrompt.h"
 #include "platform/clock/WaitClock.h"
 #include "platform/tessal/Tessal.h"
@@ -140,12 +141,11 @@ bool CMechanismAnalysis::StartTest(const QString& amplitudeText, const QString& 
     m_nSampleRate = static_cast<int>(rate.value);
 
     // The typed texts are remembered before they are checked.
-    QFile settings(analysissettings::FilePath());
-    if (settings.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        analysissettings::Write(settings, amplitudeText, offsetText);
-    else
+    // Replaced only when whole: a full disk keeps the texts remembered before.
+    safesave::CSafeFile settings(analysissettings::FilePath());
+    const bool opened = settings.Open();
+    if (!settings.Commit(opened && analysissettings::Write(settings, amplitudeText, offsetText)) && !opened)
         prompt::MessageBox(GetLangString(Key(160)), QString(), prompt::MB_OK, m_pOwner);
-    settings.close();
     const int amplitude = textnum::AtoI(amplitudeText);
     const int offset = textnum::AtoI(offsetText);
     if (!ValidateAmplitudeOffset(amplitudeText, kAmplitudeMin, kAmplitudeMax) ||

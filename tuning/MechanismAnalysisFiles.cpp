@@ -46,9 +46,12 @@ void CMechanismAnalysisDlg::OnSave()
     }
     if (extension != QLatin1String(".msf"))
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !msf::Write(file, *m_main)) {
-        prompt::MessageBox(Text(50), QString(), prompt::MB_OK, this);
+    // Written beside the old file and put in its place only when whole; a
+    // pipe is refused, never written into (it would wait for a reader).
+    safesave::CSafeFile file(path);
+    const bool written = file.Open() && msf::Write(file, *m_main);
+    if (!file.Commit(written)) {
+        userfile::ReportSaveFailure(path, file.Failed(), Text(49), this);
         return;
     }
     m_strAmplitude = m_editAmplitude->text();
@@ -63,13 +66,17 @@ bool CMechanismAnalysisDlg::LoadMsfFile(CBodeMeasurement& m)
     request.filter = QStringLiteral("Velmora MA Scope Files(*.msf)|*.msf|All Files(*.*)|*.*||");
     request.title = Text(115);
     const QString path = prompt::FileDialog(request, this);
-    // A pipe, a device or a folder is refused before it is opened: opening a pipe waits for its writer.
-    if (path.isEmpty() || !userfile::MayOpen(path, Text(115), this))
+    if (path.isEmpty())
         return false;
-    QFile file(path);
+    // A pipe, a device or a folder is refused by what the opened file is,
+    // and read from that very file: opening a pipe by name waits for its writer.
+    QFile file;
+    QString error;
     msf::ReadResult read;
-    if (file.open(QIODevice::ReadOnly))
+    if (userfile::Open(file, path, Text(115), this, &error))
         read = msf::Read(file, &m);
+    else if (error.isEmpty())
+        return false;  // refused in its box
     if (!read) {
         prompt::MessageBox(Text(116), QString(), prompt::MB_OK, this);
         return false;

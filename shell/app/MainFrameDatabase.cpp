@@ -12,12 +12,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
-
-// Copies in blocks so a large database is not held in memory at once.
-constexpr qint64 kCopyBlockBytes = 1 << 20;
 
 // True when both paths name one file: equal up to case (a file system that
 // ignores case holds one file under both spellings), or equal once links and
@@ -29,30 +25,6 @@ bool SameFile(const QString& a, const QString& b)
     const QFileInfo fa(a);
     const QFileInfo fb(b);
     return fa.exists() && fb.exists() && fa.canonicalFilePath() == fb.canonicalFilePath();
-}
-
-// Writes a complete copy of from over to; to is replaced only once the copy is
-// whole, so a failure leaves whatever stood there. False on any failure.
-bool CopyWhole(const QString& from, const QString& to)
-{
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly))
-        return false;
-    QSaveFile target(to);
-    if (!target.open(QIODevice::WriteOnly))
-        return false;
-    while (!source.atEnd()) {
-        const QByteArray block = source.read(kCopyBlockBytes);
-        if (block.isEmpty() && source.error() != QFileDevice::NoError) {
-            target.cancelWriting();
-            break;
-        }
-        if (target.write(block) != block.size()) {
-            target.cancelWriting();
-            break;
-        }
-    }
-    return target.commit();
 }
 
 }  // namespace
@@ -91,7 +63,7 @@ void CMainFrame::OnOpenDatabase()
     request.overwritePrompt = true;
     const QString chosen = prompt::FileDialog(request, this);
     // A pipe, a device or a folder is refused by what it is before anything closes.
-    if (chosen.isEmpty() || !userfile::MayOpen(chosen, QString(), this))
+    if (chosen.isEmpty() || !userfile::MayOpen(chosen, GetLangString(QStringLiteral("IDS_MainFrm_99")), this))
         return;
     // The database is known by its name in the data folder: a file elsewhere
     // would not be the one opened, so it is refused before anything closes.
@@ -154,8 +126,12 @@ void CMainFrame::CopyDatabase(const QString& name, const QString& newPath, const
         sys.m_Database.Close();
 
     const bool replaced = QFileInfo::exists(newPath);
-    if (!CopyWhole(currentPath, newPath)) {
-        const QString text = LangFormat("IDS_MainFrm_75", qUtf8Printable(newPath));
+    // The copy replaces newPath only once it is whole on the disk; a failure keeps what stood there and says why.
+    safesave::Failure failure;
+    if (!userfile::Copy(currentPath, newPath, nullptr, &failure)) {
+        QString text = LangFormat("IDS_MainFrm_75", qUtf8Printable(newPath));
+        if (failure)
+            text += QLatin1Char('\n') + userfile::SaveFailureText(newPath, failure);
         sys.AppendLog(text);
         // The current database stays in use; its tables are still loaded.
         if (!sys.OpenDatabase())

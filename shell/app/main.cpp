@@ -6,9 +6,13 @@
 
 #include <QApplication>
 #include <clocale>
+#include <csignal>
 
 int main(int argc, char** argv)
 {
+    // A write into a pipe or socket whose reader has gone fails with EPIPE
+    // and is reported by that write; the signal would end the program.
+    std::signal(SIGPIPE, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     // Qt adopts the user's locale for the C library; files and formatted

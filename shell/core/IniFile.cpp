@@ -16,12 +16,13 @@ QString CIniFile::GetString(const QString& section, const QString& key, const QS
     return profile::GetString(section, key, defaultValue, kBufferChars, m_strFileName);
 }
 
-bool CIniFile::WriteInt(const QString& section, const QString& key, int value) const
+bool CIniFile::WriteInt(const QString& section, const QString& key, int value, safesave::Failure* failure) const
 {
-    return profile::WriteString(section, key, QString::number(value), m_strFileName);
+    return profile::WriteString(section, key, QString::number(value), m_strFileName, failure);
 }
 
-bool CIniFile::WriteString(const QString& section, const QString& key, const QString& text) const
+bool CIniFile::WriteString(const QString& section, const QString& key, const QString& text,
+                           safesave::Failure* failure) const
 {
-    return profile::WriteString(section, key, text, m_strFileName);
+    return profile::WriteString(section, key, text, m_strFileName, failure);
 }

@@ -181,20 +181,28 @@ int CSysParam::ReadConfig()
 
 int CSysParam::WriteConfig()
 {
-    m_IniFile.WriteInt(kSerialPort, QStringLiteral("ComNum"), m_nComNum);
-    m_IniFile.WriteInt(kSerialPort, QStringLiteral("ComBaud"), m_nComBaud);
-    m_IniFile.WriteInt(kSerialPort, QStringLiteral("ModAddr"), m_nModAddr);
-    m_IniFile.WriteString(kSerialPort, QStringLiteral("Protocol"), m_strProtocol);
+    // Each key replaces the file whole or not at all: a full disk keeps the
+    // earlier config.ini, its password included, and the first reason is told.
+    safesave::Failure failure;
+    m_IniFile.WriteInt(kSerialPort, QStringLiteral("ComNum"), m_nComNum, &failure);
+    m_IniFile.WriteInt(kSerialPort, QStringLiteral("ComBaud"), m_nComBaud, &failure);
+    m_IniFile.WriteInt(kSerialPort, QStringLiteral("ModAddr"), m_nModAddr, &failure);
+    m_IniFile.WriteString(kSerialPort, QStringLiteral("Protocol"), m_strProtocol, &failure);
     const QString section = DatabaseSection();
     if (!section.isEmpty()) {
-        m_IniFile.WriteString(section, QStringLiteral("DSN"), m_strDSN);
-        m_IniFile.WriteString(section, QStringLiteral("User"), m_strDBUser);
-        m_IniFile.WriteString(section, QStringLiteral("Psw"), m_strDBPsw);
+        m_IniFile.WriteString(section, QStringLiteral("DSN"), m_strDSN, &failure);
+        m_IniFile.WriteString(section, QStringLiteral("User"), m_strDBUser, &failure);
+        m_IniFile.WriteString(section, QStringLiteral("Psw"), m_strDBPsw, &failure);
     }
-    m_IniFile.WriteString(kPath, QStringLiteral("RecipePath"), m_strRecipePath);
-    m_IniFile.WriteString(kUserManage, QStringLiteral("LoginUser"), m_strLoginUser);
-    m_IniFile.WriteString(kUserManage, QStringLiteral("LoginPsw"), m_strLoginPsw);
-    m_IniFile.WriteInt(kDialog, QStringLiteral("Close1s"), m_bClose1s);
+    m_IniFile.WriteString(kPath, QStringLiteral("RecipePath"), m_strRecipePath, &failure);
+    m_IniFile.WriteString(kUserManage, QStringLiteral("LoginUser"), m_strLoginUser, &failure);
+    m_IniFile.WriteString(kUserManage, QStringLiteral("LoginPsw"), m_strLoginPsw, &failure);
+    m_IniFile.WriteInt(kDialog, QStringLiteral("Close1s"), m_bClose1s, &failure);
+    if (failure) {
+        // Also written when the program ends, with no window left for a box: the event log keeps it.
+        AppendLog(userfile::SaveFailureText(m_IniFile.GetPath(), failure));
+        return 0;
+    }
     return 1;
 }
 
@@ -289,7 +297,11 @@ dbcheck::Choice CSysParam::PrepareDatabase(const QString& path, const QString& t
     if (!choice.problem.isEmpty())
         return choice;
     if (!accessdb::IsAccessFile(path)) {
-        choice.problem = dbcheck::Problem(path);
+        // Its header was read from what was opened; a name swapped for a pipe
+        // meanwhile is named as such (SQLite's own open never waits on a pipe).
+        choice.problem = userfile::Problem(path);
+        if (choice.problem.isEmpty())
+            choice.problem = dbcheck::Problem(path);
         return choice;
     }
     if (prompt::MessageBox(question, QString(), prompt::MB_YESNO | prompt::MB_ICONQUESTION, owner) != prompt::IDYES) {

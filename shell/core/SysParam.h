@@ -220,6 +220,8 @@ public:
     static QString GetExeDir();
     void SetConfigPath();
     int ReadConfig();
+    // 0 when config.ini could not be written: the earlier file is kept whole
+    // and the event log says why.
     int WriteConfig();
     int WriteClose1s();
     void ReadDatabaseKeys();

@@ -336,7 +336,8 @@ int CSysParam::RestoreDatabase()
         prompt::MessageBox(text, QString(), prompt::MB_OK | prompt::MB_ICONERROR);
         return 1;
     }
-    if (!choice.imported && !QFile::copy(backup, staged)) {
+    // Read from the file that was opened (a name swapped for a pipe is refused, not waited on).
+    if (!choice.imported && !userfile::Copy(backup, staged)) {
         QFile::remove(staged);
         const QString text = LangFormat("IDS_SysParam_26", qUtf8Printable(backup));
         AppendLog(text);

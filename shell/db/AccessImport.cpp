@@ -1,6 +1,7 @@
 #include "shell/db/AccessImport.h"
 
 #include "shell/db/AccessNameKey.h"
+#include "platform/RegularFile.h"
 #include "shell/db/DbLog.h"
 
 #include <QDate>
@@ -19,6 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <unistd.h>
 #include <vector>
 
 namespace accessdb {
@@ -688,8 +691,9 @@ private:
 
 bool IsAccessFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Read from what was opened, and only from a regular file: a pipe opened by name waits for its writer.
+    QFile file;
+    if (!regularfile::OpenFile(file, path))
         return false;
     const QByteArray head = file.read(kMagicOffset + qint64(sizeof kJetMagic));
     if (head.size() < kMagicOffset + qint64(sizeof kJetMagic) || head[0] != 0 || head[1] != 1)
@@ -703,7 +707,16 @@ std::unique_ptr<Source> OpenAccessFile(const QString& path, QString* error, bool
     bool catalogDamaged = false;
     if (damaged)
         *damaged = false;
-    MdbHandle* mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
+    // mdbtools opens by name: it is given the descriptor's own name, which
+    // reopens the regular file that was looked at, never what the name
+    // names by then (a pipe would hold the open up until a writer came).
+    const regularfile::Opened opened = regularfile::Open(path);
+    if (!opened.Regular()) {
+        *error = opened.NotAFile() ? QStringLiteral("it is no regular file") : QString::fromLocal8Bit(std::strerror(opened.error));
+        return nullptr;
+    }
+    MdbHandle* mdb = mdb_open(QByteArray("/proc/self/fd/" + QByteArray::number(opened.fd)).constData(), MDB_NOFLAGS);
+    ::close(opened.fd);  // mdbtools holds a descriptor of its own
     if (!mdb) {
         *error = QStringLiteral("mdbtools cannot open it");
         return nullptr;

@@ -4,6 +4,7 @@
 #include "tests/app/MainFrameFixture.h"
 #include "tests/support/AccessTables.h"
 #include "tests/support/DamagedDatabases.h"
+#include "tests/support/FileFaults.h"
 #include "tests/support/SpecialFiles.h"
 
 #include <QCryptographicHash>
@@ -189,12 +190,27 @@ TEST_F(DatabaseCommands, OpenDatabaseRefusesWhatIsNoFileBeforeAnythingCloses)
         m_prompts.Expect(entry.Refusal(), prompt::IDOK);
         Frame().ExecuteCommand(ID_PARA_DISCONN_VIEW);
         EXPECT_EQ(m_prompts.Texts().size(), seen + 1);
+        EXPECT_EQ(m_prompts.Captions().last(), QStringLiteral("Open database"));
         EXPECT_EQ(Sys().m_strDSN, QStringLiteral("Servo_E.mdb"));
         EXPECT_TRUE(Sys().m_Database.IsOpen());
         EXPECT_EQ(Sys().m_arrSelParams.size(), 1);
         EXPECT_TRUE(Sys().m_SeriesPort.IsOpen());
     }
     EXPECT_FALSE(special.FifoOpened());
+
+    // A database of the data folder whose name is swapped for a pipe after the
+    // look at it: refused as the pipe at once, and the current one stays.
+    const QString swapped = DataFile(QStringLiteral("Swapped.mdb"));
+    ASSERT_TRUE(QFile::copy(DataFile(QStringLiteral("Servo_E.mdb")), swapped));
+    ScopedFifoSwap swap(swapped);
+    m_prompts.ExpectFile(swapped);
+    m_prompts.Expect(swapped + QStringLiteral(" cannot be used as the parameter database: it is a named pipe (FIFO), not a file."),
+                     prompt::IDOK);
+    Frame().ExecuteCommand(ID_PARA_DISCONN_VIEW);
+    EXPECT_TRUE(swap.Swapped());
+    EXPECT_EQ(Sys().m_strDSN, QStringLiteral("Servo_E.mdb"));
+    EXPECT_TRUE(Sys().m_Database.IsOpen());
+    QFile::remove(swapped);
 }
 
 class DamagedDatabaseToOpen : public DatabaseCommands, public ::testing::WithParamInterface<DamagedDatabase> {};

@@ -16,6 +16,7 @@
 #include "shell/core/SysParam.h"
 #include "tests/drive/ServiceFixture.h"
 #include "tests/support/RequestTimes.h"
+#include "tests/support/FileFaults.h"
 #include "tests/support/SpecialFiles.h"
 #include "tools/drivesim/ConfigModel.h"
 
@@ -473,6 +474,66 @@ TEST_F(OldMotorDialog, WhatIsNoFileIsRefusedBeforeItIsOpened)
         EXPECT_EQ(Cell(dlg, "Mt_08"), QStringLiteral("75"));
     }
     EXPECT_FALSE(special.FifoOpened());
+}
+
+// A save that fails at any step keeps the earlier file byte for byte and says
+// why, naming it; a pipe is refused unwritten. A file swapped for a pipe
+// after the look at it is refused at once on Open.
+TEST_F(OldMotorDialog, AFailedSaveKeepsTheEarlierFileAndASwappedFileIsRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("motor.txt"));
+    CMtDlg dlg;
+    Open(dlg);
+    {
+        ScopedPrompts prompts;
+        prompts.ExpectFile(path);
+        dlg.OnSaveFile();
+    }
+    const auto bytes = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray earlier = bytes();
+    ASSERT_FALSE(earlier.isEmpty());
+    Type(dlg, "Mt_08", QStringLiteral("123"));
+    const struct {
+        safesave::Step step;
+        int error;
+        const char* reason;
+    } rows[] = {
+        {safesave::Step::Write, ENOSPC, "the disk is full"},
+        {safesave::Step::Sync, ENOSPC, "the disk is full"},
+        {safesave::Step::Rename, EIO, "the disk reported an error while writing"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.reason);
+        ScopedSaveFault fault(row.step, row.error);
+        ScopedPrompts prompts;
+        const QString said = path + QStringLiteral(" was not saved: %1. The earlier file is kept as it was.")
+                                        .arg(QLatin1String(row.reason));
+        prompts.ExpectFile(path).Expect(said, prompt::IDOK);
+        dlg.OnSaveFile();
+        EXPECT_EQ(prompts.Texts(), QStringList{said});
+        EXPECT_EQ(prompts.Captions(), QStringList{QStringLiteral("Save motor parameters")});
+        EXPECT_EQ(bytes(), earlier);
+    }
+    const SpecialFiles special(QStringLiteral("txt"));
+    {
+        ScopedPrompts prompts;
+        prompts.ExpectFile(special.Fifo())
+            .Expect(special.Fifo() + QStringLiteral(" was not saved: it is a named pipe (FIFO), not a file."), prompt::IDOK);
+        dlg.OnSaveFile();
+    }
+    EXPECT_FALSE(special.FifoOpened());
+
+    ScopedFifoSwap swap(path);
+    ScopedPrompts prompts;
+    prompts.ExpectFile(path).Expect(path + QStringLiteral(" is a named pipe (FIFO), not a file."), prompt::IDOK);
+    dlg.OnOpenFile();
+    EXPECT_TRUE(swap.Swapped());
+    EXPECT_EQ(prompts.Captions(), QStringList{QStringLiteral("Open motor parameters")});
+    EXPECT_EQ(Cell(dlg, "Mt_08"), QStringLiteral("123"));
 }
 
 TEST_F(OldMotorDialog, SelectAllTicksAndClearsEveryRow)

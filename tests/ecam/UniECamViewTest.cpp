@@ -6,10 +6,12 @@
 #include "ecam/CamPointGrid.h"
 #include "ecam/EnterNotifyEdit.h"
 #include "tests/support/EnglishProgramSuite.h"
+#include "tests/support/FileFaults.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/SpecialFiles.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -406,7 +408,7 @@ TEST_F(UniECamFileTest, SavingOverAFileAsksAndNoChoosesAgain)
     EXPECT_EQ(check.readAll(), QByteArray("old"));
 }
 
-TEST_F(UniECamFileTest, OpenTakesTheExtensionInAnyCaseAndIgnoresOthers)
+TEST_F(UniECamFileTest, OpenTakesTheExtensionInAnyCaseAndRefusesOthersInWords)
 {
     FillEdits();
     const QString upper = Path("UPPER.ECAM");
@@ -415,13 +417,15 @@ TEST_F(UniECamFileTest, OpenTakesTheExtensionInAnyCaseAndIgnoresOthers)
     ASSERT_TRUE(m_view->SaveEcamFile(other));
     CUniECamView view;
     ScopedPrompts prompts;
-    prompts.ExpectFile(other);
+    const QString said = other + QStringLiteral(" is not a cam file: the name of a cam file ends in .ecam. Nothing was opened.");
+    prompts.ExpectFile(other).Expect(said, prompt::IDOK);
     view.OnOpenEcam();
-    EXPECT_TRUE(view.m_editUnit->text().isEmpty());  // ignored without a message
+    EXPECT_TRUE(view.m_editUnit->text().isEmpty());  // not read, whatever it holds
+    EXPECT_EQ(prompts.Captions(), QStringList{QStringLiteral("Open a cam file")});
     prompts.ExpectFile(upper);
     view.OnOpenEcam();
     EXPECT_EQ(view.m_editUnit->text(), QStringLiteral("mm"));
-    EXPECT_THAT(prompts.Texts(), IsEmpty());
+    EXPECT_EQ(prompts.Texts(), QStringList{said});
 }
 
 // Save refuses, before a file is chosen, what Open would refuse or read
@@ -594,6 +598,71 @@ TEST_F(UniECamFileTest, WhatIsNoFileIsRefusedBeforeItIsOpened)
         EXPECT_EQ(m_view->m_cam.Points(), before);
     }
     EXPECT_FALSE(special.FifoOpened());
+}
+
+// A save that fails at any step (a full disk at a write or at the flush, a
+// failing rename) keeps the earlier file byte for byte and says why, naming
+// the file, under the command's title; a pipe is refused, never written into.
+TEST_F(UniECamFileTest, AFailedSaveKeepsTheEarlierFileAndSaysWhy)
+{
+    FillEdits();
+    const QString path = Path("kept.ecam");
+    QFile::remove(path);
+    ASSERT_TRUE(m_view->SaveEcamFile(path));
+    const auto bytes = [](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray earlier = bytes(path);
+    m_view->m_cam.SetPoints({{0, 0, 0, kCamQuintic}, {500, 40, 0, kCamLinear}, {1000, 0, 0, kCamQuintic}});
+    const struct {
+        safesave::Step step;
+        int error;
+        const char* reason;
+    } rows[] = {
+        {safesave::Step::Write, ENOSPC, "the disk is full"},
+        {safesave::Step::Sync, ENOSPC, "the disk is full"},
+        {safesave::Step::Rename, EIO, "the disk reported an error while writing"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.reason);
+        ScopedSaveFault fault(row.step, row.error);
+        ScopedPrompts prompts;
+        const QString said = path + QStringLiteral(" was not saved: %1. The earlier file is kept as it was.")
+                                        .arg(QLatin1String(row.reason));
+        prompts.ExpectFile(path).Expect(QStringLiteral("The file already exists."), prompt::IDYES).Expect(said, prompt::IDOK);
+        m_view->OnSaveEcam();
+        EXPECT_EQ(prompts.Texts().value(1), said);
+        EXPECT_EQ(prompts.Captions().value(1), QStringLiteral("Save the cam file"));
+        EXPECT_EQ(bytes(path), earlier);
+    }
+    const SpecialFiles special(QStringLiteral("ecam"));
+    ScopedPrompts prompts;
+    prompts.Expect(special.Fifo() + QStringLiteral(" was not saved: it is a named pipe (FIFO), not a file."), prompt::IDOK);
+    EXPECT_FALSE(m_view->SaveEcamFile(special.Fifo()));
+    EXPECT_FALSE(special.FifoOpened());
+}
+
+// What was looked at is what is read: a cam file whose name is swapped for a
+// pipe after the look is refused as the pipe, at once.
+TEST_F(UniECamFileTest, ANameSwappedForAPipeAfterTheLookIsRefused)
+{
+    FillEdits();
+    const QString path = Path("swapped.ecam");
+    QFile::remove(path);
+    ASSERT_TRUE(m_view->SaveEcamFile(path));
+    const std::vector<CamKeyPoint> before = m_view->m_cam.Points();
+    {
+        ScopedFifoSwap swap(path);
+        ScopedPrompts prompts;
+        prompts.ExpectFile(path).Expect(
+            path + QStringLiteral(" is a named pipe (FIFO), not a file. It was not opened, and nothing changed."),
+            prompt::IDOK);
+        m_view->OnOpenEcam();
+        EXPECT_TRUE(swap.Swapped());
+        EXPECT_EQ(prompts.Captions(), QStringList{QStringLiteral("Open a cam file")});
+        EXPECT_EQ(m_view->m_cam.Points(), before);
+    }
 }
 
 }  // namespace

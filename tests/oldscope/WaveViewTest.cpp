@@ -12,6 +12,7 @@
 #include "shell/core/IniFile.h"
 #include "shell/core/LangText.h"
 #include "tests/support/DriveFixture.h"
+#include "tests/support/FileFaults.h"
 #include "tests/support/LanguageScope.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedPrompts.h"
@@ -795,6 +796,65 @@ TEST_F(WaveViewTest, WhatIsNoFileIsRefusedBeforeItIsOpened)
             }
         }
         EXPECT_FALSE(special.FifoOpened());
+    }
+}
+
+// A save that fails at any step keeps the earlier recording byte for byte and
+// says why, naming it; a pipe is refused unwritten. Compare says why it
+// takes no .txt. Open and Compare of a recording swapped for a pipe after the
+// window's look (the worker opens it) are refused at once: the window stays.
+TEST_F(WaveViewTest, AFailedSaveKeepsTheEarlierRecordingAndASwappedOneIsRefused)
+{
+    int points = -1;
+    SavedRecording(QStringLiteral("kept.csv"), &points);
+    const QString path = m_folder.File(QStringLiteral("kept.csv"));
+    const QString earlier = m_folder.Read(QStringLiteral("kept.csv"));
+    const struct {
+        safesave::Step step;
+        int error;
+        const char* reason;
+    } rows[] = {
+        {safesave::Step::Write, ENOSPC, "the disk is full"},
+        {safesave::Step::Sync, ENOSPC, "the disk is full"},
+        {safesave::Step::Rename, EIO, "the disk reported an error while writing"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.reason);
+        ScopedSaveFault fault(row.step, row.error);
+        const QString said = path + QStringLiteral(" was not saved: %1. The earlier file is kept as it was.")
+                                        .arg(QLatin1String(row.reason));
+        m_prompts.Expect(said, prompt::IDOK);
+        EXPECT_FALSE(m_view->WriteWaveCsv(path));
+        EXPECT_EQ(m_prompts.Texts().last(), said);
+        EXPECT_EQ(m_prompts.Captions().last(), Text(48));
+        EXPECT_EQ(m_folder.Read(QStringLiteral("kept.csv")), earlier);
+    }
+    const SpecialFiles special(QStringLiteral("csv"));
+    m_prompts.Expect(special.Fifo() + QStringLiteral(" was not saved: it is a named pipe (FIFO), not a file."), prompt::IDOK);
+    EXPECT_FALSE(m_view->WriteWaveCsv(special.Fifo()));
+    EXPECT_FALSE(special.FifoOpened());
+
+    const QString text = m_folder.File(QStringLiteral("kept.txt"));
+    m_prompts.ExpectFile(text);
+    m_prompts.Expect(text + QStringLiteral(" is no .csv recording: Compare takes only recordings saved as .csv"), prompt::IDOK);
+    m_view->RunCommand(CWaveView::ID_COMPARE);
+    EXPECT_EQ(m_prompts.Captions().last(), Text(57));
+
+    m_prompts.ExpectFile(path);
+    RunFileCommand(CWaveView::ID_OPEN);
+    const int shown = m_view->m_wndChart->GetMaxPointCount();
+    for (const int command : {int(CWaveView::ID_OPEN), int(CWaveView::ID_COMPARE)}) {
+        SCOPED_TRACE(command == CWaveView::ID_COMPARE ? "compare" : "open");
+        QFile::remove(path);
+        ASSERT_TRUE(m_folder.Write(QStringLiteral("kept.csv"), earlier));
+        ScopedFifoSwap swap(path);
+        m_prompts.ExpectFile(path);
+        m_prompts.Expect(path + QStringLiteral(" is a named pipe (FIFO), not a file."), prompt::IDOK);
+        RunFileCommand(command);
+        EXPECT_TRUE(swap.Swapped());
+        EXPECT_EQ(m_prompts.Captions().last(), Text(command == CWaveView::ID_COMPARE ? 57 : 49));
+        EXPECT_EQ(m_view->m_wndChart->GetMaxPointCount(), shown);
+        EXPECT_EQ(m_view->m_wndChart->m_bCompare, 0);
     }
 }
 

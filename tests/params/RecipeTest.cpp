@@ -7,6 +7,7 @@
 #include "tests/support/ProgramFolder.h"
 #include "params/RecipeFile.h"
 #include "tests/support/ScriptedPrompts.h"
+#include "tests/support/FileFaults.h"
 #include "tests/support/SpecialFiles.h"
 #include "tests/support/TestParams.h"
 #include "shell/core/VelmoraApp.h"
@@ -370,11 +371,23 @@ TEST_F(RecipeCommands, WhatIsNoFileIsRefusedBeforeAnythingChanges)
         prompts.ExpectFile(entry.path).Expect(entry.Refusal(), prompt::IDOK);
         m_view->RunCommand(CParaView::ID_OPEN_RECIPE);
         EXPECT_EQ(prompts.Shown().size(), 1);
+        EXPECT_EQ(prompts.Captions().value(0), QStringLiteral("Open recipe"));
         EXPECT_THAT(Values(Sys().m_arrSelParams), ElementsAre("H0C26=0"));
         EXPECT_THAT(Values(Sys().m_arrRecipeParams), ElementsAre("H0C27=3"));
     }
-    EXPECT_EQ(title.count(), 0);
     EXPECT_FALSE(special.FifoOpened());
+
+    // A recipe whose name is swapped for a pipe after the look at it: refused as the pipe, at once.
+    const QString path = s_folder->File(QStringLiteral("swapped.txt"));
+    ASSERT_TRUE(s_folder->Write(QStringLiteral("swapped.txt"), QStringLiteral("Servo.mdb\nH0C26,1\n")));
+    ScopedFifoSwap swap(path);
+    ScopedPrompts prompts;
+    prompts.ExpectFile(path).Expect(path + QStringLiteral(" is a named pipe (FIFO), not a file."), prompt::IDOK);
+    m_view->RunCommand(CParaView::ID_OPEN_RECIPE);
+    EXPECT_TRUE(swap.Swapped());
+    EXPECT_EQ(prompts.Captions(), QStringList{QStringLiteral("Open recipe")});
+    EXPECT_THAT(Values(Sys().m_arrSelParams), ElementsAre("H0C26=0"));
+    EXPECT_EQ(title.count(), 0);
 }
 
 TEST_F(RecipeCommands, CancelledDialogsAndAnEmptySelectionChangeNothing)
@@ -399,16 +412,45 @@ TEST_F(RecipeCommands, CancelledDialogsAndAnEmptySelectionChangeNothing)
     EXPECT_THAT(prompts.FileRequests(), IsEmpty());
 }
 
-TEST_F(RecipeCommands, AFailedSaveSaysSoAndKeepsTheOldFile)
+TEST_F(RecipeCommands, AFailedSaveSaysWhyAndKeepsTheOldFile)
 {
     Sys().m_arrSelParams = {TestParam("H0C26", 0, 1, 1)};
-    const QString path = s_folder->File(QStringLiteral("no/such/folder/r.txt"));
     const QString folder = Sys().m_strRecipePath;
-    ScopedPrompts prompts;
-    prompts.ExpectFile(path).Expect(QStringLiteral("The recipe could not be written to ") + path, prompt::IDOK);
-    m_view->RunCommand(CParaView::ID_SAVE_RECIPE);
-    EXPECT_THAT(prompts.Texts(), ::testing::Not(::testing::Contains(QStringLiteral("The recipe was saved."))));
-    EXPECT_EQ(Sys().m_strRecipePath, folder);
+    const auto failsWith = [&](const QString& path, const QString& said) {
+        ScopedPrompts prompts;
+        prompts.ExpectFile(path).Expect(said, prompt::IDOK);
+        m_view->RunCommand(CParaView::ID_SAVE_RECIPE);
+        EXPECT_EQ(prompts.Texts(), QStringList{said});
+        EXPECT_EQ(prompts.Captions(), QStringList{QStringLiteral("Save recipe")});
+        EXPECT_EQ(Sys().m_strRecipePath, folder);
+    };
+    const QString lost = s_folder->File(QStringLiteral("no/such/folder/r.txt"));
+    failsWith(lost, lost + QStringLiteral(" was not saved: the folder does not exist."));
+
+    // A full disk at a write or at the flush, a failing rename: the earlier recipe stays byte for byte.
+    const QString path = s_folder->File(QStringLiteral("kept.txt"));
+    const QString earlier = QStringLiteral("Servo.mdb\nH0C26,0\n");
+    ASSERT_TRUE(s_folder->Write(QStringLiteral("kept.txt"), earlier));
+    const struct {
+        safesave::Step step;
+        int error;
+        const char* reason;
+    } rows[] = {
+        {safesave::Step::Write, ENOSPC, "the disk is full"},
+        {safesave::Step::Sync, ENOSPC, "the disk is full"},
+        {safesave::Step::Rename, EIO, "the disk reported an error while writing"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.reason);
+        ScopedSaveFault fault(row.step, row.error);
+        failsWith(path, path + QStringLiteral(" was not saved: %1. The earlier file is kept as it was.")
+                                   .arg(QLatin1String(row.reason)));
+        EXPECT_EQ(s_folder->Read(QStringLiteral("kept.txt")), earlier);
+    }
+    // A pipe is refused, never written into (it would wait for a reader).
+    const SpecialFiles special(QStringLiteral("txt"));
+    failsWith(special.Fifo(), special.Fifo() + QStringLiteral(" was not saved: it is a named pipe (FIFO), not a file."));
+    EXPECT_FALSE(special.FifoOpened());
 }
 
 }  // namespace

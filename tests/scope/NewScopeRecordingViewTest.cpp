@@ -9,6 +9,7 @@
 #include "tests/scope/ScopeFixture.h"
 #include "tests/scope/SyntheticRecording.h"
 #include "shell/core/LangText.h"
+#include "tests/support/FileFaults.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/SpecialFiles.h"
 #include "tests/support/Utf16Bytes.h"
@@ -624,6 +625,55 @@ TEST_F(NewScopeRecordingViewTest, WhatIsNoFileIsRefusedBeforeItIsOpened)
     m_prompts.Expect(QStringLiteral("is a named pipe (FIFO), not a file."), prompt::IDOK);
     View().RunCommand(CNewScopeView::ID_SAVE_WAVE);
     EXPECT_FALSE(special.FifoOpened());
+}
+
+// A save that fails at any step keeps the earlier recording byte for byte and
+// says why in words that name it, not "Unknown error". Open and Compare of a
+// recording swapped for a pipe after the window's look (the worker opens it)
+// are refused at once, and the window keeps what it shows.
+TEST_F(NewScopeRecordingViewTest, AFailedSaveKeepsTheEarlierRecordingAndASwappedOneIsRefused)
+{
+    Record(200, {131, 132, 134, 135});
+    const QString path = Path("kept.csv");
+    ASSERT_TRUE(View().SaveScopeCsv(path, 0));
+    const QString earlier = m_folder.Read(QStringLiteral("kept.csv"));
+    Record(300, {131, 132, 134, 135});
+    const struct {
+        safesave::Step step;
+        int error;
+        const char* reason;
+    } rows[] = {
+        {safesave::Step::Write, ENOSPC, "the disk is full"},
+        {safesave::Step::Sync, ENOSPC, "the disk is full"},
+        {safesave::Step::Create, EROFS, "the disk is read-only"},
+        {safesave::Step::Rename, EIO, "the disk reported an error while writing"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.reason);
+        ScopedSaveFault fault(row.step, row.error);
+        const QString said = path + QStringLiteral(" was not saved: %1. The earlier file is kept as it was.")
+                                        .arg(QLatin1String(row.reason));
+        m_prompts.Expect(said, prompt::IDOK);
+        EXPECT_EQ(View().SaveScopeCsv(path, 0), 0);
+        EXPECT_EQ(m_prompts.Texts().last(), said);
+        EXPECT_EQ(m_prompts.Captions().last(), ViewText(90));
+        EXPECT_EQ(m_folder.Read(QStringLiteral("kept.csv")), earlier);
+    }
+
+    for (const int command : {int(CNewScopeView::ID_OPEN_WAVE), int(CNewScopeView::ID_COMPARE)}) {
+        SCOPED_TRACE(command == CNewScopeView::ID_COMPARE ? "compare" : "open");
+        QFile::remove(path);
+        ASSERT_TRUE(m_folder.Write(QStringLiteral("kept.csv"), earlier));
+        ScopedFifoSwap swap(path);
+        m_prompts.ExpectFile(path);
+        m_prompts.Expect(path + QStringLiteral(" is a named pipe (FIFO), not a file."), prompt::IDOK);
+        View().RunCommand(command);
+        ASSERT_TRUE(WaitUntilIdle());
+        EXPECT_TRUE(swap.Swapped());
+        EXPECT_EQ(m_prompts.Captions().last(), ViewText(command == CNewScopeView::ID_COMPARE ? 108 : 93));
+        EXPECT_EQ(View().m_Scope->GetMaxPointCount(), 300);
+        EXPECT_EQ(View().m_Scope->m_bCompare, 0);
+    }
 }
 
 // Closing while a file is read says that the reading ends, not that the

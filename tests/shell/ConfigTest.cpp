@@ -3,6 +3,8 @@
 #include "shell/core/LangText.h"
 #include "shell/core/PasswordHash.h"
 #include "platform/PrivateProfile.h"
+#include "tests/support/FileFaults.h"
+#include "tests/support/LanguageScope.h"
 #include "tests/support/ProgramFolder.h"
 #include "shell/core/SysParam.h"
 #include "shell/core/TraceLog.h"
@@ -135,6 +137,59 @@ TEST_F(Config, WithoutAConfigPathNothingIsWritten)
         sys.WriteConfig();
     }  // and its destruction writes nothing either
     EXPECT_EQ(m_folder.Read(QStringLiteral("config.ini")), before);
+}
+
+// A full disk when the program ends (or a folder that takes no new file, a
+// failing rename): config.ini keeps every byte, its password with it, so the
+// next start does not fall back to the default login; the event log says why.
+TEST_F(Config, AFailedWriteKeepsConfigIniWholeWithItsPassword)
+{
+    LanguageScope language(m_folder, QStringLiteral("EnglishUS"));
+    const QString hash = passwordhash::Hash(QStringLiteral("secret"));
+    const QString text = QStringLiteral("[SerialPort]\nComNum=1\n[UserManage]\nLoginUser=admin\nLoginPsw=%1\n").arg(hash);
+    const struct {
+        const char* name;
+        safesave::Step step;
+        int error;
+        int passing;
+        const char* reason;
+    } rows[] = {
+        {"the disk is full at the first key", safesave::Step::Write, ENOSPC, 0, "the disk is full"},
+        {"the disk fills up at the fourth key", safesave::Step::Write, ENOSPC, 3, "the disk is full"},
+        {"the disk is full when flushed", safesave::Step::Sync, ENOSPC, 0, "the disk is full"},
+        {"the folder is read-only", safesave::Step::Create, EACCES, 0, "the folder is read-only"},
+        {"the rename fails", safesave::Step::Rename, EIO, 0, "the disk reported an error while writing"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto sys = Load(text);
+        QFile::remove(m_folder.File(QStringLiteral("Velmora.log")));
+        sys->m_nComNum = 5;
+        sys->m_nComBaud = 9600;
+        const QByteArray before = m_folder.Read(QStringLiteral("config.ini")).toUtf8();
+        {
+            ScopedSaveFault fault(row.step, row.error, row.passing);
+            EXPECT_EQ(sys->WriteConfig(), 0);
+        }
+        const QByteArray after = m_folder.Read(QStringLiteral("config.ini")).toUtf8();
+        if (row.passing == 0) {
+            EXPECT_EQ(after, before);
+        }
+        // Every write replaced the file whole or not at all: the password is there either way.
+        EXPECT_EQ(Ini(QStringLiteral("UserManage"), QStringLiteral("LoginPsw")), hash);
+        auto next = std::make_unique<CSysParam>();
+        next->SetConfigPath();
+        next->ReadConfig();
+        EXPECT_EQ(next->m_strLoginPsw, hash) << "the next start checks the user's password, not the default";
+        EXPECT_THAT(m_folder.Read(QStringLiteral("Velmora.log")).toStdString(),
+                    ::testing::HasSubstr("config.ini was not saved: " + std::string(row.reason)
+                                         + ". The earlier file is kept as it was."));
+    }
+    // Without a fault the same write goes through.
+    auto sys = Load(text);
+    sys->m_nComNum = 5;
+    EXPECT_EQ(sys->WriteConfig(), 1);
+    EXPECT_EQ(Ini(QStringLiteral("SerialPort"), QStringLiteral("ComNum")), QStringLiteral("5"));
 }
 
 TEST_F(Config, EventLogLineHasTheTimePrefixAndCrLf)

@@ -4,6 +4,7 @@
 #include "tests/tuning/AnalysisFixture.h"
 #include "shell/core/DriveIo.h"
 #include "tests/support/DocsPictureLanguages.h"
+#include "tests/support/FileFaults.h"
 #include "tests/support/SpecialFiles.h"
 
 #include "controls/ColorRef.h"
@@ -366,6 +367,61 @@ TEST_F(AnalysisDialog, WhatIsNoFileIsRefusedBeforeItIsOpened)
         EXPECT_EQ(dlg.m_chart->FindSeries(Dlg::kGainSeries), nullptr);
     }
     EXPECT_FALSE(special.FifoOpened());
+}
+
+// A .msf save that fails at any step keeps the earlier file byte for byte and
+// says why; a pipe is refused, never written into (it would hold the window
+// until a reader came, and a reader that left would end the program). A file
+// swapped for a pipe after the look at it is refused on Open at once.
+TEST_F(AnalysisDialog, AFailedSaveKeepsTheEarlierFileAndASwappedFileIsRefused)
+{
+    m_prompts.AllowUnexpected();  // the settings file at opening
+    const QString text = QStringLiteral("16000\n10\n200\n2\n0\n-1\n10\n-10\n-1\t100\n100\t10\t0\n110\t-10\t-0.5\n");
+    ASSERT_TRUE(m_folder.Write(QStringLiteral("kept.msf"), text));
+    const QString path = Temp("kept.msf");
+    Dlg dlg;
+    dlg.show();
+    m_prompts.ExpectFile(path);
+    dlg.OnLoad();
+    ASSERT_NE(dlg.m_chart->FindSeries(Dlg::kGainSeries), nullptr);
+    const QString caption = GetLangString(QStringLiteral("IDS_MechanismAnalysisDlg_49"));
+    const struct {
+        safesave::Step step;
+        int error;
+        const char* reason;
+    } rows[] = {
+        {safesave::Step::Write, ENOSPC, "the disk is full"},
+        {safesave::Step::Sync, ENOSPC, "the disk is full"},
+        {safesave::Step::Rename, EIO, "the disk reported an error while writing"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.reason);
+        ScopedSaveFault fault(row.step, row.error);
+        const QString said = path + QStringLiteral(" was not saved: %1. The earlier file is kept as it was.")
+                                        .arg(QLatin1String(row.reason));
+        m_prompts.ExpectFile(path);
+        m_prompts.Expect(QStringLiteral("already exists"), prompt::IDYES);
+        m_prompts.Expect(said, prompt::IDOK);
+        dlg.OnSave();
+        EXPECT_EQ(m_prompts.Texts().last(), said);
+        EXPECT_EQ(m_prompts.Captions().last(), caption);
+        EXPECT_EQ(m_folder.Read(QStringLiteral("kept.msf")), text);
+    }
+    const SpecialFiles special(QStringLiteral("msf"));
+    m_prompts.ExpectFile(special.Fifo());
+    m_prompts.Expect(QStringLiteral("already exists"), prompt::IDYES);
+    m_prompts.Expect(special.Fifo() + QStringLiteral(" was not saved: it is a named pipe (FIFO), not a file."), prompt::IDOK);
+    dlg.OnSave();
+    EXPECT_FALSE(special.FifoOpened());
+
+    ScopedFifoSwap swap(path);
+    m_prompts.ExpectFile(path);
+    m_prompts.Expect(path + QStringLiteral(" is a named pipe (FIFO), not a file."), prompt::IDOK);
+    dlg.OnLoad();
+    EXPECT_TRUE(swap.Swapped());
+    EXPECT_EQ(m_prompts.Captions().last(), GetLangString(QStringLiteral("IDS_MechanismAnalysisDlg_115")));
+    EXPECT_NE(dlg.m_chart->FindSeries(Dlg::kGainSeries), nullptr) << "the curves stay";
+    EXPECT_THAT(m_prompts.Script().Unmet(), ::testing::IsEmpty());
 }
 
 TEST_F(AnalysisDialog, DriveFaultEndsTheTestWithItsMessage)
