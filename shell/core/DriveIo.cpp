@@ -172,7 +172,10 @@ DriveResult<Value> CDriveIo::TriesOf(Tries tries, const char* what, unsigned add
         result.error = exchange.error;
         result.sent = result.sent || exchange.sent;
         result.answerLost =
-            result.answerLost || (exchange.sent && drivelink::IsLostAnswer(static_cast<uint32_t>(exchange.error)));
+            result.answerLost
+            || (exchange.sent
+                && (drivelink::IsLostAnswer(static_cast<uint32_t>(exchange.error))
+                    || exchange.error == drivelink::kPortNotOpen || exchange.error == drivelink::kNoPermission));
         if (exchange.ok) {
             result.ok = true;
             result.echoedLate = exchange.echoedLate;

@@ -28,9 +28,9 @@ struct DriveResult {
     // that try out (CModbusRTU::CarriedOutBefore). The write ran once.
     bool echoedLate = false;
     // A failed call: some try's request went on the line (the drive may have
-    // heard it; a try the link gave up on before it sent the request, in the
-    // resync of a slave out of step, did not), and whether such a try lost
-    // its answer, so that the drive may have carried it out unconfirmed.
+    // heard it; one the link gave up on before it sent it, in a resync, or
+    // whose port went before it left, did not), and whether such a try lost
+    // its answer (or its port), so the drive may have carried it out unconfirmed.
     // Without answerLost, a sent request was refused (error).
     bool sent = false;
     bool answerLost = false;

@@ -415,6 +415,19 @@ TEST_F(DriveIo, AFailedCallSaysWhetherItsRequestWentOutAndLostItsAnswer)
     }
 }
 
+// The port lost once the request had gone (the drive hung up behind it):
+// the drive may have carried it out, so it is sent with its answer lost,
+// and the next try, which the lost port never let out, adds nothing.
+TEST_F(DriveIo, ACallWhosePortIsLostBehindItsRequestMayHaveBeenCarriedOut)
+{
+    Sim().InjectFault({Fault::LinkLost, 1, 0x2F08});
+    const RegResult written = Io().Write(0x2F08, 1, {2});
+    EXPECT_FALSE(written.ok);
+    EXPECT_TRUE(written.sent);
+    EXPECT_TRUE(written.answerLost);
+    EXPECT_EQ(written.error, static_cast<unsigned long>(drivelink::kPortNotOpen));
+}
+
 // A drive that may still stream (its stream's stop unconfirmed): the
 // emergency stop goes first, the stream's pending stop only before the next
 // ordinary request.
