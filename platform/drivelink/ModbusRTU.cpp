@@ -547,9 +547,16 @@ uint32_t CModbusRTU::Receive(CSeriesPort& port, const std::vector<uint8_t>& requ
     // the frame behind them is taken whole, within the same deadline: once
     // the head of what came fails its CRC, at the first later byte that may
     // begin the reply or begins a whole frame of the slave; at the silence,
-    // only at a whole frame. True when some were dropped.
+    // only at a whole frame. Only a few bytes that cannot begin the reply: a
+    // head that looked like the reply (address, function, byte count) was
+    // the reply, damaged, and a frame whose first byte was lost is four bytes
+    // at least; a frame behind either is another request's. True when some
+    // were dropped.
+    constexpr size_t kMaxNoiseBytes = rtu::kMinReplyLength - 2;
     const auto dropNoise = [&](bool wholeOnly) {
-        for (size_t at = 1; at < *received; ++at) {
+        if (rtu::MayBeginReply(request.data(), request.size(), buf, std::min<size_t>(*received, 3)))
+            return false;
+        for (size_t at = 1; at < *received && at <= kMaxNoiseBytes; ++at) {
             if (buf[at] != request[0])
                 continue;
             const size_t n = *received - at;
