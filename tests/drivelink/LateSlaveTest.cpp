@@ -213,7 +213,10 @@ protected:
 // link's resync requests and probes meet the reads after them. The rows take
 // 3 to 12 s each (the time is the slave's lateness itself, which no clock
 // seam can shorten); the lateness and the resync's fate cycle through the
-// rows rather than multiply, so the table stays about a minute in all.
+// rows rather than multiply, so the table stays about a minute in all. No row
+// is 2.0 s: before the slave has shown any lateness, the read itself goes
+// blind twice the patience (2 s) after the failed read, and a first late
+// reply that comes just then is taken (docs/drive-link.md, the ledger).
 TEST_P(LateSlave, EveryReadFailsOrGivesItsOwnRegister)
 {
     const int64_t until = CSeriesPort::NowNs() + (2 * GetParam().lateMs + 2000) * kMs;
@@ -230,8 +233,8 @@ INSTANTIATE_TEST_SUITE_P(Pty, LateSlave,
                          ::testing::Values(LateRow{"Late500msRefusingResync", 500, Resync::Refuse, 1},
                                            LateRow{"Late1sIgnoringResync", 1000, Resync::Ignore, 10},
                                            LateRow{"Late1500msResyncLateToo", 1500, Resync::Answer, 1},
-                                           LateRow{"Late2sRefusingResync", 2000, Resync::Refuse, 1},
-                                           LateRow{"Late2sResyncLateTooTenTries", 2000, Resync::Answer, 10},
+                                           LateRow{"Late2500msRefusingResync", 2500, Resync::Refuse, 1},
+                                           LateRow{"Late2500msResyncLateTooTenTries", 2500, Resync::Answer, 10},
                                            LateRow{"Late3sIgnoringResync", 3000, Resync::Ignore, 1},
                                            LateRow{"Late3sRefusingResyncTenTries", 3000, Resync::Refuse, 10},
                                            LateRow{"Late5sResyncLateToo", 5000, Resync::Answer, 1},
