@@ -362,6 +362,178 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteRow{"ReadAfterARead", Read(0x0300, 1), Read(0x0301, 1), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- the requests whose replies may still come ------------------------------------
+
+// The ledger alone: requests noted with their shape and span, replies heard,
+// times passed in.
+class ReplyLedgerTest : public ::testing::Test {
+protected:
+    uint64_t Sent(const Bytes& request, int64_t spanNs = kSpan)
+    {
+        ledger.Note(++seq, CReplyLedger::ShapeOfRequest(request), now, spanNs);
+        return seq;
+    }
+    uint64_t Heard(const Bytes& frame) { return ledger.Match(frame.data(), frame.size(), now); }
+    static constexpr CReplyLedger::Shape kOne{0x03, 1};
+
+    CReplyLedger ledger;
+    uint64_t seq = 0;
+    int64_t now = 1000 * kMs;
+};
+
+// A slave answers in order: a reply goes to the earliest request still
+// outstanding that can have sent it (an exception to any read of its
+// function), which settles everything sent before that request; what went
+// out after it stays outstanding.
+TEST_F(ReplyLedgerTest, AReplyAnswersTheEarliestRequestOfItsShapeAndSettlesWhatWentBefore)
+{
+    const uint64_t first = Sent(Read(0x0300, 1));
+    const uint64_t resync = Sent(Read(0x0100, 3));
+    const uint64_t probe = Sent(Read(0x0100, 2));
+    const uint64_t second = Sent(Read(0x0301, 1));
+    now += 20 * kMs;
+    EXPECT_EQ(Heard(Reply(1)), first) << "not the later read of one register";
+    EXPECT_EQ(ledger.EarliestOutstanding(kOne, now), second);
+    EXPECT_EQ(Heard(Exception(0x03, 0x02)), resync) << "an exception: the earliest read of any count";
+    EXPECT_EQ(Heard(Reply(1)), second) << "the probe of two registers went before: it is settled";
+    EXPECT_FALSE(ledger.MayStillAnswer({0x03, 2}, now));
+    EXPECT_EQ(ledger.Size(), 0u);
+    (void)probe;
+}
+
+// While the slave's lateness is not known a request is outstanding for its
+// span. A reply that nothing outstanding asked for answers the earliest
+// request of its shape all the same: it tells how late the slave answers, a
+// maximum that a prompt reply later does not lower, and the requests sent
+// since are outstanding again for two and a half times that (a slave
+// working off a backlog answers a queued request up to twice as late).
+TEST_F(ReplyLedgerTest, AReplyLaterThanAnyWindowTeachesTheLatenessAndNothingLowersIt)
+{
+    const int64_t firstNs = now;
+    const uint64_t first = Sent(Read(0x0300, 1));
+    now += 200 * kMs;
+    const uint64_t second = Sent(Read(0x0301, 1));
+    now += 200 * kMs;
+    EXPECT_FALSE(ledger.MayStillAnswer(kOne, now)) << "both spans have passed";
+
+    now = firstNs + 3000 * kMs;
+    EXPECT_EQ(Heard(Reply(1)), first) << "the earliest, though its window had passed";
+    EXPECT_EQ(ledger.LatenessNs(), 3000 * kMs);
+    EXPECT_EQ(ledger.EarliestOutstanding(kOne, now), second) << "sent 2.8 s ago, answered up to 7.5 s late";
+    EXPECT_EQ(ledger.OutstandingUntilNs(kOne, now), firstNs + 200 * kMs + 7500 * kMs);
+
+    const uint64_t third = Sent(Read(0x0302, 1));
+    EXPECT_EQ(Heard(Reply(1)), second);
+    now += 5 * kMs;
+    EXPECT_EQ(Heard(Reply(1)), third);
+    EXPECT_EQ(ledger.LatenessNs(), 3000 * kMs) << "a prompt reply does not lower it";
+}
+
+// A reply later than every window known goes to the earliest request of its
+// shape all the same, not to a later one whose window has not passed: that
+// one's own reply may still come, and stays awaited. Whether the reply is
+// the earlier one's, late, or the later one's within its deadline (the
+// earlier one's lost on the line) cannot be told: it shows the lateness of
+// the later one when it came within that one's deadline, else the
+// earlier's.
+TEST_F(ReplyLedgerTest, ALateReplyGoesToTheEarliestRequestNotToALaterOneStillOutstanding)
+{
+    uint64_t first = Sent(Read(0x0300, 1));
+    now += 1000 * kMs;
+    uint64_t second = Sent(Read(0x0301, 1));
+    now += 200 * kMs;
+    EXPECT_EQ(Heard(Reply(1)), first);
+    EXPECT_EQ(ledger.EarliestOutstanding(kOne, now), second);
+    EXPECT_EQ(ledger.LatenessNs(), 1200 * kMs) << "past the later one's deadline: the earlier one's, late";
+
+    CReplyLedger lossy;
+    ledger = lossy;
+    first = Sent(Read(0x0300, 1));
+    now += 1000 * kMs;
+    second = Sent(Read(0x0301, 1));
+    now += 5 * kMs;
+    EXPECT_EQ(Heard(Reply(1)), first);
+    EXPECT_EQ(ledger.EarliestOutstanding(kOne, now), second);
+    EXPECT_EQ(ledger.LatenessNs(), 5 * kMs) << "within the later one's deadline: as late as that one's";
+}
+
+// A slave that answers everything about 3 s late. After a failed read the
+// round sent the resync kinds and probes, in vain; the read itself went and
+// failed too, and the next round probes again. Then the late replies come,
+// in order. The failed read's reply tells the lateness; no reply of an
+// earlier probe is taken for the new round's probe, and once the slave is
+// in step a read of one register still waits while the read itself may be
+// answered.
+TEST_F(SlaveStepTest, LateRepliesOfEarlierRoundsNeverPassForTheCurrentRoundsOrTheNextRead)
+{
+    const Bytes failed = Read(0x0300, 1);
+    const int64_t failedNs = now;
+    step.NoteSent(failed, now, kSpan);
+    step.NoteFailed(failed);
+    const Bytes next = Read(0x0301, 1);
+    int probes = 0;
+    CSlaveStep::Move move = Next(next);
+    for (; move.what == CSlaveStep::Move::Send; move = Next(next)) {
+        now += 200 * kMs;
+        ++probes;
+    }
+    ASSERT_EQ(move.what, CSlaveStep::Move::ReadItself);
+    const int64_t itselfNs = now;
+    step.NoteSent(next, now, kSpan);
+    step.NoteFailed(next);
+    now += 200 * kMs;
+    const Bytes probe = Sent(next);
+    ASSERT_EQ(CSlaveStep::ReadCount(probe), 2u);
+
+    // The replies, 3 s after their requests, in order.
+    now = failedNs + 3000 * kMs;
+    Heard(Reply(1));
+    EXPECT_GE(step.Ledger().LatenessNs(), 3000 * kMs);
+    Heard(Reply(3));
+    Heard(Reply(4));
+    for (int i = 2; i < probes; ++i) {
+        Heard(Reply(2));
+        EXPECT_TRUE(step.IsOutOfStep()) << "a reply of probe " << i << " of the first round";
+    }
+    now = itselfNs + 3000 * kMs;
+    Heard(Reply(1));
+    EXPECT_TRUE(step.IsOutOfStep()) << "the read itself's reply";
+    now += 200 * kMs;
+    Heard(Reply(2));
+    EXPECT_FALSE(step.IsOutOfStep()) << "the new round's probe";
+
+    // Nothing is left that could pass for a read of one register.
+    EXPECT_TRUE(step.Ready(next, now));
+}
+
+// A slave seen to answer 3 s late: after its next failed read, the read
+// itself does not go while that read may still be answered (two and a half
+// times the lateness), where a slave of unknown lateness gets it after twice
+// the patience.
+TEST_F(SlaveStepTest, TheReadItselfWaitsWhileTheFailedReadMayStillBeAnswered)
+{
+    const Bytes failed = Read(0x0300, 1);
+    step.NoteSent(failed, now, kSpan);
+    step.NoteFailed(failed);
+    now += 3000 * kMs;
+    Heard(Reply(1));  // nothing outstanding asked for it: 3 s late
+    ASSERT_EQ(step.Ledger().LatenessNs(), 3000 * kMs);
+    Heard(Reply(3));  // an old resync request would be answered too: none was sent
+    const Bytes read = Read(0x0301, 1);
+    const int64_t readNs = now;
+    step.NoteSent(read, now, kSpan);
+    step.NoteFailed(read);
+    const Bytes next = Read(0x0302, 1);
+    while (now < readNs + 7500 * kMs) {
+        EXPECT_NE(Next(next).what, CSlaveStep::Move::ReadItself) << (now - readNs) / kMs << " ms after the read";
+        now += 200 * kMs;
+    }
+    while (now < readNs + 9000 * kMs && Next(next).what != CSlaveStep::Move::ReadItself)
+        now += 200 * kMs;
+    EXPECT_GE(now, readNs + 7500 * kMs);
+    EXPECT_LT(now, readNs + 9000 * kMs) << "the read itself goes once its window has passed";
+}
+
 // A write while a resync request may still be answered is not held up
 // behind it; a read is.
 TEST_F(SlaveStepTest, AWriteIsNotHeldBehindTheRoundsAwaitedReply)
