@@ -106,6 +106,7 @@ bool CCamTableTransfer::RunWrite(const puu::Values& settings, const std::vector<
     Written written;
     written.total = int(points.size());
     const auto end = [this, &written](int result) {
+        written.portLost = m_sys.m_bPortOpen == 0;
         qCDebug(lcEcam) << "cam table write ended with" << result << "after" << written.puuSettings << "PUU settings,"
                         << (written.count ? "the count," : "no count,") << written.points << "points";
         emit WriteDone(result, written);

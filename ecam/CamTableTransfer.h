@@ -64,6 +64,7 @@ public:
         bool count = false;
         int points = 0;
         int total = 0;  // the points to write
+        bool portLost = false;  // the program's port was closed or lost when the write ended
     };
 
     explicit CCamTableTransfer(CSysParam& sys, QWidget* owner);

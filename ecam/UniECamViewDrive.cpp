@@ -149,7 +149,10 @@ bool CUniECamView::AgreeToClose()
     m_bCloseQuestionWithdrawn = false;
     {
         const QScopedValueRollback<bool> asking(m_bAskingToClose, true);
-        answer = prompt::MessageBox(ViewText(65), QString(), prompt::MB_YESNO | prompt::MB_ICONQUESTION, this);
+        // Titled with what closes it: the main frame's command, else the window itself.
+        const QString command = CWindowsAtWork::Command();
+        answer = prompt::MessageBox(ViewText(65), command.isEmpty() ? ViewText(60) : command,
+                                    prompt::MB_YESNO | prompt::MB_ICONQUESTION, this);
     }
     // A write that ended while asked took the question back (OnWriteDone):
     // nothing is left to stop, and the window closes as it was told to.
@@ -299,7 +302,12 @@ void CUniECamView::ShowWriteEnd()
     case CCamTableTransfer::kDone: Message(this, ViewText(39)); break;
     case CCamTableTransfer::kCommFailure:
         // The count was written before the points: it already names the new table.
-        Message(this, LangFormat("IDS_UniECamView_38", written.points, written.total, written.total));
+        // A port that went away is named as such, not as a drive that did not answer.
+        if (written.portLost)
+            Message(this, LangFormat("IDS_UniECamView_79", written.points, written.total, theApp.m_SysParam.m_nComNum,
+                                     written.total));
+        else
+            Message(this, LangFormat("IDS_UniECamView_38", written.points, written.total, written.total));
         break;
     case CCamTableTransfer::kTooManyPoints: Message(this, ViewText(37)); break;
     case CCamTableTransfer::kPuuFailure: Message(this, LangFormat("IDS_UniECamView_9", written.puuSettings)); break;

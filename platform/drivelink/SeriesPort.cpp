@@ -10,6 +10,7 @@
 #ifdef __linux__
 #include <sys/prctl.h>
 #endif
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -141,11 +142,35 @@ uint32_t IoErrorOf(int err)
 
 }  // namespace
 
-CSeriesPort::CSeriesPort() = default;
+CSeriesPort::CSeriesPort()
+    : m_cutFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+{
+}
 
 CSeriesPort::~CSeriesPort()
 {
     Close();
+    if (m_cutFd >= 0)
+        ::close(m_cutFd);
+}
+
+void CSeriesPort::CutWaits()
+{
+    m_bCut = true;
+    if (m_cutFd >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(m_cutFd, &one, sizeof one);
+    }
+}
+
+void CSeriesPort::EndCutWaits()
+{
+    if (!m_bCut.exchange(false))
+        return;
+    uint64_t count = 0;
+    if (m_cutFd >= 0) {
+        [[maybe_unused]] const ssize_t n = ::read(m_cutFd, &count, sizeof count);
+    }
 }
 
 int CSeriesPort::Open(int portNumber, int baud, int dataBits, int parity, int stopBits)
@@ -355,11 +380,13 @@ uint32_t CSeriesPort::ReadSome(uint8_t* buf, size_t cap, int64_t deadlineNs, siz
         return drivelink::kPortNotOpen;
     UsePreciseTimers();
     for (;;) {
-        // Past the deadline the poll only asks what is there already.
-        const int64_t left = std::max<int64_t>(0, deadlineNs - NowNs());
-        pollfd pfd{m_fd, POLLIN, 0};
+        // Past the deadline, or once the waits are cut short, the poll only
+        // asks what is there already.
+        const int64_t left = m_bCut.load() ? 0 : std::max<int64_t>(0, deadlineNs - NowNs());
+        pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_cutFd, POLLIN, 0}};
+        pollfd& pfd = fds[0];
         const timespec ts = ToTimespec(left);
-        const int r = ::ppoll(&pfd, 1, &ts, nullptr);
+        const int r = ::ppoll(fds, m_cutFd >= 0 && left > 0 ? 2 : 1, &ts, nullptr);
         if (r < 0) {
             if (errno == EINTR)
                 continue;
@@ -385,6 +412,7 @@ uint32_t CSeriesPort::ReadSome(uint8_t* buf, size_t cap, int64_t deadlineNs, siz
         }
         if (pfd.revents & (POLLHUP | POLLERR))
             return drivelink::kPortNotOpen;
+        // Woken by CutWaits: what is waiting is asked once more, without a wait.
     }
 }
 

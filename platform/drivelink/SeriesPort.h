@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -66,11 +67,22 @@ public:
     // kNoPermission when it refuses the write, kTimeout when the bytes could not
     // be queued by deadlineNs.
     uint32_t WriteAll(const uint8_t* data, size_t n, int64_t deadlineNs);
-    // Waits until a byte is readable or deadlineNs passes, then reads up to cap
-    // bytes into buf; bytes already waiting are taken even when the deadline
-    // has passed. kNoError with *got = 0 when nothing came by the deadline;
+    // Waits until a byte is readable or deadlineNs passes (or the waits are
+    // cut short: CutWaits), then reads up to cap bytes into buf; bytes
+    // already waiting are taken even when the deadline has passed. kNoError
+    // with *got = 0 when nothing came by the deadline (or the cut);
     // kPortNotOpen when the port is closed or lost; kNoPermission when it refuses.
     uint32_t ReadSome(uint8_t* buf, size_t cap, int64_t deadlineNs, size_t* got);
+
+    // Cuts the waits of the exchange in progress short, from any thread (the
+    // emergency stop's, which must not wait for another thread's exchange,
+    // its resync and late replies included): from now until EndCutWaits,
+    // ReadSome takes only what is waiting and returns at once, also from a
+    // wait under way, so that exchange ends as if nothing more had come.
+    // EndCutWaits is called by the thread that cut, once it holds the comm
+    // lock for its own request.
+    void CutWaits();
+    void EndCutWaits();
 
     // The line's history as the master keeps it (ModbusRTU.cpp). QuietSinceNs:
     // when the line last went quiet (the last byte received, or the moment the
@@ -135,4 +147,7 @@ private:
     // Kept across a reopen of the same line (device node and settings): a
     // reply still on its way then arrives as it would have.
     std::array<CSlaveStep, 256> m_steps{};
+    // CutWaits: the flag, and an event descriptor that wakes a wait under way.
+    std::atomic<bool> m_bCut{false};
+    int m_cutFd = -1;
 };

@@ -76,7 +76,11 @@ void CEmergencyStopJob::ReadForRelease()
         return;
     }
     if (!state) {
+        // Not knowing the state is no reason to leave the machine free to
+        // move: writing 1 is always safe, so the stop goes at once. Only a
+        // release needs the drive to answer.
         emit StateRead(EStopState::Unknown, quint32(state.error));
+        Engage();
         return;
     }
     emit StateRead(state.value != 0 ? EStopState::Engaged : EStopState::Released, 0);

@@ -19,7 +19,8 @@ class CSysParam;
 //   stopped after it with the user's tries; a stream whose end the drive did
 //   not confirm is told in one box.
 // - ReadForRelease: the stop's state, read from the drive with the user's
-//   tries, for the main frame to ask whether to release it (StateRead).
+//   tries, for the main frame to ask whether to release it (StateRead). A
+//   state that cannot be read engages the stop, as Engage does.
 // - Release: 0x0D05 = 0, once the user has confirmed it.
 //
 // Engaging wins: RequestEngage (any thread) ends a read or a release at its

@@ -249,6 +249,13 @@ void CMainFrame::CreateStatusBar()
         m_wndStatusBar->addPermanentWidget(label);
         m_panes.insert(pane.id, label);
     }
+    // A message (the emergency stop's tries, a menu prompt) shows left of
+    // the panes: the program's name gives it its room while it is there, so
+    // it is read whole at the window's usual size.
+    connect(m_wndStatusBar, &QStatusBar::messageChanged, this, [this](const QString& message) {
+        if (QLabel* company = m_panes.value(ID_INDICATOR_COMPANY))
+            company->setVisible(message.isEmpty());
+    });
 }
 
 void CMainFrame::SetPaneText(int paneId, const QString& text)
@@ -455,22 +462,27 @@ int CMainFrame::CommandOfKey(const QKeyEvent* key, const QObject* receiver) cons
 bool CMainFrame::eventFilter(QObject* watched, QEvent* e)
 {
     if (e->type() == QEvent::ShortcutOverride && IsStopKey(static_cast<QKeyEvent*>(e))) {
-        // F4 is the emergency stop in every window: no widget claims it (a
-        // combo box would open its list), its shortcut fires.
+        // F4 is the emergency stop in every window. While a popup is open (a
+        // combo box's list, a menu, a completer), even inside a modal dialog,
+        // this filter takes it: no shortcut fires there (the frame's and the
+        // dialog's would be ambiguous and fire neither). Elsewhere no widget
+        // claims it (a combo box would open its list), and its one shortcut
+        // fires (UpdateStopShortcuts).
+        if (QApplication::activePopupWidget()) {
+            TakeStopKey(static_cast<QKeyEvent*>(e));
+            return true;
+        }
         e->ignore();
         return true;
     }
     if (e->type() == QEvent::KeyPress && IsStopKey(static_cast<QKeyEvent*>(e))) {
-        // No shortcut took it: the command is disabled. The press is the
-        // command's all the same, and ExecuteCommand says why nothing was
-        // sent. A held key counts once.
-        if (!static_cast<QKeyEvent*>(e)->isAutoRepeat())
-            ExecuteCommand(ID_MAINRDY);
-        e->accept();
+        // No shortcut took it (the command is disabled now), or the popup's
+        // override did: the press is the command's all the same, once.
+        TakeStopKey(static_cast<QKeyEvent*>(e));
         return true;
     }
     if (e->type() == QEvent::WindowBlocked || e->type() == QEvent::WindowUnblocked) {
-        // A modal dialog opened or closed: the one on top holds F4 now.
+        // A modal dialog opened or closed: the one on top holds F4 for the windows it blocks.
         if (watched == this)
             m_bBlocked = e->type() == QEvent::WindowBlocked;
         UpdateStopShortcuts();

@@ -137,15 +137,17 @@ public:
     // go on while the drive does not answer, said in the status bar. One the
     // button shows engaged is read from the drive first, and released only
     // once the user has confirmed it (a question whose default is No); an
-    // unreadable state is said and nothing is sent. A press while a read or
+    // unreadable state engages the stop, and the box says that the release
+    // needs the drive to answer. A press while a read or
     // a release is under way, or while the question is open, engages the
     // stop (the question goes, unanswered). The requests run on a worker,
     // and OnEmergencyStopDone shows the result: a stop that did not reach the
     // drive, or that the drive did not confirm, is always told, as it is.
-    // F4 reaches it from every window of the program and from behind every
-    // modal dialog: the action's key is an application shortcut, and while
-    // a modal dialog blocks the frame, the dialog on top carries the key too
-    // (UpdateStopShortcuts).
+    // F4 reaches it from every window of the program, from behind every
+    // modal dialog and from an open popup (a combo box's list, a menu):
+    // the frame's action or the modal dialog on top holds the key as an
+    // application shortcut (UpdateStopShortcuts), and while a popup is open
+    // the application's event filter takes it first (TakeStopKey).
     void OnMainRdy();
     // True while the question whether to release the stop is open.
     bool IsReleaseQuestionOpen() const { return m_bReleaseAsked; }
@@ -206,8 +208,15 @@ public:
     // stream stops (StopStreamThen), then then() runs; nothing runs when a
     // window stays.
     void EndDriveWorkThen(StreamNote note, const char* menuKey, std::function<void()> then);
-    // True from the start of a closing of windows, a stream's stop or a port step until then() ran.
+    // True from the start of a closing of windows, a stream's stop or a port
+    // step (or the wait for the emergency stop's outcome before one) until then() ran.
     bool IsPortStepRunning() const;
+    // Exit and Disconnect first wait for an emergency stop under way: then()
+    // runs once its tries have ended and its outcome has been shown (its box
+    // answered), at once when no stop is under way.
+    void AfterEmergencyStopThen(std::function<void()> then);
+    // Runs what waits for the stop's outcome, once there is no stop under way and no outcome shown.
+    void RunAfterEmergencyStop();
 
     // --- database commands (MainFrameDatabase.cpp) --------------------------------
     void OnOpenDatabase();
@@ -286,12 +295,16 @@ private:
     void OnEmergencyStopDone(EStopState before, quint16 value, EStopWrite outcome, quint32 error);
     void OnEmergencyStopTrying(int tries);
     void OnEmergencyStopJobEnded();
-    // The drive's state read for a release: ask, engage, or say it is unknown.
-    void AfterReleaseRead(EStopState state, quint32 error);
+    // The drive's state read for a release: ask, or engage.
+    void AfterReleaseRead(EStopState state);
     // F4 or the button while the command is disabled: why nothing was sent.
     void SayEmergencyStopRefused();
     // Any other command refused for the drive (its rule): why, in a box.
     void SayCommandRefused(int id);
+    // F4's shortcut override while a popup is open, or its key press that no
+    // shortcut took: the stop's command once per press (a held key adds
+    // nothing), the event accepted so that no shortcut and no widget takes it.
+    void TakeStopKey(QKeyEvent* key);
     // Gives the modal dialog on top, while one blocks the frame, the stop's
     // key as an application shortcut of its own, and leaves every other such
     // key off: exactly one holder of F4 at a time, or Qt fires none.
@@ -355,6 +368,7 @@ private:
     bool m_bReleaseAsked = false;      // the release question is open
     bool m_bReleaseWithdrawn = false;  // F4 came while it was open: its answer releases nothing
     bool m_bReleaseOnly = false;       // the read runs for ReleaseEmergencyStop: a released stop is not engaged
+    bool m_bStopKeyTaken = false;      // F4's override ran the command; its key press adds nothing
     bool m_bBlocked = false;           // a modal dialog blocks the frame
     QList<QPointer<QShortcut>> m_stopShortcuts;  // the stop's key on modal dialogs
 
@@ -376,6 +390,8 @@ private:
     std::function<void()> m_afterStream;
     CDriveWorker m_streamWorker;
     CDriveWorker m_portWorker;  // PortStepThen
+    std::function<void()> m_afterStop;  // AfterEmergencyStopThen
+    bool m_bStopOutcomeShown = false;   // the stop's outcome box is open
     bool m_bExiting = false;   // Exit under way
     bool m_bMayClose = false;  // Exit has done its steps: the next close event is accepted
 };

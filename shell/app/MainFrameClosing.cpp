@@ -54,7 +54,23 @@ QWidget* ClosableWindowOf(QWidget* widget)
 
 bool CMainFrame::IsPortStepRunning() const
 {
-    return m_afterWindows != nullptr || m_afterStream != nullptr || m_portWorker.IsRunning();
+    return m_afterWindows != nullptr || m_afterStream != nullptr || m_portWorker.IsRunning() || m_afterStop != nullptr;
+}
+
+void CMainFrame::AfterEmergencyStopThen(std::function<void()> then)
+{
+    m_afterStop = std::move(then);
+    UpdateCommandUI();
+    RunAfterEmergencyStop();
+}
+
+void CMainFrame::RunAfterEmergencyStop()
+{
+    if (!m_afterStop || m_estopWorker.IsRunning() || m_bStopOutcomeShown)
+        return;
+    const std::function<void()> then = std::exchange(m_afterStop, nullptr);
+    UpdateCommandUI();
+    then();
 }
 
 void CMainFrame::CloseWindowsThen(WindowsToClose which, const char* menuKey, std::function<void(bool closed)> then)
@@ -226,11 +242,16 @@ void CMainFrame::closeEvent(QCloseEvent* e)
         m_bMayClose = true;
         QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
     };
-    CloseWindowsThen(WindowsToClose::All, "ID_APP_EXIT", [this, accept](bool closed) {
-        if (!closed) {
-            m_bExiting = false;
-            return;
-        }
-        StopStreamThen(StreamNote::IfUnconfirmed, accept);
+    // An emergency stop under way ends first and says how it ended while
+    // every window is still there: the user must learn that the drive did
+    // not confirm it before the program goes.
+    AfterEmergencyStopThen([this, accept] {
+        CloseWindowsThen(WindowsToClose::All, "ID_APP_EXIT", [this, accept](bool closed) {
+            if (!closed) {
+                m_bExiting = false;
+                return;
+            }
+            StopStreamThen(StreamNote::IfUnconfirmed, accept);
+        });
     });
 }

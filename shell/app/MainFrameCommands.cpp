@@ -259,19 +259,25 @@ void CMainFrame::OnComDisconn()
 
 void CMainFrame::DisconnectOpenPort()
 {
-    // The windows that hold the drive in a state put it back, and a stream
-    // stops, while the port can still carry their writes.
-    CloseWindowsThen(WindowsToClose::DriveWork, "ID_COM_DISCONN", [this](bool closed) {
-        if (!closed)
-            return;  // a window stays: so does the connection
-        StopStreamThen(StreamNote::IfUnconfirmed, [this] {
-            const auto baud = std::make_shared<int>(0);
-            PortStepThen([baud] { return theApp.m_SysParam.ClosePort(baud.get()) != 0; }, [this, baud](bool closed) {
-                if (!closed)
-                    return;
-                // m_bConnected stays until the next poll finds the drive silent.
-                prompt::MessageBox(LangFormat("IDS_MainFrm_15", theApp.m_SysParam.m_nComNum, *baud), MainFrmText(16),
-                                   prompt::MB_OK, this);
+    // An emergency stop under way makes its tries and says how it ended
+    // first, before anything else (its box never hidden under the next).
+    // Then the windows that hold the drive in a state put it back, and a
+    // stream stops, while the port can still carry their writes.
+    AfterEmergencyStopThen([this] {
+        CloseWindowsThen(WindowsToClose::DriveWork, "ID_COM_DISCONN", [this](bool closed) {
+            if (!closed)
+                return;  // a window stays: so does the connection
+            StopStreamThen(StreamNote::IfUnconfirmed, [this] {
+                const auto baud = std::make_shared<int>(0);
+                PortStepThen([baud] { return theApp.m_SysParam.ClosePort(baud.get()) != 0; },
+                             [this, baud](bool closed) {
+                                 if (!closed)
+                                     return;
+                                 // m_bConnected stays until the next poll finds the drive silent.
+                                 prompt::MessageBox(
+                                     LangFormat("IDS_MainFrm_15", theApp.m_SysParam.m_nComNum, *baud),
+                                     MainFrmText(16), prompt::MB_OK, this);
+                             });
             });
         });
     });

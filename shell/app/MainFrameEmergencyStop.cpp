@@ -1,6 +1,6 @@
 // The main frame's emergency stop: F4 and the toolbar button, the stop's
 // tries, the deliberate release, and the stop's key in every window of the
-// program, behind every modal dialog too.
+// program, behind every modal dialog and in every popup too.
 #include "shell/app/MainFrame.h"
 
 #include "shell/app/CommandTable.h"
@@ -35,13 +35,35 @@ bool CMainFrame::IsStopKey(const QKeyEvent* key)
     return key->keyCombination() == QKeyCombination(Qt::NoModifier, Qt::Key_F4);
 }
 
+void CMainFrame::TakeStopKey(QKeyEvent* key)
+{
+    key->accept();
+    if (key->isAutoRepeat())
+        return;  // a held key stops once, it does not ask to release
+    if (key->type() == QEvent::KeyPress) {
+        // The press itself, behind the override that has run the command
+        // already; a press without one (no window system behind it) runs it.
+        if (std::exchange(m_bStopKeyTaken, false))
+            return;
+        ExecuteCommand(ID_MAINRDY);
+        return;
+    }
+    // A popup's override: the command runs here. Its key press follows in
+    // the same delivery, after a box the command opened has ended; a later
+    // press has its own override.
+    ExecuteCommand(ID_MAINRDY);
+    m_bStopKeyTaken = true;
+    QMetaObject::invokeMethod(this, [this] { m_bStopKeyTaken = false; }, Qt::QueuedConnection);
+}
+
 void CMainFrame::UpdateStopShortcuts()
 {
     // While nothing blocks the frame, its action holds F4 for every window of
     // the program. A modal dialog blocks the frame, and Qt then fires no
     // shortcut of the frame's, whichever window has the focus (the blocked
     // frame's own included): the dialog on top holds the key instead. Two
-    // holders at once would fire neither.
+    // holders at once would fire neither; while a popup is open the event
+    // filter takes the key before any shortcut (TakeStopKey).
     QWidget* top = m_bBlocked ? QApplication::activeModalWidget() : nullptr;
     m_stopShortcuts.removeAll(nullptr);
     bool held = false;
@@ -125,8 +147,10 @@ void CMainFrame::OnEmergencyStopJobEnded()
     const std::unique_ptr<CEmergencyStopJob> job = std::move(m_pEStopJob);
     UpdateCommandUI();
     emit DriveCommandEnded();
-    if (!job)
+    if (!job) {
+        RunAfterEmergencyStop();
         return;
+    }
     if (job->EngageRequested() && !job->Engages()) {
         // F4 came as the read or the release ended: the stop goes now.
         StartEmergencyStopJob(EStopTask::Engage);
@@ -139,24 +163,20 @@ void CMainFrame::OnEmergencyStopJobEnded()
             SetEmergencyStopLook(EStopState::Released);
             prompt::MessageBox(Text("IDS_EmergencyStopJob_41"), Text("IDS_EmergencyStopJob_42"),
                                prompt::MB_OK | prompt::MB_ICONINFORMATION, this);
+            RunAfterEmergencyStop();
             return;
         }
-        AfterReleaseRead(m_nReadState, m_nReadError);
+        AfterReleaseRead(m_nReadState);
     }
+    RunAfterEmergencyStop();
 }
 
-void CMainFrame::AfterReleaseRead(EStopState state, quint32 error)
+void CMainFrame::AfterReleaseRead(EStopState state)
 {
     ReportEmergencyStop(state);
     switch (state) {
-    case EStopState::Unknown:
-        // Nothing is guessed and nothing is sent; the next F4 engages.
-        SetEmergencyStopLook(EStopState::Unknown);
-        prompt::MessageBox(LangFormat("IDS_EmergencyStopJob_8", qUtf8Printable(LinkErrorWords(error))),
-                           Text("IDS_EmergencyStopJob_9"), prompt::MB_OK | prompt::MB_ICONWARNING, this);
-        return;
-    case EStopState::Released:
-        // The button was behind the drive: F4 is the emergency stop.
+    case EStopState::Unknown:   // the job engages a state it could not read; should it not have, so does this
+    case EStopState::Released:  // the button was behind the drive: F4 is the emergency stop
         StartEmergencyStopJob(EStopTask::Engage);
         return;
     case EStopState::Engaged:
@@ -175,42 +195,58 @@ void CMainFrame::AfterReleaseRead(EStopState state, quint32 error)
 
 void CMainFrame::OnEmergencyStopDone(EStopState before, quint16 value, EStopWrite outcome, quint32 error)
 {
+    // A release press whose read of the state failed: the job engaged the stop instead.
+    const bool releaseUnread = m_pEStopJob && m_pEStopJob->Task() == EStopTask::ReadForRelease
+                               && m_nReadState == EStopState::Unknown && m_nReadError != 0;
     if (outcome == EStopWrite::Written) {
         SetEmergencyStopLook(value ? EStopState::Engaged : EStopState::Released);
         ReportEmergencyStop(value ? EStopState::Engaged : EStopState::Released);
         if (value && !m_wndStatusBar->currentMessage().isEmpty())
             m_wndStatusBar->showMessage(Text("IDS_EmergencyStopJob_20"), kNoteMs);  // after the tries it told of
+        if (!releaseUnread)
+            return;
+        m_bStopOutcomeShown = true;
+        prompt::MessageBox(LangFormat("IDS_EmergencyStopJob_8", qUtf8Printable(LinkErrorWords(m_nReadError))),
+                           Text("IDS_EmergencyStopJob_9"), prompt::MB_OK | prompt::MB_ICONWARNING, this);
+        m_bStopOutcomeShown = false;
+        RunAfterEmergencyStop();
         return;
     }
     m_wndStatusBar->clearMessage();
     // A write that may have been carried out leaves the state unknown until the poll reads it.
     SetEmergencyStopLook(outcome == EStopWrite::Unconfirmed ? EStopState::Unknown : before);
+    QString text;
+    QString caption;
+    unsigned icon = prompt::MB_ICONERROR;
     if (value == 0) {
         // The user asked for the release: it did not happen, or is not known to have.
-        const char* key = outcome == EStopWrite::Unconfirmed ? "IDS_EmergencyStopJob_12" : "IDS_EmergencyStopJob_10";
-        prompt::MessageBox(LangFormat(key, qUtf8Printable(LinkErrorWords(error))),
-                           outcome == EStopWrite::Unconfirmed ? Text("IDS_EmergencyStopJob_13")
-                                                              : Text("IDS_EmergencyStopJob_11"),
-                           prompt::MB_OK | prompt::MB_ICONWARNING, this);
-        return;
+        const bool unconfirmed = outcome == EStopWrite::Unconfirmed;
+        text = LangFormat(unconfirmed ? "IDS_EmergencyStopJob_12" : "IDS_EmergencyStopJob_10",
+                          qUtf8Printable(LinkErrorWords(error)));
+        caption = Text(unconfirmed ? "IDS_EmergencyStopJob_13" : "IDS_EmergencyStopJob_11");
+        icon = prompt::MB_ICONWARNING;
+    } else {
+        // A stop the drive may not have heard leaves the machine running: never silent, and said as it is.
+        switch (outcome) {
+        case EStopWrite::NotSent: text = Text("IDS_MainFrm_83"); caption = Text("IDS_MainFrm_84"); break;
+        case EStopWrite::Refused:
+            text = LangFormat("IDS_EmergencyStopJob_4", int(error));
+            caption = Text("IDS_MainFrm_84");
+            break;
+        case EStopWrite::Unconfirmed:
+            text = Text("IDS_EmergencyStopJob_3");
+            caption = Text("IDS_EmergencyStopJob_5");
+            break;
+        case EStopWrite::Written: break;
+        }
     }
-    // A stop the drive may not have heard leaves the machine running: never silent, and said as it is.
-    switch (outcome) {
-    case EStopWrite::NotSent:
-        prompt::MessageBox(Text("IDS_MainFrm_83"), Text("IDS_MainFrm_84"), prompt::MB_OK | prompt::MB_ICONERROR,
-                           this);
-        break;
-    case EStopWrite::Refused:
-        prompt::MessageBox(LangFormat("IDS_EmergencyStopJob_4", int(error)), Text("IDS_MainFrm_84"),
-                           prompt::MB_OK | prompt::MB_ICONERROR, this);
-        break;
-    case EStopWrite::Unconfirmed:
-        prompt::MessageBox(Text("IDS_EmergencyStopJob_3"), Text("IDS_EmergencyStopJob_5"),
-                           prompt::MB_OK | prompt::MB_ICONERROR, this);
-        break;
-    case EStopWrite::Written:
-        break;
-    }
+    // In the log too: Exit may follow the box at once.
+    theApp.m_SysParam.AppendLog(caption + QStringLiteral(": ") + QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    // Exit and Disconnect wait until the box is answered (RunAfterEmergencyStop).
+    m_bStopOutcomeShown = true;
+    prompt::MessageBox(text, caption, prompt::MB_OK | icon, this);
+    m_bStopOutcomeShown = false;
+    RunAfterEmergencyStop();
 }
 
 void CMainFrame::SayEmergencyStopRefused()

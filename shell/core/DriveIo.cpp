@@ -51,10 +51,15 @@ CDriveIoFirst::CDriveIoFirst(CSysParam& sys)
     : m_sys(sys)
 {
     m_sys.m_csComm.BeginPrecedence();
+    // The exchange another thread has on the line ends now, not after its
+    // resync and the late replies it awaits (a drive a second late would
+    // hold the stop that long): it fails as if its answer were lost.
+    m_sys.m_SeriesPort.CutWaits();
 }
 
 CDriveIoFirst::~CDriveIoFirst()
 {
+    m_sys.m_SeriesPort.EndCutWaits();
     m_sys.m_csComm.EndPrecedence();
 }
 
@@ -111,6 +116,9 @@ template <class Request>
 CDriveIo::Exchange CDriveIo::OnceHeld(Request&& request)
 {
     CRequestHold hold(m_sys.m_csComm);
+    const bool first = m_sys.m_csComm.HasPrecedence();
+    if (first)
+        m_sys.m_SeriesPort.EndCutWaits();  // the stop's own exchange waits as long as it must
     const Target target{m_pPort ? *m_pPort : m_sys.m_SeriesPort, m_pPort ? m_nSlave : m_sys.m_nModAddr};
     const CTryWatch watch(m_sys.m_ModbusRTU, target.port, target.slave);
     Exchange exchange;
@@ -119,7 +127,7 @@ CDriveIo::Exchange CDriveIo::OnceHeld(Request&& request)
     m_sys.m_ModbusRTU.SetNextIsRepeat(m_bLastLost);
     // The emergency stop's tries wait for nothing: each goes on the wire at
     // once, its repeat too, and gives up at its own time-out.
-    m_sys.m_ModbusRTU.SetNextGoesAtOnce(m_sys.m_csComm.HasPrecedence());
+    m_sys.m_ModbusRTU.SetNextGoesAtOnce(first);
     exchange.ok = request(m_sys.m_ModbusRTU, target) != 0;
     exchange.echoedLate = exchange.ok && m_sys.m_ModbusRTU.CarriedOutBefore();
     // A request that did not take them (a stream's) does not leave them to the next.
@@ -366,6 +374,8 @@ void CDriveIo::SendPendingStop()
     if (m_pPort || !m_sys.m_ModbusRTU.HasPendingStop())
         return;
     CRequestHold hold(m_sys.m_csComm);
+    if (m_sys.m_csComm.HasPrecedence())
+        m_sys.m_SeriesPort.EndCutWaits();
     m_sys.m_ModbusRTU.SendPendingStop(m_sys.m_SeriesPort, m_sys.m_nModAddr);
 }
 

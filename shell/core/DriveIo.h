@@ -233,7 +233,10 @@ private:
 
 // The emergency stop's requests go before every other's. While one lives,
 // the requests of the thread that made it get the comm lock as soon as the
-// request in progress ends, before every request that waited for it; other
+// request in progress ends (its waits cut short when it is made: the
+// other thread's exchange fails as one whose answer was lost, and the
+// stop does not wait for its resync or late replies, CSeriesPort::CutWaits),
+// before every request that waited for it; other
 // threads start no request (no try, no resync round) until it is gone; and
 // its tries follow each other without a pause (PaceRetry). Make one on the
 // stop's worker thread, for as long as the stop is not yet written; destroy

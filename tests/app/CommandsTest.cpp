@@ -43,7 +43,14 @@ namespace {
 // the drive first (after the link's resync when the slave is out of step) and
 // released only once the user confirms it, No being the default; a drive
 // whose stop reads released is stopped; where the state cannot be read, the
-// box says so and nothing is written.
+// stop is engaged instead (writing 1 is always safe) and the box says that
+// the release needs the drive to answer.
+std::vector<std::string> Then(std::vector<std::string> requests, const char* last)
+{
+    requests.emplace_back(last);
+    return requests;
+}
+
 TEST_F(MainFrameTest, EmergencyStopEngagesAtOnceAndReleasesOnlyOnceTheUserConfirms)
 {
     enum class Drive { Released, Engaged, Unreadable, OutOfStep };
@@ -66,8 +73,9 @@ TEST_F(MainFrameTest, EmergencyStopEngagesAtOnceAndReleasesOnlyOnceTheUserConfir
          {"R0D05"}, EStopState::Engaged, nullptr},
         {"released drive under a stale button is stopped", EStopState::Engaged, Drive::Released, 0,
          {"R0D05", "W0D05=1"}, EStopState::Engaged, nullptr},
-        {"unreadable state is said, nothing written", EStopState::Engaged, Drive::Unreadable, 0,
-         std::vector<std::string>(10, "R0D05"), EStopState::Unknown, "IDS_EmergencyStopJob_8"},
+        {"unreadable state engages the stop and says the release needs the drive", EStopState::Engaged,
+         Drive::Unreadable, 0, Then(std::vector<std::string>(10, "R0D05"), "W0D05=1"), EStopState::Engaged,
+         "IDS_EmergencyStopJob_8"},
         {"a slave out of step is read after the resync, then asked", EStopState::Engaged, Drive::OutOfStep,
          prompt::IDYES, {"R0D05", "W0D05=0"}, EStopState::Released, nullptr},
     };

@@ -17,6 +17,7 @@
 #include "scope/NewTrigerDlg.h"
 #include "scope/VScope.h"
 #include "shell/app/CommandTable.h"
+#include "shell/app/EmergencyStop.h"
 #include "shell/app/ProgramWindows.h"
 #include "shell/app/WindowRegistry.h"
 #include "shell/core/DriveIo.h"
@@ -44,6 +45,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -361,6 +363,65 @@ INSTANTIATE_TEST_SUITE_P(Work, EmergencyStopBesideLateWork,
                              return name.str();
                          });
 
+// The same work on a drive that answers everything a second late: the
+// work's exchange on the line awaits its late replies (the link's resync
+// and the replies still owed) for up to that second. F4 cuts that wait
+// short: the stop goes on the wire within one response time-out of the
+// press, whichever window works. The simulated drive serves one request at
+// a time; the log stamps when each request was on the line (arrivedMs), also
+// while the drive was still holding back the reply before it.
+class EmergencyStopBesideWorkOnADriveASecondLate : public EmergencyStopBesideLateWork {
+protected:
+    static constexpr int kSecondLateMs = 1000;
+};
+
+TEST_P(EmergencyStopBesideWorkOnADriveASecondLate, TheStopIsOnTheWireWithinOneTimeOutOfThePress)
+{
+    ScopedPrompts prompts;
+    prompts.AllowUnexpected();  // the work tells of its failing requests
+    Sim().SetRegister(0x0D05, 0);
+    ASSERT_TRUE(StartWork(GetParam()));
+    Sys().m_ModbusRTU.SetResponseTimeoutMs(CModbusRTU::kDefaultResponseTimeoutMs);
+    Sim().InjectFault({drivesim::Fault::Delay, -1, -1, 4, kSecondLateMs});
+    // The work's requests now fail, and the link awaits their late replies.
+    Sim().ClearLog();
+    ASSERT_GE(Sim().WaitForRequests(3, 10 * (TryBoundMs() + kSecondLateMs)), 3u) << "the work stopped sending";
+
+    const size_t before = Sim().RequestLog().size();
+    const int64_t pressedMs = waitclock::NowMs();
+    Frame().ExecuteCommand(ID_MAINRDY);
+    // The drive takes its time to serve what queued up before the stop: a
+    // few seconds, bounded by the requests it logged.
+    std::optional<drivesim::LoggedRequest> stop;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::vector<drivesim::LoggedRequest> log = Sim().RequestLog();
+            for (size_t i = std::min(before, log.size()); i < log.size() && !stop; ++i) {
+                if (RequestText(log[i]) == "W0D05=1")
+                    stop = log[i];
+            }
+            return stop.has_value();
+        },
+        20 * (TryBoundMs() + kSecondLateMs)))
+        << "the stop never reached the drive";
+    AnswerAgain();  // the drive serves what is left at once
+    RecordProperty("onTheWireAfterMs", int(stop->arrivedMs - pressedMs));
+    EXPECT_LE(stop->arrivedMs - pressedMs, Sys().m_ModbusRTU.GetResponseTimeoutMs())
+        << "the stop waited for the work's exchange on the line";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Frame().IsDriveCommandRunning(); },
+                                int(kEmergencyStopSpanMs) + 20 * TryBoundMs()));
+    EXPECT_EQ(Sim().Register(0x0D05).value_or(0), 1) << "the drive took the stop";
+    StopWork();
+}
+
+INSTANTIATE_TEST_SUITE_P(Work, EmergencyStopBesideWorkOnADriveASecondLate,
+                         ::testing::Values(LateWork::ParameterTableRead, LateWork::TestRun),
+                         [](const ::testing::TestParamInfo<LateWork>& info) {
+                             std::ostringstream name;
+                             PrintTo(info.param, &name);
+                             return name.str();
+                         });
+
 // --- the emergency stop behind a resync the drive answers late -------------------------------
 
 // One read's reply lost, then the drive answers reads of 0x0100 (the link's
@@ -650,6 +711,8 @@ TEST_F(StopsReachTheDrive, ExitAsksTheCamDesignerThatWritesAndStaysWhenItRefuses
     frame.ExecuteCommand(ID_APP_EXIT);
     QTest::qWait(50);
     EXPECT_EQ(exited.count(), 0) << "the program ends although the designer stays";
+    ASSERT_FALSE(prompts.Shown().isEmpty());
+    EXPECT_EQ(prompts.Shown().last().caption, QStringLiteral("Exit")) << "the question is titled with the command";
     EXPECT_EQ(frame.ChildFrame(ID_UNIECAM), designer);
     EXPECT_TRUE(view->IsTransferring());
 

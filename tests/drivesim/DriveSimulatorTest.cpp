@@ -227,6 +227,25 @@ TEST_F(DriveSimulatorTest, AReplyHeldBehindTheNextRequestComesFirstWhenItCame)
     }());
 }
 
+// A request that came while the drive held back the reply before it is
+// served after that reply, and the log says when it was on the line, not
+// when it was served.
+TEST_F(DriveSimulatorTest, TheLogSaysWhenARequestCameWhileTheDriveWasBusy)
+{
+    constexpr int kLateMs = 300;
+    sim.InjectFault({Fault::Delay, 1, -1, 4, kLateMs});
+    std::vector<uint8_t> both = ReadRequest(1, kVersionRegister, 1);
+    const std::vector<uint8_t> stop = WriteRequest(1, 0x0D05, 1);
+    both.insert(both.end(), stop.begin(), stop.end());
+    ASSERT_TRUE(port.Send(both));
+    EXPECT_EQ(port.Receive(7 + 8, kLateMs + kWaitMs).size(), 15u);
+    ASSERT_EQ(sim.WaitForRequests(2, kWaitMs), 2u);
+    const std::vector<drivesim::LoggedRequest> log = sim.RequestLog();
+    EXPECT_GE(log[1].atMs, log[0].atMs + kLateMs) << "served after the held-back reply";
+    EXPECT_LT(log[1].arrivedMs, log[0].atMs + kLateMs) << "stamped when it was served, not when it came";
+    EXPECT_LE(log[0].arrivedMs, log[0].atMs);
+}
+
 TEST_F(DriveSimulatorTest, KeepsServingWhenTheProgramReopensThePort)
 {
     port.Close();

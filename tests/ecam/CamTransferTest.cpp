@@ -560,6 +560,20 @@ TEST_F(CamTransferTest, PointThatFailsEndsWithTheCommunicationMessage)
     EXPECT_EQ(SimTable(2)[1].master, 12500);  // the points before it stay written
 }
 
+// A port that goes in the middle of the points is named as the cause, not a drive that did not answer.
+TEST_F(CamTransferTest, PointWhosePortWentAwayNamesThePort)
+{
+    m_view->m_cam.SetPoints(Cam(5));
+    Sim().InjectFault({drivesim::Fault::LinkLost, 1, 0x1E0C + 4});  // point 2's velocity
+    ScopedPrompts prompts;
+    prompts.Expect(QStringLiteral("failed after 2 of 5 points: the port COM42 was closed or lost (the next point may "
+                                  "be written in part). The drive's point count (H1B08) already says 5"),
+                   prompt::IDOK);
+    m_view->OnWritePoints();
+    WaitForTransfer(5);
+    EXPECT_EQ(prompts.Shown().size(), 1);
+}
+
 TEST_F(CamTransferTest, ReadCountAboveTheTableIsRefused)
 {
     Sim().SetRegister(0x1B08, 273);

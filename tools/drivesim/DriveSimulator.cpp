@@ -44,6 +44,8 @@ constexpr int kWriteRoomTimeoutMs = 200;
 // Waits longer than this first block on the wake pipe, so that Stop() ends a long Delay promptly;
 // the last stretch sleeps on the exact deadline.
 constexpr int64_t kExactSleepNs = 20 * kNsPerMs;
+// How often the line is sampled while bytes wait on it during a held-back reply.
+constexpr int64_t kWaitingSampleNs = 1 * kNsPerMs;
 // How long a reply held behind the master's next request waits for it at
 // most: only a guard, should the master send nothing more.
 constexpr int64_t kNextRequestBoundMs = 10000;
@@ -131,7 +133,7 @@ struct DriveSimulator::Impl {
     void Serve();
     bool ProcessBuffer(std::vector<uint8_t>* rx, int64_t lastByteNs, int64_t silenceNs);
     size_t FrameLength(const std::vector<uint8_t>& rx);
-    Outcome Handle(const std::vector<uint8_t>& frame, int64_t arrivalNs);
+    Outcome Handle(const std::vector<uint8_t>& frame, int64_t arrivalNs, int64_t arrivedNs);
     FaultPlan TakeFaultsLocked(const std::vector<uint8_t>& frame, const LoggedRequest& request);
     std::vector<uint8_t> ExecuteLocked(const std::vector<uint8_t>& frame, Writes* written);
     bool WritableLocked(uint16_t address) const { return registers.count(address) || writeHooks.count(address); }
@@ -139,6 +141,8 @@ struct DriveSimulator::Impl {
     bool LineMatches(const Options& opts) const;
     void Log(LoggedRequest request);
     bool SleepUntil(int64_t deadlineNs);
+    // While a reply is held back: notes how many bytes wait on the line, when more came.
+    void NoteWaiting();
     bool AwaitNextRequest();
     bool WriteBytes(const uint8_t* data, size_t n, int roomTimeoutMs = kWriteRoomTimeoutMs,
                     const KeepWaiting* keepWaiting = nullptr);
@@ -157,6 +161,12 @@ struct DriveSimulator::Impl {
     // More bytes were read behind the request being handled; only the
     // serving thread touches it.
     bool moreBuffered = false;
+    // When each byte of the serving thread's buffer was on the line, and how
+    // many bytes waited on the line since when while the drive was busy
+    // answering (sampled: the buffer is read only between requests). Only the
+    // serving thread touches them.
+    std::vector<int64_t> rxAt;
+    std::vector<std::pair<int, int64_t>> waiting;
     mutable std::condition_variable logChanged;
     // Partial frames dropped at the line's silence; notified through logChanged.
     size_t droppedPartials = 0;
@@ -235,10 +245,18 @@ void DriveSimulator::Impl::Serve()
                 std::lock_guard<std::mutex> lock(mutex);
                 handling = true;
             }
+            size_t batch = 0;  // the bytes read so far of what waited on the line
             for (;;) {
                 const ssize_t n = ::read(masterFd, chunk, sizeof chunk);
                 if (n > 0) {
                     rx.insert(rx.end(), chunk, chunk + n);
+                    // A byte that waited while a reply was held back came when it was first seen.
+                    for (ssize_t i = 0; i < n; ++i, ++batch) {
+                        const auto seen = std::find_if(waiting.begin(), waiting.end(), [batch](const auto& w) {
+                            return static_cast<size_t>(w.first) > batch;
+                        });
+                        rxAt.push_back(seen != waiting.end() ? seen->second : readyNs);
+                    }
                     continue;
                 }
                 if (n < 0 && errno == EINTR)
@@ -251,6 +269,7 @@ void DriveSimulator::Impl::Serve()
                 return;
             }
             lastByteNs = readyNs;
+            waiting.clear();
         } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
             // Cannot happen while keptSlaveFd is open; stop rather than spin.
             std::lock_guard<std::mutex> lock(mutex);
@@ -284,6 +303,7 @@ bool DriveSimulator::Impl::ProcessBuffer(std::vector<uint8_t>* rx, int64_t lastB
             // A frame cut short by the line's silence is dropped, as a real slave does.
             if (silent || rx->size() > kMaxRequestBytes) {
                 rx->clear();
+                rxAt.clear();
                 {
                     std::lock_guard<std::mutex> lock(mutex);
                     ++droppedPartials;
@@ -294,13 +314,16 @@ bool DriveSimulator::Impl::ProcessBuffer(std::vector<uint8_t>* rx, int64_t lastB
         }
         const std::vector<uint8_t> frame(rx->begin(), rx->begin() + static_cast<std::ptrdiff_t>(need));
         rx->erase(rx->begin(), rx->begin() + static_cast<std::ptrdiff_t>(need));
+        const int64_t arrivedNs = rxAt.size() >= need ? rxAt[need - 1] : lastByteNs;
+        rxAt.erase(rxAt.begin(), rxAt.begin() + static_cast<std::ptrdiff_t>(std::min(need, rxAt.size())));
         moreBuffered = !rx->empty();
-        const Outcome outcome = Handle(frame, lastByteNs);
+        const Outcome outcome = Handle(frame, lastByteNs, arrivedNs);
         if (outcome == Outcome::LinkDown)
             return false;
         if (outcome == Outcome::Corrupt) {
             // The frame boundaries are lost: the rest of this burst is noise too.
             rx->clear();
+            rxAt.clear();
             return true;
         }
     }
@@ -327,11 +350,13 @@ size_t DriveSimulator::Impl::FrameLength(const std::vector<uint8_t>& rx)
     return kUntilSilence;
 }
 
-DriveSimulator::Impl::Outcome DriveSimulator::Impl::Handle(const std::vector<uint8_t>& frame, int64_t arrivalNs)
+DriveSimulator::Impl::Outcome DriveSimulator::Impl::Handle(const std::vector<uint8_t>& frame, int64_t arrivalNs,
+                                                            int64_t arrivedNs)
 {
     LoggedRequest request;
     request.frame = frame;
     request.atMs = waitclock::NowMs();
+    request.arrivedMs = request.atMs - std::max<int64_t>(0, NowNs() - arrivedNs) / kNsPerMs;
     DescribeRequest(frame, &request);
     Options opts;
     {
@@ -617,6 +642,7 @@ bool DriveSimulator::Impl::AwaitNextRequest()
 // Sleeps until the monotonic deadline. Returns false when Stop() was asked for.
 bool DriveSimulator::Impl::SleepUntil(int64_t deadlineNs)
 {
+    bool watchLine = true;
     for (;;) {
         if (stopRequested.load())
             return false;
@@ -624,9 +650,19 @@ bool DriveSimulator::Impl::SleepUntil(int64_t deadlineNs)
         if (remaining <= 0)
             return true;
         if (remaining > kExactSleepNs) {
-            pollfd wake{wakeRead, POLLIN, 0};
-            const timespec timeout = ToTimespec(remaining - kExactSleepNs / 2);
-            ppoll(&wake, 1, &timeout, nullptr);
+            // The line is watched meanwhile, for when the master's next bytes
+            // came; once some wait (they stay readable) it is sampled instead.
+            pollfd fds[2] = {{wakeRead, POLLIN, 0}, {masterFd, POLLIN, 0}};
+            int64_t waitNs = remaining - kExactSleepNs / 2;
+            if (!waiting.empty())
+                waitNs = std::min(waitNs, kWaitingSampleNs);
+            const timespec timeout = ToTimespec(waitNs);
+            const bool watching = watchLine && waiting.empty();
+            ppoll(fds, watching ? 2 : 1, &timeout, nullptr);
+            NoteWaiting();
+            // A line that wakes the poll without bytes to count (hung up) is watched no more.
+            if (watching && waiting.empty() && fds[1].revents != 0)
+                watchLine = false;
             continue;
         }
         // A thread woken by its timer runs tens of microseconds late, which
@@ -639,6 +675,15 @@ bool DriveSimulator::Impl::SleepUntil(int64_t deadlineNs)
         }
         return !stopRequested.load();
     }
+}
+
+void DriveSimulator::Impl::NoteWaiting()
+{
+    int count = 0;
+    if (ioctl(masterFd, FIONREAD, &count) != 0)
+        return;
+    if (count > (waiting.empty() ? 0 : waiting.back().first))
+        waiting.emplace_back(count, NowNs());
 }
 
 // Writes all bytes to the program's end. Returns false when the pty is gone or

@@ -70,6 +70,11 @@ struct LoggedRequest {
     bool executed = false;
     bool matchedLine = true;          // baud and stop bits matched the simulator's
     int64_t atMs = 0;                 // the wait clock (waitclock::NowMs) when the request came
+    // The wait clock, as far back as it was, when the request's last byte
+    // was on the line: before atMs when it waited while the drive was busy
+    // holding back the reply before it (a drive that answers late serves
+    // one request at a time); to about a millisecond.
+    int64_t arrivedMs = 0;
 };
 
 struct Options {
