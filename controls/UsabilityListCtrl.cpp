@@ -6,6 +6,7 @@
 #include "shell/core/LangText.h"
 
 #include <QMouseEvent>
+#include <QRegularExpression>
 
 namespace {
 
@@ -75,6 +76,10 @@ QList<CUsabilityListCtrl::RegisterRow> CUsabilityListCtrl::RegisterRows() const
         RegisterRow row;
         row.address = editor->m_address;
         row.pair = editor->IsDoubleRegister();
+        // A cell without a number ("--" after a failed read, also once its
+        // editor opened on it) holds no value: 0 is none of the drive's.
+        static const QRegularExpression number(QStringLiteral("^\\s*[+-]?[0-9]"));
+        row.known = number.match(editor->m_currentValue).hasMatch();
         valuecheck::TextValue(editor->m_currentValue, &row.value);
         rows.append(row);
     }
@@ -89,6 +94,16 @@ void CUsabilityListCtrl::SetRowValue(int row, int value)
     editor->m_currentValue = QString::number(value);
     editor->setText(editor->m_currentValue);
     SetItemText(row, kValueColumn, editor->m_currentValue);
+}
+
+void CUsabilityListCtrl::SetRowUnread(int row)
+{
+    CEditUsability* editor = Editor(row);
+    if (!editor)
+        return;
+    editor->m_currentValue.clear();
+    editor->clear();
+    SetItemText(row, kValueColumn, QStringLiteral("--"));
 }
 
 void CUsabilityListCtrl::SetWriteRunner(CEditUsability::WriteRunner runner)

@@ -38,10 +38,14 @@ public:
         int address = 0;
         bool pair = false;
         int value = 0;
+        bool known = true;  // the row holds a value (false: SetRowUnread, nothing typed since)
     };
     QList<RegisterRow> RegisterRows() const;
     // A value read from the drive for row: its editor and its cell, as ReadAll shows it.
     void SetRowValue(int row, int value);
+    // A row whose read failed: its cell shows "--" and its editor holds no
+    // value until one is typed, so no value the drive did not give shows.
+    void SetRowUnread(int row);
     // Where the rows' Enter writes run (CEditUsability::SetWriteRunner), for
     // the rows there are and those added later.
     void SetWriteRunner(CEditUsability::WriteRunner runner);

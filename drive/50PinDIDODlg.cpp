@@ -232,7 +232,7 @@ void C50PinDIDODlg::OnEnded(CPinAssignController::Operation operation, CPinAssig
         break;
     }
     case R::RunStateRefused: {
-        const RunStateRefusal refusal = RunStateRefusalOf(m_controller.RunState(), kRunStateMessages);
+        const RunStateRefusal refusal = RunStateRefusalOf(m_controller.Readiness(), kRunStateMessages);
         prompt::MessageBox(refusal.text, refusal.caption, prompt::MB_OK, this);
         break;
     }

@@ -23,7 +23,7 @@ bool CPinAssignController::Begin(Operation operation, std::function<Result(CDriv
     m_operation = operation;
     m_result = Result::Stopped;
     m_nFailedIndex = -1;
-    m_runState = DriveRunState::Unreadable;
+    m_readiness = DriveReadiness();
     return m_worker.Start(
         [this, job = std::move(job)] {
             CDriveIo io(m_sys);
@@ -119,8 +119,8 @@ CPinAssignController::Result CPinAssignController::Read(CDriveIo& io, const QLis
 CPinAssignController::Result CPinAssignController::Write(CDriveIo& io, const QList<CPinAssignRow>& inputs,
                                                          const QList<CPinAssignRow>& outputs)
 {
-    m_runState = ReadDriveRunState(io);
-    if (m_runState != DriveRunState::Ready)
+    m_readiness = ReadDriveReadiness(io);
+    if (m_readiness.state != DriveRunState::Ready)
         return Result::RunStateRefused;
     for (PinKind kind : {PinKind::Input, PinKind::Output}) {
         const QList<CPinAssignRow>& rows = kind == PinKind::Input ? inputs : outputs;

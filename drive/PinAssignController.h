@@ -42,7 +42,8 @@ public:
     // After Ended.
     PinKind FailedKind() const { return m_failedKind; }
     int FailedIndex() const { return m_nFailedIndex; }
-    DriveRunState RunState() const { return m_runState; }
+    DriveRunState RunState() const { return m_readiness.state; }
+    const DriveReadiness& Readiness() const { return m_readiness; }
 
 signals:
     void PinRead(PinKind kind, int index, int function, int logic);
@@ -63,6 +64,6 @@ private:
     Result m_result = Result::Stopped;
     PinKind m_failedKind = PinKind::Input;
     int m_nFailedIndex = -1;
-    DriveRunState m_runState = DriveRunState::Unreadable;
+    DriveReadiness m_readiness;
     CDriveWorker m_worker;  // last: stops before the fields its job writes go
 };

@@ -105,7 +105,7 @@ void CUVBalanceDlg::OnEnded(CUVBalanceProcedure::Result result)
     SetBusy(false);
     switch (result) {
     case R::RunStateRefused: {
-        const RunStateRefusal refusal = RunStateRefusalOf(m_procedure.RunState(), kRunStateMessages);
+        const RunStateRefusal refusal = RunStateRefusalOf(m_procedure.Readiness(), kRunStateMessages);
         prompt::MessageBox(refusal.text, refusal.caption, prompt::MB_OK, this);
         break;
     }

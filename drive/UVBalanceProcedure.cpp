@@ -51,10 +51,10 @@ CUVBalanceProcedure::Result CUVBalanceProcedure::Run()
     io.SetStopCheck(stop);
     const auto stopped = [&stop] { return stop(); };
 
-    m_runState = ReadDriveRunState(io);
+    m_readiness = ReadDriveReadiness(io);
     if (stop())
         return Result::Stopped;
-    if (m_runState != DriveRunState::Ready)
+    if (m_readiness.state != DriveRunState::Ready)
         return Result::RunStateRefused;
 
     const RegResult ready = io.Read(kUVBalanceReady, kUserTries);

@@ -58,7 +58,8 @@ public:
     bool IsRunning() const { return m_worker.IsRunning(); }
     void Stop() { m_worker.Stop(); }
 
-    DriveRunState RunState() const { return m_runState; }
+    DriveRunState RunState() const { return m_readiness.state; }
+    const DriveReadiness& Readiness() const { return m_readiness; }
     uint32_t Value() const { return m_nValue; }
     // After Ended: a balance command got no confirmation, nor could its state
     // tell, so it may have reached the drive or not: InBand and OutOfBand
@@ -78,7 +79,7 @@ private:
     CSysParam& m_sys;
     // Written by the job, read once it has ended.
     Result m_result = Result::Stopped;
-    DriveRunState m_runState = DriveRunState::Unreadable;
+    DriveReadiness m_readiness;
     uint32_t m_nValue = 0;
     bool m_bUnconfirmed = false;
     bool m_bSecondUnconfirmed = false;

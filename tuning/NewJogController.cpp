@@ -1,6 +1,7 @@
 #include "tuning/NewJogController.h"
 
 #include "platform/clock/WaitClock.h"
+#include "platform/drivelink/LinkError.h"
 #include "shell/core/SysParam.h"
 #include "tuning/TuningLog.h"
 #include "tuning/TuningRegisters.h"
@@ -26,7 +27,7 @@ uint32_t CNewJogController::WordOf(int runState)
 
 void CNewJogController::Open()
 {
-    m_io.Write(kNewJogCommand, kNewJogEnter, kUserTries);
+    m_io.Write(kNewJogCommand, kNewJogEnter, kCommandTries);
     waitclock::Sleep(kOpenSettleMs);
 }
 
@@ -75,6 +76,9 @@ JogStopResult CNewJogController::Release()
         m_bStopPending = false;
         return result;
     }
+    // The drive's emergency stop has stopped the motor and switched the servo off.
+    if (HeldByEmergencyStop(word))
+        return JogStopResult();
     result.error = word.error;
     result.notDone.push_back({kNewJogCommand, kNewWordServoOn});
     if (Write(kNewJogCommand, kNewWordServoOff)) {
@@ -115,14 +119,30 @@ bool CNewJogController::Tick()
         return false;
     }
     const uint32_t word = WordOf(m_nRunState);
-    if (word != 0 && Write(kNewJogCommand, word) && m_nRunState <= kServoOn)
+    if (word == 0)
+        return true;
+    const RegResult r = Write(kNewJogCommand, word);
+    if (r && m_nRunState <= kServoOn)
         m_bStopPending = false;
+    else if (!r && m_nRunState != kServoOff)
+        HeldByEmergencyStop(r);
+    return true;
+}
+
+bool CNewJogController::HeldByEmergencyStop(const RegResult& failed)
+{
+    if (failed.error != drivelink::kSlaveDeviceFailure || !EmergencyStopEngaged(m_io))
+        return false;
+    m_nRunState = kServoOff;
+    m_bStopPending = false;
+    m_stopHold = EmergencyStopReleaseWay(m_io);
+    qCInfo(lcTuning) << "new-drive JOG: the drive's emergency stop is engaged; the servo is off";
     return true;
 }
 
 RegResult CNewJogController::Write(unsigned address, uint32_t value)
 {
-    const RegResult r = m_io.Write(address, value, kUserTries);
+    const RegResult r = m_io.Write(address, value, address == kNewJogCommand ? kCommandTries : kUserTries);
     if (r)
         m_bAnswered = true;
     else

@@ -3,6 +3,9 @@
 #include "shell/core/DriveRunState.h"
 #include "tuning/JogController.h"
 
+#include <QString>
+
+#include <optional>
 #include <utility>
 
 class CSysParam;
@@ -19,8 +22,13 @@ class CSysParam;
 // too the release reports it, and every tick keeps sending 0x01 until the
 // drive takes it. Switching off writes 0x41 at once as well. A connection that
 // is lost ends the ticks, switches the state to servo off and a servo that may
-// be on off (0x41 at once), so nothing moves again without a new servo on. Not bound to a thread: the dialog runs it on
-// its worker, one sequence at a time.
+// be on off (0x41 at once), so nothing moves again without a new servo on.
+//
+// The drive refuses a word that moves (0x01, 0x11, 0x21) with exception 4
+// while its emergency stop is engaged, and the stop has switched its servo
+// off: such a refusal ends the word's tries at once, and when the stop reads
+// engaged the state is servo off, as the drive's is (TakeEmergencyStopHold).
+// Not bound to a thread: the dialog runs it on its worker, one sequence at a time.
 class CNewJogController {
 public:
     enum RunState { kServoOff = 0, kServoOn = 1, kFirstHeld = 2, kSecondHeld = 3 };
@@ -51,6 +59,10 @@ public:
     // that may be running among it) is switched off (its result in LostLinkStop()).
     bool Tick();
     const JogStopResult& LostLinkStop() const { return m_lostStop; }
+    // After a tick or a release: the drive refused the word because its
+    // emergency stop is engaged, and the state went to servo off. The words
+    // that say how to release the stop on this drive, once per refusal.
+    std::optional<QString> TakeEmergencyStopHold() { return std::exchange(m_stopHold, std::nullopt); }
 
     // Stops the ticks and writes 0x41 (up to ten tries). Returns the write
     // when the drive did not confirm it.
@@ -67,8 +79,13 @@ public:
     static uint32_t WordOf(int runState);
 
 private:
-    // One write with the user's tries; a failure is noted in m_nLastError.
+    // One write with the user's tries (the command word's end at exception
+    // 4); a failure is noted in m_nLastError.
     RegResult Write(unsigned address, uint32_t value);
+    // After the command word failed (failed): true when the drive refused it
+    // with its emergency stop engaged; the state is then servo off and the
+    // stop's hold noted for the dialog.
+    bool HeldByEmergencyStop(const RegResult& failed);
 
     CSysParam& m_sys;
     CDriveIo m_io;
@@ -78,4 +95,5 @@ private:
     JogStopResult m_lostStop;
     unsigned long m_nLastError = 0;
     bool m_bAnswered = false;
+    std::optional<QString> m_stopHold;
 };

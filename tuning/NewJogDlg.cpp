@@ -155,8 +155,10 @@ void CNewJogDlg::OnCommand(int controlId, int code)
         // A release still reaches the drive: a JOG may be running from before a lost link.
         if (code == HBN_RELEASED) {
             m_jobs.Post([this](const CDriveWorker& worker) {
-                if (m_controller.IsStopPending())
+                if (m_controller.IsStopPending()) {
                     ReportStop(worker, m_controller.Release());
+                    TellEmergencyStopHold(worker);
+                }
             });
         } else if (code == HBN_PRESSED) {
             Message(this, Text(first ? "IDS_NewJogDlg_1" : "IDS_NewJogDlg_3"), kJogCaption);
@@ -190,7 +192,10 @@ void CNewJogDlg::OnCommand(int controlId, int code)
         const auto button = first ? CNewJogController::Button::First : CNewJogController::Button::Second;
         m_jobs.Post([this, button, value = *speed](const CDriveWorker&) { m_controller.Press(button, value); });
     } else if (code == HBN_RELEASED) {
-        m_jobs.Post([this](const CDriveWorker& worker) { ReportStop(worker, m_controller.Release()); });
+        m_jobs.Post([this](const CDriveWorker& worker) {
+            ReportStop(worker, m_controller.Release());
+            TellEmergencyStopHold(worker);
+        });
     }
 }
 
@@ -201,8 +206,10 @@ void CNewJogDlg::OnTimer()
     m_jobs.Post([this](const CDriveWorker& worker) {
         const bool ticking = m_controller.Tick();
         NoteAnswers();
-        if (ticking)
+        if (ticking) {
+            TellEmergencyStopHold(worker);
             return;
+        }
         // One box for the lost connection, with what is known of a servo that may have been on.
         const JogStopResult stop = m_controller.LostLinkStop();
         m_jobs.OnGui([this] {
@@ -220,6 +227,15 @@ void CNewJogDlg::OnTimer()
             m_loss.MarkTold();  // nothing was on: this box tells the loss
         m_jobs.Box(worker, Text("IDS_NewJogDlg_6"), kJogCaption);
     });
+}
+
+void CNewJogDlg::TellEmergencyStopHold(const CDriveWorker& worker)
+{
+    const std::optional<QString> way = m_controller.TakeEmergencyStopHold();
+    if (!way)
+        return;
+    m_jobs.OnGui([this] { ShowOff(); });
+    m_jobs.Box(worker, LangFormat("IDS_NewJogDlg_20", qUtf8Printable(*way)), kJogCaption);
 }
 
 void CNewJogDlg::NoteAnswers()

@@ -60,6 +60,9 @@ private:
     void ShowOff();
     // From a job: the box of a stop that did not reach the drive as it should.
     void ReportStop(const CDriveWorker& worker, const JogStopResult& result);
+    // From a job, after a tick or a release: the drive refused the JOG word
+    // because its emergency stop is engaged: OFF shows, one box names the stop.
+    void TellEmergencyStopHold(const CDriveWorker& worker);
     // From a job: a lost link is over once the drive confirmed a write.
     void NoteAnswers();
     void BeginClosing(int result);

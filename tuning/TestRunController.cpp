@@ -220,34 +220,54 @@ void CTestRunController::DoOpen()
     ResetPositionBoxes();
     UpdateRemainingTravel();
     SetPhase(Phase::ServoOff);
-    // A drive that does not answer leaves the rows' first values; the window stays open.
-    if (!ReadRows(m_rowValues.jog, true))
-        Box("IDS_UsabilityJog_18");
-    else if (!ReadRows(m_rowValues.positioning, false))
-        Box("IDS_UsabilityJog_19");
+    // Both lists, whatever the other's reads gave: a row the drive did not
+    // answer shows no value (never the window's first one); the window stays open.
+    UserReadTries tries;
+    const bool jogRead = ReadRows(m_rowValues.jog, true, &tries);
+    if (m_jobs.Worker().StopRequested())
+        return;
+    const bool positioningRead = ReadRows(m_rowValues.positioning, false, &tries);
+    if (m_jobs.Worker().StopRequested())
+        return;
+    QStringList failed;
+    if (!jogRead)
+        failed << tuningui::Text("IDS_UsabilityJog_18");
+    if (!positioningRead)
+        failed << tuningui::Text("IDS_UsabilityJog_19");
+    if (!failed.isEmpty())
+        BoxText(failed.join(QLatin1Char('\n')), QString());
 }
 
-bool CTestRunController::ReadRows(const std::vector<TestRunRow>& rows, bool jogList)
+bool CTestRunController::ReadRows(const std::vector<TestRunRow>& rows, bool jogList, UserReadTries* tries)
 {
+    bool all = true;
     for (int i = 0; i < int(rows.size()); ++i) {
         const TestRunRow& row = rows[size_t(i)];
-        // Read for the user: the link's usual tries, so a drive that answers late fills the rows too.
-        const RegResult r = row.pair ? m_io.Read32(row.address, kUserTries) : m_io.Read(row.address, kUserTries);
-        if (!r)
+        // Read for the user: the link's usual tries, so a drive that answers
+        // late fills the rows too; one each once the link has lost a read.
+        const RegResult r = row.pair ? m_io.Read32(row.address, tries->tries) : m_io.Read(row.address, tries->tries);
+        tries->Note(r);
+        if (r.stopped)
             return false;
+        TestRunRow& kept = jogList ? m_rowValues.jog[size_t(i)] : m_rowValues.positioning[size_t(i)];
+        kept.known = r.ok;
+        if (!r) {
+            all = false;
+            Gui([this, jogList, i] { m_rows.ShowRowUnread(jogList, i); });
+            continue;
+        }
         const int value = static_cast<int>(r.value);
-        if (jogList)
-            m_rowValues.jog[size_t(i)].value = value;
-        else
-            m_rowValues.positioning[size_t(i)].value = value;
+        kept.value = value;
         Gui([this, jogList, i, value] { m_rows.ShowRowValue(jogList, i, value); });
     }
-    return true;
+    return all;
 }
 
 bool CTestRunController::WriteRows(const std::vector<TestRunRow>& rows)
 {
     for (const TestRunRow& row : rows) {
+        if (!row.known)
+            continue;  // a value the list does not show is never written: the drive keeps its own
         const uint32_t value = static_cast<uint32_t>(row.value);
         if (!(row.pair ? m_io.Write32(row.address, value) : m_io.Write(row.address, value)))
             return false;

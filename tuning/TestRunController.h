@@ -28,6 +28,9 @@ struct TestRunRow {
     unsigned address = 0;
     bool pair = false;  // a 32-bit pair; else one register
     int value = 0;
+    // The list shows a value for the row (read from the drive, or typed);
+    // false: its read failed, it shows "--", and nothing is written for it.
+    bool known = true;
 };
 // Both lists as they stand when a command is given; the positioning list's
 // first row is the distance of one move.
@@ -44,6 +47,8 @@ public:
     virtual ~CTestRunRows() = default;
     virtual TestRunRowValues RowValues() const = 0;
     virtual void ShowRowValue(bool jogList, int row, int value) = 0;
+    // A row whose read failed: no value shows, none is written for it.
+    virtual void ShowRowUnread(bool jogList, int row) = 0;
 };
 
 // The numbers of the position gauge, with the gauge's own rule (CMySlider):
@@ -242,8 +247,9 @@ private:
     void SetBusy();
     void ReleaseBusy();
     // Servo off without its boxes; the writes the drive did not confirm.
-    // servoOffDone: 0x2F08 = 0 was confirmed already (a run's stop), the other steps follow.
-    ServoOffResult ServoOffSteps(bool servoOffDone = false);
+    // servoOffDone: 0x2F08 = 0 was confirmed already (a run's stop), the other
+    // steps follow. tries: each write's (one where the link knows the drive is gone).
+    ServoOffResult ServoOffSteps(bool servoOffDone = false, Tries tries = kUserTries);
     // One box for a servo off: the cause, and what the drive did not confirm.
     void ReportServoOff(OffCause cause, const ServoOffResult& result, unsigned long error = 0);
     void DoServoOff();
@@ -307,10 +313,14 @@ private:
     void StartRunPoll();
     void StopRunPoll();
     void StatusTick();
+    // The status word with the user's tries, which end once the link knows
+    // the drive is gone (CSysParam::m_bConnected, the status poll's verdict).
+    RegResult ReadStatus();
     // Handles one set error bit of the status word; false when the tick ends here.
     bool HandleErrorBit(ErrorBranch branch, int bit, bool* servoWentOff);
     void OnRunPollGaveUp();
-    bool ReadRows(const std::vector<TestRunRow>& rows, bool jogList);
+    // Every row, each on its own: one that cannot be read shows none. False when one failed.
+    bool ReadRows(const std::vector<TestRunRow>& rows, bool jogList, UserReadTries* tries);
     bool WriteRows(const std::vector<TestRunRow>& rows);
 
     // Boxes through the worker: a key's text and a key's caption (none: the program's name).

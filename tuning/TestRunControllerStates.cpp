@@ -166,7 +166,7 @@ void CTestRunController::DoServoOn()
     qCInfo(lcTuning) << "test run: servo on";
 }
 
-CTestRunController::ServoOffResult CTestRunController::ServoOffSteps(bool servoOffDone)
+CTestRunController::ServoOffResult CTestRunController::ServoOffSteps(bool servoOffDone, Tries tries)
 {
     StopRunPoll();
     ReleaseBusy();
@@ -176,8 +176,8 @@ CTestRunController::ServoOffResult CTestRunController::ServoOffSteps(bool servoO
     m_nRunCommand = 0;
     ServoOffResult failed;
     // The servo first: the motor stops whatever the other steps do.
-    const auto write = [this](unsigned address, uint32_t value) {
-        const RegResult r = m_io.Write(address, value, kUserTries);
+    const auto write = [this, tries](unsigned address, uint32_t value) {
+        const RegResult r = m_io.Write(address, value, tries);
         if (!r)
             m_nLastError = r.error;
         return r.ok;
@@ -303,13 +303,21 @@ void CTestRunController::StatusTick()
 {
     if (!m_bServoOn)
         return;  // switched off since the tick was given
-    const RegResult status = m_io.Read(kTestStatus, kUserTries);
+    const RegResult status = ReadStatus();
     if (status.stopped)
         return;
     if (status)
         m_loss.Answered();  // the drive answers again: a later loss is a new one
     else
         m_nLastError = status.error;
+    if (!status && !m_sys.m_bConnected) {
+        // The link knows the drive is gone: the window leaves "servo on" now,
+        // not after ten tries of every servo-off write against a silent line.
+        // One try each, then one box: the loss and what the drive did not confirm.
+        StopStatusTimer();
+        ReportServoOff(OffCause::StatusUnreadable, ServoOffSteps(false, kOneTry), status.error);
+        return;
+    }
     const uint32_t value = status ? status.value : 0;  // a word that cannot be read counts as 0
     const bool b15 = Bit15(value);
     const bool b14 = Bit14(value);
@@ -349,6 +357,23 @@ void CTestRunController::StatusTick()
     // Watching goes on while the servo is on, also after a failed write; servo off ended it.
     if (m_bServoOn)
         StartStatusTimer();
+}
+
+RegResult CTestRunController::ReadStatus()
+{
+    RegResult status;
+    for (int i = 0; i < kUserTries.count; ++i) {
+        if (i > 0 && !m_io.PaceRetry()) {
+            status.stopped = true;
+            break;
+        }
+        if (i > 0 && !m_sys.m_bConnected)
+            break;  // the status poll has given the drive up: its verdict holds
+        status = m_io.Read(kTestStatus);
+        if (status || status.stopped)
+            break;
+    }
+    return status;
 }
 
 bool CTestRunController::HandleErrorBit(ErrorBranch branch, int bit, bool* servoWentOff)

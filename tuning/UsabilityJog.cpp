@@ -389,7 +389,7 @@ TestRunRowValues CUsabilityJog::RowValues() const
     TestRunRowValues values;
     const auto take = [](const CUsabilityListCtrl* list, std::vector<TestRunRow>* rows) {
         for (const CUsabilityListCtrl::RegisterRow& r : list->RegisterRows())
-            rows->push_back({unsigned(r.address), r.pair, r.value});
+            rows->push_back({unsigned(r.address), r.pair, r.value, r.known});
     };
     take(m_listJog, &values.jog);
     take(m_listPosition, &values.positioning);
@@ -399,6 +399,11 @@ TestRunRowValues CUsabilityJog::RowValues() const
 void CUsabilityJog::ShowRowValue(bool jogList, int row, int value)
 {
     (jogList ? m_listJog : m_listPosition)->SetRowValue(row, value);
+}
+
+void CUsabilityJog::ShowRowUnread(bool jogList, int row)
+{
+    (jogList ? m_listJog : m_listPosition)->SetRowUnread(row);
 }
 
 void CUsabilityJog::done(int result)

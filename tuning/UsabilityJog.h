@@ -126,6 +126,7 @@ private:
     // CTestRunRows: the two lists.
     TestRunRowValues RowValues() const override;
     void ShowRowValue(bool jogList, int row, int value) override;
+    void ShowRowUnread(bool jogList, int row) override;
 
     CTestRunController::Phase m_shownPhase = CTestRunController::Phase::ServoOff;
     bool m_bLocked = false;

@@ -8,11 +8,11 @@ bool CCamModeJob::Run(const CDriveWorker& worker)
 {
     CDriveIo io(m_sys);
     io.SetStopCheck(worker.StopCheck());
-    const DriveRunState state = ReadDriveRunState(io);
+    const DriveReadiness readiness = ReadDriveReadiness(io);
     if (worker.StopRequested())
         return false;
-    if (state == DriveRunState::Ready && m_nCamMode != 0)
+    if (readiness.state == DriveRunState::Ready && m_nCamMode != 0)
         io.Write(reg::kCamMode, m_nCamMode);  // one try, result not judged
-    emit Checked(state);
+    emit Checked(readiness.state, readiness.stopReleaseWay);
     return true;
 }

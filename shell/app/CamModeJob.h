@@ -27,8 +27,9 @@ public:
     bool Run(const CDriveWorker& worker);
 
 signals:
-    // Emitted on the worker's thread; connect it queued.
-    void Checked(DriveRunState state);
+    // Emitted on the worker's thread; connect it queued. stopReleaseWay: as
+    // DriveReadiness, the drive held in state 0 by its engaged emergency stop.
+    void Checked(DriveRunState state, const QString& stopReleaseWay);
 
 private:
     CSysParam& m_sys;

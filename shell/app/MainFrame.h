@@ -24,6 +24,7 @@ class QStatusBar;
 class QTimer;
 class QToolBar;
 class CCamModeJob;
+struct DriveReadiness;
 class CHelpWindow;
 class CConnectJob;
 class CEmergencyStopJob;
@@ -289,7 +290,7 @@ private:
     // IDS_MainFrm_40 to _47) and the cam-mode write run on a worker, then the
     // designer opens whatever the check found.
     void OpenCamDesigner(int commandId, uint16_t camMode);
-    void OnCamModeChecked(int commandId, DriveRunState state);
+    void OnCamModeChecked(int commandId, const DriveReadiness& readiness);
     void OnConnectChecked(const CConnectOutcome& outcome);
     void StartEmergencyStopJob(EStopTask task);
     void OnEmergencyStopDone(EStopState before, quint16 value, EStopWrite outcome, quint32 error);

@@ -469,15 +469,18 @@ void CMainFrame::OpenCamDesigner(int commandId, uint16_t camMode)
     m_pCamModeJob = std::make_unique<CCamModeJob>(theApp.m_SysParam, camMode);
     // The job reports from the worker's thread; the message and the designer come on this one.
     connect(m_pCamModeJob.get(), &CCamModeJob::Checked, this,
-            [this, commandId](DriveRunState state) { OnCamModeChecked(commandId, state); }, Qt::QueuedConnection);
+            [this, commandId](DriveRunState state, const QString& stopReleaseWay) {
+                OnCamModeChecked(commandId, {state, stopReleaseWay});
+            },
+            Qt::QueuedConnection);
     m_camModeWorker.Start([this] { return m_pCamModeJob->Run(m_camModeWorker); }, QStringLiteral("drive mode"));
 }
 
-void CMainFrame::OnCamModeChecked(int commandId, DriveRunState state)
+void CMainFrame::OnCamModeChecked(int commandId, const DriveReadiness& readiness)
 {
-    if (state != DriveRunState::Ready) {
+    if (readiness.state != DriveRunState::Ready) {
         // Its messages warn; the designer opens either way.
-        const RunStateRefusal refusal = RunStateRefusalOf(state, kDriveModeMessages);
+        const RunStateRefusal refusal = RunStateRefusalOf(readiness, kDriveModeMessages);
         prompt::MessageBox(refusal.text, refusal.caption, prompt::MB_OK, this);
     }
     OpenChild(commandId, ChildTitleKeyNumber(commandId));

@@ -189,6 +189,8 @@ DriveResult<Value> CDriveIo::TriesOf(Tries tries, const char* what, unsigned add
             result.echoedLate = exchange.echoedLate;
             return result;
         }
+        if (tries.notReadyEnds && exchange.error == drivelink::kSlaveDeviceFailure)
+            break;
     }
     qCDebug(lcCore).nospace() << what << " 0x" << Qt::hex << address << Qt::dec << " failed " << tries.count
                               << " times: " << drivelink::LinkErrorText(result.error);

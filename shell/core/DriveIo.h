@@ -46,11 +46,19 @@ using FrameResult = DriveResult<std::vector<uint8_t>>;
 struct Tries {
     int count = 1;    // requests at most; the first success ends them
     int pauseMs = 0;  // between two tries, through the clock seam (platform/clock/WaitClock.h)
+    // Exception 4 (the drive is not ready: its emergency stop engaged, the
+    // command locked) ends the tries: the drive will refuse the next try as
+    // well, and one that came after the cause went away (a stop released)
+    // would carry out what the drive had just refused.
+    bool notReadyEnds = false;
 };
 
 constexpr Tries kOneTry{1, 0};
 // The program's convention for a value read or written on the user's behalf.
 constexpr Tries kUserTries{10, 0};
+// The same for a command word the drive refuses while it is not ready (a JOG
+// or servo word): exception 4 ends them.
+constexpr Tries kCommandTries{10, 0, true};
 
 // A try whose answer was lost (drivelink::IsLostAnswer: nothing in time, a
 // broken or foreign frame) is followed by the next no sooner than this after

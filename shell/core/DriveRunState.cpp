@@ -59,14 +59,31 @@ RunStateRefusal RunStateRefusalOf(DriveRunState state, const RunStateMessages& m
     return {GetLangString(prefix + QString::number(key)), GetLangString(prefix + QString::number(key + 1))};
 }
 
+DriveReadiness ReadDriveReadiness(CDriveIo& io)
+{
+    DriveReadiness readiness;
+    readiness.state = ReadDriveRunState(io);
+    if (readiness.state == DriveRunState::State0 && EmergencyStopEngaged(io))
+        readiness.stopReleaseWay = EmergencyStopReleaseWay(io);
+    return readiness;
+}
+
+RunStateRefusal RunStateRefusalOf(const DriveReadiness& readiness, const RunStateMessages& messages)
+{
+    RunStateRefusal refusal = RunStateRefusalOf(readiness.state, messages);
+    if (readiness.StopEngaged())
+        refusal.text = LangFormat("IDS_DriveRunState_4", qUtf8Printable(readiness.stopReleaseWay));
+    return refusal;
+}
+
 bool CheckDriveRunState(CDriveIo& io, const CDriveWorker& worker, const RunStateMessages& messages, QWidget* owner)
 {
-    const DriveRunState state = ReadDriveRunState(io);
-    if (state == DriveRunState::Ready)
+    const DriveReadiness readiness = ReadDriveReadiness(io);
+    if (readiness.state == DriveRunState::Ready)
         return true;
     if (worker.StopRequested())
         return false;  // the window is closing: no message
-    const RunStateRefusal refusal = RunStateRefusalOf(state, messages);
+    const RunStateRefusal refusal = RunStateRefusalOf(readiness, messages);
     worker.MessageBox(refusal.text, refusal.caption, prompt::MB_OK, owner);
     return false;
 }

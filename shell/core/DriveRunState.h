@@ -47,10 +47,28 @@ struct RunStateRefusal {
 };
 RunStateRefusal RunStateRefusalOf(DriveRunState state, const RunStateMessages& messages);
 
+// The run state, and for a drive that reports "not ready" (state 0) whether
+// its emergency stop is the cause: an engaged stop holds a ready drive in
+// state 0, and a refusal that only named the state would send the user
+// looking for a fault the drive does not have.
+struct DriveReadiness {
+    DriveRunState state = DriveRunState::Unreadable;
+    // How to release the engaged stop (EmergencyStopReleaseWay); empty when
+    // the state is not 0 or the stop reads released or cannot be read.
+    QString stopReleaseWay;
+    bool StopEngaged() const { return !stopReleaseWay.isEmpty(); }
+};
+// ReadDriveRunState, then for state 0 the emergency stop (one try) and, when
+// it is engaged, the way to release it on this drive. Writes nothing.
+DriveReadiness ReadDriveReadiness(CDriveIo& io);
+// The refusal of a drive held by its engaged stop names the stop and how to
+// release it (under the window's caption for state 0); any other, as above.
+RunStateRefusal RunStateRefusalOf(const DriveReadiness& readiness, const RunStateMessages& messages);
+
 // The check of the service and cam actions, as the first step of a job on a
 // worker, so the GUI thread never waits for the drive: the read with the
-// job's io (its stop check ends the tries), and for any state but Ready that
-// state's message (OK button, no icon, owner as its parent) shown through the
+// job's io (its stop check ends the tries, ReadDriveReadiness), and for any
+// state but Ready that state's message (the engaged stop's where it holds the drive) (OK button, no icon, owner as its parent) shown through the
 // worker, not once a stop was asked. True only for Ready; false after the
 // refusal's message or a stop.
 bool CheckDriveRunState(CDriveIo& io, const CDriveWorker& worker, const RunStateMessages& messages, QWidget* owner);

@@ -329,42 +329,54 @@ TEST_F(MainFrameTest, FlyingShearOpensOnlyAfterTheChasingShearMayClose)
 }
 
 // The drive-mode check in front of the flying shear: only run state 1 lets
-// it write the cam mode; the designer opens in every case.
+// it write the cam mode; the designer opens in every case. A drive held in
+// state 0 by its engaged emergency stop is told as that, with the way to
+// release it on a new drive, under the state-0 message's caption.
 TEST_F(MainFrameTest, DriveModeCheckAcceptsOnlyRunStateOne)
 {
     const struct {
         const char* name;
         int status;           // 0x3000; -1: unreadable
+        uint16_t stop;        // 0x0D05
         bool accepted;
-        const char* text;     // message and caption keys, nullptr for no message
+        const char* text;     // message (key, or the words it holds) and caption keys, nullptr for no message
         const char* caption;
+        std::vector<std::string> reads;  // after the run state's
     } rows[] = {
-        {"state 1", 0x1000, true, nullptr, nullptr},
-        {"state 1 with other bits", 0xDFFF, true, nullptr, nullptr},
-        {"state 0", 0x0000, false, "IDS_MainFrm_42", "IDS_MainFrm_43"},
-        {"state 2", 0x2000, false, "IDS_MainFrm_44", "IDS_MainFrm_45"},
-        {"state 3", 0x3000, false, "IDS_MainFrm_46", "IDS_MainFrm_47"},
-        {"unreadable", -1, false, "IDS_MainFrm_40", "IDS_MainFrm_41"},
+        {"state 1", 0x1000, 0, true, nullptr, nullptr, {}},
+        {"state 1 with other bits", 0xDFFF, 0, true, nullptr, nullptr, {}},
+        {"state 0", 0x0000, 0, false, "IDS_MainFrm_42", "IDS_MainFrm_43", {"R0D05"}},
+        {"state 2", 0x2000, 0, false, "IDS_MainFrm_44", "IDS_MainFrm_45", {}},
+        {"state 3", 0x3000, 0, false, "IDS_MainFrm_46", "IDS_MainFrm_47", {}},
+        {"unreadable", -1, 0, false, "IDS_MainFrm_40", "IDS_MainFrm_41", {}},
+        {"emergency stop engaged", 0x1000, 1, false,
+         "its emergency stop is engaged. Release the emergency stop (with the emergency-stop button of the toolbar or F4)",
+         "IDS_MainFrm_43", {"R0D05", "R3209"}},
     };
     CMainFrame& frame = Frame();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         ScopedPrompts prompts;
+        Sim().SetRegister(0x0D05, row.stop);
         if (row.status >= 0)
             Sim().SetRegister(0x3000, uint16_t(row.status));
         else
             Sim().InjectFault({Fault::Exception, 10, 0x3000, 4, 0});
         if (row.text)
-            prompts.Expect(Text(row.text), prompt::IDOK);
+            prompts.Expect(QString::fromLatin1(row.text).startsWith(QLatin1String("IDS_")) ? Text(row.text)
+                                                                                          : QString::fromLatin1(row.text),
+                           prompt::IDOK);
         TakeRequests();
         RunCommandToItsEnd(ID_ECAM_F);
         std::vector<std::string> expected(row.status >= 0 ? 1 : 10, "R3000");
+        expected.insert(expected.end(), row.reads.begin(), row.reads.end());
         if (row.accepted)
             expected.push_back("W1300=1");
         EXPECT_EQ(TakeRequests(), expected);
         EXPECT_EQ(prompts.Captions(), row.caption ? QStringList{Text(row.caption)} : QStringList());
         EXPECT_NE(frame.ChildFrame(ID_ECAM_F), nullptr);
     }
+    Sim().SetRegister(0x0D05, 0);
 }
 
 TEST_F(MainFrameTest, UniversalCamOpensEvenWhenTheDriveModeRefuses)

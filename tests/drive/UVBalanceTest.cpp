@@ -169,24 +169,32 @@ TEST_F(UVBalance, RefusalsComeBeforeAnyWrite)
         const char* name;
         uint16_t status;  // 0x3000
         int ready;        // 0x0D06; -1: the drive's own
-        const char* text;
+        uint16_t stop;    // 0x0D05
+        const char* text; // a key, or the words the message holds
         const char* caption;
     } rows[] = {
-        {"run state 0", 0x0000, -1, "IDS_UVBalanceDlg_15", "IDS_UVBalanceDlg_16"},
-        {"run state 2", 0x2000, -1, "IDS_UVBalanceDlg_17", "IDS_UVBalanceDlg_18"},
-        {"run state 3", 0x3000, -1, "IDS_UVBalanceDlg_19", "IDS_UVBalanceDlg_20"},
-        {"not ready", 0x1000, 0, "IDS_UVBalanceDlg_3", "IDS_UVBalanceDlg_4"},
-        {"busy", 0x1000, 2, "IDS_UVBalanceDlg_3", "IDS_UVBalanceDlg_4"},
+        {"run state 0", 0x0000, -1, 0, "IDS_UVBalanceDlg_15", "IDS_UVBalanceDlg_16"},
+        {"run state 2", 0x2000, -1, 0, "IDS_UVBalanceDlg_17", "IDS_UVBalanceDlg_18"},
+        {"run state 3", 0x3000, -1, 0, "IDS_UVBalanceDlg_19", "IDS_UVBalanceDlg_20"},
+        {"not ready", 0x1000, 0, 0, "IDS_UVBalanceDlg_3", "IDS_UVBalanceDlg_4"},
+        {"busy", 0x1000, 2, 0, "IDS_UVBalanceDlg_3", "IDS_UVBalanceDlg_4"},
+        // A ready drive held in state 0 by its engaged emergency stop: the stop is named, with the way to release it.
+        {"emergency stop engaged", 0x1000, -1, 1,
+         "The drive is not ready: its emergency stop is engaged. Release the emergency stop (with the emergency-stop "
+         "button of the toolbar or F4) before you go on.",
+         "IDS_UVBalanceDlg_16"},
     };
     CUVBalanceDlg dlg;
     dlg.show();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
+        Sim().SetRegister(0x0D05, row.stop);
         Sim().SetRegister(0x3000, row.status);
         if (row.ready >= 0)
             Sim().SetRegister(0x0D06, uint16_t(row.ready));
         ScopedPrompts prompts;
-        prompts.Expect(Text(row.text), prompt::IDOK);
+        const QString text = QString::fromLatin1(row.text);
+        prompts.Expect(text.startsWith(QLatin1String("IDS_")) ? Text(row.text) : text, prompt::IDOK);
         Run(dlg);
         EXPECT_EQ(prompts.Captions(), QStringList({Text(row.caption)}));
         EXPECT_TRUE(Writes().empty());

@@ -489,6 +489,22 @@ TEST_F(CamTransferTest, DriveNotInRunStateOneRefusesTheWrite)
     EXPECT_TRUE(m_view->m_btnWrite->isEnabled());
 }
 
+// A ready drive held in state 0 by its engaged emergency stop: the write is
+// refused with the stop named and the way to release it.
+TEST_F(CamTransferTest, AnEngagedEmergencyStopRefusesTheWriteNamingTheStop)
+{
+    Sim().SetRegister(0x0D05, 1);
+    {
+        ScopedPrompts prompts;
+        prompts.Expect(QStringLiteral("its emergency stop is engaged. Release the emergency stop (with the emergency-stop button of the toolbar or F4)"), prompt::IDOK);
+        m_view->OnWritePoints();
+        WaitForTransfer(0);
+    }
+    EXPECT_THAT(TakeRequests(), ElementsAre("R3000", "R0D05", "R3209"));
+    EXPECT_TRUE(m_view->m_btnWrite->isEnabled());
+    Sim().SetRegister(0x0D05, 0);
+}
+
 // Master positions that do not increase (200, then 100) are refused before
 // the first request, naming the point.
 TEST_F(CamTransferTest, MasterPositionsThatDoNotIncreaseWriteNothing)

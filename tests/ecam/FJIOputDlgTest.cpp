@@ -124,6 +124,24 @@ TEST_F(FJIOputDlgTest, AWriteToADriveThatIsNotReadyIsRefusedWithTheButtonsLocked
         EXPECT_TRUE(button->isEnabled()) << GetDlgCtrlID(button);
 }
 
+// A ready drive held in state 0 by its engaged emergency stop: the refusal
+// names the stop and how to release it, and nothing is written.
+TEST_F(FJIOputDlgTest, AWriteUnderAnEngagedEmergencyStopNamesTheStop)
+{
+    CFJIOputDlg dlg(nullptr);
+    Open(dlg);
+    Sim().SetRegister(0x0D05, 1);
+    TakeRequests();
+    {
+        ScopedPrompts refused;
+        refused.Expect(QStringLiteral("its emergency stop is engaged. Release the emergency stop (with the emergency-stop button of the toolbar or F4)"), prompt::IDOK);
+        dlg.OnOK();
+        ASSERT_TRUE(WaitWhile([&] { return dlg.IsBusy(); }, 3));
+    }
+    EXPECT_THAT(TakeRequests(), ElementsAre("R3000", "R0D05", "R3209"));
+    Sim().SetRegister(0x0D05, 0);
+}
+
 TEST_F(FJIOputDlgTest, AFailureEndsTheReadOrWriteAtItsList)
 {
     CFJIOputDlg dlg(nullptr);

@@ -197,6 +197,18 @@ TEST_F(ShearSettingsDlgTest, WriteChecksTheRunStateThenWritesEveryEntryInOrder)
         Wait(dlg);
     }
     EXPECT_THAT(TakeRequests(), ElementsAre("R3000"));
+
+    // A ready drive held in state 0 by its engaged emergency stop: the stop is named, with the way to release it.
+    Sim().SetRegister(0x3000, 0x1000);
+    Sim().SetRegister(0x0D05, 1);
+    {
+        ScopedPrompts refused;
+        refused.Expect(QStringLiteral("its emergency stop is engaged. Release the emergency stop (with the emergency-stop button of the toolbar or F4)"), prompt::IDOK);
+        dlg.OnOK();
+        Wait(dlg);
+    }
+    EXPECT_THAT(TakeRequests(), ElementsAre("R3000", "R0D05", "R3209"));
+    Sim().SetRegister(0x0D05, 0);
 }
 
 // Read with a drive value that no option of a list has: the list keeps what it showed.

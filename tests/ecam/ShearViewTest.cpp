@@ -512,6 +512,19 @@ TEST_F(ShearViewDriveTest, TheSimulationSwitchWritesAfterTheRunStateCheck)
     EXPECT_EQ(view->m_btnSimulate->GetCheck(), 1);
     EXPECT_EQ(Sim().Register(0x1305), 1);
 
+    // A ready drive held in state 0 by its engaged emergency stop: the stop is named, the switch stays.
+    Sim().SetRegister(0x3000, 0x1000);
+    Sim().SetRegister(0x0D05, 1);
+    {
+        ScopedPrompts prompts;
+        prompts.Expect(QStringLiteral("its emergency stop is engaged. Release the emergency stop (with the emergency-stop button of the toolbar or F4)"), prompt::IDOK);
+        QTest::mouseClick(view->m_btnSimulate, Qt::LeftButton);
+        WaitForJobs(*view);
+    }
+    EXPECT_EQ(view->m_btnSimulate->GetCheck(), 1);
+    EXPECT_EQ(Sim().Register(0x1305), 1);
+    Sim().SetRegister(0x0D05, 0);
+
     Sim().SetRegister(0x3000, 0x1000);
     Sim().InjectFault({drivesim::Fault::NoReply, -1, 0x1305});  // never accepted: no message, no change
     QTest::mouseClick(view->m_btnSimulate, Qt::LeftButton);

@@ -166,6 +166,33 @@ TEST_F(DriveIo, FailureCarriesTheCodeOfTheLastTry)
     EXPECT_EQ(TakeRequests().size(), size_t(kUserTries.count));
 }
 
+// A command word's tries (kCommandTries): the drive's "not ready" (exception
+// 4, as under an engaged emergency stop) ends them after one request; any
+// other refusal, and the user's tries, go on to the tenth.
+TEST_F(DriveIo, ExceptionFourEndsOnlyACommandWordsTries)
+{
+    const struct {
+        const char* name;
+        int exception;
+        Tries tries;
+        size_t requests;
+    } rows[] = {
+        {"command word, not ready", 4, kCommandTries, 1},
+        {"command word, busy", 6, kCommandTries, 10},
+        {"user's tries, not ready", 4, kUserTries, 10},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Sim().InjectFault({Fault::Exception, -1, 0x0100, row.exception, 0});
+        TakeRequests();
+        const RegResult written = Io().Write(0x0100, 1, row.tries);
+        EXPECT_FALSE(written.ok);
+        EXPECT_EQ(written.error, static_cast<unsigned long>(row.exception));
+        EXPECT_EQ(TakeRequests().size(), row.requests);
+        Sim().ClearFaults();
+    }
+}
+
 TEST_F(DriveIo, StopCheckEndsTheTriesBeforeTheNextRequest)
 {
     Sim().InjectFault({Fault::Exception, -1, 0x0100, 4, 0});

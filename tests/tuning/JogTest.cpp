@@ -660,7 +660,7 @@ TEST_F(NewJog, AFailedReleaseSwitchesTheServoOffAndSaysSo)
     Press(dialog, kLeft);
     Tick(dialog);
     Sim().InjectFault({drivesim::Fault::Exception, 10, 0x4604, 4});
-    Sim().InjectFault({drivesim::Fault::Exception, 10, 0x0D0B, 4});  // the stop word, all its tries
+    Sim().InjectFault({drivesim::Fault::Exception, 1, 0x0D0B, 4});  // the stop word: exception 4 ends its tries
     Requests();
     ScopedPrompts prompts;
     prompts.Expect(KeyText("IDS_NewJogDlg_12"), prompt::IDOK);
@@ -673,6 +673,65 @@ TEST_F(NewJog, AFailedReleaseSwitchesTheServoOffAndSaysSo)
     EXPECT_THAT(Writes(), ElementsAre("W0D0B=65")) << "no tick sends the JOG word again";
     Close(dialog);
 }
+
+// F4 while a JOG runs: the drive's emergency stop switches its servo off and
+// refuses the JOG word (exception 4). The word is tried once, not ten times;
+// the window shows OFF and names the stop, with the way to release it, in one
+// box, whether a tick or the release meets the refusal first. Nothing else is
+// said: neither a stop that "did not reach the drive" nor a second box at
+// the release; a press is refused as with the servo off, and the ticks send
+// servo off.
+class NewJogUnderStop : public NewJog, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NewJogUnderStop, TheEngagedStopEndsTheJogAndIsNamedOnce)
+{
+    const bool tickFirst = GetParam();
+    CNewJogDlg dialog(Sys(), nullptr);
+    ServoOn(dialog);
+    TickByHand(&dialog);  // the test gives the ticks
+    Press(dialog, kLeft);
+    Tick(dialog);
+    ASSERT_TRUE(CDriveIo(Sys()).Write(0x0D05, 1).ok);  // F4
+    Requests();
+    {
+        ScopedPrompts prompts;
+        prompts.Expect(QStringLiteral("The drive has switched the servo off and stopped any JOG: its emergency stop is "
+                                      "engaged.\nRelease the emergency stop (with the emergency-stop button of the "
+                                      "toolbar or F4), then switch the servo on again."),
+                       prompt::IDOK);
+        if (tickFirst) {
+            Tick(dialog);
+            EXPECT_THAT(Requests(), ElementsAre("W0D0B=17", "R0D05", "R3209"));
+            EXPECT_TRUE(dialog.m_controls.off->isChecked()) << "OFF shows before the release";
+            Release(dialog, kLeft);
+            EXPECT_THAT(Requests(), IsEmpty()) << "nothing to stop: the drive's stop holds the motor";
+        } else {
+            Release(dialog, kLeft);
+            EXPECT_THAT(Requests(), ElementsAre("W4604=0", "W0D0B=1", "R0D05", "R3209"));
+        }
+        EXPECT_EQ(prompts.Shown().size(), 1);
+    }
+    EXPECT_TRUE(dialog.m_controls.off->isChecked());
+    EXPECT_FALSE(dialog.m_controls.on->isChecked());
+    EXPECT_EQ(dialog.Controller().RunState(), CNewJogController::kServoOff);
+    {
+        ScopedPrompts prompts;
+        prompts.Expect(KeyText("IDS_NewJogDlg_1"), prompt::IDOK);
+        Press(dialog, kLeft);
+        Release(dialog, kLeft);
+        Tick(dialog);
+        EXPECT_EQ(prompts.Shown().size(), 1);
+    }
+    EXPECT_THAT(Writes(), ElementsAre("W0D0B=65"));
+    EXPECT_FALSE(m_model->IsServoOn());
+    ASSERT_TRUE(CDriveIo(Sys()).Write(0x0D05, 0).ok);
+    Close(dialog);
+}
+
+INSTANTIATE_TEST_SUITE_P(Refused, NewJogUnderStop, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "AtATick" : "AtTheRelease");
+                         });
 
 TEST_F(NewJog, ALostConnectionEndsTheTicksAndTellsTheDriveToStopInOneBox)
 {

@@ -273,18 +273,83 @@ TEST_F(TestRun, OpeningReadsBothListsAndShowsTheServoOffPhase)
     EXPECT_EQ(dialog.m_wndDiagram->Picture().size(), QSize(508, 129)) << "the English diagram";
 }
 
-TEST_F(TestRun, OpeningWithADriveThatDoesNotAnswerKeepsTheFirstValues)
+// A drive that does not answer: no row shows a value the window did not read
+// (the first values 0, 10000, 60, 50... are none of the drive's), one box
+// names both lists, and after the first read lost every try each further
+// row costs one try. Servo on later writes no row the list shows no value for.
+TEST_F(TestRun, OpeningWithADriveThatDoesNotAnswerShowsNoValueAndWritesNone)
 {
     Silence();
     ScopedPrompts prompts;
-    prompts.Expect(Key("IDS_UsabilityJog_18"), prompt::IDOK);
+    prompts.Expect(QStringLiteral("The JOG settings could not be read from the drive"), prompt::IDOK);
     CUsabilityJog dialog(Sys(), nullptr);
     EXPECT_FALSE(Enabled(dialog, CUsabilityJog::IDC_SERVO_ON)) << "locked while the rows are read";
     Settle(dialog.Controller().Jobs());
+    ASSERT_EQ(prompts.Shown().size(), 1);
+    EXPECT_TRUE(prompts.Texts().front().contains(QStringLiteral("The positioning settings could not be read")));
     EXPECT_TRUE(Enabled(dialog, CUsabilityJog::IDC_SERVO_ON));
-    EXPECT_EQ(dialog.m_listJog->GetItemText(1, 1), QStringLiteral("0"));
-    EXPECT_EQ(dialog.m_listPosition->GetItemText(0, 1), QStringLiteral("10000"));
+    for (int row = 0; row < 2; ++row)
+        EXPECT_EQ(dialog.m_listJog->GetItemText(row, 1), QStringLiteral("--")) << row;
+    for (int row = 0; row < 7; ++row)
+        EXPECT_EQ(dialog.m_listPosition->GetItemText(row, 1), QStringLiteral("--")) << row;
     AnswerAgain();
+
+    Sim().SetRegister(0x2F18, 700);  // the run's speed, as the drive holds it
+    Requests();
+    ServoOn(dialog);
+    for (const std::string& w : Writes()) {
+        for (const char* row : {"W2F09", "W2F0A", "D2F14", "W2F18", "W2F19", "W2F1A", "W2F1B", "W2F1E", "W2F1F"})
+            EXPECT_NE(w.rfind(row, 0), 0u) << w;
+    }
+    EXPECT_EQ(Sim().Register(0x2F18), 700);
+    Do(dialog, [&] { dialog.OnBtnEnableOff(); });
+}
+
+// One row the drive never answers (the first JOG row): the other rows, the
+// positioning list's among them, are read and shown; that row shows none.
+TEST_F(TestRun, ARowThatCannotBeReadShowsNoValueAndTheOthersAreRead)
+{
+    Sim().SetRegister(0x2F18, 700);
+    Sim().InjectFault({drivesim::Fault::NoReply, -1, 0x2F09});
+    ScopedPrompts prompts;
+    prompts.Expect(Key("IDS_UsabilityJog_18"), prompt::IDOK);
+    CUsabilityJog dialog(Sys(), nullptr);
+    Settle(dialog.Controller().Jobs());
+    Sim().ClearFaults();
+    EXPECT_EQ(dialog.m_listJog->GetItemText(0, 1), QStringLiteral("--"));
+    EXPECT_NE(dialog.m_listJog->GetItemText(1, 1), QStringLiteral("--"));
+    EXPECT_EQ(dialog.m_listPosition->GetItemText(3, 1), QStringLiteral("700"));
+    EXPECT_EQ(prompts.Shown().size(), 1);
+}
+
+// A drive that answers 150 ms late: every row shows the drive's value or
+// none, never the window's first value.
+TEST_F(TestRun, OpeningOnADriveThatAnswers150MsLateShowsOnlyValuesItRead)
+{
+    const struct {
+        bool jog;
+        int row;
+        unsigned address;
+        uint16_t value;
+    } rows[] = {{true, 0, 0x2F09, 250},      {true, 1, 0x2F0A, 251},  {false, 1, 0x2F1E, 252},
+                {false, 2, 0x2F1F, 253},     {false, 3, 0x2F18, 254}, {false, 4, 0x2F19, 255},
+                {false, 5, 0x2F1A, 256},     {false, 6, 0x2F1B, 257}};
+    for (const auto& r : rows)
+        Sim().SetRegister(r.address, r.value);
+    Sim().SetRegister(0x2F14, 4321);
+    Sim().SetRegister(0x2F15, 0);
+    Sim().InjectFault({drivesim::Fault::Delay, -1, -1, 4, 150});
+    ScopedPrompts prompts;
+    prompts.AllowUnexpected();  // whether a read fails is the line's
+    CUsabilityJog dialog(Sys(), nullptr);
+    Settle(dialog.Controller().Jobs());
+    Sim().ClearFaults();
+    for (const auto& r : rows) {
+        const QString shown = (r.jog ? dialog.m_listJog : dialog.m_listPosition)->GetItemText(r.row, 1);
+        EXPECT_TRUE(shown == QString::number(r.value) || shown == QStringLiteral("--")) << r.address << " " << qPrintable(shown);
+    }
+    const QString distance = dialog.m_listPosition->GetItemText(0, 1);
+    EXPECT_TRUE(distance == QStringLiteral("4321") || distance == QStringLiteral("--")) << qPrintable(distance);
 }
 
 // A drive that answers 80 ms late and leaves one read unanswered: the rows read
@@ -651,6 +716,35 @@ TEST_F(TestRun, ALostDriveIsOneBoxThatSaysServoOffWasNotConfirmed)
     Do(dialog, [&] { dialog.Controller().OnStatusTimer(); });
     EXPECT_EQ(prompts.Shown().size(), 1) << "nothing more to say once the servo is off";
     AnswerAgain();
+}
+
+// The status poll has given the drive up ("not connected") while the servo
+// is on: the tick makes one try of the status word and one of each servo-off
+// step, not ten, and tells the loss in one box at once, in the ticks' order:
+// status read, then 0x2F08 = 0, 0x2F1D = 1, 0x2F00 = 40.
+TEST_F(TestRun, ALossTheLinkKnowsIsToldAfterOneTryOfEachStep)
+{
+    CUsabilityJog dialog(Sys(), nullptr);
+    ServoOn(dialog);
+    Sys().m_bConnected = 0;
+    Silence();
+    Requests();
+    ScopedPrompts prompts;
+    prompts.Expect(KeyText("IDS_UsabilityJog_169"), prompt::IDOK);
+    Do(dialog, [&] { dialog.Controller().OnStatusTimer(); });
+    ASSERT_EQ(prompts.Shown().size(), 1);
+    EXPECT_TRUE(prompts.Texts().front().contains(QStringLiteral("- switch the servo off (0x2F08 = 0)")))
+        << qPrintable(prompts.Texts().front());
+    EXPECT_EQ(dialog.Controller().GetPhase(), Phase::ServoOff);
+    // On the line, each try is its request or the link's resync before it:
+    // the status word's one try, one per servo-off step, the loss's probe.
+    const std::vector<std::string> requests = Requests();
+    EXPECT_LE(requests.size(), 1u + 3u + 1u) << ::testing::PrintToString(requests);
+    const auto count = [&](const char* r) { return std::count(requests.begin(), requests.end(), std::string(r)); };
+    for (const char* step : {"W2F08=0", "W2F1D=1", "W2F00=40"})
+        EXPECT_LE(count(step), 1) << step << " " << ::testing::PrintToString(requests);
+    AnswerAgain();
+    Sys().m_bConnected = 1;
 }
 
 // The port lost (the drive's line gone, error 1006) while the motor moves:
