@@ -144,7 +144,7 @@ bool CMechanismAnalysis::StartTest(const QString& amplitudeText, const QString& 
     if (settings.open(QIODevice::WriteOnly | QIODevice::Truncate))
         analysissettings::Write(settings, amplitudeText, offsetText);
     else
-        prompt::MessageBox(GetLangString(Key(160)), QString(), prompt::MB_OK, m_pOwner);
+        prompt::MessageBox(GetLangString(Key(160)), GetLangString(Key(169)), prompt::MB_OK, m_pOwner);
     settings.close();
     const int amplitude = textnum::AtoI(amplitudeText);
     const int offset = textnum::AtoI(offsetText);
