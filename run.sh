@@ -5,7 +5,8 @@
 #   ./run.sh --old        an old-generation drive
 #   ./run.sh --sim [--old]
 #                         only the simulated drive, in the foreground (Ctrl+C
-#                         ends it): restarts the drive of a running Velmora
+#                         or the next ./run.sh ends it): restarts the drive
+#                         of a running Velmora, whose drive before ends
 #
 # Any other argument goes to Velmora. VELMORA_SIM_COM=5 attaches the drive as
 # COM5 instead.
@@ -34,8 +35,9 @@ LINK="$PWD/build/drivesim-port"
 SIM=(build/tools/velmora-drivesim --params build/bin/data/parameters.tsv --generation "$generation" --link "$LINK")
 
 if [ "$sim_only" -eq 1 ]; then
-  # A deliberate restart: this drive takes the link over from the running one.
-  echo "Simulated $generation drive on $LINK; Ctrl+C ends it."
+  # A deliberate restart: this drive takes the link over from the running
+  # one, which ends; Velmora finds its port gone, and its Connect reaches this one.
+  echo "Simulated $generation drive on $LINK; Ctrl+C ends it, as does the next ./run.sh.
   exec "${SIM[@]}" --take-over
 fi
 
@@ -59,8 +61,11 @@ if velmora_running; then
   exec build/bin/velmora "${program_args[@]}"
 fi
 
+# No Velmora runs, so a simulated drive still serving the link (one started
+# with --sim for an earlier Velmora) serves nobody: this one takes the link
+# over, and that one ends by itself.
 SIM_LOG=$(mktemp)
-"${SIM[@]}" >"$SIM_LOG" &
+"${SIM[@]}" --take-over >"$SIM_LOG" &
 SIM_PID=$!
 trap 'kill "$SIM_PID" 2>/dev/null; wait "$SIM_PID" 2>/dev/null; rm -f "$SIM_LOG"' EXIT
 

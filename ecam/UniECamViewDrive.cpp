@@ -25,9 +25,11 @@ QString ViewText(int n)
     return GetLangString(QStringLiteral("IDS_UniECamView_%1").arg(n));
 }
 
+// Titled by the command, as the user knows it (its tooltip's name), not by the program.
 void Message(QWidget* owner, const QString& text)
 {
-    prompt::MessageBox(text, QString(), prompt::MB_OK, owner);
+    prompt::MessageBox(text, GetLangString(QStringLiteral("ID_UNIECAM")).section(QLatin1Char('\n'), 1), prompt::MB_OK,
+                       owner);
 }
 
 // The name of a drive point's field in the messages: the table's column titles.

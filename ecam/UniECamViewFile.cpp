@@ -63,8 +63,9 @@ bool CUniECamView::CheckSavable()
     bytes.close();
     bytes.open(QIODevice::ReadOnly);
     const ecamfile::ReadResult read = ecamfile::Read(bytes);
+    // Titled by the command that refuses, not by the program.
     const auto refuse = [this](const QString& text, QLineEdit* edit = nullptr) {
-        prompt::MessageBox(text, QString(), prompt::MB_OK, this);
+        prompt::MessageBox(text, ViewText(18), prompt::MB_OK, this);
         if (edit)
             FocusEdit(edit, true);
         return false;

@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStandardPaths>
 #include <QTextStream>
 
 #include <algorithm>
@@ -61,6 +62,24 @@ const char* const kOpenTxtFirst = "Text Files(*.txt)|*.txt|Velmora Scope Files(*
 const char* const kSaveFilter = "Velmora Scope Files(*.csv)|*.csv|Bitmap Files(*.bmp)|*.bmp|All Files(*.*)|*.*||";
 const char* const kCompareFilter = "Velmora Scope Files(*.csv)|*.csv|All Files(*.*)|*.*||";
 
+// The folder of the last file chosen in a file dialog of this window, for the
+// next one to start in; the user's documents (or home) before the first.
+QString s_strLastFolder;
+
+QString StartFolder()
+{
+    if (!s_strLastFolder.isEmpty() && QFileInfo(s_strLastFolder).isDir())
+        return s_strLastFolder;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+void NoteFolder(const QString& path)
+{
+    if (!path.isEmpty())
+        s_strLastFolder = QFileInfo(path).absolutePath();
+}
+
 }  // namespace
 
 bool CWaveView::IsSaving() const
@@ -76,10 +95,13 @@ void CWaveView::OnFileOpen()
     request.open = true;
     request.filter = QString::fromLatin1(s_nLastFileType == 1 ? kOpenTxtFirst : kOpenCsvFirst);
     request.title = ViewText(1);
-    request.initialDir = paths::NativePath(CIniFile(paths::ProgramDir() + QStringLiteral("path.ini"))
-                                               .GetString(QStringLiteral("Path"), QStringLiteral("VirtualScopePath"),
-                                                          QStringLiteral("c:\\")));
+    // The recordings' folder of path.ini where it is one, else where the last file was chosen.
+    const QString recordings = paths::NativePath(CIniFile(paths::ProgramDir() + QStringLiteral("path.ini"))
+                                                     .GetString(QStringLiteral("Path"), QStringLiteral("VirtualScopePath"),
+                                                                QString()));
+    request.initialDir = !recordings.isEmpty() && QFileInfo(recordings).isDir() ? recordings : StartFolder();
     const QString path = prompt::FileDialog(request, this);
+    NoteFolder(path);
     // A cancelled dialog or a refused file leaves the view as it was: zoom and compare curves included.
     if (path.isEmpty())
         return;
@@ -370,9 +392,11 @@ void CWaveView::OnFileSave()
     request.title = ViewText(6);
     QString path;
     for (;;) {
+        request.initialDir = StartFolder();
         path = prompt::FileDialog(request, this);
         if (path.isEmpty())
             return;
+        NoteFolder(path);
         if (!QFileInfo::exists(path))
             break;
         if (prompt::MessageBox(ViewText(7), ViewText(8), prompt::MB_YESNO | prompt::MB_ICONQUESTION, this)
@@ -460,9 +484,11 @@ void CWaveView::OnCompare()
     request.open = true;
     request.filter = QString::fromLatin1(kCompareFilter);
     request.title = ViewText(11);
+    request.initialDir = StartFolder();
     const QString path = prompt::FileDialog(request, this);
     if (path.isEmpty())
         return;
+    NoteFolder(path);
     // Only a .csv recording holds what a comparison lines up; a .txt one is said to be refused.
     if (Extension(path) != QLatin1String(".csv")) {
         prompt::MessageBox(LangFormat("IDS_WaveView_166", qUtf8Printable(QDir::toNativeSeparators(path))),

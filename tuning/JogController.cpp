@@ -1,7 +1,9 @@
 #include "tuning/JogController.h"
 
 #include "platform/clock/WaitClock.h"
+#include "shell/core/DriveRegisters.h"
 #include "shell/core/SysParam.h"
+#include "tuning/LinkLossTelling.h"
 #include "tuning/TuningLog.h"
 #include "tuning/TuningRegisters.h"
 
@@ -122,11 +124,18 @@ JogStopResult CJogController::StopForLostLink()
 
 RegResult CJogController::Write(unsigned address, uint32_t value, Tries tries)
 {
-    const RegResult r = m_io.Write(address, value, tries);
-    if (r)
+    const RegResult r = m_io.Write(address, value, m_bLinkDown ? kOneTry : tries);
+    if (r) {
         m_bAnswered = true;
-    else
-        m_nLastError = r.error;
+        m_bLinkDown = false;
+        return r;
+    }
+    m_nLastError = r.error;
+    if (!m_bLinkDown && !r.stopped && CLinkLossTelling::IsLinkFailure(r.error)) {
+        // 0x0100 answers whenever the drive does (the status poll reads it).
+        unsigned long error = r.error;
+        m_bLinkDown = CLinkLossTelling::IsLost(m_io, reg::kFuncCodeVersion, &error);
+    }
     return r;
 }
 

@@ -91,7 +91,11 @@ public:
 
 private:
     JogStopResult Stop();
-    // One write with its tries; a failure is noted in m_nLastError.
+    // One write with its tries; a failure is noted in m_nLastError. Once a
+    // failure was the link's (the port gone, or the drive's answers lost to
+    // a probe too), every write has one try until the drive answers again:
+    // a silent drive costs a time-out a write, so the loss is told and the
+    // window closes within the time the link needs to find the drive gone.
     RegResult Write(unsigned address, uint32_t value, Tries tries);
 
     CSysParam& m_sys;
@@ -106,4 +110,5 @@ private:
     uint32_t m_nSaved0C0D = 0;
     unsigned long m_nLastError = 0;
     bool m_bAnswered = false;
+    bool m_bLinkDown = false;  // the link was found lost; the drive has not answered since
 };

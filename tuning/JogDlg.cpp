@@ -55,6 +55,7 @@ JogControls JogControls::Build(QDialog* dialog, const char* title)
         b->setFixedSize(kHoldButtonSize);
     QLabel* hint = Label(dialog, IDC_HINT, "Hold a button down to turn the motor.");
     hint->setWordWrap(true);
+    c.hint = hint;
     c.ok = Button(dialog, 1, "OK");
     c.cancel = Button(dialog, 2, "Cancel");
 
@@ -322,6 +323,8 @@ void CJogDlg::BeginClosing(int result)
     Lock(true);
     m_controls.ok->setEnabled(false);
     m_controls.cancel->setEnabled(false);
+    // What the window waits for while it goes: a silent drive costs each closing write its time-out.
+    m_controls.hint->setText(Text("IDS_JogDlg_18"));
     m_jobs.Close();
 }
 

@@ -39,6 +39,7 @@ struct JogControls {
     CHoldButton* right = nullptr;
     QPushButton* ok = nullptr;
     QPushButton* cancel = nullptr;
+    QLabel* hint = nullptr;
 
     static JogControls Build(QDialog* dialog, const char* title);
 };

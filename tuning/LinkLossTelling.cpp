@@ -4,6 +4,7 @@
 #include "shell/core/DriveIo.h"
 #include "shell/core/LangText.h"
 #include "shell/core/LinkErrorWords.h"
+#include "shell/core/VelmoraApp.h"
 #include "tuning/TuningLog.h"
 #include "tuning/TuningUi.h"
 
@@ -50,9 +51,11 @@ std::optional<CLinkLossTelling::Box> CLinkLossTelling::Tell(unsigned long error,
     m_bTold = true;
     // The words of what was lost are the same in every window that tells a loss.
     const QByteArray words = LinkErrorWords(error).toUtf8();
-    const QByteArray lost =
-        LangFormat(IsPortLost(error) ? "IDS_UsabilityJog_171" : "IDS_UsabilityJog_172", error, words.constData())
-            .toUtf8();
+    // A port that went is named as the user chose it.
+    const QByteArray lost = (IsPortLost(error) ? LangFormat("IDS_UsabilityJog_171", theApp.m_SysParam.m_nComNum,
+                                                             error, words.constData())
+                                               : LangFormat("IDS_UsabilityJog_172", error, words.constData()))
+                                .toUtf8();
     const QByteArray steps = DriveWritesWords(notDone).toUtf8();
     return Box{LangFormat(m_keys.text, lost.constData(), steps.constData()),
                tuningui::Text(m_keys.caption)};

@@ -145,7 +145,7 @@ bool CMechanismAnalysis::StartTest(const QString& amplitudeText, const QString& 
     safesave::CSafeFile settings(analysissettings::FilePath());
     const bool opened = settings.Open();
     if (!settings.Commit(opened && analysissettings::Write(settings, amplitudeText, offsetText)) && !opened)
-        prompt::MessageBox(GetLangString(Key(160)), QString(), prompt::MB_OK, m_pOwner);
+        prompt::MessageBox(GetLangString(Key(160)), GetLangString(Key(169)), prompt::MB_OK, m_pOwner);
     const int amplitude = textnum::AtoI(amplitudeText);
     const int offset = textnum::AtoI(offsetText);
     if (!ValidateAmplitudeOffset(amplitudeText, kAmplitudeMin, kAmplitudeMax) ||

@@ -271,9 +271,12 @@ void CMechanismAnalysisDlg::OnInitDialog()
 void CMechanismAnalysisDlg::LoadSettings()
 {
     QFile file(analysissettings::FilePath());
+    // No file yet is a first use: the defaults, quietly (the first measurement writes it).
+    if (!file.exists())
+        return;
     if (!file.open(QIODevice::ReadOnly)) {
         // The path on a line of its own: a language file's text keeps no blank at its end.
-        prompt::MessageBox(Text(159) + QLatin1Char('\n') + file.fileName(), QString(), prompt::MB_OK, this);
+        prompt::MessageBox(Text(159) + QLatin1Char('\n') + file.fileName(), Text(169), prompt::MB_OK, this);
         return;
     }
     analysissettings::Read(file, &m_strAmplitude, &m_strOffset);

@@ -13,7 +13,7 @@ using K = CommandKind;
 // (the main frame keeps copy and paste for the field with the focus).
 constexpr CommandInfo kCommands[] = {
     {ID_COM_CONNECT, "ID_COM_CONNECT", "Ctrl+C", R::NotConnected, K::Shell, 0},
-    {ID_COM_DISCONN, "ID_COM_DISCONN", "Ctrl+D", R::Connected, K::Shell, 0},
+    {ID_COM_DISCONN, "ID_COM_DISCONN", "Ctrl+D", R::PortOpen, K::Shell, 0},
     {ID_APP_EXIT, "ID_APP_EXIT", "Ctrl+Q", R::Always, K::Shell, 0},
 
     {ID_PARA_EDIT, "ID_PARA_EDIT", "Ctrl+E", R::Always, K::Child, 1},
@@ -171,6 +171,7 @@ bool IsRuleEnabled(EnableRule rule, const DriveState& drive)
     case EnableRule::PosAdjust: return drive.connected && !drive.newDrive && IsPosAdjustVersion(drive.funcCodeVersion);
     case EnableRule::NewDrive: return drive.connected && drive.newDrive;
     case EnableRule::PortToNewDrive: return drive.portOpen && drive.newDrive;
+    case EnableRule::PortOpen: return drive.portOpen;
     }
     return false;
 }

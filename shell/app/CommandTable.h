@@ -65,6 +65,9 @@ enum class EnableRule {
     // emergency stop goes out through silences the poll counts as missed
     // and says what became of it.
     PortToNewDrive,
+    // A port open, the drive answering or not: Disconnect closes a port to a
+    // drive gone silent too.
+    PortOpen,
 };
 
 // What the command opens; a window command stays disabled until its window is

@@ -119,7 +119,8 @@ void CMainFrame::SayCommandRefused(int id)
     const QByteArray command = name.toUtf8();
     int n = 0;
     switch (info->rule) {
-    case EnableRule::Connected: n = 91; break;
+    case EnableRule::Connected:
+    case EnableRule::PortOpen: n = 91; break;
     case EnableRule::OldDrive:
     case EnableRule::PosAdjust: n = !drive.connected ? 91 : drive.newDrive ? 93 : 97; break;
     case EnableRule::NewDrive: n = drive.connected ? 95 : 91; break;

@@ -1,6 +1,65 @@
 #include "shell/core/CommLock.h"
 
+#include "shell/core/CommLockWatch.h"
+
 #include <algorithm>
+#include <mutex>
+
+namespace {
+
+// The one watch (CommLockWatch.h). Taken inside a lock's own m_mutex, never
+// the other way round.
+std::mutex g_watchMutex;
+const CFairCommLock* g_watchedLock = nullptr;  // guarded by g_watchMutex
+std::thread::id g_watchedThread;               // guarded by g_watchMutex
+commlockwatch::Counts g_counts;                // guarded by g_watchMutex
+bool g_watchedWaits = false;                   // guarded by g_watchMutex: the thread waits for the lock now
+
+// The watched thread asks for the lock; busy: another thread holds it or is ahead in line.
+void NoteAsk(const CFairCommLock* lock, std::thread::id self, bool busy)
+{
+    std::lock_guard<std::mutex> guard(g_watchMutex);
+    if (lock != g_watchedLock || self != g_watchedThread || !busy)
+        return;
+    ++g_counts.waits;
+    g_watchedWaits = true;
+}
+
+// A hold just taken (not a nested one).
+void NoteTaken(const CFairCommLock* lock, std::thread::id self, bool request)
+{
+    std::lock_guard<std::mutex> guard(g_watchMutex);
+    if (lock != g_watchedLock)
+        return;
+    if (self == g_watchedThread) {
+        g_watchedWaits = false;
+        if (request)
+            ++g_counts.requests;
+    } else if (request && g_watchedWaits) {
+        ++g_counts.requestsWhileWaiting;
+    }
+}
+
+}  // namespace
+
+namespace commlockwatch {
+
+void Watch(const CFairCommLock* lock, std::thread::id thread)
+{
+    std::lock_guard<std::mutex> guard(g_watchMutex);
+    g_watchedLock = lock;
+    g_watchedThread = lock ? thread : std::thread::id();
+    g_counts = Counts();
+    g_watchedWaits = false;
+}
+
+Counts Watched()
+{
+    std::lock_guard<std::mutex> guard(g_watchMutex);
+    return g_counts;
+}
+
+}  // namespace commlockwatch
 
 bool CFairCommLock::HasPrecedenceLocked(std::thread::id self) const
 {
@@ -25,8 +84,10 @@ void CFairCommLock::lock()
         ++m_nDepth;
         return;
     }
+    NoteAsk(this, self, m_nDepth > 0 || m_nServing != m_nNextTicket || !m_first.empty());
     if (HasPrecedenceLocked(self)) {
         TakeFirst(guard, self);
+        NoteTaken(this, self, false);
         return;
     }
     const uint64_t ticket = m_nNextTicket++;
@@ -34,6 +95,7 @@ void CFairCommLock::lock()
     m_owner = self;
     m_nDepth = 1;
     m_bTicketHold = true;
+    NoteTaken(this, self, false);
 }
 
 void CFairCommLock::LockForRequest()
@@ -44,8 +106,10 @@ void CFairCommLock::LockForRequest()
         ++m_nDepth;
         return;
     }
+    NoteAsk(this, self, m_nDepth > 0 || m_nServing != m_nNextTicket || !m_first.empty());
     if (HasPrecedenceLocked(self)) {
         TakeFirst(guard, self);
+        NoteTaken(this, self, true);
         return;
     }
     for (;;) {
@@ -56,6 +120,7 @@ void CFairCommLock::LockForRequest()
             m_owner = self;
             m_nDepth = 1;
             m_bTicketHold = true;
+            NoteTaken(this, self, true);
             return;
         }
         // A thread took precedence while this one waited: the turn passes to

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QScreen>
 #include <QTranslator>
 #include <QWidget>
 
@@ -176,6 +177,11 @@ int CVelmoraApp::InitInstance()
     if (m_pfnTranslateMainFrame)
         m_pfnTranslateMainFrame(m_pMainWnd);
     m_pMainWnd->setWindowTitle(QString::fromLatin1(kTitle));
+    // Where nothing maximizes it (a desktop without a window manager, or one
+    // that ignores the request), a first size of two thirds of the screen
+    // would cut the oscilloscopes' panels: the frame takes the free area first.
+    if (const QScreen* screen = m_pMainWnd->screen())
+        m_pMainWnd->setGeometry(screen->availableGeometry());
     m_pMainWnd->showMaximized();
     if (m_pInstance)
         m_pInstance->SetActivationTarget(m_pMainWnd);

@@ -52,11 +52,13 @@ protected:
         // new-generation drive, whether or not it answered the last polls.
         if (newDrive)
             on.insert(ID_MAINRDY);
+        // Disconnect: whenever a port is open, the drive answering or not.
+        on.insert(ID_COM_DISCONN);
         if (!connected) {
             on.insert(ID_COM_CONNECT);
             return on;
         }
-        on.insert({ID_COM_DISCONN, ID_50PINDIDO, ID_SERVO_H0D00_RESET, ID_SERVO_SOFT_WARNING, ID_UVBALANCE, ID_MTSET,
+        on.insert({ID_50PINDIDO, ID_SERVO_H0D00_RESET, ID_SERVO_SOFT_WARNING, ID_UVBALANCE, ID_MTSET,
                    IDM_NEWMTSET});
         if (newDrive) {
             on.insert({ID_NEWJOG, ID_NEWIDENTIFY});

@@ -239,6 +239,9 @@ TEST_F(MainFrameTest, EmergencyStopEngagesOnADriveThatAnswersLate)
             EXPECT_EQ(requests[i], i == 0 && requests[i] == "R0D05" ? "R0D05" : "W0D05=1") << i;
         EXPECT_EQ(Sim().Register(0x0D05).value_or(0), 1) << "the stop is engaged";
         EXPECT_NE(frame.EmergencyStopLook(), EStopState::Released);
+        // The next row begins with a drive that has answered everything sent:
+        // a try still on the line would be carried out after its reset of 0x0D05.
+        ASSERT_TRUE(Sim().WaitUntilHeardAll(kEmergencyStopTries * (delayMs + TryBoundMs()) + 2000));
     }
 }
 

@@ -150,6 +150,38 @@ void ResponsiveRun::DriveFailsAgain()
     m_test.InjectReplyFault(m_test.m_replies);
 }
 
+GuiThreadWatch::GuiThreadWatch(CCommLock& lock, EventLoopGapMeter& meter) : m_meter(meter)
+{
+    commlockwatch::Watch(&lock, std::this_thread::get_id());
+    m_meter.SetTickHook([this](const QString& step) { Look(step); });
+}
+
+GuiThreadWatch::~GuiThreadWatch()
+{
+    m_meter.SetTickHook({});
+    commlockwatch::Watch(nullptr, std::thread::id());
+}
+
+void GuiThreadWatch::Look(const QString& step)
+{
+    const commlockwatch::Counts now = commlockwatch::Watched();
+    if (now.requests > m_seen.requests && m_requestStep.isNull())
+        m_requestStep = step.isNull() ? QStringLiteral("") : step;
+    if (now.requestsWhileWaiting > m_seen.requestsWhileWaiting && m_waitStep.isNull())
+        m_waitStep = step.isNull() ? QStringLiteral("") : step;
+    m_seen = now;
+}
+
+void GuiThreadWatch::Expect() const
+{
+    const commlockwatch::Counts now = commlockwatch::Watched();
+    EXPECT_EQ(now.requests, 0) << "the GUI thread made " << now.requests << " request(s) to the drive, first during \""
+                               << qPrintable(m_requestStep) << "\"";
+    EXPECT_EQ(now.requestsWhileWaiting, 0)
+        << "the GUI thread waited at the comm lock through " << now.requestsWhileWaiting
+        << " request(s) of other threads, first during \"" << qPrintable(m_waitStep) << "\"";
+}
+
 void DriveWindowsStayResponsive::InjectReplyFault(DriveReplies replies)
 {
     // The program's own response time-out: the replies are late for it.
@@ -182,13 +214,16 @@ TEST_P(DriveWindowsStayResponsive, NoFreezeOfTheEventLoop)
     m_replies = replies;
     InjectReplyFault(replies);
 
+    // What the GUI thread did with the comm lock is counted, not timed: a
+    // request on this thread, or a wait through other requests, is a freeze
+    // on every machine; a busy machine only makes the gaps longer.
+    GuiThreadWatch watch(Sys().m_csComm, meter);
     meter.Start();
     c.run(run);
     meter.Stop();
     RecordProperty("longest_gap_ms", int(meter.LongestGapMs()));
     RecordProperty("longest_gap_step", meter.LongestGapStep().toStdString());
-    EXPECT_LE(meter.LongestGapMs(), responsive::kLongestGapMs)
-        << "the GUI thread froze during \"" << qPrintable(meter.LongestGapStep()) << "\"";
+    watch.Expect();
     Sim().ClearFaults();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "tests/app/MainFrameFixture.h"
+#include "shell/core/CommLockWatch.h"
 #include "tests/support/EventLoopGap.h"
 
 #include <QString>
@@ -13,8 +14,11 @@ class QWidget;
 // The one test that every window talking to the drive joins: the window is
 // opened against a connected drive that then falls silent (or answers each
 // request 150 ms late), its commands that send requests are pressed and the
-// window is closed, while an EventLoopGapMeter watches the GUI thread. No gap
-// may exceed kLongestGapMs.
+// window is closed, while the GUI thread is watched at the comm lock
+// (GuiThreadWatch): a request made on it, or a wait through another
+// thread's request, fails the case, named by its step. An EventLoopGapMeter
+// records the longest gap of the event loop beside it (the test's
+// longest_gap_ms property), which a busy machine lengthens.
 //
 // A feature adds its windows in a file of its own (tests/app/Responsive<Feature>.cpp):
 //
@@ -29,12 +33,34 @@ class QWidget;
 //     };
 //     INSTANTIATE_RESPONSIVE_CASES(Tuning, kCases);
 namespace responsive {
-constexpr qint64 kLongestGapMs = 250;
 // Once the drive answers late instead of not at all, every request takes this long.
 constexpr int kLateReplyMs = 150;
 }  // namespace responsive
 
 enum class DriveReplies { Silent, Late };
+
+// Watches the GUI thread at the comm lock while a case runs, through the
+// meter's ticks (which name the step): a request made on the GUI thread, or
+// a wait for the lock through a request another thread began meanwhile,
+// fails the case. The wait for the request in progress (the port closed or
+// opened on the GUI thread behind a worker's exchange) is the lock's promise
+// and is allowed. Counting, not timing: the verdict is the same on a busy
+// machine as on a quiet one.
+class GuiThreadWatch {
+public:
+    GuiThreadWatch(CCommLock& lock, EventLoopGapMeter& meter);
+    ~GuiThreadWatch();
+    // Fails the test when the GUI thread waited for the drive, naming the step.
+    void Expect() const;
+
+private:
+    void Look(const QString& step);
+
+    EventLoopGapMeter& m_meter;
+    commlockwatch::Counts m_seen;
+    QString m_requestStep;  // the first step that made a request on the GUI thread
+    QString m_waitStep;     // the first step that waited through another thread's request
+};
 
 class DriveWindowsStayResponsive;
 

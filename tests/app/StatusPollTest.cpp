@@ -62,7 +62,7 @@ TEST_F(StatusPoll, PanesShowTheDriveAfterAPoll)
     EXPECT_EQ(EditorButtonsEnabled(), 1);
 }
 
-TEST_F(StatusPoll, IndicatorFallsBackWhenTheDriveStopsAnswering)
+TEST_F(StatusPoll, IndicatorFallsBackWhenTheDriveStopsAnsweringAndDisconnectStillClosesThePort)
 {
     CMainFrame& frame = Frame();
     Poll();
@@ -82,7 +82,13 @@ TEST_F(StatusPoll, IndicatorFallsBackWhenTheDriveStopsAnswering)
     EXPECT_EQ(EditorButtonsEnabled(), 0);
     EXPECT_EQ(frame.EmergencyStopLook(), EStopState::Unknown);
     EXPECT_TRUE(frame.CommandAction(ID_COM_CONNECT)->isEnabled());
-    EXPECT_FALSE(frame.CommandAction(ID_COM_DISCONN)->isEnabled());
+    // The port is still open to the silent drive: Disconnect closes it.
+    ASSERT_TRUE(frame.CommandAction(ID_COM_DISCONN)->isEnabled());
+    m_prompts.Expect(Text("IDS_MainFrm_14"), prompt::IDYES);
+    m_prompts.Expect(QStringLiteral("COM42 (57600 baud) is closed."), prompt::IDOK);
+    RunCommandToItsEnd(ID_COM_DISCONN);
+    EXPECT_FALSE(Sys().IsPortOpen());
+    EXPECT_FALSE(frame.CommandAction(ID_COM_DISCONN)->isEnabled()) << "no port left to close";
 }
 
 // One poll the drive leaves unanswered (a reply lost or late, a drive busy
@@ -143,11 +149,10 @@ TEST_F(StatusPoll, DisconnectClosesThePortAndTheNextPollShowsIt)
     EXPECT_EQ(IndicatorImage(), 162);
     EXPECT_EQ(EditorButtonsEnabled(), 0);
 
-    // Yes again with the port already closed: nothing more is shown.
+    // With the port closed there is nothing to disconnect, whatever the drive was last seen as.
     Sys().m_bConnected = 1;
     frame.UpdateCommandUI();
-    m_prompts.Expect(Text("IDS_MainFrm_14"), prompt::IDYES);
-    RunCommandToItsEnd(ID_COM_DISCONN);
+    EXPECT_FALSE(frame.CommandAction(ID_COM_DISCONN)->isEnabled());
 }
 
 // A worker's request in progress holds the comm lock until its reply or its

@@ -564,7 +564,12 @@ TEST_F(MasterOnPty, ASlaveThatAnswersTheResyncLateIsAwaitedThatLong)
             EXPECT_GE(std::llabs(step.KindSentNs(1) - step.KindSentNs(0)), learned + learned / 2)
                 << "a second resync request while one was answered";
         }
-        (void)tookMs;
+        // The read went out only after the resync's late reply: the tries
+        // awaited it that long rather than failing at their time-out (a
+        // busy machine makes this longer, never shorter).
+        if (since.size() > 1) {
+            EXPECT_GE(tookMs, lateMs) << "the read did not wait for the late reply";
+        }
     }
     EXPECT_FALSE(port.IsLineDirty());
 }

@@ -246,6 +246,27 @@ TEST_F(DriveSimulatorTest, TheLogSaysWhenARequestCameWhileTheDriveWasBusy)
     EXPECT_LE(log[0].arrivedMs, log[0].atMs);
 }
 
+// Three requests written at once to a drive that answers each 150 ms late:
+// the wait for everything heard returns only once the last is answered, what
+// a fixed sleep or a wait for the first log entry cannot promise.
+TEST_F(DriveSimulatorTest, WaitsUntilEveryRequestWrittenIsHandled)
+{
+    sim.InjectFault({Fault::Delay, -1, -1, 4, 150});
+    std::vector<uint8_t> three;
+    for (int i = 0; i < 3; ++i) {
+        const std::vector<uint8_t> request = ReadRequest(1, kVersionRegister, 1);
+        three.insert(three.end(), request.begin(), request.end());
+    }
+    ASSERT_TRUE(port.Send(three));
+    ASSERT_TRUE(sim.WaitUntilHeardAll(3 * 150 + kWaitMs));
+    const std::vector<drivesim::LoggedRequest> log = sim.RequestLog();
+    ASSERT_EQ(log.size(), 3u);
+    for (const drivesim::LoggedRequest& r : log)
+        EXPECT_TRUE(r.answered);
+    EXPECT_EQ(port.Receive(21, kWaitMs).size(), 21u) << "the three answers are on the line";
+    EXPECT_TRUE(sim.WaitUntilHeardAll(0)) << "nothing more to hear";
+}
+
 TEST_F(DriveSimulatorTest, KeepsServingWhenTheProgramReopensThePort)
 {
     port.Close();

@@ -171,7 +171,8 @@ bool Answers(const std::string& path, uint8_t slave)
 
 // A second ./run.sh while the first one's program runs: its simulator must
 // not take the link the program reaches its drive through, nor delete it when
-// it ends. Only a deliberate restart (--take-over, as ./run.sh --sim) takes it.
+// it ends. Only a deliberate restart (--take-over, as ./run.sh --sim) takes it,
+// and the drive it took the link from ends.
 TEST_F(DrivesimProgramTest, ASecondSimulatorLeavesTheLinkOfALiveOneAlone)
 {
     const std::string link = (dir / "drivesim-port").string();
@@ -193,7 +194,12 @@ TEST_F(DrivesimProgramTest, ASecondSimulatorLeavesTheLinkOfALiveOneAlone)
         SimProcess third;
         EXPECT_EQ(third.Launch({"--slave", "3", "--link", link}), "") << "the restarted drive is as safe";
     }
-    ASSERT_TRUE(first.Terminate());
+    // The drive taken over ends by itself (within its look at the link, a
+    // second): a program that still holds its pty finds the port gone, and
+    // its Connect reaches the new drive through the link.
+    int status2 = -1;
+    ASSERT_TRUE(WaitForExit(&status2)) << "the drive taken over goes on serving";
+    EXPECT_TRUE(WIFEXITED(status2) && WEXITSTATUS(status2) == 0) << status2;
     EXPECT_TRUE(Answers(link, 2)) << "the first drive's end leaves the link it no longer serves";
     ASSERT_TRUE(second.Terminate());
     EXPECT_FALSE(std::filesystem::is_symlink(link));

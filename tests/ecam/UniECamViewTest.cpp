@@ -506,6 +506,8 @@ TEST_F(UniECamFileTest, SaveRefusesPuuTextsOpenWouldRefuse)
             prompts.Expect(QString::fromLatin1(row.message), prompt::IDOK);
         EXPECT_EQ(m_view->SaveEcamFile(path), row.message == nullptr);
         EXPECT_EQ(QFile::exists(path), row.message == nullptr);
+        if (row.message)
+            EXPECT_EQ(prompts.Captions().value(0), QStringLiteral("Save the cam file")) << "titled by its command";
         if (!row.message) {
             CUniECamView back;
             ASSERT_TRUE(back.LoadEcamFile(path));

@@ -27,7 +27,9 @@
 #include <QPushButton>
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QAction>
@@ -254,6 +256,15 @@ TEST_F(WaveViewTest, ARecordingSavedUnderAnUpperCaseEndingOpensAgain)
                 << channel << " " << i;
     }
     EXPECT_TRUE(m_view->m_bDisplayEnabled);
+
+    // The save dialog starts in a folder of the user's (the documents before
+    // any file was chosen), never at the root; once a file was chosen, in its folder.
+    const QString firstDir = m_prompts.FileRequests().first().initialDir;
+    EXPECT_TRUE(QFileInfo(firstDir).isDir()) << qPrintable(firstDir);
+    EXPECT_NE(QDir(firstDir).absolutePath(), QDir::rootPath());
+    m_prompts.ExpectFile(QString());  // cancelled
+    m_view->RunCommand(CWaveView::ID_SAVE);
+    EXPECT_EQ(m_prompts.FileRequests().last().initialDir, QFileInfo(path).absolutePath());
 }
 
 TEST_F(WaveViewTest, TheIntervalOfAReloadedRecordingIsRounded)

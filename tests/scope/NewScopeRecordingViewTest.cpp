@@ -597,6 +597,27 @@ TEST_F(NewScopeRecordingViewTest, CompareCurvesNeedTheSameSetUpAndTiming)
     EXPECT_EQ(View().m_Scope->m_CompareChannel[0].GetCount(), 500);
 }
 
+// A recording of this set-up that announces no samples is refused by Compare
+// as by Open: the box names the line of the count, and the window keeps no
+// compare curves.
+TEST_F(NewScopeRecordingViewTest, CompareOfARecordingWithNoSamplesNamesTheLineOfItsCount)
+{
+    Record(200, {131, 132, 134, 135});
+    ASSERT_TRUE(View().SaveScopeCsv(Path("whole.csv"), 0));
+    QStringList lines = m_folder.Read(QStringLiteral("whole.csv")).split(QStringLiteral("\r\n"));
+    const qsizetype count = lines.indexOf(QStringLiteral("Samples,200"));
+    ASSERT_GE(count, 0);
+    lines[count] = QStringLiteral("Samples,0");
+    ASSERT_TRUE(m_folder.Write(QStringLiteral("none.csv"), lines.mid(0, count + 2).join(QStringLiteral("\r\n"))));
+    m_prompts.Expect(QStringLiteral("Line %1 of the file announces 0 samples; a recording holds at least one. "
+                                    "Nothing was loaded.")
+                         .arg(count + 1),
+                     prompt::IDOK);
+    EXPECT_FALSE(View().LoadCompareCsv(Path("none.csv")));
+    EXPECT_EQ(m_prompts.Texts().size(), 1) << "one message for one refusal";
+    EXPECT_EQ(View().m_Scope->m_bCompare, 0);
+}
+
 // A pipe, a device, a socket or a folder offered to Open or Compare is
 // refused by what it is, before it is opened: no worker starts, and the
 // window keeps what it shows.

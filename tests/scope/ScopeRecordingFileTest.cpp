@@ -277,6 +277,39 @@ TEST(RecordingTextFile, APiecewiseReadEndsAtThePieceItIsStoppedAt)
     EXPECT_TRUE(text.isEmpty());
 }
 
+// The file's bytes are a share of the read's progress: after k of n equal
+// pieces the report is share * k / n (whole percent, rounded down), each
+// value once, and never beyond the share however the pieces come.
+TEST(RecordingReadProgress, TheBytesMakeUpTheirShareInProportion)
+{
+    struct Case {
+        int share;
+        qint64 total;
+        std::vector<qint64> done;   // after each piece
+        std::vector<int> reported;  // the percentages told, in order
+    };
+    const Case cases[] = {
+        {50, 4000, {1000, 2000, 3000, 4000}, {12, 25, 37, 50}},
+        {80, 3000, {1000, 2000, 3000}, {26, 53, 80}},
+        {50, 8000, {1000, 1100, 2000, 8000}, {6, 12, 50}},  // 6 twice: told once
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.share);
+        std::vector<int> told;
+        scopefiles::CReadProgress progress([&](int percent) { told.push_back(percent); }, [] { return false; });
+        const scopefiles::ReadPieces pieces = progress.Bytes(c.share);
+        for (qint64 done : c.done)
+            EXPECT_TRUE(pieces(done, c.total));
+        EXPECT_EQ(told, c.reported);
+    }
+    bool stop = false;
+    scopefiles::CReadProgress stopped([](int) {}, [&] { return stop; });
+    const scopefiles::ReadPieces pieces = stopped.Bytes(50);
+    EXPECT_TRUE(pieces(1, 2));
+    stop = true;
+    EXPECT_FALSE(pieces(2, 2)) << "a stop ends the reading at the next piece";
+}
+
 TEST(RecordingRows, EndWhereTheFileEndsOrGoesWrong)
 {
     struct Case {

@@ -24,13 +24,13 @@ EventLoopGapMeter::EventLoopGapMeter(int tickMs)
 
 void EventLoopGapMeter::Start()
 {
-    m_longestMs = 0;
+    m_longestNs = 0;
     m_longestStep.clear();
     m_clock.start();
     m_startWaitNs = RunQueueWaitNs();
     m_helperWaitNs = 0;
     FindHelpers();
-    m_lastTickMs = 0;
+    m_lastTickNs = 0;
     m_running = true;
     m_timer.start();
 }
@@ -55,9 +55,11 @@ void EventLoopGapMeter::Mark(const QString& step)
 
 qint64 EventLoopGapMeter::LongestGapMs() const
 {
+    // Kept in nanoseconds until here: two values rounded to milliseconds
+    // apiece made a 300 ms hold 299 ms.
     if (!m_running)
-        return m_longestMs;
-    return std::max(m_longestMs, ElapsedMs() - m_lastTickMs);
+        return m_longestNs / 1000000;
+    return std::max(m_longestNs, ElapsedNs() - m_lastTickNs) / 1000000;
 }
 
 QString EventLoopGapMeter::LongestGapStep() const
@@ -68,21 +70,23 @@ QString EventLoopGapMeter::LongestGapStep() const
 void EventLoopGapMeter::Tick()
 {
     // The pooled threads' wait belongs to this gap only as far as the gap is long.
-    const qint64 gapNs = (ElapsedMs() - m_lastTickMs) * 1000000;
+    const qint64 gapNs = ElapsedNs() - m_lastTickNs;
     m_helperWaitNs += std::clamp<qint64>(HelperWaitSinceLastTickNs(), 0, std::max<qint64>(gapNs, 0));
-    const qint64 now = ElapsedMs();
-    if (now - m_lastTickMs > m_longestMs) {
-        m_longestMs = now - m_lastTickMs;
+    const qint64 now = ElapsedNs();
+    if (now - m_lastTickNs > m_longestNs) {
+        m_longestNs = now - m_lastTickNs;
         m_longestStep = m_step;
     }
-    m_lastTickMs = now;
+    m_lastTickNs = now;
+    if (m_tickHook)
+        m_tickHook(m_step);
 }
 
-qint64 EventLoopGapMeter::ElapsedMs() const
+qint64 EventLoopGapMeter::ElapsedNs() const
 {
     // Only the meter's own thread reads its run-queue wait; another thread's
     // call (none today) would subtract the wrong thread's.
-    return m_clock.elapsed() - (RunQueueWaitNs() - m_startWaitNs + m_helperWaitNs) / 1000000;
+    return m_clock.nsecsElapsed() - (RunQueueWaitNs() - m_startWaitNs + m_helperWaitNs);
 }
 
 qint64 EventLoopGapMeter::HelperWaitSinceLastTickNs()

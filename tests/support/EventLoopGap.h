@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <vector>
 
 // Measures how long the GUI thread's event loop went without turning, which is
@@ -40,6 +41,9 @@ public:
     qint64 LongestGapMs() const;
     // The step that was marked when the longest gap began.
     QString LongestGapStep() const;
+    // Called on every tick with the step the time since the last tick
+    // belonged to: a test that counts what the GUI thread did names the step.
+    void SetTickHook(std::function<void(const QString& step)> hook) { m_tickHook = std::move(hook); }
 
 private:
     // One of Qt's pooled threads and its wait for a processor at the last tick.
@@ -56,7 +60,7 @@ private:
     // Nanoseconds a thread of this process has waited for a processor so far
     // (0 where unknown; -1 when the thread is gone); tid 0 is this thread.
     static qint64 RunQueueWaitNs(long tid = 0);
-    qint64 ElapsedMs() const;
+    qint64 ElapsedNs() const;
 
     QTimer m_timer;
     QElapsedTimer m_clock;
@@ -64,9 +68,10 @@ private:
     qint64 m_helperWaitNs = 0;  // left out of the gaps so far
     std::vector<Helper> m_helpers;
     int m_ticksSinceSearch = 0;
-    qint64 m_lastTickMs = 0;
-    qint64 m_longestMs = 0;
+    qint64 m_lastTickNs = 0;
+    qint64 m_longestNs = 0;
     QString m_step;
     QString m_longestStep;
     bool m_running = false;
+    std::function<void(const QString& step)> m_tickHook;
 };

@@ -384,10 +384,10 @@ TEST_P(OldJogLoss, IsToldOnceInOneBoxThatSaysWhatWasNotDone)
 INSTANTIATE_TEST_SUITE_P(
     Link, OldJogLoss,
     ::testing::Values(
-        JogLossCase{"PortEnglish", "EnglishUS", true, false, "the serial port is gone (error 1006",
+        JogLossCase{"PortEnglish", "EnglishUS", true, false, "COM42 is gone (error 1006",
                     "- set the JOG speed to 0 (0x0604 = 0)\n- switch the servo off (0x7001 = 2)",
                     "stop the machine with its own emergency-stop switch", "JOG: link lost"},
-        JogLossCase{"PortChinese", "ChineseS", true, false, "串口已断开（错误 1006",
+        JogLossCase{"PortChinese", "ChineseS", true, false, "串口 COM42 已断开（错误 1006",
                     "- 将 JOG 速度设为 0 (0x0604 = 0)\n- 关闭伺服 (0x7001 = 2)", "机器自身的急停开关", "JOG：连接中断"},
         JogLossCase{"SilentPollFirst", "EnglishUS", false, true, "the drive no longer answers (error 1002",
                     "- set the JOG speed to 0 (0x0604 = 0)\n- switch the servo off (0x7001 = 2)",
@@ -810,11 +810,11 @@ TEST_P(NewJogLoss, IsToldOnceInOneBoxThatSaysWhatWasNotDone)
 INSTANTIATE_TEST_SUITE_P(
     Link, NewJogLoss,
     ::testing::Values(
-        JogLossCase{"PortEnglish", "EnglishUS", true, false, "the serial port is gone (error 1006",
+        JogLossCase{"PortEnglish", "EnglishUS", true, false, "COM42 is gone (error 1006",
                     "- set the JOG speed to 0 (0x4604 = 0)\n- stop the JOG (0x0D0B = 1)\n"
                     "- switch the servo off (0x0D0B = 65)",
                     "stop the machine with its own emergency-stop switch", "JOG: link lost"},
-        JogLossCase{"PortChinese", "ChineseT", true, false, "串列埠已斷開（錯誤 1006",
+        JogLossCase{"PortChinese", "ChineseT", true, false, "串列埠 COM42 已斷開（錯誤 1006",
                     "- 將 JOG 速度設為 0 (0x4604 = 0)\n- 停止 JOG (0x0D0B = 1)\n- 關閉伺服 (0x0D0B = 65)",
                     "機器本身的緊急停止開關", "JOG：連接中斷"},
         JogLossCase{"SilentPollFirst", "EnglishUS", false, true, "the drive no longer answers (error 1002",

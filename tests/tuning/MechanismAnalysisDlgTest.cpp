@@ -19,6 +19,7 @@
 #include "tuning/MsfFile.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
@@ -77,18 +78,30 @@ protected:
 
 TEST_F(AnalysisDialog, OpensWithTheStoredSettingsOrTheDefaults)
 {
-    m_prompts.Expect(Text159(), prompt::IDOK);
     {
-        Dlg dlg;  // no settings file: the box, then 10 and 200
-        // The path stands on a line of its own after the text.
-        ASSERT_FALSE(m_prompts.Texts().isEmpty());
-        EXPECT_EQ(m_prompts.Texts().last(), Text159() + QStringLiteral("\n") + m_folder.File(QStringLiteral("config/MechanismAnalysis.ini")));
-        EXPECT_TRUE(Text159().endsWith(QLatin1Char(':')));
+        Dlg dlg;  // no settings file, a first use: quietly 10 and 200 (an unexpected box fails)
+        EXPECT_TRUE(m_prompts.Texts().isEmpty());
         EXPECT_EQ(Item<QLineEdit>(&dlg, Dlg::IDC_AMPLITUDE)->text(), "10");
         EXPECT_EQ(Item<QLineEdit>(&dlg, Dlg::IDC_OFFSET)->text(), "200");
         EXPECT_FALSE(Item<QPushButton>(&dlg, Dlg::IDC_END)->isEnabled());
         EXPECT_EQ(dlg.findChild<QSpinBox*>()->value(), 12);
     }
+    // Settings there that cannot be read (a folder in the file's place): the
+    // box, titled by the window, then the defaults.
+    const QString settings = m_folder.File(QStringLiteral("config/MechanismAnalysis.ini"));
+    ASSERT_TRUE(QDir().mkpath(settings));
+    m_prompts.Expect(Text159(), prompt::IDOK);
+    {
+        Dlg dlg;
+        // The path stands on a line of its own after the text.
+        ASSERT_FALSE(m_prompts.Texts().isEmpty());
+        EXPECT_EQ(m_prompts.Texts().last(), Text159() + QStringLiteral("\n") + settings);
+        EXPECT_EQ(m_prompts.Captions().last(), QStringLiteral("Mechanical characteristic analysis"));
+        EXPECT_TRUE(Text159().endsWith(QLatin1Char(':')));
+        EXPECT_EQ(Item<QLineEdit>(&dlg, Dlg::IDC_AMPLITUDE)->text(), "10");
+        EXPECT_EQ(Item<QLineEdit>(&dlg, Dlg::IDC_OFFSET)->text(), "200");
+    }
+    ASSERT_TRUE(QDir(settings).removeRecursively());
     ASSERT_TRUE(m_folder.Write(QStringLiteral("config/MechanismAnalysis.ini"), QStringLiteral("25\n-300\n")));
     {
         Dlg dlg;
@@ -105,7 +118,6 @@ TEST_F(AnalysisDialog, OpensWithTheStoredSettingsOrTheDefaults)
 
 TEST_F(AnalysisDialog, MeasurementGivesCurvesACutOffAndFilesThatLoadBack)
 {
-    m_prompts.AllowUnexpected();  // the missing settings file at opening
     const std::unique_ptr<Dlg> dlg = Measure();
     const CBodeMeasurement main = *dlg->m_main;
 

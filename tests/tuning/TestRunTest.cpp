@@ -799,7 +799,7 @@ TEST_P(TestRunPortLoss, IsToldOnceInOneBoxThatNamesThePort)
     Close(dialog);
     ASSERT_EQ(prompts.Shown().size(), 1) << qPrintable(prompts.Texts().join(QStringLiteral("\n---\n")));
     const QString text = prompts.Texts().front();
-    EXPECT_TRUE(text.contains(QStringLiteral("the serial port is gone (error 1006"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("COM42 is gone (error 1006"))) << qPrintable(text);
     // What the program could not do, in words: the stop that failed first (the run's, with the servo off
     // after it; the JOG's release), or the servo off of a status tick that came before.
     const bool servoOff = text.contains(QStringLiteral("- switch the servo off (0x2F08 = 0)"));

@@ -20,6 +20,8 @@
 namespace {
 
 constexpr time_t kLogClearSeconds = 60;
+// How often a drive with a link looks whether another one has taken it over.
+constexpr time_t kLinkLookSeconds = 1;
 
 const char kUsage[] =
     "Usage: velmora-drivesim [options]\n"
@@ -36,7 +38,8 @@ const char kUsage[] =
     "                     another simulator still serves is left alone and this\n"
     "                     one does not start\n"
     "  --take-over        take the link from a simulator that still serves it (a\n"
-    "                     restart of the drive while the program keeps the port)\n"
+    "                     restart of the drive while the program keeps the port);\n"
+    "                     the simulator taken over ends within a second\n"
     "  --help             show this text\n"
     "\n"
     "Prints \"PTY <path>\" when ready; SIGINT or SIGTERM ends it.\n";
@@ -266,10 +269,23 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     // Nobody reads the request log here: clear it now and then, so that a
-    // session of days beside the program does not grow without bound.
-    const timespec logPeriod{kLogClearSeconds, 0};
-    while (sigtimedwait(&stopSignals, nullptr, &logPeriod) < 0)
-        sim.ClearLog();
+    // session of days beside the program does not grow without bound. A drive
+    // whose link another simulator took over (a restart of the drive) ends:
+    // the program that still holds its pty then finds its port gone, as with
+    // a drive switched off, and its Connect reaches the new drive.
+    const timespec lookPeriod{kLinkLookSeconds, 0};
+    time_t sinceClear = 0;
+    while (sigtimedwait(&stopSignals, nullptr, &lookPeriod) < 0) {
+        if ((sinceClear += kLinkLookSeconds) >= kLogClearSeconds) {
+            sim.ClearLog();
+            sinceClear = 0;
+        }
+        if (!linkPath.empty() && LinkTarget(linkPath) != slavePath) {
+            std::fprintf(stderr, "velmora-drivesim: another simulated drive took %s over; this one ends\n",
+                         linkPath.c_str());
+            break;
+        }
+    }
     sim.Stop();
     if (!linkPath.empty()) {
         RemoveLink(linkPath, slavePath);
