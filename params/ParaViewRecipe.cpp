@@ -38,7 +38,7 @@ void CParaView::OnOpenRecipe()
     request.filter = Text("IDS_ParaView_64");
     request.initialDir = sys.m_strRecipePath;
     request.overwritePrompt = true;
-    request.title = Text("IDS_ParaView_96");
+    request.title = Text("IDS_ParaView_102");
     const QString path = prompt::FileDialog(request, this);
     if (path.isEmpty())
         return;
@@ -46,7 +46,7 @@ void CParaView::OnOpenRecipe()
     // what the opened file is; the recipe is read from that very file.
     QFile file;
     QString error;
-    const bool opened = userfile::Open(file, path, Text("IDS_ParaView_96"), this, &error);
+    const bool opened = userfile::Open(file, path, Text("IDS_ParaView_102"), this, &error);
     if (!opened && error.isEmpty())
         return;
 
@@ -108,7 +108,7 @@ void CParaView::OnSaveRecipe()
     request.filter = Text("IDS_ParaView_69");
     request.initialDir = sys.m_strRecipePath;
     request.overwritePrompt = true;
-    request.title = Text("IDS_ParaView_97");
+    request.title = Text("IDS_ParaView_103");
     const QString path = prompt::FileDialog(request, this);
     if (path.isEmpty())
         return;
@@ -118,7 +118,7 @@ void CParaView::OnSaveRecipe()
     safesave::CSafeFile file(path);
     const bool written = file.Open() && recipe::Write(file, sys.m_strDSN, sys.m_arrSelParams);
     if (!file.Commit(written)) {
-        userfile::ReportSaveFailure(path, file.Failed(), Text("IDS_ParaView_97"), this);
+        userfile::ReportSaveFailure(path, file.Failed(), Text("IDS_ParaView_103"), this);
         return;
     }
     sys.m_strRecipePath = FolderOf(path);

@@ -258,6 +258,9 @@ TEST_F(DriveSimulatorTest, WaitsUntilEveryRequestWrittenIsHandled)
         three.insert(three.end(), request.begin(), request.end());
     }
     ASSERT_TRUE(port.Send(three));
+    // The pty hands written bytes to the drive's side a moment later: the
+    // wait begins once the drive has the first of them.
+    ASSERT_GE(sim.WaitForRequests(1, 150 + kWaitMs), 1u);
     ASSERT_TRUE(sim.WaitUntilHeardAll(3 * 150 + kWaitMs));
     const std::vector<drivesim::LoggedRequest> log = sim.RequestLog();
     ASSERT_EQ(log.size(), 3u);
