@@ -121,7 +121,7 @@ void CModbusRTU::NoteFailed(CSeriesPort& port, const std::vector<uint8_t>& reque
 void CModbusRTU::NoteAnswered(CSeriesPort& port, uint8_t slave)
 {
     if (slave != kBroadcast)
-        port.Step(slave).NoteAnswered(CSeriesPort::NowNs());
+        port.Step(slave).NoteAnswered();
 }
 
 void CModbusRTU::AwaitGap(CSeriesPort& port, int64_t charNs)
@@ -230,11 +230,12 @@ uint32_t CModbusRTU::Resync(CSeriesPort& port, uint8_t slave, int64_t charNs, co
         }
         ScanReplies(port, slave, chunk, got, &dropped);
         if (step.Ready(next, at)) {
-            // Caught up. More late replies may follow the ones that came
-            // (the slave works off a backlog), and the replies still owed
-            // come next if at all: they are awaited while the line carries
-            // bytes, so the request does not meet them on the way.
-            endNs = std::min(at + interByteNs, deadline + static_cast<int64_t>(rtu::kMaxStandardFrame) * charNs);
+            if (step.OwedTotal() == 0)
+                return caughtUp(at);
+            // Caught up. The replies still owed come next if at all: they
+            // are awaited while the line carries bytes, so the request does
+            // not meet them on the way.
+            endNs = std::min(deadline, at + interByteNs);
         } else if (!step.IsOutOfStep()) {
             // Caught up, and the slave is still answering the round's other
             // resync requests: awaited until they are due.
@@ -381,14 +382,7 @@ uint32_t CModbusRTU::Exchange(CSeriesPort& port, const std::vector<uint8_t>& req
     const bool behind = isWrite && step.WriteGoesBehindReplies();
     const int64_t dueNs = behind && !atOnce ? EchoDueNs(port, slave) : 0;
     const int64_t requestLineNs = static_cast<int64_t>(request.size()) * charNs;
-    // How long its reply is awaited at least: what the ledger keeps it for
-    // while the slave's lateness is not known.
-    const size_t replyChars = customLength ? rtu::kMaxStandardFrame
-                                           : std::max<size_t>(rtu::ExpectedReplyLength(request.data(), request.size()),
-                                                              rtu::kMinReplyLength);
-    const int64_t spanNs = requestLineNs + timeoutNs + static_cast<int64_t>(skip + replyChars) * charNs
-                           + kUsbLatencySlackNs + (dueNs != 0 ? dueNs - CSeriesPort::NowNs() : 0);
-    step.NoteSent(request, CSeriesPort::NowNs(), spanNs);
+    step.NoteSent(request, CSeriesPort::NowNs());
     const int64_t writeNs = CSeriesPort::NowNs();
     err = port.WriteAll(request.data(), request.size(), CSeriesPort::NowNs() + requestLineNs + timeoutNs);
     // On the wire once the port took every byte: a request cut short (the
@@ -425,12 +419,8 @@ uint32_t CModbusRTU::Exchange(CSeriesPort& port, const std::vector<uint8_t>& req
                       &lastByteNs);
         if (err != kNoError || expected == 0 || received < expected)
             break;
-        // A reply of this read's shape to a read sent before it that may
-        // still be answered is that one's at the earliest: the slave answers
-        // in order.
         if (!step.IsOwedReply(m_reply.data(), expected)
-            && !(behind && step.AheadOfWriteReply(request, m_reply.data(), expected))
-            && !step.AnswersEarlier(m_reply.data(), expected, CSeriesPort::NowNs()))
+            && !(behind && step.AheadOfWriteReply(request, m_reply.data(), expected)))
             break;
         // A reply to a resync request ahead of this request's: dropped, and
         // the reply is awaited behind it.
@@ -491,7 +481,7 @@ void CModbusRTU::FindReplyInSkipped(CSeriesPort& port, const std::vector<uint8_t
         if (found.length == 0)
             return;
         const uint8_t* frame = bytes.data() + at + found.offset;
-        if (step.IsOwedReply(frame, found.length) || step.AnswersEarlier(frame, found.length, CSeriesPort::NowNs())) {
+        if (step.IsOwedReply(frame, found.length)) {
             step.Account(frame, found.length, CSeriesPort::NowNs());
             at += found.offset + found.length;
             continue;
@@ -551,16 +541,9 @@ uint32_t CModbusRTU::Receive(CSeriesPort& port, const std::vector<uint8_t>& requ
     // the frame behind them is taken whole, within the same deadline: once
     // the head of what came fails its CRC, at the first later byte that may
     // begin the reply or begins a whole frame of the slave; at the silence,
-    // only at a whole frame. Only a few bytes that cannot begin the reply: a
-    // head that looked like the reply (address, function, byte count) was
-    // the reply, damaged, and a frame whose first byte was lost is four bytes
-    // at least; a frame behind either is another request's. True when some
-    // were dropped.
-    constexpr size_t kMaxNoiseBytes = rtu::kMinReplyLength - 2;
+    // only at a whole frame. True when some were dropped.
     const auto dropNoise = [&](bool wholeOnly) {
-        if (rtu::MayBeginReply(request.data(), request.size(), buf, std::min<size_t>(*received, 3)))
-            return false;
-        for (size_t at = 1; at < *received && at <= kMaxNoiseBytes; ++at) {
+        for (size_t at = 1; at < *received; ++at) {
             if (buf[at] != request[0])
                 continue;
             const size_t n = *received - at;

@@ -153,10 +153,9 @@ void CSlaveStep::TakeInStep()
     ForgetRound();
 }
 
-void CSlaveStep::NoteSent(const Bytes& request, int64_t now, int64_t spanNs)
+void CSlaveStep::NoteSent(const Bytes& request, int64_t now)
 {
     m_nLastSentSeq = ++m_nSeq;
-    m_ledger.Note(m_nLastSentSeq, CReplyLedger::ShapeOfRequest(request), now, spanNs);
     if (ReadCount(request) != 0) {
         m_bHasProbeAddress = true;
         m_nProbeAddress = rtu::Word(request.data() + 2);
@@ -215,11 +214,10 @@ void CSlaveStep::NoteFailed(const Bytes& request)
     NoteFailed(request[1], ReadCount(request), &request);
 }
 
-void CSlaveStep::NoteAnswered(int64_t now)
+void CSlaveStep::NoteAnswered()
 {
     // A slave answers in the order it was asked: whatever was sent to it
     // before this request is answered or dropped by now.
-    m_ledger.Settle(m_nLastSentSeq, now);
     TakeInStep();
     HeardFrom();
 }
@@ -310,8 +308,6 @@ void CSlaveStep::Settle(int kind)
 // could be as well.
 void CSlaveStep::Account(const uint8_t* frame, size_t length, int64_t now)
 {
-    // The earliest request kept that can have sent it.
-    const uint64_t matched = m_ledger.Match(frame, length, now);
     const uint8_t function = frame[1];
     if (function == rtu::kReadHoldingRegisters) {
         const unsigned count = length == 5u + frame[2] && frame[2] % 2 == 0 ? frame[2] / 2u : 0;
@@ -323,13 +319,11 @@ void CSlaveStep::Account(const uint8_t* frame, size_t length, int64_t now)
             Settle(kind);
             --m_owedOf[kind];
             HeardFrom();
-        } else if (kind >= 0 && m_kindSent[kind] != 0 && matched >= m_roundFirstSeq[kind]) {
+        } else if (kind >= 0 && m_kindSent[kind] != 0) {
             // The only request of its kind in the round: how long the slave
-            // takes to answer, which tells how long the others may take. Not
-            // while an older request of its shape may still be answered: the
-            // reply is that one's at the earliest.
+            // takes to answer, which tells how long the others may take.
             if (m_kindSent[kind] == 1)
-                m_nAnswerNs = std::max(m_nAnswerNs, now - m_kindSentNs[kind]);
+                m_nAnswerNs = now - m_kindSentNs[kind];
             Settle(kind);
             --m_kindSent[kind];
             ClearPending();
@@ -402,24 +396,6 @@ bool CSlaveStep::IsOwedReply(const uint8_t* frame, size_t length) const
     return IsOwed(KindOfCount(frame[2] / 2u));
 }
 
-bool CSlaveStep::AnswersEarlier(const uint8_t* frame, size_t length, int64_t now) const
-{
-    if (length < rtu::kMinReplyLength || CReplyLedger::IsException(frame) || frame[1] != rtu::kReadHoldingRegisters
-        || !rtu::CrcMatches(frame, length))
-        return false;
-    const CReplyLedger::Shape shape = CReplyLedger::ShapeOfReply(frame, length);
-    if (shape.function == 0)
-        return false;
-    const uint64_t seq = m_ledger.EarliestOutstanding(shape, now);
-    return seq != 0 && seq < m_nLastSentSeq;
-}
-
-// True when a read of next's shape went out before and may still be answered.
-bool CSlaveStep::ReadShapeOutstanding(const Bytes& next, int64_t now) const
-{
-    return ReadCount(next) != 0 && m_ledger.MayStillAnswer(CReplyLedger::ShapeOfRequest(next), now);
-}
-
 // A reply to a read or to another function, or another write's echo. An
 // exception to this function that a failed write with other bytes (or a
 // failed request not known) may have got is taken for theirs, and the
@@ -445,7 +421,7 @@ bool CSlaveStep::AheadOfWriteReply(const Bytes& request, const uint8_t* frame, s
 // for theirs, nor theirs for it.
 bool CSlaveStep::Ready(const Bytes& next, int64_t now) const
 {
-    if (m_bOutOfStep || ReadShapeOutstanding(next, now))
+    if (m_bOutOfStep)
         return false;
     if (OwedTotal() == 0)
         return true;
@@ -470,10 +446,9 @@ bool CSlaveStep::ReadItselfMayGo(const Bytes& next, int64_t now) const
     if (shape < 0 || !IsProbe(shape) || m_kindSent[shape] != 0)
         return false;
     if ((m_nSilentKinds & kResyncKindBits) != kResyncKindBits || !m_bProbeSilentAt0100 || !m_bProbeSilentElsewhere
-        || m_bReadItselfSent || ReadShapeOutstanding(next, now))
+        || m_bReadItselfSent)
         return false;
-    const int64_t late = std::max(m_nAnswerNs, m_ledger.LatenessNs());
-    return now >= m_shapeSentNs[shape] + late + 2 * kResyncPatienceNs;
+    return now >= m_shapeSentNs[shape] + m_nAnswerNs + 2 * kResyncPatienceNs;
 }
 
 // Never a kind whose reply the failed request would give: a late reply of
@@ -558,13 +533,6 @@ CSlaveStep::Move CSlaveStep::NextMove(uint8_t slave, const Bytes& next, int64_t 
         move.untilNs = std::min(m_nOwedByNs, now + listenNs);
         return move;
     }
-    if (!m_bOutOfStep && ReadShapeOutstanding(next, now)) {
-        // In step, but a request of the read's shape may still be answered
-        // (the slave was seen to answer that late): its reply would pass for
-        // the read's. The read waits until its window has passed.
-        move.untilNs = std::min(m_ledger.OutstandingUntilNs(CReplyLedger::ShapeOfRequest(next), now), now + listenNs);
-        return move;
-    }
     if (RoundSent() != 0) {
         // Unanswered: the slave may not answer that kind (or a probe of
         // that register) at all.
@@ -598,10 +566,6 @@ void CSlaveStep::NoteResyncSent(int kind, const Bytes& request, int64_t sentNs, 
     m_nRoundSentNs = sentNs;
     m_nRoundSpanNs = spanNs;
     const uint64_t seq = ++m_nSeq;
-    m_ledger.Note(seq, CReplyLedger::Shape{rtu::kReadHoldingRegisters, static_cast<uint16_t>(kKindCounts[kind])},
-                  sentNs, spanNs);
-    if (m_kindSent[kind] == 0)
-        m_roundFirstSeq[kind] = seq;
     if (Outstanding(kind) == 0)
         m_firstSeq[kind] = seq;
     m_lastSeq[kind] = seq;

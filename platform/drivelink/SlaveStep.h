@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/drivelink/ReplyLedger.h"
-
 // Where the master stands with one slave address on a line: the requests
 // whose replies may still come, however late, and the decisions that follow
 // from them (docs/drive-link.md, "A slave out of step"). CModbusRTU does the
@@ -66,17 +64,16 @@ public:
     int64_t AnswerNs() const { return m_nAnswerNs; }
 
     // --- the program's requests ----------------------------------------------
-    // A request of the program goes on the wire now, its reply awaited for
-    // spanNs.
-    void NoteSent(const Bytes& request, int64_t now, int64_t spanNs = 0);
+    // A request of the program goes on the wire now.
+    void NoteSent(const Bytes& request, int64_t now);
     // It failed in a way that may leave its reply on the way (function and,
     // for 0x03, count of the request: the shape of its reply; function 0
     // when not known). request: its bytes, when known.
     void NoteFailed(uint8_t function, unsigned count = 0, const Bytes* request = nullptr);
     void NoteFailed(const Bytes& request);
-    // It was answered at now (an exception reply included): whatever was
-    // sent before is answered or dropped by now.
-    void NoteAnswered(int64_t now = 0);
+    // It was answered (an exception reply included): whatever was sent
+    // before is answered or dropped by now.
+    void NoteAnswered();
     // The echo of a failed write came after all, and request is the very
     // write again: it was carried out. Forgets that echo either way: it
     // spares only the next request.
@@ -124,12 +121,6 @@ public:
     void Account(const uint8_t* frame, size_t length, int64_t now);
     // A reply to a resync request still owed can be this frame.
     bool IsOwedReply(const uint8_t* frame, size_t length) const;
-    // A request sent before the last one of the program may still be
-    // answered, and this frame (not an exception) is its reply at the
-    // earliest: it is not the last request's reply.
-    bool AnswersEarlier(const uint8_t* frame, size_t length, int64_t now) const;
-    // The requests whose replies may still come, and how late the slave answers.
-    const CReplyLedger& Ledger() const { return m_ledger; }
     // The frame, complete, cannot be the reply to this write that went while
     // replies may still come (WriteGoesAtOnce).
     bool AheadOfWriteReply(const Bytes& request, const uint8_t* frame, size_t length) const;
@@ -152,7 +143,6 @@ private:
     bool MayBeRefused(uint8_t kinds, uint8_t code) const;
     int RefusedKind(uint8_t kinds, uint8_t code) const;
     bool ReadItselfMayGo(const Bytes& next, int64_t now) const;
-    bool ReadShapeOutstanding(const Bytes& next, int64_t now) const;
     int ChooseKind(const Bytes& next) const;
     Bytes KindRequest(uint8_t slave, int kind, const Bytes& next) const;
 
@@ -210,8 +200,4 @@ private:
     bool m_bHasProbeAddress = false;
     uint16_t m_nProbeAddress = 0;
     bool m_bMayStream = false;
-    // Every request whose reply may still come; nothing here forgets it.
-    CReplyLedger m_ledger;
-    // The number of each kind's first request in the round.
-    uint64_t m_roundFirstSeq[kKinds] = {};
 };

@@ -184,41 +184,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyRow{"NoiseByteEqualToTheAddressAhead",
                  {{0, Bytes{kSlave, kSlave, 0x03, 0x02, 0x12, 0x34, kGood[5], kGood[6]}}}, kNoError},
         // Noise that claims a long frame: the reply behind it is taken at the silence after it.
-        ReplyRow{"NoiseClaimingALongFrameAhead", {{0, Bytes{0xD6, 0x03, 0xFA}}, {0, kGood}}, kNoError},
-        // A damaged reply, or one whose first byte was lost, with another
-        // frame that checks behind it: that frame answers another request.
-        ReplyRow{"DamagedReplyThenAnotherFrame", {{0, FlipCrc(ReadReply(0x1234))}, {0, ReadReply(0x5678)}}, kCrcError},
-        ReplyRow{"ReplyWithoutItsFirstByteThenAnotherFrame",
-                 {{0, Slice(ReadReply(0x1234), 1, 7)}, {0, ReadReply(0x5678)}}, kTimeout}),
+        ReplyRow{"NoiseClaimingALongFrameAhead", {{0, Bytes{0xD6, 0x03, 0xFA}}, {0, kGood}}, kNoError}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// A good reply whose value or CRC holds the slave's address byte (alone, or
-// followed by the function and a byte count as a reply begins) is read in
-// one exchange, with a noise byte ahead of it or without.
-TEST_F(MasterOnPty, AReplyHoldingTheAddressByteIsReadInOneExchange)
-{
-    std::vector<uint16_t> values{0x0101, 0x0103, 0x0301, 0x0001, 0x0100};
-    // Values whose CRC holds the address byte, low or high.
-    for (uint32_t v = 0; v <= 0xFFFF && values.size() < 7; ++v) {
-        const Bytes reply = ReadReply(uint16_t(v));
-        if (reply[5] == kSlave || reply[6] == kSlave)
-            values.push_back(uint16_t(v));
-    }
-    size_t requests = 0;
-    for (const uint16_t value : values) {
-        for (const bool noise : {false, true}) {
-            Bytes reply = ReadReply(value);
-            if (noise)
-                reply.insert(reply.begin(), 0xD6);
-            peer.Enqueue({{0, reply}});
-            uint32_t got = kUntouched;
-            EXPECT_NE(master.ReadSingleRegister(port, kSlave, 0x0100, &got), 0)
-                << std::hex << value << (noise ? " behind noise: " : ": ") << LinkErrorText(master.GetLastErrorCode());
-            EXPECT_EQ(got, value);
-            EXPECT_EQ(peer.Requests().size(), ++requests) << std::hex << value << ": one request";
-        }
-    }
-}
 
 // ---- stale and late bytes -----------------------------------------------------
 
