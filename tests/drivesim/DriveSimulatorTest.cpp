@@ -241,7 +241,8 @@ TEST_F(DriveSimulatorTest, TheLogSaysWhenARequestCameWhileTheDriveWasBusy)
     EXPECT_EQ(port.Receive(7 + 8, kLateMs + kWaitMs).size(), 15u);
     ASSERT_EQ(sim.WaitForRequests(2, kWaitMs), 2u);
     const std::vector<drivesim::LoggedRequest> log = sim.RequestLog();
-    EXPECT_GE(log[1].atMs, log[0].atMs + kLateMs) << "served after the held-back reply";
+    // Each stamp is whole milliseconds, cut separately: 300 ms apart may read 299.
+    EXPECT_GE(log[1].atMs, log[0].atMs + kLateMs - 1) << "served after the held-back reply";
     EXPECT_LT(log[1].arrivedMs, log[0].atMs + kLateMs) << "stamped when it was served, not when it came";
     EXPECT_LE(log[0].arrivedMs, log[0].atMs);
 }
