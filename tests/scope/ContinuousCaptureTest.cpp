@@ -320,8 +320,14 @@ TEST_F(ContinuousCaptureTest, ADriveThatFallsSilentEndsTheStream)
     m_model->SetStreamFrameLimit(0);  // the drive starts, then sends nothing
     Run(Start());
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_received.started; }, kStreamBudgetMs));
-    clock.Advance(CContinuousJob::kSilenceMs + 1000);
-    ASSERT_TRUE(WaitUntilFinished());
+    // The job stamps its last data once it streams, which a slow machine may
+    // reach after this thread's first step of the clock: the clock keeps going.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            clock.Advance(1000);
+            return m_finished;
+        },
+        kStreamBudgetMs));
     EXPECT_EQ(m_received.failureKey, QStringLiteral("IDS_NewScopeView_124"));
     EXPECT_EQ(m_received.failureValue, 3);
     EXPECT_THAT(TakeRequests(), Contains("W3214=2"));
